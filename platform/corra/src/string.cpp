@@ -1,0 +1,298 @@
+#include "corra/string.h"
+
+#include <algorithm>
+
+namespace cpp {
+namespace lang {
+
+const String String::EMPTY;
+
+namespace {
+
+char16_t foldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void appendUtf16(std::u16string& out, uint32_t cp) {
+    if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+    } else {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+}
+
+std::u16string utf8ToUtf16(const char* s, std::size_t n) {
+    std::u16string out;
+    out.reserve(n);
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        uint32_t cp = 0;
+        std::size_t len = 0;
+        uint32_t min = 0;
+        if (c < 0x80) {
+            out += static_cast<char16_t>(c);
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F; len = 2; min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F; len = 3; min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07; len = 4; min = 0x10000;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k) {
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out += u'\uFFFD';
+            i += k;
+            continue;
+        }
+        appendUtf16(out, cp);
+        i += len;
+    }
+    return out;
+}
+
+template <typename T>
+String decimal(T value) {
+    std::string s = std::to_string(value);
+    return String(std::u16string(s.begin(), s.end()));
+}
+
+}  // namespace
+
+String::String(const char16_t* text) {
+    if (text != nullptr) text_ = text;
+}
+
+String::String(const char16_t* text, std::size_t length) {
+    if (text != nullptr) text_.assign(text, length);
+}
+
+String String::fromUtf8(const std::string& utf8) {
+    return String(utf8ToUtf16(utf8.data(), utf8.size()));
+}
+
+String String::fromUtf8(const char* utf8) {
+    if (utf8 == nullptr) return String();
+    return fromUtf8(std::string(utf8));
+}
+
+std::string String::toUtf8() const {
+    std::string out;
+    out.reserve(text_.size());
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        uint32_t c = text_[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&
+            text_[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text_[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+int String::compare(const String& other) const {
+    int r = text_.compare(other.text_);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int String::compareIgnoreCase(const String& other) const {
+    std::size_t n = std::min(text_.size(), other.text_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t a = foldAscii(text_[i]);
+        char16_t b = foldAscii(other.text_[i]);
+        if (a != b) return a < b ? -1 : 1;
+    }
+    if (text_.size() == other.text_.size()) return 0;
+    return text_.size() < other.text_.size() ? -1 : 1;
+}
+
+bool String::startsWith(const String& prefix) const {
+    return text_.compare(0, prefix.text_.size(), prefix.text_) == 0;
+}
+
+bool String::endsWith(const String& suffix) const {
+    return text_.size() >= suffix.text_.size() &&
+           text_.compare(text_.size() - suffix.text_.size(), suffix.text_.size(), suffix.text_) == 0;
+}
+
+std::size_t String::find(const String& what, std::size_t from) const {
+    if (from > text_.size()) return NO_POSITION;
+    std::size_t pos = text_.find(what.text_, from);
+    return pos == std::u16string::npos ? NO_POSITION : pos;
+}
+
+std::size_t String::find(char16_t what, std::size_t from) const {
+    std::size_t pos = text_.find(what, from);
+    return pos == std::u16string::npos ? NO_POSITION : pos;
+}
+
+String String::remove(std::size_t pos, std::size_t count) const {
+    if (pos >= text_.size()) return *this;
+    std::u16string out = text_;
+    out.erase(pos, count);
+    return String(std::move(out));
+}
+
+String String::trim(char16_t c) const {
+    std::size_t b = 0;
+    std::size_t e = text_.size();
+    while (b < e && text_[b] == c) ++b;
+    while (e > b && text_[e - 1] == c) --e;
+    return String(text_.substr(b, e - b));
+}
+
+String String::trim() const {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    std::size_t b = 0;
+    std::size_t e = text_.size();
+    while (b < e && blank(text_[b])) ++b;
+    while (e > b && blank(text_[e - 1])) --e;
+    return String(text_.substr(b, e - b));
+}
+
+String String::substring(std::size_t pos, std::size_t count) const {
+    if (pos >= text_.size()) return String();
+    return String(text_.substr(pos, count));
+}
+
+String String::toLowerCase() const {
+    std::u16string out = text_;
+    for (auto& c : out) c = foldAscii(c);
+    return String(std::move(out));
+}
+
+String String::toUpperCase() const {
+    std::u16string out = text_;
+    for (auto& c : out) {
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return String(std::move(out));
+}
+
+String String::replace(const String& from, const String& to) const {
+    if (from.isEmpty()) return *this;
+    std::u16string out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t pos = text_.find(from.text_, start);
+        if (pos == std::u16string::npos) break;
+        out.append(text_, start, pos - start);
+        out += to.text_;
+        start = pos + from.text_.size();
+    }
+    out.append(text_, start, std::u16string::npos);
+    return String(std::move(out));
+}
+
+std::vector<String> String::split(const String& separator, bool removeEmpty) const {
+    std::vector<String> pieces;
+    auto add = [&](std::u16string piece) {
+        if (!(removeEmpty && piece.empty())) pieces.emplace_back(std::move(piece));
+    };
+    if (separator.isEmpty()) {
+        add(text_);
+        return pieces;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t pos = text_.find(separator.text_, start);
+        if (pos == std::u16string::npos) break;
+        add(text_.substr(start, pos - start));
+        start = pos + separator.text_.size();
+    }
+    add(text_.substr(start));
+    return pieces;
+}
+
+String String::toString(int32_t value) { return decimal(value); }
+String String::toString(int64_t value) { return decimal(value); }
+String String::toString(uint32_t value) { return decimal(value); }
+String String::toString(uint64_t value) { return decimal(value); }
+
+void String::Arg::appendTo(std::u16string& out) const {
+    switch (kind_) {
+        case NONE: break;
+        case TEXT: out += text_->text_; break;
+        case WTEXT: if (wtext_ != nullptr) out += wtext_; break;
+        case UTF8: if (utf8_ != nullptr) out += fromUtf8(utf8_).text_; break;
+        case SIGNED: out += decimal(signed_).text_; break;
+        case UNSIGNED: out += decimal(unsigned_).text_; break;
+    }
+}
+
+String String::formatList(const String& pattern, const Arg* args, std::size_t count) {
+    const std::u16string& p = pattern.text_;
+    std::u16string out;
+    out.reserve(p.size() + 16 * count);
+    std::size_t next = 0;
+    std::size_t i = 0;
+    while (i < p.size()) {
+        char16_t c = p[i];
+        if (c != u'%' || i + 1 >= p.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (p[i + 1] == u'%') {
+            out += u'%';
+            i += 2;
+            continue;
+        }
+        // Length modifiers: l, ll, I64, h.
+        std::size_t j = i + 1;
+        if (p.compare(j, 3, u"I64") == 0) {
+            j += 3;
+        } else {
+            while (j < p.size() && (p[j] == u'l' || p[j] == u'h')) ++j;
+        }
+        if (j < p.size() && (p[j] == u's' || p[j] == u'S' || p[j] == u'd' || p[j] == u'i' ||
+                             p[j] == u'u')) {
+            if (next < count) {
+                args[next++].appendTo(out);
+            } else {
+                out.append(p, i, j + 1 - i);
+            }
+            i = j + 1;
+            continue;
+        }
+        out += c;  // not a specifier we know: keep the text as it stands
+        ++i;
+    }
+    return String(std::move(out));
+}
+
+}  // namespace lang
+}  // namespace cpp

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "corra/string.h"
+
+using cpp::lang::String;
+
+namespace {
+
+std::vector<std::string> utf8(const std::vector<String>& pieces) {
+    std::vector<std::string> out;
+    for (const auto& p : pieces) out.push_back(p.toUtf8());
+    return out;
+}
+
+}  // namespace
+
+TEST(StringFormat, Specifiers) {
+    struct Case {
+        String result;
+        const char* expected;
+    };
+    const String name = String::fromUtf8("Zoë");
+    const Case cases[] = {
+        {String::format(u"no args"), "no args"},
+        {String::format(u"%s has %d clients", name, 3), "Zoë has 3 clients"},
+        {String::format(u"100%% of %s", u"disk"), "100% of disk"},
+        {String::format(u"%lld|%I64d|%ld", INT64_MIN, INT64_MAX, -1L),
+         "-9223372036854775808|9223372036854775807|-1"},
+        {String::format(u"%u", 4294967295U), "4294967295"},
+        {String::format(u"%d", std::numeric_limits<int32_t>::min()), "-2147483648"},
+        // Missing arguments keep the specifier; surplus ones are ignored.
+        {String::format(u"%s and %s", u"one"), "one and %s"},
+        {String::format(u"plain", 1, 2), "plain"},
+        // An unknown specifier and a trailing percent stay as text.
+        {String::format(u"%x %", 5), "%x %"},
+        {String::format(u"%s", "utf8 ünïcode"), "utf8 ünïcode"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result.toUtf8(), c.expected);
+}
+
+TEST(StringSplit, EdgeCases) {
+    struct Case {
+        const char* text;
+        const char* separator;
+        bool removeEmpty;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a|b|c", "|", true, {"a", "b", "c"}},
+        {"a||b", "|", false, {"a", "", "b"}},
+        {"a||b", "|", true, {"a", "b"}},
+        {"|a|", "|", false, {"", "a", ""}},
+        {"|a|", "|", true, {"a"}},
+        {"", "|", false, {""}},
+        {"", "|", true, {}},
+        {"abc", "|", true, {"abc"}},
+        {"a::b::", "::", false, {"a", "b", ""}},
+        {"abc", "", false, {"abc"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8(String::fromUtf8(c.text).split(String::fromUtf8(c.separator), c.removeEmpty)),
+                  c.expected)
+            << "text '" << c.text << "' separator '" << c.separator << "'";
+    }
+}
+
+TEST(StringUtf8, RoundTripsNonAscii) {
+    const std::string samples[] = {
+        "", "ascii", "Grüße", "日本語のテキスト", "emoji \xF0\x9F\x98\x80 pair", "\xC3\xA9\xE2\x82\xAC",
+    };
+    for (const auto& s : samples) EXPECT_EQ(String::fromUtf8(s).toUtf8(), s);
+
+    const String emoji = String::fromUtf8("\xF0\x9F\x98\x80");
+    ASSERT_EQ(emoji.getLength(), 2u);  // a surrogate pair in UTF-16
+    EXPECT_EQ(emoji.charAt(0), 0xD83D);
+    EXPECT_EQ(emoji.charAt(1), 0xDE00);
+}
+
+TEST(StringUtf8, InvalidInputBecomesReplacementCharacter) {
+    const struct {
+        std::string bytes;
+        std::u16string expected;
+    } cases[] = {
+        {"a\xFFz", u"a\uFFFDz"},
+        {"\xC3", u"\uFFFD"},                 // truncated sequence
+        {"\xC0\xAF", u"\uFFFD"},             // overlong form of '/'
+        {"\xED\xA0\x80", u"\uFFFD"},         // encoded surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(String::fromUtf8(c.bytes).str(), c.expected);
+    // A lone surrogate has no UTF-8 form.
+    EXPECT_EQ(String(u"\xD800x").toUtf8(), "\xEF\xBF\xBDx");
+}
+
+TEST(StringCompare, CaseAndOrder) {
+    EXPECT_EQ(String(u"Admin").compareIgnoreCase(u"admin"), 0);
+    EXPECT_NE(String(u"Admin").compare(u"admin"), 0);
+    EXPECT_LT(String(u"adm").compareIgnoreCase(u"admin"), 0);
+    EXPECT_GT(String(u"b").compare(u"a"), 0);
+    EXPECT_EQ(String().compare(String::EMPTY), 0);
+}
+
+TEST(StringEdit, FindRemoveTrim) {
+    const String guid(u"{AB-CD-EF}");
+    EXPECT_EQ(guid.find(u"-"), 3u);
+    EXPECT_EQ(guid.find(u"-", 4), 6u);
+    EXPECT_EQ(guid.find(u"x"), String::NO_POSITION);
+    EXPECT_EQ(guid.find(u"-", 100), String::NO_POSITION);
+    EXPECT_EQ(guid.trim(u'{').trim(u'}'), String(u"AB-CD-EF"));
+    EXPECT_EQ(String(u"--a--").trim(u'-'), String(u"a"));
+    EXPECT_EQ(String(u"----").trim(u'-'), String());
+    EXPECT_EQ(String(u"abc").remove(1), String(u"ac"));
+    EXPECT_EQ(String(u"abc").remove(1, 10), String(u"a"));
+    EXPECT_EQ(String(u"abc").remove(5), String(u"abc"));
+    EXPECT_EQ(String(u"  x \t\n").trim(), String(u"x"));
+    EXPECT_EQ(String(u"a.b.c").replace(u".", u"::"), String(u"a::b::c"));
+}
+
+TEST(StringNumbers, ToString) {
+    EXPECT_EQ(String::toString(int32_t{-42}), String(u"-42"));
+    EXPECT_EQ(String::toString(INT64_MAX), String(u"9223372036854775807"));
+    EXPECT_EQ(String::toString(uint32_t{4000000000U}), String(u"4000000000"));
+}

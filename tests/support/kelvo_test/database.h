@@ -1,0 +1,74 @@
+// The test database of one test executable.
+//
+// ctest starts a private server (scripts/db.sh, fixture "db") and tells every
+// test where it is through KELVO_TEST_DB_DIR; db.sh leaves the connection
+// settings in $KELVO_TEST_DB_DIR/env. On first use this executable gets its
+// own fresh, empty database on that server; it is dropped when the tests of
+// the executable have run.
+//
+// Every function here throws std::runtime_error when something fails: the
+// server is not reachable, KELVO_TEST_DB_DIR or the env file is missing (the
+// message then says to run the tests through ctest), or the server rejects a
+// statement (the message carries the server's text). Inside a test body
+// GoogleTest reports such an exception as a failure of that test.
+//
+// The functions may be called from several threads; the shared connection
+// itself (rawConnection) must be used by one thread at a time.
+#pragma once
+
+#include <mysql.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+namespace test {
+
+struct DbSettings {
+    std::string host;
+    unsigned port = 0;
+    std::string socket;
+    std::string user;
+    std::string password;
+    // kelvo_t_<executable name>_<pid>
+    std::string database;
+};
+
+// The settings of the private server and this executable's database. The
+// first call reads the env file, exports KELVO_DB_USER and KELVO_DB_PASSWORD
+// into the process environment (for code under test that reads them) and
+// creates the database. The reference stays valid until the process ends.
+const DbSettings& dbSettings();
+
+// The settings in the library's connection text form:
+// "host=...,port=...,user=...,password=...,database=...".
+std::string connectionText();
+
+// The one connection the support library keeps open to the test database
+// (character set utf8mb4). The support library owns it: do not close it.
+MYSQL* rawConnection();
+
+// Runs one statement on rawConnection() and returns its rows, every value as
+// text and SQL NULL as the text "NULL". A statement without a result set gives
+// no rows.
+std::vector<std::vector<std::string>> query(const std::string& sql);
+
+// Runs one statement on rawConnection(), discarding any result set.
+void exec(const std::string& sql);
+
+// Drops the database (if one was created) and closes the connection. The
+// support library's main calls it once all tests have run; a later
+// dbSettings() would create a fresh database.
+void dropTestDatabase();
+
+namespace detail {
+// The KEY=VALUE lines of an env file written by db.sh, with the shell quoting
+// of the values undone ('...' quotes and backslash escapes). Blank lines and
+// lines starting with # are skipped; a line without '=' or with an unclosed
+// quote throws std::runtime_error.
+std::map<std::string, std::string> parseEnv(const std::string& text);
+}  // namespace detail
+
+}  // namespace test
+}  // namespace kelvo
