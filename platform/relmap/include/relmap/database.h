@@ -1,0 +1,105 @@
+// The database of the process and the rows it returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "corra/string.h"
+
+namespace tqorm {
+
+class tqSQL;
+
+// One result row: its values as texts in select-list order.
+class tqRecord {
+public:
+    void append(const cpp::lang::String& value, bool isNull = false);
+    std::size_t size() const { return values_.size(); }
+    bool isNull(std::size_t i) const;
+
+    // Value i (from 0); NULL reads as the text "NULL". An index past the end
+    // raises tqORMException.
+    cpp::lang::String toString(std::size_t i) const;
+    // Value i as a number: NULL reads as 0; a value that is not a decimal
+    // number in range raises tqORMException.
+    int32_t toInt(std::size_t i) const;
+    int64_t toInt64(std::size_t i) const;
+    // Non-zero is true; NULL is false.
+    bool toBool(std::size_t i) const;
+
+private:
+    const cpp::lang::String& at(std::size_t i) const;
+
+    std::vector<cpp::lang::String> values_;
+    std::vector<bool> nulls_;
+};
+
+class tqConnectionPool;
+
+// The database of the process, made by createInstance and deleted by
+// deleteInstance. Safe to call from several threads at once: each statement
+// runs on a connection of its own, taken from a pool (a thread inside a
+// tqTransaction keeps its connection until the transaction ends).
+//
+// Every failure raises tqORMException: the server's message and error
+// number, or the layer's own id (relmap/exception.h). A lost connection
+// raises too; the next statement connects anew.
+class tqDatabase {
+public:
+    // type: "mysql". connection: "host=..,port=..,user=..,password=..,database=.."
+    // (also "socket=.."); keys in any order, each at most once, no value
+    // holding a comma. Connects at once, so a refused connection or a bad
+    // account raises here (the message never holds the password). When the
+    // process already has its database, that one is returned unchanged.
+    static tqDatabase* createInstance(const cpp::lang::String& type,
+                                      const cpp::lang::String& connection);
+    // Closes every connection and deletes the database; harmless when none.
+    static void deleteInstance();
+    // The database of the process, or null.
+    static tqDatabase* getInstance();
+
+    // Runs a statement; the result is the number of rows it changed.
+    int64_t execute(const tqSQL& sql);
+    // Runs a statement and appends one record per result row, in the
+    // database's order.
+    int64_t execute(const tqSQL& sql, std::vector<tqRecord>* rows);
+    // Runs ready SQL text (rows may be null).
+    int64_t execute(const cpp::lang::String& sql, std::vector<tqRecord>* rows);
+
+    // Runs an INSERT and gives the key the database generated (0 when none).
+    int64_t insert(const cpp::lang::String& sql);
+
+    const cpp::lang::String& getType() const { return type_; }
+
+private:
+    friend class tqTransaction;
+    tqDatabase(const cpp::lang::String& type, const cpp::lang::String& connection);
+    ~tqDatabase();
+
+    cpp::lang::String type_;
+    std::unique_ptr<tqConnectionPool> pool_;
+};
+
+// A transaction on the calling thread: begun by the constructor, committed by
+// commit(), rolled back by the destructor when not committed (an exception
+// unwinding through a multi-step write leaves nothing half-written). Every
+// statement the thread runs on the same database in between belongs to it.
+// A transaction begun while the thread is inside one joins it: only the
+// outermost one commits or rolls back.
+class tqTransaction {
+public:
+    explicit tqTransaction(tqDatabase* database);
+    ~tqTransaction();
+    tqTransaction(const tqTransaction&) = delete;
+    tqTransaction& operator=(const tqTransaction&) = delete;
+
+    void commit();
+
+private:
+    tqDatabase* database_;
+    bool outermost_;
+    bool done_ = false;
+};
+
+}  // namespace tqorm

@@ -1,0 +1,20 @@
+// The one exception of the mapping layer: every failing statement, row
+// operation or rendering raises it.
+#pragma once
+
+#include "corra/exception.h"
+
+namespace tqorm {
+
+// Error ids of failures found by the layer itself; a failure reported by the
+// database server carries the server's error number instead.
+enum tqORMErrorId {
+    TQ_ERR_NO_ROW = 3,          // get or find matched no row
+    TQ_ERR_USAGE = 4000,        // the layer was used in a way it does not allow
+    TQ_ERR_BAD_VALUE = 4001,    // a value does not fit its column (e.g. text for an int)
+    TQ_ERR_CONNECTION = 4002,   // bad connection text or unknown database type
+};
+
+CORRA_DECLARE_EXCEPTION(tqORMException, cpp::lang::Exception);
+
+}  // namespace tqorm

@@ -1,0 +1,76 @@
+// Statements: plain values that name their sources, their column members
+// and their condition, rendered as SQL for a database type ("mysql").
+// Rendering raises tqORMException for a database type other than "mysql",
+// for a statement without a source, and for an unbound member.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "corra/string.h"
+#include "relmap/expr.h"
+#include "relmap/field.h"
+
+namespace tqorm {
+
+class tqTable;
+
+class tqSQL {
+public:
+    tqSQL() = default;
+    virtual ~tqSQL() = default;
+    // A bare statement has no SQL form: raises tqORMException.
+    virtual cpp::lang::String toString(const cpp::lang::String& databaseType) const;
+
+    // Appends the table's name to the sources.
+    void addSource(const tqTable& table);
+    // Appends every member of the list, in order; null adds nothing.
+    void addFields(const std::vector<tqField*>* list);
+
+    // The WHERE condition as SQL text; "True" matches every row.
+    tqRawExpr condition;
+    std::vector<cpp::lang::String> sources;
+    // Select list, SET list or insert columns; not owned.
+    std::vector<tqField*> fields;
+
+protected:
+    static void checkDatabaseType(const cpp::lang::String& databaseType);
+    cpp::lang::String renderSources() const;
+    cpp::lang::String renderWhere() const;
+};
+
+// SELECT fields FROM sources WHERE condition [ORDER BY ...] [LIMIT n [OFFSET m]].
+// No field selects every column. With countOnly the statement yields one
+// row, the number of matching rows (limit, offset and order do not apply).
+class tqSelect : public tqSQL {
+public:
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    bool countOnly = false;
+    int64_t limit = 0;   // 0: no limit
+    int64_t offset = 0;
+    // Sort columns, first entry first: true ascending, false descending.
+    std::vector<std::pair<bool, tqField*>> orderBy;
+};
+
+// INSERT INTO source (columns) VALUES (the members' current values); a
+// member never set gives DEFAULT.
+class tqInsert : public tqSQL {
+public:
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+};
+
+// UPDATE sources SET column = value, ... WHERE condition. At least one field.
+class tqUpdate : public tqSQL {
+public:
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+};
+
+// DELETE FROM source WHERE condition.
+class tqDelete : public tqSQL {
+public:
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+};
+
+}  // namespace tqorm

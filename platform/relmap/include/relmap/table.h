@@ -1,0 +1,77 @@
+// The base of every table class: one object is a buffer for one row.
+#pragma once
+
+#include <vector>
+
+#include "corra/string.h"
+#include "relmap/field.h"
+
+namespace tqorm {
+
+class tqDatabase;
+class tqRecord;
+
+class tqTable {
+public:
+    // A null database gives the default form: a statement source and row
+    // holder on which the row operations are not available.
+    explicit tqTable(tqDatabase* database);
+    virtual ~tqTable();
+    tqTable(const tqTable&) = delete;
+    tqTable& operator=(const tqTable&) = delete;
+
+    cpp::lang::String getTableName() const { return tableName; }
+
+    // Row operations, on a database-form object; each raises tqORMException
+    // on failure, and with no database.
+    //
+    // get / find: load every member from the first row that matches all the
+    // members set so far. No member set, or no matching row (error id
+    // TQ_ERR_NO_ROW), raises; the members are then left as they were.
+    void get();
+    void find();
+    // Inserts a row from the members that were set; the others take their
+    // column defaults. A generated key holds the new key afterwards.
+    void insert();
+    // Writes the members that were set to the row of the object's key (every
+    // key member must be set); nothing set besides the key writes nothing.
+    void update();
+    // Deletes the row of the object's key (every key member must be set).
+    void del();
+    // Fills member k from value k of a whole-row result; a row with another
+    // number of values raises.
+    void loadRecord(const tqRecord& row);
+
+    // The text of member K (counted from 0 in column order).
+    cpp::lang::String getFieldString1() const { return fieldText(1); }
+    cpp::lang::String getFieldString2() const { return fieldText(2); }
+    cpp::lang::String getFieldString3() const { return fieldText(3); }
+    cpp::lang::String getFieldString4() const { return fieldText(4); }
+    cpp::lang::String getFieldString5() const { return fieldText(5); }
+    cpp::lang::String getFieldString6() const { return fieldText(6); }
+    cpp::lang::String getFieldString7() const { return fieldText(7); }
+    cpp::lang::String getFieldString8() const { return fieldText(8); }
+    cpp::lang::String getFieldString9() const { return fieldText(9); }
+    cpp::lang::String getFieldString10() const { return fieldText(10); }
+    cpp::lang::String getFieldString11() const { return fieldText(11); }
+    cpp::lang::String getFieldString12() const { return fieldText(12); }
+    cpp::lang::String getFieldString13() const { return fieldText(13); }
+    cpp::lang::String getFieldString15() const { return fieldText(15); }
+    cpp::lang::String getFieldString16() const { return fieldText(16); }
+    cpp::lang::String getFieldString17() const { return fieldText(17); }
+    cpp::lang::String getFieldString20() const { return fieldText(20); }
+
+    cpp::lang::String tableName;
+    tqDatabase* database;
+    // The object's own members in column order; not owned.
+    std::vector<tqField*> fields;
+
+private:
+    cpp::lang::String fieldText(std::size_t k) const;
+    tqDatabase& requireDatabase(const char16_t* operation) const;
+    void loadMatching(const char16_t* operation);
+    // "key = value and ..." over the key members; raises when one is unset.
+    cpp::lang::String keyCondition(const char16_t* operation) const;
+};
+
+}  // namespace tqorm

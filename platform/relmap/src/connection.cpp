@@ -1,0 +1,255 @@
+#include "connection.h"
+
+#include <errmsg.h>
+
+#include <mutex>
+
+#include "relmap/exception.h"
+
+namespace tqorm {
+
+using cpp::lang::String;
+
+namespace {
+
+// Texts of the connection: utf8mb4 and strict modes, so an over-long text or
+// a bad value is an error and never silently changed, and backslash escapes
+// stay on (the escaping helpers rely on them).
+const char* const kInitCommand =
+    "SET SESSION sql_mode='STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ZERO_DATE,"
+    "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'";
+
+void initClientLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+// Errors after which the connection cannot be used again.
+bool losesConnection(unsigned code) {
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code == 1053 /* server shutdown */ ||
+           code == 1927 /* connection killed */ || code == 4031 /* idle client dropped */;
+}
+
+[[noreturn]] void raiseUsage(const char16_t* message) { throw tqORMException(String(message), TQ_ERR_CONNECTION); }
+
+}  // namespace
+
+tqConnectionSettings tqConnectionSettings::parse(const String& text) {
+    tqConnectionSettings s;
+    bool seenUser = false;
+    std::vector<std::u16string> seen;
+    for (const String& item : text.split(u",", true)) {
+        const std::size_t eq = item.find(u'=');
+        if (eq == String::NO_POSITION) raiseUsage(u"malformed connection text: an entry has no \"=\"");
+        const String key = item.substring(0, eq).trim();
+        const std::string value = item.substring(eq + 1).toUtf8();
+        for (const auto& k : seen) {
+            if (k == key.str()) {
+                throw tqORMException(String::format(u"connection text names \"%s\" twice", key), TQ_ERR_CONNECTION);
+            }
+        }
+        seen.push_back(key.str());
+        if (key == String(u"host")) {
+            s.host = value;
+        } else if (key == String(u"port")) {
+            const String digits = item.substring(eq + 1).trim();
+            unsigned long port = 0;
+            bool ok = !digits.isEmpty() && digits.getLength() <= 5;
+            for (char16_t c : digits.str()) {
+                ok = ok && c >= u'0' && c <= u'9';
+                port = port * 10 + (c - u'0');
+            }
+            if (!ok || port == 0 || port > 65535) raiseUsage(u"malformed connection text: bad port");
+            s.port = static_cast<unsigned>(port);
+        } else if (key == String(u"user")) {
+            s.user = value;
+            seenUser = true;
+        } else if (key == String(u"password")) {
+            s.password = value;
+        } else if (key == String(u"database")) {
+            s.database = value;
+        } else if (key == String(u"socket")) {
+            s.socket = value;
+        } else {
+            throw tqORMException(String::format(u"connection text has the unknown key \"%s\"", key),
+                                 TQ_ERR_CONNECTION);
+        }
+    }
+    if (!seenUser || s.user.empty()) raiseUsage(u"malformed connection text: no user");
+    return s;
+}
+
+tqConnection::tqConnection(const tqConnectionSettings& settings) {
+    initClientLibrary();
+    mysql_ = mysql_init(nullptr);
+    if (mysql_ == nullptr) throw tqORMException(String(u"out of memory for a database connection"), TQ_ERR_CONNECTION);
+    unsigned timeout = 10;
+    unsigned ioTimeout = 600;
+    unsigned localInfile = 0;
+    mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(mysql_, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+    mysql_optionsv(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+    mysql_optionsv(mysql_, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    mysql_optionsv(mysql_, MYSQL_INIT_COMMAND, kInitCommand);
+    const char* socket = settings.socket.empty() ? nullptr : settings.socket.c_str();
+    const char* db = settings.database.empty() ? nullptr : settings.database.c_str();
+    if (mysql_real_connect(mysql_, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(), db,
+                           settings.port, socket, 0) == nullptr) {
+        // The server's text names the account and address, never the password.
+        const unsigned code = mysql_errno(mysql_);
+        String message = String::format(u"cannot connect to the database server: %s", mysql_error(mysql_));
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        throw tqORMException(message, static_cast<int>(code));
+    }
+}
+
+tqConnection::~tqConnection() {
+    if (mysql_ != nullptr) mysql_close(mysql_);
+}
+
+void tqConnection::fail(const char* what) {
+    const unsigned code = mysql_errno(mysql_);
+    if (losesConnection(code)) broken_ = true;
+    throw tqORMException(String::format(u"%s: %s (error %u)", what, mysql_error(mysql_), code),
+                         static_cast<int>(code));
+}
+
+int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
+    if (broken_) throw tqORMException(String(u"the database connection was lost"), CR_SERVER_LOST);
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) fail("statement failed");
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (result == nullptr) {
+        if (mysql_field_count(mysql_) != 0) fail("reading the result failed");
+        return static_cast<int64_t>(mysql_affected_rows(mysql_));
+    }
+    std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> guard(result, mysql_free_result);
+    const unsigned columns = mysql_num_fields(result);
+    if (rows != nullptr) {
+        rows->reserve(rows->size() + mysql_num_rows(result));
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const unsigned long* lengths = mysql_fetch_lengths(result);
+            tqRecord record;
+            for (unsigned i = 0; i < columns; ++i) {
+                if (row[i] == nullptr) {
+                    record.append(String(), true);
+                } else {
+                    record.append(String::fromUtf8(std::string(row[i], lengths[i])));
+                }
+            }
+            rows->push_back(std::move(record));
+        }
+    }
+    return static_cast<int64_t>(mysql_num_rows(result));
+}
+
+tqConnectionPool::Lease::Lease(tqConnectionPool& pool) : pool_(pool) {
+    connection_ = pool.pinnedConnection();
+    if (connection_ == nullptr) {
+        owned_ = pool.take();
+        connection_ = owned_.get();
+    }
+}
+
+tqConnectionPool::Lease::~Lease() {
+    if (owned_) pool_.give(std::move(owned_));
+}
+
+tqConnection* tqConnectionPool::pinnedConnection() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = pinned_.find(std::this_thread::get_id());
+    return it == pinned_.end() ? nullptr : it->second.connection.get();
+}
+
+std::unique_ptr<tqConnection> tqConnectionPool::take() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<tqConnection> c = std::move(idle_.back());
+            idle_.pop_back();
+            return c;
+        }
+    }
+    return std::make_unique<tqConnection>(settings_);
+}
+
+void tqConnectionPool::give(std::unique_ptr<tqConnection> connection) {
+    std::vector<std::unique_ptr<tqConnection>> discarded;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!connection->broken()) {
+            idle_.push_back(std::move(connection));
+            return;
+        }
+        // A lost connection usually means the server went away: the idle
+        // ones are as dead, so the next statement connects anew.
+        discarded.swap(idle_);
+    }
+    // Closed outside the lock.
+}
+
+bool tqConnectionPool::begin() {
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pinned_.find(self);
+        if (it != pinned_.end()) {
+            ++it->second.depth;
+            return false;
+        }
+    }
+    std::unique_ptr<tqConnection> c = take();
+    try {
+        c->run("START TRANSACTION", nullptr);
+    } catch (...) {
+        give(std::move(c));
+        throw;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Pinned& p = pinned_[self];
+    p.connection = std::move(c);
+    p.depth = 1;
+    return true;
+}
+
+void tqConnectionPool::end(bool commit) {
+    std::unique_ptr<tqConnection> c;
+    bool rollbackOnly = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pinned_.find(std::this_thread::get_id());
+        if (it == pinned_.end()) return;
+        Pinned& p = it->second;
+        if (!commit) p.rollbackOnly = true;
+        if (--p.depth > 0) return;
+        rollbackOnly = p.rollbackOnly;
+        c = std::move(p.connection);
+        pinned_.erase(it);
+    }
+    if (!commit) {
+        try {
+            c->run("ROLLBACK", nullptr);
+        } catch (const cpp::lang::Exception&) {
+            // Rolling back during unwinding: the original error matters more,
+            // and a connection that failed here is marked broken.
+        }
+        give(std::move(c));
+        return;
+    }
+    try {
+        if (rollbackOnly) {
+            c->run("ROLLBACK", nullptr);
+            give(std::move(c));
+            throw tqORMException(String(u"an inner transaction failed; the transaction was rolled back"),
+                                 TQ_ERR_USAGE);
+        }
+        c->run("COMMIT", nullptr);
+    } catch (...) {
+        if (c) give(std::move(c));
+        throw;
+    }
+    give(std::move(c));
+}
+
+}  // namespace tqorm

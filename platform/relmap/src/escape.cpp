@@ -1,0 +1,72 @@
+#include "relmap/escape.h"
+
+#include "relmap/exception.h"
+
+namespace tqorm {
+
+using cpp::lang::String;
+
+String tqEscapeText(const String& text) {
+    std::u16string out;
+    out.reserve(text.getLength() + 8);
+    for (char16_t c : text.str()) {
+        switch (c) {
+            case u'\0': out += u"\\0"; break;
+            case u'\n': out += u"\\n"; break;
+            case u'\r': out += u"\\r"; break;
+            case u'\\': out += u"\\\\"; break;
+            case u'\'': out += u"\\'"; break;
+            case u'"': out += u"\\\""; break;
+            case u'\x1A': out += u"\\Z"; break;
+            default: out += c;
+        }
+    }
+    return String(std::move(out));
+}
+
+String tqQuoteText(const String& text) {
+    return String(u"'") + tqEscapeText(text) + String(u"'");
+}
+
+String tqEscapeLike(const String& text) {
+    std::u16string out;
+    out.reserve(text.getLength() + 4);
+    for (char16_t c : text.str()) {
+        if (c == u'%' || c == u'_' || c == u'\\') out += u'\\';
+        out += c;
+    }
+    return String(std::move(out));
+}
+
+String tqFormatIdList(const std::vector<int64_t>& ids) {
+    String out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) out += u',';
+        out += String::toString(ids[i]);
+    }
+    return out;
+}
+
+String tqQuoteTextList(const std::vector<String>& texts) {
+    String out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += u',';
+        out += tqQuoteText(texts[i]);
+    }
+    return out;
+}
+
+String tqQuoteIdentifier(const String& name) {
+    bool ok = !name.isEmpty();
+    for (char16_t c : name.str()) {
+        ok = ok && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                    c == u'_');
+    }
+    if (!ok) {
+        throw tqORMException(String::format(u"\"%s\" is not a valid table or column name", name),
+                             TQ_ERR_USAGE);
+    }
+    return String(u"`") + name + String(u"`");
+}
+
+}  // namespace tqorm

@@ -1,0 +1,110 @@
+#include "relmap/field.h"
+
+#include "corra/number.h"
+#include "relmap/escape.h"
+#include "relmap/exception.h"
+
+namespace tqorm {
+
+using cpp::lang::String;
+
+tqFieldType::tqFieldType(const String& table, const String& column, const String& defaultText,
+                         int32_t length, int32_t code)
+    : table_(table), column_(column), default_(defaultText), length_(length), code_(code) {
+    // Both names end up in SQL text: refuse anything but plain identifiers.
+    tqQuoteIdentifier(table);
+    tqQuoteIdentifier(column);
+    const int32_t type = code & FT_TYPE_MASK;
+    if (type != FT_INT32 && type != FT_INT64 && type != FT_TEXT) {
+        throw tqORMException(
+            String::format(u"column %s.%s has the unknown type code %d", table, column, code),
+            TQ_ERR_USAGE);
+    }
+    if (length < 0) {
+        throw tqORMException(String::format(u"column %s.%s has a negative length", table, column),
+                             TQ_ERR_USAGE);
+    }
+}
+
+String tqFieldType::getFullName() const {
+    return tqQuoteIdentifier(table_) + String(u".") + tqQuoteIdentifier(column_);
+}
+
+String tqFieldType::getQuotedName() const { return tqQuoteIdentifier(column_); }
+
+void tqField::setValue(int v) {
+    value.state = tqFieldValue::SET;
+    value.intValue = v;
+    value.int64Value = v;
+    value.text = String::toString(static_cast<int32_t>(v));
+}
+
+void tqField::setValue(int64_t v) {
+    value.state = tqFieldValue::SET;
+    value.intValue = static_cast<int32_t>(v);
+    value.int64Value = v;
+    value.text = String::toString(v);
+}
+
+void tqField::setValue(const String& v) {
+    const int32_t kind = type != nullptr ? type->getValueType() : FT_TEXT;
+    if (kind == FT_TEXT) {
+        value.state = tqFieldValue::SET;
+        value.text = v;
+        return;
+    }
+    try {
+        if (kind == FT_INT32) {
+            setValue(cpp::lang::Int::getValue(v));
+        } else {
+            setValue(cpp::lang::Int64::getValue(v));
+        }
+    } catch (const cpp::lang::FormatException& e) {
+        throw tqORMException(
+            String::format(u"column %s takes a number, not \"%s\"", type->getColumnName(), v), e,
+            TQ_ERR_BAD_VALUE);
+    }
+}
+
+void tqField::setNull() {
+    value.state = tqFieldValue::SET | tqFieldValue::IS_NULL;
+    value.intValue = 0;
+    value.int64Value = 0;
+    value.text = String();
+}
+
+void tqField::reset() { value = tqFieldValue(); }
+
+String tqField::getFullName() const {
+    if (type == nullptr) throw tqORMException(String(u"column member is not bound"), TQ_ERR_USAGE);
+    return type->getFullName();
+}
+
+String tqField::toSqlLiteral() const {
+    if (type == nullptr) throw tqORMException(String(u"column member is not bound"), TQ_ERR_USAGE);
+    if (!isSet()) return String(u"DEFAULT");
+    if (isNull()) return String(u"NULL");
+    switch (type->getValueType()) {
+        case FT_INT32: return String::toString(value.intValue);
+        case FT_INT64: return String::toString(value.int64Value);
+        default: return tqQuoteText(value.text);
+    }
+}
+
+void tqField::loadText(const String& text, bool isNull) {
+    const int32_t kind = type != nullptr ? type->getValueType() : FT_TEXT;
+    if (isNull) {
+        setNull();
+        return;
+    }
+    if (kind == FT_TEXT) {
+        value.state = tqFieldValue::SET;
+        value.text = text;
+        value.intValue = 0;
+        value.int64Value = 0;
+    } else {
+        setValue(text);
+    }
+}
+
+}  // namespace tqorm

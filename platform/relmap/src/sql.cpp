@@ -1,0 +1,128 @@
+#include "relmap/sql.h"
+
+#include "relmap/escape.h"
+#include "relmap/exception.h"
+#include "relmap/table.h"
+
+namespace tqorm {
+
+using cpp::lang::String;
+
+namespace {
+
+const tqField& bound(const tqField* field) {
+    if (field == nullptr || field->type == nullptr) {
+        throw tqORMException(String(u"a statement names an unbound column member"), TQ_ERR_USAGE);
+    }
+    return *field;
+}
+
+String joined(const std::vector<String>& parts) {
+    String out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += String(u", ");
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+String tqSQL::toString(const String&) const {
+    throw tqORMException(String(u"a bare statement has no SQL form"), TQ_ERR_USAGE);
+}
+
+void tqSQL::addSource(const tqTable& table) { sources.push_back(table.getTableName()); }
+
+void tqSQL::addFields(const std::vector<tqField*>* list) {
+    if (list != nullptr) fields.insert(fields.end(), list->begin(), list->end());
+}
+
+void tqSQL::checkDatabaseType(const String& databaseType) {
+    if (databaseType != String(u"mysql")) {
+        throw tqORMException(String::format(u"unsupported database type \"%s\"", databaseType),
+                             TQ_ERR_CONNECTION);
+    }
+}
+
+String tqSQL::renderSources() const {
+    if (sources.empty()) throw tqORMException(String(u"a statement has no source"), TQ_ERR_USAGE);
+    std::vector<String> names;
+    for (const auto& s : sources) names.push_back(tqQuoteIdentifier(s));
+    return joined(names);
+}
+
+String tqSQL::renderWhere() const { return String(u" WHERE ") + condition.toString(); }
+
+String tqSelect::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    String sql(u"SELECT ");
+    if (countOnly) {
+        sql += String(u"COUNT(*)");
+    } else if (fields.empty()) {
+        sql += String(u"*");
+    } else {
+        std::vector<String> columns;
+        for (const tqField* f : fields) columns.push_back(bound(f).getFullName());
+        sql += joined(columns);
+    }
+    sql += String(u" FROM ") + renderSources() + renderWhere();
+    if (countOnly) return sql;
+
+    if (!orderBy.empty()) {
+        std::vector<String> keys;
+        for (const auto& entry : orderBy) {
+            keys.push_back(bound(entry.second).getFullName() +
+                           String(entry.first ? u" ASC" : u" DESC"));
+        }
+        sql += String(u" ORDER BY ") + joined(keys);
+    }
+    if (limit < 0 || offset < 0) {
+        throw tqORMException(String(u"a select has a negative limit or offset"), TQ_ERR_USAGE);
+    }
+    if (limit > 0) {
+        sql += String(u" LIMIT ") + String::toString(limit);
+    } else if (offset > 0) {
+        sql += String(u" LIMIT 18446744073709551615");  // rows from the offset on
+    }
+    if (offset > 0) sql += String(u" OFFSET ") + String::toString(offset);
+    return sql;
+}
+
+String tqInsert::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    if (sources.size() != 1) {
+        throw tqORMException(String(u"an insert takes exactly one source"), TQ_ERR_USAGE);
+    }
+    std::vector<String> columns;
+    std::vector<String> values;
+    for (const tqField* f : fields) {
+        columns.push_back(bound(f).type->getQuotedName());
+        values.push_back(f->toSqlLiteral());
+    }
+    return String(u"INSERT INTO ") + renderSources() + String(u" (") + joined(columns) +
+           String(u") VALUES (") + joined(values) + String(u")");
+}
+
+String tqUpdate::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    if (fields.empty()) throw tqORMException(String(u"an update sets no column"), TQ_ERR_USAGE);
+    std::vector<String> assignments;
+    for (const tqField* f : fields) {
+        assignments.push_back(bound(f).getFullName() + String(u" = ") + f->toSqlLiteral());
+    }
+    return String(u"UPDATE ") + renderSources() + String(u" SET ") + joined(assignments) +
+           renderWhere();
+}
+
+String tqDelete::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    String from = renderSources();
+    if (sources.size() == 1) return String(u"DELETE FROM ") + from + renderWhere();
+    // Rows are deleted from the first source; the others only take part in
+    // the condition.
+    return String(u"DELETE ") + tqQuoteIdentifier(sources.front()) + String(u" FROM ") + from +
+           renderWhere();
+}
+
+}  // namespace tqorm

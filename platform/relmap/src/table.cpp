@@ -1,0 +1,129 @@
+#include "relmap/table.h"
+
+#include "relmap/database.h"
+#include "relmap/exception.h"
+#include "relmap/sql.h"
+
+namespace tqorm {
+
+using cpp::lang::String;
+
+tqTable::tqTable(tqDatabase* db) : database(db) {}
+
+tqTable::~tqTable() = default;
+
+String tqTable::fieldText(std::size_t k) const {
+    if (k >= fields.size() || fields[k] == nullptr) {
+        throw tqORMException(String::format(u"table %s has no column %d", tableName, static_cast<long long>(k)),
+                             TQ_ERR_USAGE);
+    }
+    return fields[k]->getValue().text;
+}
+
+tqDatabase& tqTable::requireDatabase(const char16_t* operation) const {
+    if (database == nullptr) {
+        throw tqORMException(
+            String::format(u"%s on %s needs a table object made with a database", operation, tableName),
+            TQ_ERR_USAGE);
+    }
+    return *database;
+}
+
+void tqTable::loadMatching(const char16_t* operation) {
+    tqDatabase& db = requireDatabase(operation);
+    String where;
+    for (const tqField* f : fields) {
+        if (!f->isSet()) continue;
+        String term = f->isNull() ? f->getFullName() + String(u" IS NULL") : tqRawExpr(*f == f->getValue().text).text;
+        where = where.isEmpty() ? term : String::format(u"(%s) and (%s)", where, term);
+    }
+    if (where.isEmpty()) {
+        throw tqORMException(String::format(u"%s on %s: no column is set to identify the row", operation, tableName),
+                             TQ_ERR_USAGE);
+    }
+    tqSelect select;
+    select.addSource(*this);
+    select.addFields(&fields);
+    select.condition = tqRawExpr(where);
+    select.limit = 1;
+    std::vector<tqRecord> rows;
+    db.execute(select, &rows);
+    if (rows.empty()) {
+        throw tqORMException(String::format(u"%s on %s: no row matches", operation, tableName), TQ_ERR_NO_ROW);
+    }
+    loadRecord(rows.front());
+}
+
+void tqTable::get() { loadMatching(u"get"); }
+
+void tqTable::find() { loadMatching(u"find"); }
+
+void tqTable::insert() {
+    tqDatabase& db = requireDatabase(u"insert");
+    tqInsert statement;
+    statement.addSource(*this);
+    tqField* generated = nullptr;
+    for (tqField* f : fields) {
+        if (f->isSet()) statement.fields.push_back(f);
+        if (!f->isSet() && f->type != nullptr && f->type->isGenerated()) generated = f;
+    }
+    const int64_t key = db.insert(statement.toString(db.getType()));
+    if (generated != nullptr) generated->setValue(key);
+}
+
+String tqTable::keyCondition(const char16_t* operation) const {
+    String where;
+    for (const tqField* f : fields) {
+        if (f->type == nullptr || !f->type->isKey()) continue;
+        if (!f->isSet() || f->isNull()) {
+            throw tqORMException(String::format(u"%s on %s: the key column %s is not set", operation, tableName,
+                                                f->type->getColumnName()),
+                                 TQ_ERR_USAGE);
+        }
+        String term = tqRawExpr(*f == f->getValue().text).text;
+        where = where.isEmpty() ? term : String::format(u"(%s) and (%s)", where, term);
+    }
+    if (where.isEmpty()) {
+        throw tqORMException(String::format(u"%s on %s: the table has no key", operation, tableName), TQ_ERR_USAGE);
+    }
+    return where;
+}
+
+void tqTable::update() {
+    tqDatabase& db = requireDatabase(u"update");
+    tqUpdate statement;
+    statement.addSource(*this);
+    statement.condition = tqRawExpr(keyCondition(u"update"));
+    for (tqField* f : fields) {
+        if (f->isSet() && !(f->type != nullptr && f->type->isKey())) statement.fields.push_back(f);
+    }
+    if (statement.fields.empty()) return;
+    db.execute(statement);
+}
+
+void tqTable::del() {
+    tqDatabase& db = requireDatabase(u"del");
+    tqDelete statement;
+    statement.addSource(*this);
+    statement.condition = tqRawExpr(keyCondition(u"del"));
+    db.execute(statement);
+}
+
+void tqTable::loadRecord(const tqRecord& row) {
+    if (row.size() != fields.size()) {
+        throw tqORMException(String::format(u"a row of %d values does not fit table %s of %d columns",
+                                            static_cast<long long>(row.size()), tableName,
+                                            static_cast<long long>(fields.size())),
+                             TQ_ERR_USAGE);
+    }
+    // Fill a copy first: a value that does not fit leaves the object as it was.
+    std::vector<tqField> loaded;
+    loaded.reserve(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        loaded.push_back(*fields[k]);
+        loaded.back().loadText(row.isNull(k) ? String() : row.toString(k), row.isNull(k));
+    }
+    for (std::size_t k = 0; k < fields.size(); ++k) *fields[k] = loaded[k];
+}
+
+}  // namespace tqorm
