@@ -70,7 +70,7 @@ class RecordingHandler : public IContentHandler {
 public:
     explicit RecordingHandler(const String& root = String(u"root")) : root_(root) {}
 
-    String getRootElementName() const override { return root_; }
+    String getRootName() const override { return root_; }
     void startElement(const String& name,
                       const std::vector<std::pair<String, String>>& attributes) override {
         String event = String(u"start ") + name;
@@ -81,8 +81,8 @@ public:
     void characters(const String& text) override {
         record(String(u"text |") + text + String(u"|"));
     }
-    void write(XmlTextWriter& writer) override {
-        if (writeFn) writeFn(writer);
+    void write(XmlTextWriter* writer) override {
+        if (writeFn) writeFn(*writer);
     }
 
     Writes writeFn;

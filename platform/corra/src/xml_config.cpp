@@ -84,7 +84,7 @@ private:
         const String elementName = String::fromUtf8(name);
         if (!rootSeen_) {
             rootSeen_ = true;
-            const String root = handler_.getRootElementName();
+            const String root = handler_.getRootName();
             if (elementName != root) {
                 throw XmlConfigException(String(u"Bad xml file format: the root element of ") +
                                          quoted(path_) + String(u" is <") + elementName +
@@ -187,7 +187,7 @@ void XmlConfigWriter::save() {
     // The whole document is built before any file is touched, so a handler
     // that fails leaves everything as it was.
     StringXmlTextWriter writer;
-    handler_->write(writer);
+    handler_->write(&writer);
     const std::string content =
         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + writer.getText().toUtf8();
 

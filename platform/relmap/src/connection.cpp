@@ -37,12 +37,19 @@ bool losesConnection(unsigned code) {
 tqConnectionSettings tqConnectionSettings::parse(const String& text) {
     tqConnectionSettings s;
     bool seenUser = false;
+    bool seenHost = false;
     std::vector<std::u16string> seen;
     for (const String& item : text.split(u",", true)) {
         const std::size_t eq = item.find(u'=');
         if (eq == String::NO_POSITION) raiseUsage(u"malformed connection text: an entry has no \"=\"");
         const String key = item.substring(0, eq).trim();
         const std::string value = item.substring(eq + 1).toUtf8();
+        static const char16_t* const known[] = {u"host", u"port", u"user", u"password", u"database", u"socket"};
+        bool isKnown = false;
+        for (const char16_t* k : known) isKnown = isKnown || key == String(k);
+        // An unknown key is not echoed: with a stray comma it may be a piece
+        // of the password.
+        if (!isKnown) raiseUsage(u"malformed connection text: an unknown key");
         for (const auto& k : seen) {
             if (k == key.str()) {
                 throw tqORMException(String::format(u"connection text names \"%s\" twice", key), TQ_ERR_CONNECTION);
@@ -51,6 +58,7 @@ tqConnectionSettings tqConnectionSettings::parse(const String& text) {
         seen.push_back(key.str());
         if (key == String(u"host")) {
             s.host = value;
+            seenHost = true;
         } else if (key == String(u"port")) {
             const String digits = item.substring(eq + 1).trim();
             unsigned long port = 0;
@@ -71,11 +79,15 @@ tqConnectionSettings tqConnectionSettings::parse(const String& text) {
         } else if (key == String(u"socket")) {
             s.socket = value;
         } else {
-            throw tqORMException(String::format(u"connection text has the unknown key \"%s\"", key),
-                                 TQ_ERR_CONNECTION);
+            // The key is not echoed: with a stray comma it may be a piece of
+            // the password.
+            raiseUsage(u"malformed connection text: an unknown key");
         }
     }
     if (!seenUser || s.user.empty()) raiseUsage(u"malformed connection text: no user");
+    // The client library takes the socket only for "localhost"; with the
+    // default address it would silently connect over TCP instead.
+    if (!s.socket.empty() && !seenHost) s.host = "localhost";
     return s;
 }
 
@@ -98,7 +110,9 @@ tqConnection::tqConnection(const tqConnectionSettings& settings) {
                            settings.port, socket, 0) == nullptr) {
         // The server's text names the account and address, never the password.
         const unsigned code = mysql_errno(mysql_);
-        String message = String::format(u"cannot connect to the database server: %s", mysql_error(mysql_));
+        String message = String::format(u"cannot connect to the database server at %s port %u: %s",
+                                        settings.socket.empty() ? settings.host : settings.socket,
+                                        settings.port, mysql_error(mysql_));
         mysql_close(mysql_);
         mysql_ = nullptr;
         throw tqORMException(message, static_cast<int>(code));
@@ -112,6 +126,8 @@ tqConnection::~tqConnection() {
 void tqConnection::fail(const char* what) {
     const unsigned code = mysql_errno(mysql_);
     if (losesConnection(code)) broken_ = true;
+    // The server has rolled back the whole transaction on this connection.
+    if (code == 1213 /* deadlock */) transactionLost_ = true;
     throw tqORMException(String::format(u"%s: %s (error %u)", what, mysql_error(mysql_), code),
                          static_cast<int>(code));
 }
@@ -202,6 +218,7 @@ bool tqConnectionPool::begin() {
     std::unique_ptr<tqConnection> c = take();
     try {
         c->run("START TRANSACTION", nullptr);
+        c->clearTransactionLost();
     } catch (...) {
         give(std::move(c));
         throw;
@@ -223,7 +240,7 @@ void tqConnectionPool::end(bool commit) {
         Pinned& p = it->second;
         if (!commit) p.rollbackOnly = true;
         if (--p.depth > 0) return;
-        rollbackOnly = p.rollbackOnly;
+        rollbackOnly = p.rollbackOnly || p.connection->transactionLost();
         c = std::move(p.connection);
         pinned_.erase(it);
     }

@@ -44,12 +44,16 @@ public:
     int64_t run(const std::string& sql, std::vector<tqRecord>* rows);
     int64_t lastInsertId() { return static_cast<int64_t>(mysql_insert_id(mysql_)); }
     bool broken() const { return broken_; }
+    // A deadlock ended the transaction the connection was in.
+    bool transactionLost() const { return transactionLost_; }
+    void clearTransactionLost() { transactionLost_ = false; }
 
 private:
     [[noreturn]] void fail(const char* what);
 
     MYSQL* mysql_ = nullptr;
     bool broken_ = false;
+    bool transactionLost_ = false;
 };
 
 // Connections, reused between statements: a statement takes one, runs, and

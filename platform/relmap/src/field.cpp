@@ -1,5 +1,7 @@
 #include "relmap/field.h"
 
+#include <limits>
+
 #include "corra/number.h"
 #include "relmap/escape.h"
 #include "relmap/exception.h"
@@ -40,6 +42,14 @@ void tqField::setValue(int v) {
 }
 
 void tqField::setValue(int64_t v) {
+    // Cutting the number down to 32 bits would write another value than the
+    // one the member's text (and so get and find) holds.
+    if (type != nullptr && type->getValueType() == FT_INT32 &&
+        (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) {
+        throw tqORMException(String::format(u"column %s takes a 32-bit number, not %lld", type->getColumnName(),
+                                            static_cast<long long>(v)),
+                             TQ_ERR_BAD_VALUE);
+    }
     value.state = tqFieldValue::SET;
     value.intValue = static_cast<int32_t>(v);
     value.int64Value = v;

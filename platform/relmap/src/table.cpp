@@ -65,10 +65,17 @@ void tqTable::insert() {
     tqField* generated = nullptr;
     for (tqField* f : fields) {
         if (f->isSet()) statement.fields.push_back(f);
-        if (!f->isSet() && f->type != nullptr && f->type->isGenerated()) generated = f;
+        if (f->type != nullptr && f->type->isGenerated()) generated = f;
     }
     const int64_t key = db.insert(statement.toString(db.getType()));
-    if (generated != nullptr) generated->setValue(key);
+    if (generated == nullptr) return;
+    // The server generates the key for a member left unset, and for one
+    // given as NULL or 0 as well.
+    if (!generated->isSet()) {
+        generated->setValue(key);
+    } else if (key != 0 && (generated->isNull() || generated->getValue().int64Value == 0)) {
+        generated->setValue(key);
+    }
 }
 
 String tqTable::keyCondition(const char16_t* operation) const {

@@ -89,7 +89,7 @@ class IContentHandler {
 public:
     virtual ~IContentHandler();
     // The name the document's root element must have.
-    virtual lang::String getRootElementName() const = 0;
+    virtual lang::String getRootName() const = 0;
     // Attributes as (name, value) in document order.
     virtual void startElement(const lang::String& name,
                               const std::vector<std::pair<lang::String, lang::String>>& attributes) = 0;
@@ -97,7 +97,7 @@ public:
     // The whole text between two tags, in one call (see XmlConfigReader).
     virtual void characters(const lang::String& text) = 0;
     // Writes the document, root element included.
-    virtual void write(XmlTextWriter& writer) = 0;
+    virtual void write(XmlTextWriter* writer) = 0;
 };
 
 // Reads a configuration file into a handler.
@@ -120,7 +120,7 @@ public:
     // Raises XmlConfigException for a missing or unreadable file, a
     // malformed file (the message names the file, the line and the parser's
     // error) and a root element other than the handler's
-    // getRootElementName(); InvalidOperationException with no handler
+    // getRootName(); InvalidOperationException with no handler
     // registered. An exception the handler raises ends the parse and leaves
     // load() unchanged, its type kept. After any error the handler may have
     // received part of the content.

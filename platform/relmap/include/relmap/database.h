@@ -48,10 +48,11 @@ class tqConnectionPool;
 class tqDatabase {
 public:
     // type: "mysql". connection: "host=..,port=..,user=..,password=..,database=.."
-    // (also "socket=.."); keys in any order, each at most once, no value
-    // holding a comma. Connects at once, so a refused connection or a bad
-    // account raises here (the message never holds the password). When the
-    // process already has its database, that one is returned unchanged.
+    // (also "socket=..", used when no host is named); keys in any order,
+    // each at most once, no value holding a comma. Connects at once, so a
+    // refused connection or a bad account raises here (the message never
+    // holds the password). When the process already has its database, that
+    // one is returned unchanged.
     static tqDatabase* createInstance(const cpp::lang::String& type,
                                       const cpp::lang::String& connection);
     // Closes every connection and deletes the database; harmless when none.

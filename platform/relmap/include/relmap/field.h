@@ -75,8 +75,8 @@ public:
     // Setting a value marks the member as set, so that insert writes it and
     // get and find match on it. Every form keeps the three value members in
     // step (a number also as its decimal text); a text on an integer column
-    // must be a decimal number in range, or tqORMException is raised and the
-    // member is left unchanged.
+    // must be a decimal number in range, and a number on an int32 column must
+    // fit 32 bits, or tqORMException is raised and the member is left unchanged.
     void setValue(int value);
     void setValue(int64_t value);
     void setValue(long long value) { setValue(static_cast<int64_t>(value)); }

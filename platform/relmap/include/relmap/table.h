@@ -31,7 +31,9 @@ public:
     void get();
     void find();
     // Inserts a row from the members that were set; the others take their
-    // column defaults. A generated key holds the new key afterwards.
+    // column defaults. A generated key member left unset, or given as NULL or
+    // 0 (which the server also replaces by a new key), holds the new key
+    // afterwards.
     void insert();
     // Writes the members that were set to the row of the object's key (every
     // key member must be set); nothing set besides the key writes nothing.

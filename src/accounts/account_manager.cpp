@@ -1,0 +1,3 @@
+#include "accounts/account_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqAccountMgrDBManager)

@@ -1,0 +1,3 @@
+#include "accounts/system_set_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqSystemSetDBManager)

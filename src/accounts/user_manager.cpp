@@ -1,0 +1,3 @@
+#include "accounts/user_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqUserDBManager)

@@ -1,0 +1,3 @@
+#include "clients/client_bind_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqClientBindDBManager)

@@ -1,0 +1,138 @@
+#include "core/config.h"
+
+#include <cstdlib>
+
+#include "core/library.h"
+#include "corra/exception.h"
+#include "corra/io.h"
+#include "corra/number.h"
+#include "relmap/database.h"
+
+using cpp::lang::String;
+
+const char16_t* const DEFAULT_DATABASE_NAME = u"tn_xim_1_3";
+
+namespace {
+
+const char16_t* const kConfigFile = u"console.config";
+const char16_t* const kProperty = u"property";
+const char16_t* const kValue = u"value";
+const char16_t* const kConfig = u"config";
+
+String configPath(const String& directory) {
+    const String dir = directory.getLength() == 0 ? cpp::io::Path::getCurrentModulePath() : directory;
+    return cpp::io::Path::combine(dir, String(kConfigFile));
+}
+
+cpp::lang::Exception catalogueError(const char16_t* key, const String& value) {
+    return cpp::lang::Exception(String::format(moduleResourceLoader->loadString(key), value),
+                                cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+}
+
+// A value that goes into the connection text: a comma or an equals sign
+// would change what the text says, so such a value is refused. The error
+// names the setting, never the value.
+String connectionValue(const String& value, const String& setting) {
+    if (value.find(u',') != String::NO_POSITION || value.find(u'=') != String::NO_POSITION) {
+        throw catalogueError(u"IDS_DB_SETTING_INVALID", setting);
+    }
+    return value;
+}
+
+// A deployment setting of the default connection, from the environment.
+String deploymentSetting(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        throw catalogueError(u"IDS_DB_SETTING_MISSING", String::fromUtf8(name));
+    }
+    return connectionValue(String::fromUtf8(value), String::fromUtf8(name));
+}
+
+}  // namespace
+
+tqDBConfigHandler::tqDBConfigHandler(tqConfigInfo* configInfo) : state(STATE_NONE), info(configInfo) {
+    if (info == nullptr) {
+        throw cpp::lang::ArgumentException(tqLoadHostrimString(u"IDS_NULL_ARGUMENT"), String(u"configInfo"),
+                                           cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+    }
+    propertyStates[u"version"] = STATE_VERSION;
+    propertyStates[u"dbServerIpAddress"] = STATE_IP_ADDRESS;
+    propertyStates[u"dbServerPort"] = STATE_PORT;
+}
+
+String tqDBConfigHandler::getRootName() const { return String(kConfig); }
+
+void tqDBConfigHandler::startElement(const String& name, const std::vector<std::pair<String, String>>& attributes) {
+    if ((state & STATE_CONFIG_ENDED) != 0) return;
+    if (name != String(kProperty)) return;
+    if (attributes.empty() || attributes.front().first != String(u"name")) {
+        throw cpp::xml::XmlConfigException(String(u"Bad xml file format."), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+    }
+    auto it = propertyStates.find(attributes.front().second.str());
+    state = it == propertyStates.end() ? STATE_NONE : it->second;
+}
+
+void tqDBConfigHandler::endElement(const String& name) {
+    if (name == String(kConfig)) state |= STATE_CONFIG_ENDED;
+}
+
+void tqDBConfigHandler::characters(const String& text) {
+    switch (state) {
+        case STATE_VERSION: info->version = text; break;
+        case STATE_IP_ADDRESS: info->dbServerIpAddress = text; break;
+        case STATE_PORT: info->dbServerPort = static_cast<uint16_t>(cpp::lang::Int::getValue(text) & 0xFFFF); break;
+        default: break;
+    }
+}
+
+void tqDBConfigHandler::write(cpp::xml::XmlTextWriter* writer) {
+    if (writer == nullptr || info == nullptr) return;
+    const std::pair<const char16_t*, String> properties[] = {
+        {u"version", info->version},
+        {u"dbServerPort", String::toString(static_cast<uint32_t>(info->dbServerPort))},
+        {u"dbServerIpAddress", info->dbServerIpAddress},
+    };
+    writer->writeStartElement(kConfig);
+    for (const auto& p : properties) {
+        writer->writeStartElement(kProperty);
+        writer->writeAttributeString(u"name", p.first);
+        writer->writeStartElement(kValue);
+        writer->writeString(p.second);
+        writer->writeEndElement();
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+}
+
+tqConfigInfo getConfigInfo(const String& directory) {
+    const String path = configPath(directory);
+    if (!cpp::io::File::exists(path)) throw catalogueError(u"IDS_CONSOLE_CONFIG_NOT_EXIST", path);
+    tqConfigInfo info;
+    tqDBConfigHandler handler(&info);
+    cpp::xml::XmlConfigReader reader(path, 1);
+    reader.registerHandler(&handler);
+    reader.load();
+    return info;
+}
+
+void saveConfigInfo(const tqConfigInfo& info, const String& directory) {
+    const String path = configPath(directory);
+    tqConfigInfo copy = info;
+    tqDBConfigHandler handler(&copy);
+    cpp::xml::XmlConfigWriter writer(path);
+    writer.registerHandler(&handler);
+    writer.save();
+}
+
+tqorm::tqDatabase* createDatabaseConnection() {
+    const tqConfigInfo info = getConfigInfo(String::EMPTY);
+    const String host = connectionValue(info.dbServerIpAddress, u"dbServerIpAddress");
+    const String user = deploymentSetting("KELVO_DB_USER");
+    const String password = deploymentSetting("KELVO_DB_PASSWORD");
+    const String text = String::format(u"host=%s,port=%d,user=%s,password=%s,database=%s", host,
+                                       static_cast<unsigned>(info.dbServerPort), user, password,
+                                       DEFAULT_DATABASE_NAME);
+    return tqorm::tqDatabase::createInstance(String(u"mysql"), text);
+}
+
+void deleteDatabaseConnection() { tqorm::tqDatabase::deleteInstance(); }

@@ -1,0 +1,45 @@
+// Result rows to table objects, and back to nothing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "relmap/database.h"
+#include "relmap/table.h"
+
+namespace kelvo {
+namespace core {
+
+// Makes one default-form T (null database) per row, in row order, filled by
+// loadRecord, and appends it to `out`, which is emptied first; the objects
+// it held are not deleted (the caller still owns them). The new objects
+// belong to the caller (deleteTables releases them).
+//
+// When constructing or loading an object raises, that object is released
+// and the exception propagates; `out` then holds the objects of all rows
+// before the failing one.
+template <class T>
+void loadTables(const std::vector<tqorm::tqRecord>& rows, std::vector<T*>& out) {
+    out.clear();
+    out.reserve(rows.size());
+    for (const tqorm::tqRecord& row : rows) {
+        std::unique_ptr<T> table(new T());
+        table->loadRecord(row);
+        out.push_back(table.release());
+    }
+}
+
+// Deletes every object of `tables` from the first to the last, through its
+// virtual destructor (null entries are skipped), and leaves the vector
+// empty. Each pointer leaves the vector before its object is deleted.
+template <class T>
+void deleteTables(std::vector<T*>& tables) {
+    while (!tables.empty()) {
+        T* table = tables.front();
+        tables.erase(tables.begin());
+        if (table != nullptr) delete table;
+    }
+}
+
+}  // namespace core
+}  // namespace kelvo

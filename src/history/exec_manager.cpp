@@ -1,0 +1,3 @@
+#include "history/exec_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqExecDBManager)

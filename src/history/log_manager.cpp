@@ -1,0 +1,3 @@
+#include "history/log_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqLogDBManager)

@@ -1,0 +1,3 @@
+#include "history/update_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqUpdateDBManager)

@@ -1,0 +1,3 @@
+#include "jobs/job_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqJobDBManager)

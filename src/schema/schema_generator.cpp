@@ -1,0 +1,178 @@
+#include "schema/schema_generator.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "corra/exception.h"
+#include "corra/number.h"
+#include "relmap/database.h"
+#include "relmap/escape.h"
+#include "relmap/exception.h"
+#include "relmap/field.h"
+#include "relmap/table.h"
+#include "schema/table_names.h"
+
+namespace kelvo {
+namespace schema {
+
+using cpp::lang::String;
+using tqorm::tqFieldType;
+using tqorm::tqORMException;
+
+namespace {
+
+// The live registrations in the order they were made. Built on first use, so
+// that it exists before the first registration of any unit, and destroyed
+// after the last registration that was made (all of them are static objects
+// constructed after it).
+struct Registry {
+    std::mutex mutex;
+    std::vector<const TableRegistration*> entries;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+// Calls visit(registration) for each registered table, in table list order,
+// with the registration of that name made last. The registrations cannot
+// come or go meanwhile.
+template <class Visit>
+void forEachRegistered(Visit visit) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const char16_t* text : kTableNames) {
+        const String name(text);
+        for (auto it = r.entries.rbegin(); it != r.entries.rend(); ++it) {
+            if ((*it)->name() == name) {
+                visit(**it);
+                break;
+            }
+        }
+    }
+}
+
+[[noreturn]] void usageError(const String& message) { throw tqORMException(message, tqorm::TQ_ERR_USAGE); }
+
+String sqlType(const tqFieldType& type) {
+    switch (type.getValueType()) {
+        case tqorm::FT_INT32: return String(u"INT");
+        case tqorm::FT_INT64: return String(u"BIGINT");
+        default:
+            if (type.getLength() == 0) return String(u"TEXT");
+            return String::format(u"VARCHAR(%d)", static_cast<int>(type.getLength()));
+    }
+}
+
+// The DEFAULT clause of a column, or nothing.
+String defaultClause(const tqFieldType& type) {
+    if (type.isGenerated()) return String();
+    const String& text = type.getDefault();
+    const bool integer = type.getValueType() != tqorm::FT_TEXT;
+    if (text.isEmpty()) {
+        // NULL is a nullable column's default already. Anything else gets the
+        // neutral value, so that an insert may leave the column out.
+        if (type.isNullable()) return String();
+        return String(integer ? u" DEFAULT 0" : u" DEFAULT ''");
+    }
+    if (!integer) return String(u" DEFAULT ") + tqorm::tqQuoteText(text);
+    try {
+        const String number = type.getValueType() == tqorm::FT_INT32
+                                  ? String::toString(cpp::lang::Int::getValue(text))
+                                  : String::toString(cpp::lang::Int64::getValue(text));
+        return String(u" DEFAULT ") + number;
+    } catch (const cpp::lang::FormatException& e) {
+        throw tqORMException(String::format(u"column %s.%s: the default \"%s\" is not a number",
+                                            type.getTableName(), type.getColumnName(), text),
+                             e, tqorm::TQ_ERR_USAGE);
+    }
+}
+
+String columnList(const std::vector<const tqFieldType*>& columns) {
+    String out;
+    for (const tqFieldType* column : columns) {
+        if (!out.isEmpty()) out += String(u", ");
+        out += column->getQuotedName();
+    }
+    return out;
+}
+
+bool isReference(const tqFieldType& type) {
+    return !type.isKey() && type.getValueType() == tqorm::FT_INT64 && type.getColumnName().endsWith(u"_id");
+}
+
+}  // namespace
+
+TableRegistration::TableRegistration(const String& name, Factory factory) : name_(name), factory_(factory) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.entries.push_back(this);
+}
+
+TableRegistration::~TableRegistration() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.entries.erase(std::remove(r.entries.begin(), r.entries.end(), this), r.entries.end());
+}
+
+std::vector<String> registeredTables() {
+    std::vector<String> names;
+    forEachRegistered([&names](const TableRegistration& r) { names.push_back(r.name()); });
+    return names;
+}
+
+String createStatement(const tqorm::tqTable& table) {
+    const String quotedTable = tqorm::tqQuoteIdentifier(table.tableName);
+    if (table.fields.empty()) usageError(String::format(u"table %s has no column", table.tableName));
+
+    std::vector<String> lines;
+    std::vector<const tqFieldType*> keys;
+    std::vector<const tqFieldType*> references;
+    for (const tqorm::tqField* field : table.fields) {
+        if (field == nullptr || field->type == nullptr) {
+            usageError(String::format(u"table %s has a column member that is not bound", table.tableName));
+        }
+        const tqFieldType& type = *field->type;
+        // The flag and the text say the same thing twice in a column line; a
+        // line where they disagree is a typo that would go unnoticed.
+        if (type.hasDefault() == type.getDefault().isEmpty()) {
+            usageError(String::format(u"column %s.%s: the default flag does not match the default \"%s\"",
+                                      type.getTableName(), type.getColumnName(), type.getDefault()));
+        }
+        String line = String(u"  ") + type.getQuotedName() + String(u" ") + sqlType(type) +
+                      String(type.isNullable() ? u" NULL" : u" NOT NULL") + defaultClause(type);
+        if (type.isGenerated()) line += String(u" AUTO_INCREMENT");
+        lines.push_back(line);
+        if (type.isKey()) keys.push_back(&type);
+        if (isReference(type)) references.push_back(&type);
+    }
+    if (!keys.empty()) lines.push_back(String(u"  PRIMARY KEY (") + columnList(keys) + String(u")"));
+    for (const tqFieldType* reference : references) {
+        lines.push_back(String(u"  KEY ") + reference->getQuotedName() + String(u" (") +
+                        reference->getQuotedName() + String(u")"));
+    }
+
+    String sql = String(u"CREATE TABLE IF NOT EXISTS ") + quotedTable + String(u" (\n");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        sql += lines[i];
+        sql += String(i + 1 < lines.size() ? u",\n" : u"\n");
+    }
+    sql += String(u") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    return sql;
+}
+
+std::vector<String> createStatements() {
+    std::vector<String> statements;
+    forEachRegistered(
+        [&statements](const TableRegistration& r) { statements.push_back(createStatement(*r.make())); });
+    return statements;
+}
+
+void createSchema(tqorm::tqDatabase* db) {
+    if (db == nullptr) usageError(String(u"createSchema needs a database"));
+    for (const String& statement : createStatements()) db->execute(statement, nullptr);
+}
+
+}  // namespace schema
+}  // namespace kelvo

@@ -1,0 +1,83 @@
+// The database schema, generated from the table classes themselves: every
+// class declared with the table frame (schema/table_frame.h) registers
+// itself here, and its column definitions are the one description of its
+// table. Registration builds no column definition; the generator makes a
+// database-form object (with a null database) when it needs one.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "corra/string.h"
+#include "relmap/table.h"
+
+namespace tqorm {
+class tqDatabase;
+}
+
+namespace kelvo {
+namespace schema {
+
+// One table class known to the generator, from its construction until its
+// destruction (a static object made by TQ_DEFINE_TABLE). When two live
+// registrations name the same table, the one registered last is used: a
+// test program's own class then stands in for the library's.
+class TableRegistration {
+public:
+    // A new object of the class, database form, with a null database.
+    using Factory = std::unique_ptr<tqorm::tqTable> (*)();
+
+    // `name` must stay alive as long as the registration (the table name
+    // constant of the registering unit).
+    TableRegistration(const cpp::lang::String& name, Factory factory);
+    ~TableRegistration();
+    TableRegistration(const TableRegistration&) = delete;
+    TableRegistration& operator=(const TableRegistration&) = delete;
+
+    const cpp::lang::String& name() const { return name_; }
+    std::unique_ptr<tqorm::tqTable> make() const { return factory_(); }
+
+private:
+    const cpp::lang::String& name_;
+    Factory factory_;
+};
+
+// The names of the registered tables, in the order of the table name list
+// (schema/table_names.h), each once. Names outside that list are left out.
+std::vector<cpp::lang::String> registeredTables();
+
+// The table's CREATE TABLE IF NOT EXISTS statement (without a final ';'),
+// from the column definitions of `table`'s members, in column order:
+//   int32 -> INT, int64 -> BIGINT, text -> VARCHAR(length), or TEXT when the
+//   length is 0;
+//   NOT NULL, or NULL for a nullable column;
+//   DEFAULT from the default text: a number on an integer column, a quoted
+//   literal on a text column. A column that is neither nullable nor
+//   generated and has no default text gets DEFAULT 0 (integer) or DEFAULT ''
+//   (text), so that an insert that leaves it out succeeds under a strict
+//   sql_mode as well: a column not set on insert always takes a default;
+//   AUTO_INCREMENT on the generated column;
+// then PRIMARY KEY over the key columns in column order, and one index
+// (KEY, named after its column) on each other BIGINT column whose name ends
+// in "_id", the references the managers filter by; ENGINE=InnoDB DEFAULT
+// CHARSET=utf8mb4.
+// Raises tqorm::tqORMException (TQ_ERR_USAGE) for a table without members,
+// an unbound member, a column whose FT_HAS_DEFAULT flag disagrees with its
+// default text (set exactly when the text is not empty), a default text that
+// is not a decimal number in range on an integer column, or a table name
+// that is not a plain identifier.
+cpp::lang::String createStatement(const tqorm::tqTable& table);
+
+// createStatement of every registered table, in the order of
+// registeredTables(). Raises as createStatement, and whatever a table
+// class's constructor raises while building its column definitions.
+std::vector<cpp::lang::String> createStatements();
+
+// Runs createStatements() on `db`, one statement after the other; tables
+// that exist already are left as they are. A null db, or a statement the
+// server refuses, raises tqorm::tqORMException; the tables created before
+// the failure stay.
+void createSchema(tqorm::tqDatabase* db);
+
+}  // namespace schema
+}  // namespace kelvo

@@ -1,0 +1,98 @@
+// The frame of every table class: a table class is declared from its column
+// table, one line per column, and nothing else:
+/*
+     #define TQ_CLIENT_GROUP_COLUMNS(COLUMN)            \
+         COLUMN(f_client_group_id, "", 20, 0xA2)        \
+         COLUMN(f_group, "", 50, 0x03)                  \
+         COLUMN(f_default, "0", 4, 0x11)
+
+     // header, inside namespace tqorm:
+     TQ_DECLARE_TABLE(tqTClientGroup, TQ_CLIENT_GROUP_COLUMNS)
+     // the family's .cpp, after schema/table_names.h, in the class's namespace:
+     TQ_DEFINE_TABLE(tqTClientGroup, kTClientGroup, TQ_CLIENT_GROUP_COLUMNS)
+*/
+//
+// A column line is COLUMN(name, default text, length, type code): the name
+// is a plain identifier, the default text a narrow string literal ("" for
+// none), length and code integers (tqorm::tqFieldTypeCode). Length and code
+// are evaluated only when the column's definition is built.
+//
+// The class derives publicly from tqorm::tqTable and adds one public
+// tqorm::tqField member per column, named after the column, in column order.
+// TQ_DECLARE_TABLE gives it a default constructor (null database) and an
+// explicit constructor taking the database; TQ_DECLARE_DB_TABLE gives it the
+// database constructor only (a null database is accepted there as well).
+// Each constructor:
+//   - sets tableName to the unit's table name constant;
+//   - builds each column's definition (tqorm::tqFieldType) on first use: one
+//     definition per column per process, shared by every object of the class
+//     and destroyed when the program ends or the library is unloaded, in the
+//     reverse order of building. Safe when several threads construct at once.
+//   - binds every member to its definition (flag true, empty text, not set)
+//     and appends its address to `fields`, in column order.
+// When building a definition raises (tqorm::tqORMException for a name that
+// is not a plain identifier, an unknown value type or a negative length),
+// the constructor raises that exception unchanged; that definition counts as
+// not built, so the next construction builds it again, while those built
+// before it stay.
+//
+// TQ_DEFINE_TABLE also registers the class with the schema generator
+// (schema/schema_generator.h); registering builds no definition.
+#pragma once
+
+#include <memory>
+
+#include "relmap/field.h"
+#include "relmap/table.h"
+#include "schema/schema_generator.h"
+
+namespace tqorm {
+class tqDatabase;
+}
+
+#define TQ_FRAME_MEMBER(name, defaultText, length, code) ::tqorm::tqField name;
+
+#define TQ_FRAME_DECLARE(Class, COLUMNS, DEFAULT_CONSTRUCTOR)        \
+    class Class : public ::tqorm::tqTable {                          \
+    public:                                                          \
+        DEFAULT_CONSTRUCTOR                                          \
+        explicit Class(::tqorm::tqDatabase* database);               \
+        ~Class() override;                                           \
+        COLUMNS(TQ_FRAME_MEMBER)                                     \
+                                                                     \
+    private:                                                         \
+        void defineFields();                                         \
+    };
+
+#define TQ_DECLARE_TABLE(Class, COLUMNS) TQ_FRAME_DECLARE(Class, COLUMNS, Class();)
+#define TQ_DECLARE_DB_TABLE(Class, COLUMNS) TQ_FRAME_DECLARE(Class, COLUMNS, )
+
+// A function-local static per column: the guard of each one is the column's
+// "built" flag, which the language sets only once the definition is built,
+// never after its constructor raised, and which is thread-safe.
+#define TQ_FRAME_BUILD(name, defaultText, length, code)                                       \
+    static const ::tqorm::tqFieldType tqFrameDefinition_##name(tableName, u"" #name,          \
+                                                               u"" defaultText, length, code);
+#define TQ_FRAME_BIND(name, defaultText, length, code) name = ::tqorm::tqField(&tqFrameDefinition_##name);
+#define TQ_FRAME_APPEND(name, defaultText, length, code) fields.push_back(&name);
+#define TQ_FRAME_COUNT(name, defaultText, length, code) +1
+
+#define TQ_FRAME_DEFINE(Class, TableName, COLUMNS)                                             \
+    Class::Class(::tqorm::tqDatabase* database) : ::tqorm::tqTable(database) { defineFields(); } \
+    Class::~Class() = default;                                                                  \
+    void Class::defineFields() {                                                                \
+        tableName = TableName;                                                                  \
+        COLUMNS(TQ_FRAME_BUILD)                                                                 \
+        COLUMNS(TQ_FRAME_BIND)                                                                  \
+        fields.reserve(0 COLUMNS(TQ_FRAME_COUNT));                                              \
+        COLUMNS(TQ_FRAME_APPEND)                                                                \
+    }                                                                                           \
+    static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \
+        TableName, []() -> ::std::unique_ptr<::tqorm::tqTable> {                                  \
+            return ::std::unique_ptr<::tqorm::tqTable>(new Class(nullptr));                       \
+        });
+
+#define TQ_DEFINE_TABLE(Class, TableName, COLUMNS)                             \
+    Class::Class() : ::tqorm::tqTable(nullptr) { defineFields(); }             \
+    TQ_FRAME_DEFINE(Class, TableName, COLUMNS)
+#define TQ_DEFINE_DB_TABLE(Class, TableName, COLUMNS) TQ_FRAME_DEFINE(Class, TableName, COLUMNS)

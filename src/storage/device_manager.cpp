@@ -1,0 +1,3 @@
+#include "storage/device_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqDeviceDBManager)

@@ -1,0 +1,3 @@
+#include "storage/media_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqMediaDBManager)

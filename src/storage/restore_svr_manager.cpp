@@ -1,0 +1,3 @@
+#include "storage/restore_svr_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqRestoreSvrDBManager)

@@ -1,0 +1,3 @@
+#include "storage/share_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqShareDBManager)

@@ -1,0 +1,3 @@
+#include "storage/tape_job_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqTapeJobDBManager)

@@ -1,0 +1,3 @@
+#include "storage/tape_manager.h"
+
+TQ_MANAGER_FRAME_DEFINE(tqTapeDBManager)

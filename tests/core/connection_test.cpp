@@ -1,0 +1,132 @@
+// The default connection against the private server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/config.h"
+#include "core/library.h"
+#include "corra/exception.h"
+#include "kelvo_test/database.h"
+#include "relmap/database.h"
+#include "relmap/exception.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cpp::lang::String;
+
+// Writes console.config into the library's directory (the only place
+// createDatabaseConnection reads) and puts back what was there.
+class DefaultConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto& db = kelvo::test::dbSettings();  // also exports the account settings
+        kelvo::test::exec("CREATE DATABASE IF NOT EXISTS tn_xim_1_3 CHARACTER SET utf8mb4");
+        user = db.user;
+        password = db.password;
+        port = db.port;
+        lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
+        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
+        cpp::system::AppContext context;
+        lib->init(&settings, &context);
+        file = fs::path(KELVO_RESOURCE_DIR) / "console.config";
+        existed = fs::exists(file);
+        if (existed) fs::copy_file(file, saved(), fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        tqorm::tqDatabase::deleteInstance();
+        setenv("KELVO_DB_USER", user.c_str(), 1);
+        setenv("KELVO_DB_PASSWORD", password.c_str(), 1);
+        if (existed) {
+            fs::copy_file(saved(), file, fs::copy_options::overwrite_existing);
+            fs::remove(saved());
+        } else {
+            fs::remove(file);
+        }
+        lib->release();
+    }
+    fs::path saved() const { return file.string() + ".saved"; }
+
+    void configure(const std::string& address, unsigned portValue) {
+        tqConfigInfo info;
+        info.version = String(u"ignored");
+        info.dbServerIpAddress = String::fromUtf8(address);
+        info.dbServerPort = static_cast<uint16_t>(portValue);
+        saveConfigInfo(info, String::EMPTY);
+    }
+
+    // The message of what createDatabaseConnection raises; it must never
+    // hold the password.
+    std::string failure() {
+        try {
+            createDatabaseConnection();
+        } catch (const cpp::lang::Exception& e) {
+            const std::string text = e.toString().toUtf8();
+            EXPECT_EQ(text.find(password), std::string::npos) << text;
+            return text;
+        }
+        ADD_FAILURE() << "connected";
+        return {};
+    }
+
+    tqKELVOLibrary* lib = nullptr;
+    std::string user, password;
+    unsigned port = 0;
+    fs::path file;
+    bool existed = false;
+};
+
+TEST_F(DefaultConnection, OpensTheDefaultDatabase) {
+    configure("127.0.0.1", port);
+    tqorm::tqDatabase* db = createDatabaseConnection();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(tqorm::tqDatabase::getInstance(), db);
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(String(u"SELECT DATABASE()"), &rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].toString(0), String(u"tn_xim_1_3"));
+    deleteDatabaseConnection();
+    EXPECT_EQ(tqorm::tqDatabase::getInstance(), nullptr);
+}
+
+TEST_F(DefaultConnection, AccountSettingsAreCheckedAndNeverShown) {
+    configure("127.0.0.1", port);
+    unsetenv("KELVO_DB_PASSWORD");
+    EXPECT_NE(failure().find("KELVO_DB_PASSWORD"), std::string::npos);
+
+    setenv("KELVO_DB_PASSWORD", (password + ",database=mysql").c_str(), 1);
+    EXPECT_NE(failure().find("KELVO_DB_PASSWORD"), std::string::npos);
+
+    setenv("KELVO_DB_PASSWORD", password.c_str(), 1);
+    setenv("KELVO_DB_USER", "", 1);
+    EXPECT_NE(failure().find("KELVO_DB_USER"), std::string::npos);
+
+    setenv("KELVO_DB_USER", (user + "=x").c_str(), 1);
+    EXPECT_NE(failure().find("KELVO_DB_USER"), std::string::npos);
+
+    // A wrong password is the server's refusal, which names no password.
+    setenv("KELVO_DB_USER", user.c_str(), 1);
+    setenv("KELVO_DB_PASSWORD", "wrong-secret-value", 1);
+    const std::string refused = failure();
+    EXPECT_EQ(refused.find("wrong-secret-value"), std::string::npos);
+    EXPECT_EQ(tqorm::tqDatabase::getInstance(), nullptr);
+}
+
+TEST_F(DefaultConnection, AddressMayNotRewriteTheConnectionText) {
+    configure("127.0.0.1,database=mysql", port);
+    EXPECT_NE(failure().find("dbServerIpAddress"), std::string::npos);
+}
+
+TEST_F(DefaultConnection, PortIsTheLow16BitsOfTheFileValue) {
+    // 70000 in the file is port 4464, where nothing of ours listens.
+    std::ofstream(file) << "<config><property name=\"dbServerPort\"><value>70000</value></property>"
+                           "<property name=\"dbServerIpAddress\"><value>127.0.0.1</value></property></config>";
+    EXPECT_EQ(getConfigInfo(String::EMPTY).dbServerPort, 4464);
+    const std::string message = failure();
+    EXPECT_NE(message.find("4464"), std::string::npos) << message;
+}
+
+}  // namespace

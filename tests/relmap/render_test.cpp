@@ -1,0 +1,380 @@
+// The exact SQL text of statements and conditions; no server involved.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "relmap_fixture.h"
+
+namespace relmap_test {
+namespace {
+
+using namespace tqorm;
+
+struct RenderCase {
+    const char* label;
+    std::function<String()> render;
+    const char* expected;
+};
+
+void expectRendered(const std::vector<RenderCase>& cases) {
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            EXPECT_EQ(c.expected, u8(c.render()));
+        } catch (const tqORMException& e) {
+            ADD_FAILURE() << "raised: " << e.what();
+        }
+    }
+}
+
+String mysql(const tqSQL& sql) { return sql.toString(u"mysql"); }
+
+TEST(Render, Statements) {
+    ItemTable item(nullptr);
+    PairTable pair(nullptr);
+
+    // Members holding values for INSERT and UPDATE: id and note never set,
+    // ref NULL, texts with characters that need escaping.
+    ItemTable row(nullptr);
+    row.qty.setValue(5);
+    row.ref.setNull();
+    row.name.setValue(u"O'Neil");
+
+    const std::vector<RenderCase> cases = {
+        {"select without fields selects every column",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             return mysql(s);
+         },
+         "SELECT * FROM `rm_item` WHERE True"},
+        {"select of the whole field list",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addFields(&item.fields);
+             s.addFields(nullptr);
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`id`, `rm_item`.`qty`, `rm_item`.`ref`, `rm_item`.`name`, `rm_item`.`note` "
+         "FROM `rm_item` WHERE True"},
+        {"select of chosen members in the given order",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields = {&item.name, &item.id};
+             s.condition = tqRawExpr(item.qty >= u"2");
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`name`, `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`qty` >= 2"},
+        {"select over two sources joined by member == member",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.fields = {&item.name, &pair.val};
+             s.condition = tqRawExpr(item.ref == pair.a);
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`name`, `rm_pair`.`val` FROM `rm_item`, `rm_pair` "
+         "WHERE `rm_item`.`ref` = `rm_pair`.`a`"},
+        {"countOnly ignores fields, order, limit and offset",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addFields(&item.fields);
+             s.countOnly = true;
+             s.limit = 10;
+             s.offset = 5;
+             s.orderBy.push_back({true, &item.qty});
+             s.condition = tqRawExpr(item.name == u"x");
+             return mysql(s);
+         },
+         "SELECT COUNT(*) FROM `rm_item` WHERE `rm_item`.`name` = 'x'"},
+        {"limit and offset",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.limit = 10;
+             s.offset = 20;
+             return mysql(s);
+         },
+         "SELECT * FROM `rm_item` WHERE True LIMIT 10 OFFSET 20"},
+        {"offset alone reads every row from the offset on",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.offset = 5;
+             return mysql(s);
+         },
+         "SELECT * FROM `rm_item` WHERE True LIMIT 18446744073709551615 OFFSET 5"},
+        {"order by ascending and descending, then the limit",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.orderBy.push_back({true, &item.qty});
+             s.orderBy.push_back({false, &item.id});
+             s.limit = 3;
+             return mysql(s);
+         },
+         "SELECT * FROM `rm_item` WHERE True ORDER BY `rm_item`.`qty` ASC, `rm_item`.`id` DESC LIMIT 3"},
+        {"insert: unset members give DEFAULT, a NULL member NULL",
+         [&] {
+             tqInsert s;
+             s.addSource(row);
+             s.addFields(&row.fields);
+             return mysql(s);
+         },
+         R"(INSERT INTO `rm_item` (`id`, `qty`, `ref`, `name`, `note`) VALUES (DEFAULT, 5, NULL, 'O\'Neil', DEFAULT))"},
+        {"update",
+         [&] {
+             tqUpdate s;
+             s.addSource(row);
+             s.fields = {&row.qty, &row.ref, &row.name};
+             s.condition = tqRawExpr(item.id == u"9");
+             return mysql(s);
+         },
+         R"(UPDATE `rm_item` SET `rm_item`.`qty` = 5, `rm_item`.`ref` = NULL, `rm_item`.`name` = 'O\'Neil' WHERE `rm_item`.`id` = 9)"},
+        {"delete from one source",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.condition = tqRawExpr(item.id == u"9");
+             return mysql(s);
+         },
+         "DELETE FROM `rm_item` WHERE `rm_item`.`id` = 9"},
+        {"delete from the first of two sources",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.condition = tqRawExpr(item.ref == pair.a && pair.val == u"gone");
+             return mysql(s);
+         },
+         "DELETE `rm_item` FROM `rm_item`, `rm_pair` "
+         "WHERE (`rm_item`.`ref` = `rm_pair`.`a`) and (`rm_pair`.`val` = 'gone')"},
+    };
+    expectRendered(cases);
+}
+
+TEST(Render, Conditions) {
+    ItemTable item(nullptr);
+    PairTable pair(nullptr);
+
+    const std::vector<RenderCase> cases = {
+        {"==", [&] { return (item.qty == u"5").toString(); }, "`rm_item`.`qty` = 5"},
+        {"!=", [&] { return (item.qty != u"-5").toString(); }, "`rm_item`.`qty` <> -5"},
+        {"< normalises the number", [&] { return (item.qty < u" +007 ").toString(); }, "`rm_item`.`qty` < 7"},
+        {"<=", [&] { return (item.ref <= u"9223372036854775807").toString(); },
+         "`rm_item`.`ref` <= 9223372036854775807"},
+        {">", [&] { return (item.ref > u"-9223372036854775808").toString(); },
+         "`rm_item`.`ref` > -9223372036854775808"},
+        {">= on text", [&] { return (item.name >= u"m").toString(); }, "`rm_item`.`name` >= 'm'"},
+        {"text is quoted and escaped", [&] { return (item.name == u"it's \"x\" \\").toString(); },
+         R"(`rm_item`.`name` = 'it\'s \"x\" \\')"},
+        {"member == member", [&] { return (item.ref == pair.a).toString(); }, "`rm_item`.`ref` = `rm_pair`.`a`"},
+        {"connectives nest in parentheses",
+         [&] {
+             return ((item.qty == u"1" && item.name == u"a") || item.ref == u"2").toString();
+         },
+         "((`rm_item`.`qty` = 1) and (`rm_item`.`name` = 'a')) or (`rm_item`.`ref` = 2)"},
+        {"tqAnd / tqOr built by hand",
+         [&] {
+             const tqEq a(&item.qty, u"=", u"1");
+             const tqGt b(&item.ref, u">", u"2");
+             const tqAnd both(&a, &b);
+             const tqOr either(&both, &a);
+             return either.toString();
+         },
+         "((`rm_item`.`qty` = 1) and (`rm_item`.`ref` > 2)) or (`rm_item`.`qty` = 1)"},
+        {"not", [&] { return (!(item.qty == u"1")).toString(); }, "not (`rm_item`.`qty` = 1)"},
+        {"in on an id list", [&] { return tqIn(item.id, tqFormatIdList({1, 2, 3})).toString(); },
+         "`rm_item`.`id` in (1,2,3)"},
+        {"in on a text list", [&] { return tqIn(item.name, tqQuoteTextList({u"a", u"b'c"})).toString(); },
+         R"(`rm_item`.`name` in ('a','b\'c'))"},
+        {"not in", [&] { return (!tqIn(item.id, u"4")).toString(); },
+         "not (`rm_item`.`id` in (4))"},
+        {"like keeps its wildcards", [&] { return tqLike(item.name, u"abc%").toString(); },
+         "`rm_item`.`name` like 'abc%'"},
+        {"like with an escaped prefix",
+         [&] { return tqLike(item.name, tqEscapeLike(u"5%_\\") + u"%").toString(); },
+         R"(`rm_item`.`name` like '5\\%\\_\\\\%')"},
+        {"the plain expression", [&] { return tqExpr().toString(); }, "True"},
+        {"a new raw expression", [&] { return tqRawExpr().toString(); }, "True"},
+    };
+    expectRendered(cases);
+}
+
+TEST(Render, ConditionValuesAsStored) {
+    ItemTable item(nullptr);
+    EXPECT_EQ("(1,2,3)", u8(tqIn(item.id, tqFormatIdList({1, 2, 3})).value));
+    EXPECT_EQ("()", u8(tqIn(item.id, tqFormatIdList({})).value));
+    EXPECT_EQ("abc%", u8(tqLike(item.name, u"abc%").value));
+    EXPECT_EQ("", u8(tqFormatIdList({})));
+    EXPECT_EQ("-9223372036854775807,0", u8(tqFormatIdList({-9223372036854775807LL, 0})));
+}
+
+TEST(Render, RawExpressionKeepsTheTextOfItsMoment) {
+    ItemTable item(nullptr);
+    tqEq condition = item.qty == u"1";
+    tqRawExpr raw(condition);
+    condition.value = u"2";
+    condition.op = u"<>";
+    EXPECT_EQ("`rm_item`.`qty` <> 2", u8(condition.toString()));
+    EXPECT_EQ("`rm_item`.`qty` = 1", u8(raw.toString()));
+
+    tqRawExpr copy(raw);
+    EXPECT_EQ("`rm_item`.`qty` = 1", u8(copy.toString()));
+    raw.reset();
+    EXPECT_EQ("True", u8(raw.toString()));
+    EXPECT_EQ("`rm_item`.`qty` = 1", u8(copy.text));
+}
+
+TEST(Render, NewSelectIsEmpty) {
+    const tqSelect s;
+    EXPECT_FALSE(s.countOnly);
+    EXPECT_EQ(0, s.limit);
+    EXPECT_EQ(0, s.offset);
+    EXPECT_TRUE(s.orderBy.empty());
+    EXPECT_TRUE(s.sources.empty());
+    EXPECT_TRUE(s.fields.empty());
+    EXPECT_EQ("True", u8(s.condition.toString()));
+}
+
+// What cannot be rendered raises before any text reaches a server.
+TEST(Render, RefusesWhatHasNoSqlForm) {
+    ItemTable item(nullptr);
+    PairTable pair(nullptr);
+    tqField unbound;
+    unbound.setValue(u"x");
+
+    struct Case {
+        const char* label;
+        std::function<void()> render;
+        int errorId;
+    };
+    const std::vector<Case> cases = {
+        {"unknown database type (select)",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.toString(u"oracle");
+         },
+         TQ_ERR_CONNECTION},
+        {"unknown database type (insert)",
+         [&] {
+             tqInsert s;
+             s.addSource(item);
+             s.toString(u"MySQL");
+         },
+         TQ_ERR_CONNECTION},
+        {"unknown database type (update)",
+         [&] {
+             tqUpdate s;
+             s.addSource(item);
+             s.fields = {&item.qty};
+             s.toString(u"");
+         },
+         TQ_ERR_CONNECTION},
+        {"unknown database type (delete)",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.toString(u"sqlite");
+         },
+         TQ_ERR_CONNECTION},
+        {"bare statement", [&] { tqSQL().toString(u"mysql"); }, TQ_ERR_USAGE},
+        {"select without source", [&] { mysql(tqSelect()); }, TQ_ERR_USAGE},
+        {"delete without source", [&] { mysql(tqDelete()); }, TQ_ERR_USAGE},
+        {"insert into two sources",
+         [&] {
+             tqInsert s;
+             s.addSource(item);
+             s.addSource(pair);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"update without a column",
+         [&] {
+             tqUpdate s;
+             s.addSource(item);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"unbound member in the select list",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields = {&unbound};
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"negative limit",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.limit = -1;
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"a source that is no identifier",
+         [&] {
+             tqSelect s;
+             s.sources.push_back(u"rm_item; DROP TABLE rm_item");
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"condition on an unbound member", [&] { (unbound == u"x").toString(); }, TQ_ERR_USAGE},
+        {"unknown comparison operator", [&] { tqEq(&item.qty, u"= 1 or 1 =", u"1").toString(); }, TQ_ERR_USAGE},
+        {"unknown connective",
+         [&] {
+             const tqExpr t;
+             tqConnective(u"or 1=1 or", &t, &t).toString();
+         },
+         TQ_ERR_USAGE},
+        {"a column reference that is not a column",
+         [&] { tqEq(&item.qty, u"=", u"`rm_item`.`qty` or 1=1", true).toString(); }, TQ_ERR_USAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto e = ormError(c.render);
+        if (e) {
+            EXPECT_EQ(c.errorId, e->getErrorId()) << e->what();
+        }
+    }
+}
+
+// Table and column names go into SQL text unquoted by any caller: only plain
+// identifiers are accepted when a column is defined.
+TEST(Render, ColumnDefinitionsTakeOnlyPlainNames) {
+    struct Case {
+        const char16_t* table;
+        const char16_t* column;
+        int32_t length;
+        int32_t code;
+    };
+    const Case bad[] = {
+        {u"", u"c", 0, FT_TEXT},
+        {u"t", u"", 0, FT_TEXT},
+        {u"t`x", u"c", 0, FT_TEXT},
+        {u"t", u"c d", 0, FT_TEXT},
+        {u"t", u"c;DROP", 0, FT_TEXT},
+        {u"t", u"c\u00e9", 0, FT_TEXT},
+        {u"t", u"c", 0, 0x00},   // no value type
+        {u"t", u"c", 0, 0x0F},   // unknown value type
+        {u"t", u"c", -1, FT_TEXT},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(u8(String(c.table) + u"." + String(c.column)));
+        const auto e = ormError([&] { tqFieldType(c.table, c.column, u"", c.length, c.code); });
+        if (e) {
+            EXPECT_EQ(TQ_ERR_USAGE, e->getErrorId());
+        }
+    }
+    const tqFieldType good(u"Tab_1", u"col_2", u"", 0, FT_INT64 | FT_KEY);
+    EXPECT_EQ("`Tab_1`.`col_2`", u8(good.getFullName()));
+    EXPECT_EQ("`col_2`", u8(good.getQuotedName()));
+}
+
+}  // namespace
+}  // namespace relmap_test

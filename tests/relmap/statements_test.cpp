@@ -1,0 +1,241 @@
+// Statements run on the real server: counting, paging, ordering, joins,
+// IN / NOT IN, LIKE with an escaped prefix, connectives, bulk UPDATE and
+// DELETE, and the execute forms of tqDatabase.
+#include <gtest/gtest.h>
+
+#include "relmap_fixture.h"
+
+namespace relmap_test {
+namespace {
+
+using namespace tqorm;
+namespace kt = kelvo::test;
+using Names = std::vector<std::string>;
+
+// Ten items n01..n10 with qty 1..10; ref = 10 * qty for odd qty, else NULL.
+class Statements : public RelmapDb {
+protected:
+    void SetUp() override {
+        RelmapDb::SetUp();
+        for (int k = 1; k <= 10; ++k) {
+            const std::string name = (k < 10 ? "n0" : "n") + std::to_string(k);
+            addItem(u16(name), k, k % 2 == 1 ? std::optional<int64_t>(10 * k) : std::nullopt);
+        }
+    }
+
+    // Names of the items matching the condition, by id.
+    Names names(const tqRawExpr& condition) {
+        tqSelect s;
+        s.addSource(item);
+        s.fields = {&item.name};
+        s.condition = condition;
+        s.orderBy.push_back({true, &item.id});
+        return firstColumn(rowsOf(s));
+    }
+
+    int64_t count(const tqRawExpr& condition) {
+        tqSelect s;
+        s.addSource(item);
+        s.countOnly = true;
+        s.condition = condition;
+        const auto rows = rowsOf(s);
+        EXPECT_EQ(1u, rows.size());
+        return rows.empty() ? -1 : rows[0].toInt64(0);
+    }
+
+    ItemTable item{nullptr};
+};
+
+TEST_F(Statements, CountingSelect) {
+    EXPECT_EQ(7, count(tqRawExpr(item.qty >= u"4")));
+    EXPECT_EQ(0, count(tqRawExpr(item.qty > u"10")));
+    EXPECT_EQ(10, count(tqRawExpr()));  // a condition never set matches every row
+
+    tqSelect s;
+    s.addSource(item);
+    s.countOnly = true;
+    s.limit = 2;
+    s.offset = 5;
+    const auto rows = rowsOf(s);
+    ASSERT_EQ(1u, rows.size());
+    ASSERT_EQ(1u, rows[0].size());
+    EXPECT_EQ(10, rows[0].toInt64(0));
+}
+
+TEST_F(Statements, PagingAndOrder) {
+    struct Case {
+        const char* label;
+        bool ascending;
+        int64_t limit;
+        int64_t offset;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"first page", true, 3, 0, {"n01", "n02", "n03"}},
+        {"second page", true, 3, 3, {"n04", "n05", "n06"}},
+        {"last, partial page", true, 3, 9, {"n10"}},
+        {"past the end", true, 3, 10, {}},
+        {"offset alone", true, 0, 8, {"n09", "n10"}},
+        {"descending", false, 2, 0, {"n10", "n09"}},
+        {"descending, second page", false, 2, 2, {"n08", "n07"}},
+        {"everything, descending", false, 0, 0, {"n10", "n09", "n08", "n07", "n06", "n05", "n04", "n03", "n02", "n01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        tqSelect s;
+        s.addSource(item);
+        s.fields = {&item.name, &item.qty};
+        s.orderBy.push_back({c.ascending, &item.qty});
+        s.limit = c.limit;
+        s.offset = c.offset;
+        EXPECT_EQ(c.expected, firstColumn(rowsOf(s)));
+    }
+
+    // Several sort keys, the first one first.
+    tqSelect s;
+    s.addSource(item);
+    s.fields = {&item.name};
+    s.orderBy.push_back({false, &item.ref});  // NULLs sort last descending
+    s.orderBy.push_back({true, &item.qty});
+    EXPECT_EQ((Names{"n09", "n07", "n05", "n03", "n01", "n02", "n04", "n06", "n08", "n10"}), firstColumn(rowsOf(s)));
+}
+
+TEST_F(Statements, JoinOfTwoSources) {
+    kt::exec("INSERT INTO rm_named VALUES ('x', 'Ex', 3), ('y', 'Why', 5), ('z', 'Zed', NULL)");
+    NamedTable named(nullptr);
+    tqSelect s;
+    s.addSource(item);
+    s.addSource(named);
+    s.fields = {&item.name, &named.title, &item.ref};
+    s.condition = tqRawExpr(item.qty == named.num);
+    s.orderBy.push_back({true, &item.id});
+    auto rows = rowsOf(s);
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("n03", u8(rows[0].toString(0)));
+    EXPECT_EQ("Ex", u8(rows[0].toString(1)));
+    EXPECT_EQ(30, rows[0].toInt64(2));
+    EXPECT_EQ("n05", u8(rows[1].toString(0)));
+    EXPECT_EQ("Why", u8(rows[1].toString(1)));
+
+    s.condition = tqRawExpr(item.qty == named.num && named.code == u"y");
+    rows = rowsOf(s);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("n05", u8(rows[0].toString(0)));
+
+    // A join drives a two-source delete: rows go from the first source only.
+    tqDelete d;
+    d.addSource(item);
+    d.addSource(named);
+    d.condition = tqRawExpr(item.qty == named.num);
+    EXPECT_EQ(2, db()->execute(d));
+    EXPECT_EQ("8", scalar("SELECT COUNT(*) FROM rm_item"));
+    EXPECT_EQ("3", scalar("SELECT COUNT(*) FROM rm_named"));
+}
+
+TEST_F(Statements, Conditions) {
+    addItem(u"50%_off A", 5);
+    addItem(u"50%_off B", 5);
+    addItem(u"50%_", 5);
+    addItem(u"50%Xoff", 5);
+    addItem(u"50X_off", 5);
+    addItem(u"509_off", 5);
+    addItem(u"C:\\x1", 5);
+    addItem(u"C:x2", 5);
+    addItem(u"C:\\\\x3", 5);
+
+    struct Case {
+        const char* label;
+        tqRawExpr condition;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"in on ids", tqRawExpr(tqIn(item.id, tqFormatIdList({2, 4, 99}))), {"n02", "n04"}},
+        {"not in on ids",
+         tqRawExpr(!tqIn(item.id, tqFormatIdList({1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19}))),
+         {"n09", "n10"}},
+        {"in on texts", tqRawExpr(tqIn(item.name, tqQuoteTextList({u"n01", u"n10", u"zz", u"50%_"}))),
+         {"n01", "n10", "50%_"}},
+        {"like with an escaped prefix holding % and _", tqRawExpr(tqLike(item.name, tqEscapeLike(u"50%_") + u"%")),
+         {"50%_off A", "50%_off B", "50%_"}},
+        {"like with an escaped prefix holding a backslash",
+         tqRawExpr(tqLike(item.name, tqEscapeLike(u"C:\\") + u"%")), {"C:\\x1", "C:\\\\x3"}},
+        {"like with the prefix's own wildcards (unescaped)", tqRawExpr(tqLike(item.name, u"50%_off%")),
+         {"50%_off A", "50%_off B", "50%Xoff", "50X_off", "509_off"}},
+        {"or, and", tqRawExpr((item.qty <= u"2" || item.qty >= u"9") && item.name != u"n10"),
+         {"n01", "n02", "n09"}},
+        {"and, or", tqRawExpr(item.qty > u"3" && (item.qty < u"5" || item.name == u"n08")), {"n04", "n08"}},
+        {"not of an or", tqRawExpr(!(item.qty < u"9" || item.name < u"a")), {"n09", "n10"}},
+        {"NULL compares as unknown", tqRawExpr(item.ref > u"0" && item.qty <= u"5"), {"n01", "n03", "n05"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.expected, names(c.condition));
+    }
+}
+
+TEST_F(Statements, BulkUpdateAndDelete) {
+    ItemTable values(nullptr);
+    values.qty.setValue(99);
+    values.note.setValue(u"bulk 'n' \\");
+    values.ref.setNull();
+    tqUpdate up;
+    up.addSource(values);
+    up.fields = {&values.qty, &values.note, &values.ref};
+    up.condition = tqRawExpr(tqIn(item.id, tqFormatIdList({1, 2, 3})));
+    EXPECT_EQ(3, db()->execute(up));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "99", "NULL", "bulk 'n' \\"},
+                                                    {"2", "99", "NULL", "bulk 'n' \\"},
+                                                    {"3", "99", "NULL", "bulk 'n' \\"},
+                                                    {"4", "4", "NULL", ""}}),
+              kt::query("SELECT id, qty, ref, note FROM rm_item WHERE id <= 4 ORDER BY id"));
+
+    tqDelete del;
+    del.addSource(item);
+    del.condition = tqRawExpr(item.qty >= u"8");
+    EXPECT_EQ(6, db()->execute(del));  // 8, 9, 10 and the three set to 99
+    EXPECT_EQ((Names{"n04", "n05", "n06", "n07"}), names(tqRawExpr()));
+
+    // Without a condition: every row.
+    tqUpdate all;
+    all.addSource(values);
+    all.fields = {&values.qty};
+    EXPECT_EQ(4, db()->execute(all));
+    EXPECT_EQ("4", scalar("SELECT COUNT(*) FROM rm_item WHERE qty = 99"));
+    tqDelete everything;
+    everything.addSource(item);
+    EXPECT_EQ(4, db()->execute(everything));
+    EXPECT_EQ("0", scalar("SELECT COUNT(*) FROM rm_item"));
+}
+
+TEST_F(Statements, RawTextForms) {
+    std::vector<tqRecord> rows;
+    EXPECT_EQ(2, db()->execute(u"SELECT name, ref FROM rm_item WHERE qty IN (1, 2) ORDER BY id", &rows));
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("n01", u8(rows[0].toString(0)));
+    EXPECT_TRUE(rows[1].isNull(1));
+
+    // Rows are appended to what the vector holds.
+    EXPECT_EQ(1, db()->execute(u"SELECT name, ref FROM rm_item WHERE qty = 3", &rows));
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ("n03", u8(rows[2].toString(0)));
+
+    EXPECT_EQ(3, db()->execute(u"UPDATE rm_item SET note = 'x' WHERE qty > 7", nullptr));
+    EXPECT_EQ(0, db()->execute(u"UPDATE rm_item SET note = 'x' WHERE qty > 7", nullptr));  // nothing changed
+
+    const int64_t key = db()->insert(u"INSERT INTO rm_item (name) VALUES ('raw')");
+    EXPECT_EQ(11, key);
+    EXPECT_EQ("raw", scalar("SELECT name FROM rm_item WHERE id = 11"));
+    EXPECT_EQ(0, db()->insert(u"INSERT INTO rm_pair VALUES (1, 1, 'no generated key')"));
+
+    const auto e = ormError([] { db()->execute(u"SELEC 1", nullptr); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(1064, e->getErrorId());
+    EXPECT_NE(std::string::npos, std::string(e->what()).find("SQL syntax")) << e->what();
+    const auto missing = ormError([] { db()->execute(u"SELECT * FROM rm_nothing", nullptr); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(1146, missing->getErrorId());
+    EXPECT_NE(std::string::npos, std::string(missing->what()).find("rm_nothing")) << missing->what();
+}
+
+}  // namespace
+}  // namespace relmap_test

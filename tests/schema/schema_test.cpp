@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corra/string.h"
+#include "kelvo_test/database.h"
+#include "kelvo_test/library_db.h"
+#include "relmap/database.h"
+#include "relmap/exception.h"
+#include "schema/schema_generator.h"
+#include "schema/table_names.h"
+#include "schema_tables.h"
+
+namespace {
+
+using cpp::lang::String;
+using Rows = std::vector<std::vector<std::string>>;
+namespace ks = kelvo::schema;
+namespace kt = kelvo::test;
+
+std::size_t listPosition(const String& name) {
+    for (std::size_t k = 0; k < kTableCount; ++k) {
+        if (name == String(kTableNames[k])) return k;
+    }
+    return kTableCount;
+}
+
+TEST(SchemaStatement, AutoIncrementKeyAndReferenceIndex) {
+    schematest::tqTClientGroup table;
+    EXPECT_EQ(ks::createStatement(table).toUtf8(),
+              "CREATE TABLE IF NOT EXISTS `t_client_group` (\n"
+              "  `f_client_group_id` BIGINT NOT NULL AUTO_INCREMENT,\n"
+              "  `f_account_id` BIGINT NOT NULL DEFAULT 0,\n"
+              "  `f_group` VARCHAR(50) NOT NULL DEFAULT '',\n"
+              "  `f_description` TEXT NOT NULL DEFAULT '',\n"
+              "  `f_default` INT NOT NULL DEFAULT 0,\n"
+              "  PRIMARY KEY (`f_client_group_id`),\n"
+              "  KEY `f_account_id` (`f_account_id`)\n"
+              ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+}
+
+TEST(SchemaStatement, TwoColumnKeyNullableColumnsAndQuotedDefaults) {
+    schematest::tqTUserClient table(nullptr);
+    EXPECT_EQ(ks::createStatement(table).toUtf8(),
+              "CREATE TABLE IF NOT EXISTS `t_user_client` (\n"
+              "  `f_user_id` BIGINT NOT NULL DEFAULT 0,\n"
+              "  `f_client_id` BIGINT NOT NULL DEFAULT 0,\n"
+              "  `f_rights` INT NOT NULL DEFAULT 7,\n"
+              "  `f_note` VARCHAR(100) NULL,\n"
+              "  `f_label` TEXT NOT NULL DEFAULT 'it\\'s',\n"
+              "  `f_job_id` BIGINT NULL DEFAULT -1,\n"
+              "  PRIMARY KEY (`f_user_id`, `f_client_id`),\n"
+              "  KEY `f_job_id` (`f_job_id`)\n"
+              ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+}
+
+TEST(SchemaStatement, RefusesColumnTablesThatDescribeNoValidColumn) {
+    const struct {
+        const char* what;
+        std::unique_ptr<tqorm::tqTable> table;
+    } cases[] = {
+        {"integer default that is no number", std::make_unique<schematest::tqTBadNumber>()},
+        {"integer default out of range", std::make_unique<schematest::tqTBadRange>()},
+        {"default flag without a default", std::make_unique<schematest::tqTBadFlag>()},
+        {"default without the flag", std::make_unique<schematest::tqTBadText>()},
+        {"no column at all", std::make_unique<tqorm::tqTable>(nullptr)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ks::createStatement(*c.table);
+            ADD_FAILURE() << "no exception";
+        } catch (const tqorm::tqORMException& e) {
+            EXPECT_EQ(e.getErrorId(), tqorm::TQ_ERR_USAGE);
+        }
+    }
+}
+
+TEST(SchemaRegistry, ListedTablesOnlyInListOrder) {
+    const std::vector<String> tables = ks::registeredTables();
+    std::vector<std::size_t> positions;
+    for (const String& name : tables) positions.push_back(listPosition(name));
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end()) << "a table twice";
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), kTableCount), 0) << "a table outside the list";
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), String(u"t_client_group")), 1);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), String(u"t_user_client")), 1);
+
+    // One statement per table, from this program's classes where they stand
+    // in for the library's.
+    const std::vector<String> statements = ks::createStatements();
+    ASSERT_EQ(statements.size(), tables.size());
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        EXPECT_TRUE(statements[k].startsWith(String(u"CREATE TABLE IF NOT EXISTS `") + tables[k] + u"` ("));
+    }
+    const auto at = [&](const char16_t* name) {
+        return statements[std::find(tables.begin(), tables.end(), String(name)) - tables.begin()];
+    };
+    schematest::tqTClientGroup group;
+    EXPECT_EQ(at(u"t_client_group"), ks::createStatement(group));
+    schematest::tqTUserClient userClient(nullptr);
+    EXPECT_EQ(at(u"t_user_client"), ks::createStatement(userClient));
+}
+
+TEST(SchemaRegistry, CreateSchemaNeedsADatabase) {
+    try {
+        ks::createSchema(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const tqorm::tqORMException& e) {
+        EXPECT_EQ(e.getErrorId(), tqorm::TQ_ERR_USAGE);
+    }
+}
+
+class LiveSchema : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = kt::libraryDatabase();
+        kt::clearTables();
+    }
+
+    tqorm::tqDatabase* db = nullptr;
+};
+
+TEST_F(LiveSchema, UnsetColumnsTakeTheirDefaults) {
+    schematest::tqTClientGroup group(db);
+    group.f_account_id.setValue(int64_t{5});
+    group.f_group.setValue(u"nightly");
+    group.insert();
+    ASSERT_TRUE(group.f_client_group_id.isSet());
+    const int64_t id = group.f_client_group_id.getValue().int64Value;
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(kt::query("SELECT f_account_id, f_group, f_description, f_default FROM t_client_group "
+                        "WHERE f_client_group_id = " + std::to_string(id)),
+              (Rows{{"5", "nightly", "", "0"}}));
+
+    schematest::tqTUserClient link(db);
+    link.f_user_id.setValue(int64_t{1});
+    link.f_client_id.setValue(int64_t{2});
+    link.insert();
+    EXPECT_EQ(kt::query("SELECT f_user_id, f_client_id, f_rights, f_note, f_label, f_job_id FROM t_user_client"),
+              (Rows{{"1", "2", "7", "NULL", "it's", "-1"}}));
+
+    // Read back through a table object as well.
+    schematest::tqTUserClient found(db);
+    found.f_client_id.setValue(int64_t{2});
+    found.find();
+    EXPECT_EQ(found.f_rights.getValue().intValue, 7);
+    EXPECT_TRUE(found.f_note.isNull());
+}
+
+TEST_F(LiveSchema, ServerHasTheKeysAndIndexes) {
+    EXPECT_EQ(kt::query("SELECT table_name, index_name, column_name FROM information_schema.statistics "
+                        "WHERE table_schema = DATABASE() AND table_name IN ('t_client_group', 't_user_client') "
+                        "ORDER BY table_name, index_name = 'PRIMARY', seq_in_index"),
+              (Rows{{"t_client_group", "f_account_id", "f_account_id"},
+                    {"t_client_group", "PRIMARY", "f_client_group_id"},
+                    {"t_user_client", "f_job_id", "f_job_id"},
+                    {"t_user_client", "PRIMARY", "f_user_id"},
+                    {"t_user_client", "PRIMARY", "f_client_id"}}));
+}
+
+TEST_F(LiveSchema, CreatingAgainKeepsTablesAndRows) {
+    schematest::tqTClientGroup group(db);
+    group.f_group.setValue(u"kept");
+    group.insert();
+    ks::createSchema(db);
+    EXPECT_EQ(kt::query("SELECT f_group FROM t_client_group"), (Rows{{"kept"}}));
+
+    kt::clearTables();
+    EXPECT_EQ(kt::query("SELECT COUNT(*) FROM t_client_group"), (Rows{{"0"}}));
+}
+
+}  // namespace
