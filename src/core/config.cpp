@@ -1,8 +1,7 @@
 #include "core/config.h"
 
-#include <cstdlib>
-
 #include "core/library.h"
+#include "core/settings.h"
 #include "corra/exception.h"
 #include "corra/io.h"
 #include "corra/number.h"
@@ -39,13 +38,9 @@ String connectionValue(const String& value, const String& setting) {
     return value;
 }
 
-// A deployment setting of the default connection, from the environment.
+// A deployment setting of the default connection.
 String deploymentSetting(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        throw catalogueError(u"IDS_DB_SETTING_MISSING", String::fromUtf8(name));
-    }
-    return connectionValue(String::fromUtf8(value), String::fromUtf8(name));
+    return connectionValue(tqDeploymentSetting(name), String::fromUtf8(name));
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ void tqKELVOLibrary::release() {
 
 const char16_t* tqKELVOLibrary::name() const { return u"kelvo"; }
 
+cpp::lang::String tqLoadString(const cpp::lang::String& key) {
+    return moduleResourceLoader != nullptr ? moduleResourceLoader->loadString(key) : key;
+}
+
 cpp::lang::String tqLoadHostrimString(const cpp::lang::String& key) {
     return hostrimLoader->loadString(key);
 }

@@ -33,6 +33,10 @@ public:
 // Internal to the library; not part of its interface to the host.
 extern cpp::util::IResourceLoader* moduleResourceLoader;
 
+// The catalogue text of a message key; the key itself while the catalogue
+// is closed (before init, after release).
+cpp::lang::String tqLoadString(const cpp::lang::String& key);
+
 // A text of the system wrapper's own catalogue. Only "IDS_NULL_ARGUMENT" and
 // "IDS_VOBCMD_TIME_OUT" are read this way; works before init.
 cpp::lang::String tqLoadHostrimString(const cpp::lang::String& key);

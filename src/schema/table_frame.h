@@ -14,8 +14,10 @@
 //
 // A column line is COLUMN(name, default text, length, type code): the name
 // is a plain identifier, the default text a narrow string literal ("" for
-// none), length and code integers (tqorm::tqFieldTypeCode). Length and code
-// are evaluated only when the column's definition is built.
+// none) or an expression giving a cpp::lang::String (a default that is a
+// deployment setting), length and code integers (tqorm::tqFieldTypeCode).
+// Default, length and code are evaluated only when the column's definition
+// is built.
 //
 // The class derives publicly from tqorm::tqTable and adds one public
 // tqorm::tqField member per column, named after the column, in column order.
@@ -50,6 +52,14 @@ namespace tqorm {
 class tqDatabase;
 }
 
+namespace kelvo {
+namespace schema {
+// The default text of a column line: a literal, or a text computed once.
+inline cpp::lang::String columnDefault(const char* literal) { return cpp::lang::String::fromUtf8(literal); }
+inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return text; }
+}  // namespace schema
+}  // namespace kelvo
+
 #define TQ_FRAME_MEMBER(name, defaultText, length, code) ::tqorm::tqField name;
 
 #define TQ_FRAME_DECLARE(Class, COLUMNS, DEFAULT_CONSTRUCTOR)        \
@@ -71,8 +81,8 @@ class tqDatabase;
 // "built" flag, which the language sets only once the definition is built,
 // never after its constructor raised, and which is thread-safe.
 #define TQ_FRAME_BUILD(name, defaultText, length, code)                                       \
-    static const ::tqorm::tqFieldType tqFrameDefinition_##name(tableName, u"" #name,          \
-                                                               u"" defaultText, length, code);
+    static const ::tqorm::tqFieldType tqFrameDefinition_##name(                              \
+        tableName, u"" #name, ::kelvo::schema::columnDefault(defaultText), length, code);
 #define TQ_FRAME_BIND(name, defaultText, length, code) name = ::tqorm::tqField(&tqFrameDefinition_##name);
 #define TQ_FRAME_APPEND(name, defaultText, length, code) fields.push_back(&name);
 #define TQ_FRAME_COUNT(name, defaultText, length, code) +1
