@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "kelvo_test/files.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -18,32 +20,7 @@ using cpp::lang::String;
 
 namespace {
 
-// Sets TZ for the life of the object and puts the previous value back.
-class ScopedTimeZone {
-public:
-    // `zone` names a zoneinfo zone; `posixFallback` is used when the zone
-    // database is not installed.
-    ScopedTimeZone(const char* zone, const char* posixFallback) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        const std::string path = std::string("/usr/share/zoneinfo/") + zone;
-        setenv("TZ", access(path.c_str(), R_OK) == 0 ? zone : posixFallback, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadOld_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
+using kelvo::test::ScopedTimeZone;
 
 constexpr int64_t kSecond = Date::ticksPerSecond;
 

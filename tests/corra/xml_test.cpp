@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "kelvo_test/files.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,32 +29,9 @@ using cpp::xml::XmlTextWriter;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corra-xml-XXXXXX").string();
-        if (::mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using kelvo::test::readFile;
+using kelvo::test::TempDir;
+using kelvo::test::writeFile;
 
 std::vector<std::string> listDir(const std::string& dir) {
     std::vector<std::string> names;

@@ -6,6 +6,7 @@
 #include "corra/date.h"
 #include "corra/exception.h"
 #include "hostrim/hostrim.h"
+#include "kelvo_test/files.h"
 
 namespace {
 
@@ -54,29 +55,12 @@ TEST(BytesToString, Units) {
     for (const auto& c : cases) EXPECT_EQ(bytesToString(c.bytes).toUtf8(), c.text) << c.bytes;
 }
 
-class LocalTime : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        saved = tz ? tz : "";
-        hadTz = tz != nullptr;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-        tzset();
-    }
-    std::string saved;
-    bool hadTz = false;
-};
-
-TEST_F(LocalTime, DateToString) {
+TEST(DateToString, LocalTimeOfTheTicks) {
+    kelvo::test::ScopedTimeZone utc("UTC", "UTC0");
     EXPECT_EQ(dateToString(0), String());
     // 2026-12-14 09:05:07 UTC
     EXPECT_EQ(dateToString(1797239107LL * 1000000).toUtf8(), "2026-12-14 09:05:07");
-    setenv("TZ", "CST-8", 1);
-    tzset();
+    kelvo::test::ScopedTimeZone shanghai("Asia/Shanghai", "CST-8");
     EXPECT_EQ(dateToString(1797239107LL * 1000000).toUtf8(), "2026-12-14 17:05:07");
 }
 
