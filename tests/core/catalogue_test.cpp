@@ -32,9 +32,31 @@ std::set<std::string> catalogueKeys(const fs::path& po) {
     return matches(readFile(po), std::regex(R"re(msgid\s+"(IDS_[A-Z0-9_]+)")re"));
 }
 
+// The keys of the library's catalogue files (src/catalogue/*.po); a key
+// given in two files is reported, since only one text can win.
+std::set<std::string> libraryKeys(const fs::path& root, std::set<std::string>& twice) {
+    std::set<std::string> keys;
+    for (const auto& entry : fs::directory_iterator(root / "src/catalogue")) {
+        if (entry.path().extension() != ".po") continue;
+        for (const auto& k : catalogueKeys(entry.path())) {
+            if (!keys.insert(k).second) twice.insert(k);
+        }
+    }
+    return keys;
+}
+
+TEST(Catalogue, NoKeyHasTwoTexts) {
+    std::set<std::string> twice;
+    libraryKeys(fs::path(KELVO_SOURCE_DIR), twice);
+    std::string list;
+    for (const auto& k : twice) list += " " + k;
+    EXPECT_TRUE(twice.empty()) << "keys in more than one catalogue file:" << list;
+}
+
 TEST(Catalogue, EveryKeyUsedInTheSourceHasAText) {
     const fs::path root(KELVO_SOURCE_DIR);
-    std::set<std::string> known = catalogueKeys(root / "src/catalogue/kelvo.po");
+    std::set<std::string> twice;
+    std::set<std::string> known = libraryKeys(root, twice);
     for (const auto& k : catalogueKeys(root / "platform/hostrim/hostrim.po")) known.insert(k);
 
     const std::regex keyUse(R"re("(IDS_[A-Z0-9_]+)")re");
