@@ -10,7 +10,7 @@
 #                    KELVO_DB_HOST, KELVO_DB_PORT, KELVO_DB_SOCKET,
 #                    KELVO_DB_USER, KELVO_DB_PASSWORD
 #
-# Usage: db.sh start DIR | stop DIR | status DIR
+# Usage: db.sh start DIR | stop DIR | status DIR | sql DIR
 #
 # start   initialises DIR/data if needed, starts the server on 127.0.0.1 and a
 #         free port, and creates the account KELVO_DB_USER/KELVO_DB_PASSWORD
@@ -19,6 +19,7 @@
 # stop    ends the server named by DIR/mysqld.pid; stopping a stopped server
 #         is not an error.
 # status  exits 0 when the server runs and answers, 1 otherwise.
+# sql     runs the SQL read from standard input as the administrator.
 #
 # Works as root (the server then runs as root) and as a normal user; the
 # initial administrator account is the current system user, reached through
@@ -35,7 +36,7 @@ die() {
 }
 
 usage() {
-    echo "usage: $0 start DIR | stop DIR | status DIR" >&2
+    echo "usage: $0 start DIR | stop DIR | status DIR | sql DIR" >&2
     exit 2
 }
 
@@ -259,8 +260,15 @@ status() {
     exit 1
 }
 
+sql() {
+    set_paths "$dir_arg"
+    server_pid >/dev/null && ping_server || die "the server of $dir is not running"
+    mariadb --no-defaults --socket="$socket" -u"$os_user" -N -B
+}
+
 case "$action" in
     start) start ;;
+    sql) sql ;;
     stop) stop ;;
     status) status ;;
     *) usage ;;

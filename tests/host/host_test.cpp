@@ -1,12 +1,19 @@
-// The sample host loads the real shared library with dlopen.
+// The sample host against the private server: it reads console.config from
+// the library's directory, connects, creates the schema and the managers.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "kelvo_test/database.h"
+
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CommandResult {
     int status;
@@ -24,20 +31,60 @@ CommandResult run(const std::string& command) {
     return r;
 }
 
-const std::string kHost = std::string(KELVO_RESOURCE_DIR) + "/../bin/kelvo-host";
+const fs::path kLibDir(KELVO_RESOURCE_DIR);
+const std::string kHost = (kLibDir / ".." / "bin" / "kelvo-host").string();
 
-TEST(Host, LoadsInitialisesAndReleasesTheLibrary) {
-    CommandResult r = run("'" + kHost + "' '" + KELVO_RESOURCE_DIR + "'");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("registered library: kelvo"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("initialised"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
+// console.config lives beside the library: keep what was there.
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = &kelvo::test::dbSettings();  // exports the account settings to the host
+        kelvo::test::exec("DROP DATABASE IF EXISTS tn_xim_1_3");
+        kelvo::test::exec("CREATE DATABASE tn_xim_1_3 CHARACTER SET utf8mb4");
+        existed = fs::exists(file);
+        if (existed) fs::copy_file(file, saved, fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        if (existed) {
+            fs::copy_file(saved, file, fs::copy_options::overwrite_existing);
+            fs::remove(saved);
+        } else {
+            fs::remove(file);
+        }
+    }
+    void writeConfig() {
+        std::ofstream(file) << "<config><property name=\"dbServerPort\"><value>" << settings->port
+                            << "</value></property><property name=\"dbServerIpAddress\"><value>127.0.0.1"
+                               "</value></property></config>";
+    }
+
+    const kelvo::test::DbSettings* settings = nullptr;
+    fs::path file = kLibDir / "console.config";
+    fs::path saved = kLibDir / "console.config.host-test";
+    bool existed = false;
+};
+
+TEST_F(Host, ConnectsCreatesTheSchemaAndTheManagers) {
+    writeConfig();
+    CommandResult first = run("'" + kHost + "'");
+    EXPECT_EQ(first.status, 0) << first.output;
+    for (const char* line : {"registered library: kelvo", "initialised", "connected to the database tn_xim_1_3",
+                             "created the schema", "created 19 managers", "deleted the managers",
+                             "closed the connection", "released"}) {
+        EXPECT_NE(first.output.find(line), std::string::npos) << line << "\n" << first.output;
+    }
+    // The second run finds the schema in place.
+    CommandResult second = run("'" + kHost + "'");
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("the database already has"), std::string::npos) << second.output;
 }
 
-TEST(Host, ReportsAMissingLibrary) {
-    CommandResult r = run("'" + kHost + "' /nonexistent");
+TEST_F(Host, ReportsAMissingConfigurationFile) {
+    fs::remove(file);
+    CommandResult r = run("'" + kHost + "'");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("cannot load /nonexistent/libkelvo.so"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(file.lexically_normal().string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
 }
 
 }  // namespace

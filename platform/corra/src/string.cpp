@@ -219,21 +219,18 @@ String String::replace(const String& from, const String& to) const {
 
 std::vector<String> String::split(const String& separator, bool removeEmpty) const {
     std::vector<String> pieces;
-    auto add = [&](std::u16string piece) {
-        if (!(removeEmpty && piece.empty())) pieces.emplace_back(std::move(piece));
-    };
     if (separator.isEmpty()) {
-        add(text_);
+        if (!(removeEmpty && text_.empty())) pieces.push_back(*this);
         return pieces;
     }
     std::size_t start = 0;
     for (;;) {
-        std::size_t pos = text_.find(separator.text_, start);
+        const std::size_t pos = text_.find(separator.text_, start);
+        const std::size_t end = pos == std::u16string::npos ? text_.size() : pos;
+        if (!(removeEmpty && end == start)) pieces.push_back(substring(start, end - start));
         if (pos == std::u16string::npos) break;
-        add(text_.substr(start, pos - start));
         start = pos + separator.text_.size();
     }
-    add(text_.substr(start));
     return pieces;
 }
 

@@ -1,0 +1,40 @@
+// Small helpers shared by the managers: compact GUID texts, the role of a
+// log-in name and the bit of a plug-in category. None of them raises
+// anything of its own, and none needs the message catalogue.
+#pragma once
+
+#include <cstdint>
+
+#include "corra/string.h"
+
+// Role of a user, as a bit value. The user manager hands it to the rights
+// functions and to the listings of a user's clients.
+enum DEV_USER_TYPE {
+    DEV_USER_SYSTEM = 1,
+    DEV_USER_ADMIN = 2,
+    DEV_USER_AUDIT = 4,
+    DEV_USER_NORMAL = 8
+};
+
+// A new globally unique value as its 32 hexadecimal digits, without braces
+// or hyphens (the digits' letter case is that of cpp::lang::Guid's text).
+// Every call gives a new value.
+cpp::lang::String makeGUID();
+
+// The role of a log-in name: "system", "admin" and "audit" (whole name,
+// ASCII letter case ignored) give DEV_USER_SYSTEM, DEV_USER_ADMIN and
+// DEV_USER_AUDIT; every other name, the empty one included, DEV_USER_NORMAL.
+DEV_USER_TYPE tqGetUserRoleFlag(const cpp::lang::String& userName);
+
+// The bit of a backup plug-in category from its full contract ID
+// "@<vendor domain>/pluginCategory/<name>": sqlsvr 1, oracle 2, lotus 4,
+// sybsvr 8, exchgsvr 16, vssad 32, sharepoint 64. The whole ID must match,
+// letter case included, with the vendor domain of tqVendorDomain(); any
+// other text gives 0.
+int32_t tqGetPluginCategoryFlag(const cpp::lang::String& contractId);
+
+// The vendor domain every component contract ID carries: the environment
+// variable KELVO_VENDOR_DOMAIN, read once on the first call; "kelvo.local"
+// when it is unset or empty. The reference stays valid for the life of the
+// process.
+const cpp::lang::String& tqVendorDomain();

@@ -1,0 +1,172 @@
+#include "records/exec_records.h"
+
+#include "core/library.h"
+#include "corra/date.h"
+#include "corra/io.h"
+#include "corra/xml.h"
+#include "hostrim/hostrim.h"
+
+using cpp::lang::String;
+
+namespace {
+
+const char16_t* const kDashes = u"---";
+
+// Text between two tags of the export document: & < > become entity
+// references, everything else passes unchanged.
+String escapeCharacterData(const String& text) {
+    std::u16string out;
+    out.reserve(text.getLength());
+    for (char16_t c : text.str()) {
+        switch (c) {
+            case u'&': out += u"&amp;"; break;
+            case u'<': out += u"&lt;"; break;
+            case u'>': out += u"&gt;"; break;
+            default: out += c; break;
+        }
+    }
+    return String(std::move(out));
+}
+
+// <name>escaped value</name>, written piece by piece.
+void writeRawElement(cpp::io::StreamWriter* writer, const char16_t* name, const String& value) {
+    writer->write(String(u"<") + name + u">");
+    writer->write(escapeCharacterData(value));
+    writer->write(String(u"</") + name + u">");
+}
+
+// The catalogue key of a result's text, or null for a result without one.
+const char16_t* resultKey(int32_t result) {
+    switch (result) {
+        case TQ_EXEC_RESULT_SUCCESS: return u"IDS_EXEC_RESULT_SUCCESS";
+        case TQ_EXEC_RESULT_FAILED: return u"IDS_EXEC_RESULT_FAILED";
+        case TQ_EXEC_RESULT_UNDONE: return u"IDS_EXEC_RESULT_UNDONE";
+        case TQ_EXEC_RESULT_STOPPED: return u"IDS_EXEC_RESULT_STOP";
+        default: return nullptr;
+    }
+}
+
+String noBeginTimeText() { return tqLoadString(String(u"IDS_NO_BEGIN_TIME")); }
+
+}  // namespace
+
+String tqDurationToString(int64_t beginTime, int64_t endTime) {
+    const int64_t seconds =
+        endTime / cpp::global::Date::ticksPerSecond - beginTime / cpp::global::Date::ticksPerSecond;
+    const long long hours = seconds / 3600;
+    const long long minutes = (seconds / 60) % 60;
+    const long long rest = seconds % 60;
+    String text;
+    if (hours > 0) text += String::format(String(u"%dh, "), hours);
+    if (minutes > 0) text += String::format(String(u"%dm, "), minutes);
+    text += String::format(String(u"%ds"), rest);
+    return text;
+}
+
+String tqCountToString(int64_t count) {
+    return count < 0 ? String(kDashes) : String::toString(count);
+}
+
+String tqTimeToStringOrDashes(int64_t time) {
+    if (time <= 0) return String(kDashes);
+    return cpp::global::Date(time).toTimeString(cpp::global::TIME_LONG);
+}
+
+String tqBeginTimeToString(int64_t time) {
+    if (time <= 0) return noBeginTimeText();
+    return cpp::global::Date(time).toTimeString(cpp::global::TIME_LONG);
+}
+
+String tqBeginDateToString(int64_t time) {
+    if (time <= 0) return noBeginTimeText();
+    return dateToString(time);
+}
+
+String tqExpendTimeToString(int64_t beginTime, int64_t endTime) {
+    if (beginTime < 1 || endTime < 1) return String(kDashes);
+    return tqDurationToString(beginTime, endTime);
+}
+
+void tqExecHistoryInfo::serialize(cpp::xml::XmlTextWriter* writer) const {
+    writer->writeStartElement(u"execute");
+    writer->writeElementString(u"id", id);
+    writer->writeElementString(u"type", type);
+    writer->writeElementString(u"name", name);
+    writer->writeElementString(u"result", result);
+    writer->writeElementString(u"startTime", tqBeginDateToString(beginTime));
+    writer->writeElementString(u"endTime", dateToString(endTime));
+    writer->writeEndElement();
+}
+
+void tqExecHistoryInfo::serializeToXml(cpp::io::StreamWriter* writer) const {
+    writer->write(u"<execute>");
+    writeRawElement(writer, u"id", String::toString(id));
+    writeRawElement(writer, u"type", type);
+    writeRawElement(writer, u"name", name);
+    writeRawElement(writer, u"result", String::toString(result));
+    writeRawElement(writer, u"startTime", tqBeginDateToString(beginTime));
+    writeRawElement(writer, u"endTime", dateToString(endTime));
+    writer->write(u"</execute>");
+}
+
+void tqExecHistoryInfo::serializeToFile(cpp::io::StreamWriter* writer) const {
+    const char16_t* key = resultKey(result);
+    const String resultText = key != nullptr ? tqLoadString(String(key)) : String();
+    const String space(u" ");
+    const String line = name + space + type + space + resultText + space +
+                        cpp::global::Date(beginTime).toString(cpp::global::FULL_DATE_LONG) + space +
+                        cpp::global::Date(endTime).toString(cpp::global::FULL_DATE_LONG) + u"\n";
+    writer->write(line);
+}
+
+void tqExecHistoryForExport::serializeToXml(cpp::io::StreamWriter* writer) const {
+    writer->write(u"<?xml version='1.0' encoding='UTF-8'?>");
+    writer->write(u"<?xml-stylesheet type=\"text/xsl\" href=\"exports\\history.xsl\"?>");
+    writer->write(u"<executes>");
+    writeRawElement(writer, u"total", String::toString(total));
+    for (const tqExecHistoryInfo& execute : executes) execute.serializeToXml(writer);
+    writer->write(u"</executes>");
+}
+
+void tqExecHistoryForExport::serializeToFile(cpp::io::StreamWriter* writer) const {
+    for (const tqExecHistoryInfo& execute : executes) execute.serializeToFile(writer);
+}
+
+void tqExecBodyReportForDB::serialize(cpp::xml::XmlTextWriter* writer) const {
+    writer->writeStartElement(u"result");
+    writer->writeElementString(u"clientName", clientName);
+    writer->writeElementString(u"clientResult", result);
+    writer->writeElementString(u"clientBeginTime", tqBeginTimeToString(beginTime));
+    writer->writeElementString(u"clientEndTime", tqTimeToStringOrDashes(endTime));
+    writer->writeElementString(u"clientExpendTime", tqExpendTimeToString(beginTime, endTime));
+    writer->writeElementString(u"originalSize", tqCountToString(originalSize));
+    writer->writeElementString(u"originalFiles", tqCountToString(originalFileNum));
+    writer->writeElementString(u"originalDirs", tqCountToString(originalDirNum));
+    writer->writeElementString(u"totalSize", tqCountToString(finishSize));
+    writer->writeElementString(u"totalFiles", tqCountToString(finishFileNum));
+    writer->writeElementString(u"totalDirs", tqCountToString(finishDirNum));
+    writer->writeEndElement();
+}
+
+void tqExecReportForDB::serialize(cpp::xml::XmlTextWriter* writer) const {
+    writer->writeStartElement(u"report");
+    writer->writeElementString(u"execType", execType);
+    writer->writeElementString(u"beginTime", tqBeginDateToString(beginTime));
+    writer->writeElementString(u"endTime", dateToString(endTime));
+    writer->writeElementString(u"expendTime", tqExpendTimeToString(beginTime, endTime));
+    writer->writeStartElement(u"results");
+    for (const tqExecBodyReportForDB& body : results) body.serialize(writer);
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+void tqDownloadRecordInfo::serialize(cpp::xml::XmlTextWriter* writer) const {
+    writer->writeStartElement(u"record");
+    writer->writeElementString(u"name", name);
+    writer->writeElementString(
+        u"downloadUrl",
+        String::format(String(u"<a href='%s'>%s</a>"), url, tqLoadString(String(u"IDS_DOWNLOAD"))));
+    writer->writeElementString(u"downloadTime", dateToString(downloadTime));
+    writer->writeElementString(u"briefDesc", bytesToString(fileLength));
+    writer->writeEndElement();
+}

@@ -1,0 +1,12 @@
+#include "schema/client_tables.h"
+
+#include "schema/table_names.h"
+
+namespace tqorm {
+
+TQ_DEFINE_TABLE(tqTClient, kTClient, TQ_CLIENT_COLUMNS)
+TQ_DEFINE_TABLE(tqTClientGroup, kTClientGroup, TQ_CLIENT_GROUP_COLUMNS)
+TQ_DEFINE_TABLE(tqTUserClient, kTUserClient, TQ_USER_CLIENT_COLUMNS)
+TQ_DEFINE_TABLE(tqTClientClusterBind, kTClientClusterBind, TQ_CLIENT_CLUSTER_BIND_COLUMNS)
+
+}  // namespace tqorm

@@ -1,0 +1,10 @@
+#include "schema/device_tables.h"
+
+#include "schema/table_names.h"
+
+namespace tqorm {
+
+TQ_DEFINE_TABLE(tqTUsbKey, kTUsbKey, TQ_USB_KEY_COLUMNS)
+TQ_DEFINE_TABLE(tqTNasDevice, kTNasDevice, TQ_NAS_DEVICE_COLUMNS)
+
+}  // namespace tqorm

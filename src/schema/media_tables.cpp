@@ -1,0 +1,11 @@
+#include "schema/media_tables.h"
+
+#include "schema/table_names.h"
+
+namespace tqorm {
+
+TQ_DEFINE_TABLE(tqTMediaSvr, kTMediaSvr, TQ_MEDIA_SVR_COLUMNS)
+TQ_DEFINE_TABLE(tqTMedia, kTMedia, TQ_MEDIA_COLUMNS)
+TQ_DEFINE_TABLE(tqTBufferSvr, kTBufferSvr, TQ_BUFFER_SVR_COLUMNS)
+
+}  // namespace tqorm

@@ -1,0 +1,9 @@
+#include "schema/restore_svr_tables.h"
+
+#include "schema/table_names.h"
+
+namespace tqorm {
+
+TQ_DEFINE_TABLE(tqTRestoreSvr, kTRestoreSvr, TQ_RESTORE_SVR_COLUMNS)
+
+}  // namespace tqorm

@@ -1,0 +1,12 @@
+#include "schema/rt_job_tables.h"
+
+#include "schema/table_names.h"
+
+namespace tqorm {
+
+TQ_DEFINE_TABLE(tqTRtJob, kTRtJob, TQ_RT_JOB_COLUMNS)
+TQ_DEFINE_TABLE(tqTRtBody, kTRtBody, TQ_RT_BODY_COLUMNS)
+TQ_DEFINE_TABLE(tqTRtPausePeriod, kTRtPausePeriod, TQ_RT_PAUSE_PERIOD_COLUMNS)
+TQ_DEFINE_TABLE(tqTMediaSyncJob, kTMediaSyncJob, TQ_MEDIA_SYNC_JOB_COLUMNS)
+
+}  // namespace tqorm

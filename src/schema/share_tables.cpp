@@ -1,0 +1,10 @@
+#include "schema/share_tables.h"
+
+#include "schema/table_names.h"
+
+namespace tqorm {
+
+TQ_DEFINE_TABLE(tqTUserShareList, kTUserShareList, TQ_USER_SHARE_LIST_COLUMNS)
+TQ_DEFINE_TABLE(tqTGroupShareList, kTGroupShareList, TQ_GROUP_SHARE_LIST_COLUMNS)
+
+}  // namespace tqorm

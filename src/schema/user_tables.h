@@ -1,0 +1,63 @@
+// Table classes of the console users and the console log.
+//
+// Both classes have both forms of constructor (schema/table_frame.h gives
+// what they do and raise). Member k is column k of the list below and entry
+// k of `fields`.
+#pragma once
+
+#include "core/settings.h"
+#include "schema/table_frame.h"
+
+namespace tqorm {
+
+// t_user: the console users of every account. Key f_user_id, generated.
+// f_password holds MD5 text; its column default is the MD5 text of the
+// deployment's initial password (tqInitialPasswordHash), so a row inserted
+// without a password gets that. The setting is read when the definitions
+// are built, on the first construction in the process: when it is missing
+// that construction raises cpp::lang::Exception ("IDS_SETTING_MISSING"), the
+// column counts as not built and the next construction tries again.
+// f_domain_id -1 marks a local user, otherwise it refers to t_domain;
+// f_user_group_id refers to t_user_group. f_authen_type bits: 1 password,
+// 2 USB key. f_enable 0 refuses log-in.
+#define TQ_USER_COLUMNS(COLUMN)                              \
+    COLUMN(f_user_id, "", 20, 0xA2)                          \
+    COLUMN(f_account_id, "", 20, 0x02)                       \
+    COLUMN(f_user, "", 50, 0x03)                             \
+    COLUMN(f_login_code, "", 50, 0x43)                       \
+    COLUMN(f_email, "", 250, 0x43)                           \
+    COLUMN(f_password, tqInitialPasswordHash(), 50, 0x13)    \
+    COLUMN(f_user_group_id, "", 20, 0x02)                    \
+    COLUMN(f_domain_id, "", 20, 0x42)                        \
+    COLUMN(f_backup_key, "", 50, 0x43)                       \
+    COLUMN(f_login_time, "0", 20, 0x52)                      \
+    COLUMN(f_authen_type, "1", 4, 0x11)                      \
+    COLUMN(f_reserved, "0", 10, 0x11)                        \
+    COLUMN(f_memo, "", 0, 0x43)                              \
+    COLUMN(f_enable, "1", 4, 0x11)                           \
+    COLUMN(f_create_time, "0", 20, 0x12)                     \
+    COLUMN(f_space, "0", 20, 0x12)                           \
+    COLUMN(f_use_space, "0", 20, 0x12)
+TQ_DECLARE_TABLE(tqTUser, TQ_USER_COLUMNS)
+
+// t_log: the console log of every account; rows are inserted and deleted,
+// never updated. Key f_log_id, generated; lists are ordered by it.
+// f_log_type is the log the entry is in (0 user, 1 client, 2 system,
+// 3 access, 4 RAID, 5 audit) and f_belong_id its user or client, 0 for the
+// other logs. f_error_id and f_error_add hold NULL unless f_has_expt is 1.
+#define TQ_LOG_COLUMNS(COLUMN)                    \
+    COLUMN(f_log_id, "", 20, 0xA2)                \
+    COLUMN(f_account_id, "", 20, 0x02)            \
+    COLUMN(f_log_type, "0", 4, 0x11)              \
+    COLUMN(f_belong_id, "0", 20, 0x12)            \
+    COLUMN(f_info_type, "0", 4, 0x11)             \
+    COLUMN(f_log_category, "0", 4, 0x11)          \
+    COLUMN(f_log_source, "0", 4, 0x11)            \
+    COLUMN(f_log_time, "0", 20, 0x12)             \
+    COLUMN(f_log_desc, "", 0, 0x03)               \
+    COLUMN(f_has_expt, "0", 4, 0x11)              \
+    COLUMN(f_error_id, "", 20, 0x42)              \
+    COLUMN(f_error_add, "", 0, 0x43)
+TQ_DECLARE_TABLE(tqTLog, TQ_LOG_COLUMNS)
+
+}  // namespace tqorm
