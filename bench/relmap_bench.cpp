@@ -1,0 +1,164 @@
+// The mapping layer against the floor: the same statements sent by hand
+// through Connector/C. A get by key and a page of 50 whole rows loaded into
+// table objects, on t_client_group, against the private server that
+// scripts/bench.sh starts (settings from KELVO_DB_* in the environment).
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/table_loading.h"
+#include "relmap/database.h"
+#include "relmap/exception.h"
+#include "relmap/sql.h"
+#include "schema/client_tables.h"
+#include "schema/schema_generator.h"
+
+namespace {
+
+using cpp::lang::String;
+
+constexpr int kRows = 1000;
+constexpr int kPage = 50;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) throw std::runtime_error(std::string(name) + " is not set; run scripts/bench.sh");
+    return v;
+}
+
+const char* const kDatabase = "kelvo_bench";
+
+tqorm::tqDatabase* layer() {
+    static tqorm::tqDatabase* db = [] {
+        const std::string text = "host=127.0.0.1,port=" + env("KELVO_DB_PORT") + ",user=" + env("KELVO_DB_USER") +
+                                 ",password=" + env("KELVO_DB_PASSWORD") + ",database=" + kDatabase;
+        tqorm::tqDatabase* d = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(text));
+        kelvo::schema::createSchema(d);
+        d->execute(String(u"DELETE FROM t_client_group"), nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            tqorm::tqTClientGroup g(d);
+            g.f_account_id.setValue(int64_t{1});
+            g.f_group.setValue(String::fromUtf8("group " + std::to_string(i)));
+            g.f_description.setValue(String::fromUtf8("a group of the benchmark, number " + std::to_string(i)));
+            g.insert();
+        }
+        return d;
+    }();
+    return db;
+}
+
+MYSQL* raw() {
+    static MYSQL* m = [] {
+        MYSQL* c = mysql_init(nullptr);
+        mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (mysql_real_connect(c, "127.0.0.1", env("KELVO_DB_USER").c_str(), env("KELVO_DB_PASSWORD").c_str(),
+                               kDatabase, static_cast<unsigned>(std::stoul(env("KELVO_DB_PORT"))), nullptr,
+                               0) == nullptr) {
+            throw std::runtime_error(mysql_error(c));
+        }
+        return c;
+    }();
+    return m;
+}
+
+std::vector<int64_t> keys() {
+    static std::vector<int64_t> ids = [] {
+        std::vector<tqorm::tqRecord> rows;
+        layer()->execute(String(u"SELECT f_client_group_id FROM t_client_group ORDER BY f_client_group_id"), &rows);
+        std::vector<int64_t> out;
+        for (const auto& r : rows) out.push_back(r.toInt64(0));
+        return out;
+    }();
+    return ids;
+}
+
+// The rows of a hand-sent statement, copied out as the layer's records are.
+std::size_t rawQuery(const std::string& sql) {
+    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
+    MYSQL_RES* res = mysql_store_result(raw());
+    const unsigned n = mysql_num_fields(res);
+    std::size_t count = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        std::vector<std::string> values;
+        values.reserve(n);
+        for (unsigned i = 0; i < n; ++i) values.emplace_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
+        benchmark::DoNotOptimize(values);
+        ++count;
+    }
+    mysql_free_result(res);
+    return count;
+}
+
+const char* const kColumns =
+    "`t_client_group`.`f_client_group_id`, `t_client_group`.`f_account_id`, `t_client_group`.`f_group`, "
+    "`t_client_group`.`f_default`, `t_client_group`.`f_description`";
+
+void BM_LayerGetByKey(benchmark::State& state) {
+    const auto ids = keys();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        tqorm::tqTClientGroup g(layer());
+        g.f_client_group_id.setValue(ids[i++ % ids.size()]);
+        g.get();
+        benchmark::DoNotOptimize(g.f_group.getValue().text);
+    }
+}
+
+void BM_HandGetByKey(benchmark::State& state) {
+    const auto ids = keys();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string sql = std::string("SELECT ") + kColumns +
+                                " FROM `t_client_group` WHERE `t_client_group`.`f_client_group_id` = " +
+                                std::to_string(ids[i++ % ids.size()]) + " LIMIT 1";
+        benchmark::DoNotOptimize(rawQuery(sql));
+    }
+}
+
+void BM_LayerPage50(benchmark::State& state) {
+    int64_t offset = 0;
+    for (auto _ : state) {
+        tqorm::tqTClientGroup source;
+        tqorm::tqSelect select;
+        select.addSource(source);
+        select.addFields(&source.fields);
+        select.condition = tqorm::tqRawExpr(source.f_account_id == u"1");
+        select.orderBy.push_back({true, &source.f_group});
+        select.limit = kPage;
+        select.offset = offset;
+        std::vector<tqorm::tqRecord> rows;
+        layer()->execute(select, &rows);
+        std::vector<tqorm::tqTClientGroup*> groups;
+        kelvo::core::loadTables(rows, groups);
+        benchmark::DoNotOptimize(groups.size());
+        kelvo::core::deleteTables(groups);
+        offset = (offset + kPage) % (kRows - kPage);
+    }
+}
+
+void BM_HandPage50(benchmark::State& state) {
+    int64_t offset = 0;
+    for (auto _ : state) {
+        const std::string sql = std::string("SELECT ") + kColumns +
+                                " FROM `t_client_group` WHERE `t_client_group`.`f_account_id` = 1"
+                                " ORDER BY `t_client_group`.`f_group` ASC LIMIT 50 OFFSET " +
+                                std::to_string(offset);
+        benchmark::DoNotOptimize(rawQuery(sql));
+        offset = (offset + kPage) % (kRows - kPage);
+    }
+}
+
+BENCHMARK(BM_LayerGetByKey);
+BENCHMARK(BM_HandGetByKey);
+BENCHMARK(BM_LayerPage50);
+BENCHMARK(BM_HandPage50);
+
+}  // namespace
+
+BENCHMARK_MAIN();
