@@ -4,27 +4,45 @@
 // end. Nothing is connected to; feed the output to a database client.
 //
 // Usage: kelvo-schema
+// The column default of a new user's password is the MD5 text of the
+// deployment setting KELVO_INITIAL_PASSWORD, which must be set.
 // Exit status 0, or 1 with a message on stderr when a table class cannot be
 // described.
 
 #include <cstdio>
 
+#include "core/config.h"
+#include "core/library.h"
 #include "corra/exception.h"
+#include "corra/io.h"
 #include "corra/string.h"
+#include "corra/system.h"
 #include "schema/schema_generator.h"
 
 int main() {
+    // The catalogue beside the library gives the error texts.
+    auto* lib = cpp::system::LibManager::getInstance()->findLib(cpp::lang::String(u"kelvo"));
+    if (lib == nullptr) {
+        std::fprintf(stderr, "kelvo-schema: the library registered no object named kelvo\n");
+        return 1;
+    }
+    int status = 0;
     try {
+        cpp::system::AppSettings settings(
+            cpp::io::Path::getModulePath(reinterpret_cast<const void*>(&createDatabaseConnection)));
+        cpp::system::AppContext context(cpp::lang::String(u"kelvo-schema"));
+        lib->init(&settings, &context);
         for (const cpp::lang::String& statement : kelvo::schema::createStatements()) {
             std::fputs((statement + cpp::lang::String(u";\n")).toUtf8().c_str(), stdout);
         }
     } catch (const cpp::lang::Exception& e) {
         std::fprintf(stderr, "kelvo-schema: %s\n", e.toString().toUtf8().c_str());
-        return 1;
+        status = 1;
     }
-    if (std::fflush(stdout) != 0) {
+    lib->release();
+    if (status == 0 && std::fflush(stdout) != 0) {
         std::fprintf(stderr, "kelvo-schema: cannot write the statements\n");
-        return 1;
+        status = 1;
     }
-    return 0;
+    return status;
 }
