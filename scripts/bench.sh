@@ -3,20 +3,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-dbdir="$build/benchdb"
+# shellcheck source-path=SCRIPTDIR source=private_db.sh
+. "$root/scripts/private_db.sh"
 
-bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target relmap_bench >/dev/null
-
-mkdir -p "$dbdir"
-trap 'bash "$root/scripts/db.sh" stop "$dbdir"' EXIT
-bash "$root/scripts/db.sh" start "$dbdir"
-set -a
-# shellcheck disable=SC1091
-. "$dbdir/env"
-# shellcheck disable=SC1091
-. "$root/scripts/demo.env"
-set +a
-echo "CREATE DATABASE IF NOT EXISTS kelvo_bench CHARACTER SET utf8mb4" | bash "$root/scripts/db.sh" sql "$dbdir"
+private_db_build --target relmap_bench
+private_db_start "$build/benchdb"
+private_db_create kelvo_bench
 "$build/bin/relmap_bench" "$@"

@@ -27,7 +27,7 @@
 #include "corra/diagnostics.h"
 #include "corra/exception.h"
 #include "corra/io.h"
-#include "corra/system.h"
+#include "kelvo_test/catalogue.h"
 #include "vob/settings.h"
 #include "vob/vob.h"
 
@@ -46,20 +46,8 @@ const String kPassword(u"s3cret-\u043f\u0430\u0440\u043e\u043b\u044c");
 // The library's catalogue is open while the tests run, as in the host.
 class LibraryEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        lib_ = static_cast<tqKELVOLibrary*>(
-            cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
-        ASSERT_NE(lib_, nullptr);
-        lib_->init(&settings_, &context_);
-    }
-    void TearDown() override {
-        if (lib_ != nullptr) lib_->release();
-    }
-
-private:
-    tqKELVOLibrary* lib_ = nullptr;
-    cpp::system::AppSettings settings_{String::fromUtf8(KELVO_RESOURCE_DIR)};
-    cpp::system::AppContext context_{String(u"agent_test")};
+    void SetUp() override { kelvo::test::openCatalogue(); }
+    void TearDown() override { kelvo::test::closeCatalogue(); }
 };
 
 ::testing::Environment* const libraryEnvironment =

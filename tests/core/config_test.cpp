@@ -11,7 +11,9 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "corra/io.h"
+#include "kelvo_test/catalogue.h"
 #include "kelvo_test/database.h"
+#include "kelvo_test/library_config.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 
@@ -21,14 +23,10 @@ namespace fs = std::filesystem;
 using cpp::lang::String;
 
 // The catalogue must be open: the missing-file error reads it.
-class ConfigFile : public ::testing::Test {
+class ConfigFile : public kelvo::test::CatalogueTest {
 protected:
     void SetUp() override {
-        lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
-        ASSERT_NE(lib, nullptr);
-        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-        cpp::system::AppContext context;
-        lib->init(&settings, &context);
+        CatalogueTest::SetUp();
         dir = fs::temp_directory_path() / ("kelvo-config-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
@@ -36,7 +34,7 @@ protected:
     }
     void TearDown() override {
         fs::remove_all(dir);
-        lib->release();
+        CatalogueTest::TearDown();
     }
 
     void writeConfig(const std::string& xml) {
@@ -46,7 +44,6 @@ protected:
     String dirText() const { return String::fromUtf8(dir.string()); }
     tqConfigInfo read() { return getConfigInfo(dirText()); }
 
-    tqKELVOLibrary* lib = nullptr;
     fs::path dir;
 };
 
@@ -165,24 +162,12 @@ TEST_F(ConfigFile, SaveThenReadRoundTripsInPropertyOrder) {
 
 TEST_F(ConfigFile, EmptyDirectoryMeansTheLibrarysDirectory) {
     // The library's directory is where the catalogue was built.
-    const fs::path libDir(KELVO_RESOURCE_DIR);
-    const fs::path file = libDir / "console.config";
-    std::string saved;
-    const bool existed = fs::exists(file);
-    if (existed) {
-        std::ifstream in(file, std::ios::binary);
-        saved.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const kelvo::test::SavedLibraryConfig saved;
     tqConfigInfo info;
     info.version = String(u"module");
     saveConfigInfo(info, String::EMPTY);
-    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(saved.path()));
     EXPECT_EQ(getConfigInfo(String::EMPTY).version, String(u"module"));
-    if (existed) {
-        std::ofstream(file, std::ios::binary) << saved;
-    } else {
-        fs::remove(file);
-    }
 }
 
 TEST(ConfigHandler, NullRecordIsAnArgumentError) {

@@ -2,25 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/config.h"
 #include "core/library.h"
 #include "corra/exception.h"
+#include "kelvo_test/catalogue.h"
 #include "kelvo_test/database.h"
+#include "kelvo_test/library_config.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using cpp::lang::String;
 
 // Writes console.config into the library's directory (the only place
 // createDatabaseConnection reads) and puts back what was there.
-class DefaultConnection : public ::testing::Test {
+class DefaultConnection : public kelvo::test::CatalogueTest {
 protected:
     void SetUp() override {
         const auto& db = kelvo::test::dbSettings();  // also exports the account settings
@@ -28,27 +28,14 @@ protected:
         user = db.user;
         password = db.password;
         port = db.port;
-        lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
-        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-        cpp::system::AppContext context;
-        lib->init(&settings, &context);
-        file = fs::path(KELVO_RESOURCE_DIR) / "console.config";
-        existed = fs::exists(file);
-        if (existed) fs::copy_file(file, saved(), fs::copy_options::overwrite_existing);
+        CatalogueTest::SetUp();
     }
     void TearDown() override {
         tqorm::tqDatabase::deleteInstance();
         setenv("KELVO_DB_USER", user.c_str(), 1);
         setenv("KELVO_DB_PASSWORD", password.c_str(), 1);
-        if (existed) {
-            fs::copy_file(saved(), file, fs::copy_options::overwrite_existing);
-            fs::remove(saved());
-        } else {
-            fs::remove(file);
-        }
-        lib->release();
+        CatalogueTest::TearDown();
     }
-    fs::path saved() const { return file.string() + ".saved"; }
 
     void configure(const std::string& address, unsigned portValue) {
         tqConfigInfo info;
@@ -72,11 +59,9 @@ protected:
         return {};
     }
 
-    tqKELVOLibrary* lib = nullptr;
     std::string user, password;
     unsigned port = 0;
-    fs::path file;
-    bool existed = false;
+    const kelvo::test::SavedLibraryConfig config;
 };
 
 TEST_F(DefaultConnection, OpensTheDefaultDatabase) {
@@ -122,7 +107,7 @@ TEST_F(DefaultConnection, AddressMayNotRewriteTheConnectionText) {
 
 TEST_F(DefaultConnection, PortIsTheLow16BitsOfTheFileValue) {
     // 70000 in the file is port 4464, where nothing of ours listens.
-    std::ofstream(file) << "<config><property name=\"dbServerPort\"><value>70000</value></property>"
+    std::ofstream(config.path()) << "<config><property name=\"dbServerPort\"><value>70000</value></property>"
                            "<property name=\"dbServerIpAddress\"><value>127.0.0.1</value></property></config>";
     EXPECT_EQ(getConfigInfo(String::EMPTY).dbServerPort, 4464);
     const std::string message = failure();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelvo_test/database.h"
+#include "kelvo_test/library_config.h"
 
 namespace {
 
@@ -41,16 +42,6 @@ protected:
         settings = &kelvo::test::dbSettings();  // exports the account settings to the host
         kelvo::test::exec("DROP DATABASE IF EXISTS tn_xim_1_3");
         kelvo::test::exec("CREATE DATABASE tn_xim_1_3 CHARACTER SET utf8mb4");
-        existed = fs::exists(file);
-        if (existed) fs::copy_file(file, saved, fs::copy_options::overwrite_existing);
-    }
-    void TearDown() override {
-        if (existed) {
-            fs::copy_file(saved, file, fs::copy_options::overwrite_existing);
-            fs::remove(saved);
-        } else {
-            fs::remove(file);
-        }
     }
     void writeConfig() {
         std::ofstream(file) << "<config><property name=\"dbServerPort\"><value>" << settings->port
@@ -58,10 +49,9 @@ protected:
                                "</value></property></config>";
     }
 
+    kelvo::test::SavedLibraryConfig savedConfig;
     const kelvo::test::DbSettings* settings = nullptr;
-    fs::path file = kLibDir / "console.config";
-    fs::path saved = kLibDir / "console.config.host-test";
-    bool existed = false;
+    fs::path file = savedConfig.path();
 };
 
 TEST_F(Host, ConnectsCreatesTheSchemaAndTheManagers) {

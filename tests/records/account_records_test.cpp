@@ -6,19 +6,14 @@
 #include "corra/date.h"
 #include "corra/xml.h"
 #include "hostrim/hostrim.h"
+#include "record_test_util.h"
 #include "records/account_records.h"
 
 namespace {
 
 using cpp::lang::String;
 using cpp::xml::StringXmlTextWriter;
-
-template <typename Record>
-std::string xmlOf(const Record& record) {
-    StringXmlTextWriter writer;
-    record.serialize(&writer);
-    return writer.getText().toUtf8();
-}
+using records_test::xmlOf;
 
 // The display texts the records must take from the system wrapper.
 std::string date(int64_t time) { return dateToString(time).toUtf8(); }

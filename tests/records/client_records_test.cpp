@@ -9,25 +9,16 @@
 #include "corra/system.h"
 #include "corra/xml.h"
 #include "hostrim/hostrim.h"
+#include "record_test_util.h"
 #include "records/client_records.h"
 
 namespace {
 
 using cpp::lang::String;
 using cpp::xml::StringXmlTextWriter;
-
-template <typename Record>
-std::string xmlOf(Record& record) {
-    StringXmlTextWriter writer;
-    record.serialize(&writer);
-    return writer.getText().toUtf8();
-}
-
-// A named value as the writer renders it: an empty value is an empty element.
-std::string element(const std::string& name, const String& value) {
-    const std::string text = value.toUtf8();
-    return text.empty() ? "<" + name + "/>" : "<" + name + ">" + text + "</" + name + ">";
-}
+using records_test::element;
+using records_test::FailingWriter;
+using records_test::xmlOf;
 
 std::string date(int64_t ticks) { return element("lastBak", dateToString(ticks)); }
 std::string bytes(int64_t count) { return element("usedSpace", bytesToString(count)); }
@@ -282,34 +273,6 @@ TEST(ClientRecordsValue, CopiesOwnTheirMemberLists) {
     EXPECT_EQ(assigned.id, 1);
     EXPECT_EQ(assigned.name, String(u"src"));
 }
-
-// Raises on the named value called `failAt`, after writing what came before.
-class FailingWriter : public StringXmlTextWriter {
-public:
-    explicit FailingWriter(String failAt) : failAt_(std::move(failAt)) {}
-    void writeElementString(const String& name, const String& value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-    void writeElementString(const String& name, const char16_t* value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-    void writeElementString(const String& name, int64_t value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-    void writeElementString(const String& name, int32_t value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-
-private:
-    void check(const String& name) {
-        if (name == failAt_) throw cpp::io::IOException(String(u"disk full"), 28);
-    }
-    String failAt_;
-};
 
 // A writer failure inside a nested member reaches the caller as raised.
 TEST(ClientRecordsXml, WriterFailureReachesTheCallerUnchanged) {

@@ -10,15 +10,17 @@
 #include "core/library.h"
 #include "corra/date.h"
 #include "corra/io.h"
-#include "corra/system.h"
 #include "corra/xml.h"
 #include "hostrim/hostrim.h"
+#include "kelvo_test/catalogue.h"
+#include "record_test_util.h"
 #include "records/exec_records.h"
 
 namespace {
 
 using cpp::global::Date;
 using cpp::lang::String;
+using records_test::xmlOf;
 
 const int64_t kSecond = Date::ticksPerSecond;
 // 2021-03-04 05:06:07 UTC and about an hour later: well inside every zone.
@@ -33,19 +35,8 @@ String timeOfDay(int64_t t) { return Date(t).toTimeString(cpp::global::TIME_LONG
 String fullDate(int64_t t) { return Date(t).toString(cpp::global::FULL_DATE_LONG); }
 
 // The writers read the library's catalogue, so it is open for every test.
-class ExecRecordsTest : public ::testing::Test {
+class ExecRecordsTest : public kelvo::test::CatalogueTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = static_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
-        ASSERT_NE(library_, nullptr);
-        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-        cpp::system::AppContext context;
-        library_->init(&settings, &context);
-    }
-    static void TearDownTestSuite() {
-        if (library_ != nullptr) library_->release();
-    }
-
     // The catalogue text of a key; fails the test when the catalogue lacks it.
     static String catalogueText(const char16_t* key) {
         String t = tqLoadString(key);
@@ -53,17 +44,7 @@ protected:
         return t;
     }
     static String noBegin() { return catalogueText(u"IDS_NO_BEGIN_TIME"); }
-
-    static std::string xmlOf(const tqExecHistoryInfo& r) {
-        cpp::xml::StringXmlTextWriter w;
-        r.serialize(&w);
-        return utf8(w.getText());
-    }
-
-    static tqKELVOLibrary* library_;
 };
-
-tqKELVOLibrary* ExecRecordsTest::library_ = nullptr;
 
 // ---------------------------------------------------------------- texts
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "corra/exception.h"
-#include "corra/xml.h"
 #include "jobs/schedule_plans.h"
 #include "kelvo_test/files.h"
+#include "record_test_util.h"
 #include "records/job_records.h"
 
 namespace {
 
 using cpp::lang::ArgumentException;
 using cpp::lang::String;
-using cpp::xml::StringXmlTextWriter;
+using records_test::xmlOf;
 
 // 2024-03-05 06:07:08 and 2023-12-31 23:59:00, counted as if local time were UTC.
 constexpr int64_t kMarch5 = 1709618828000000LL;
@@ -25,13 +25,6 @@ constexpr int64_t kNewYearsEve = 1704067140000000LL;
 
 String u8(const char* text) {
     return String::fromUtf8(text);
-}
-
-template <typename Record>
-std::string xmlOf(const Record& record) {
-    StringXmlTextWriter writer;
-    record.serialize(&writer);
-    return writer.getText().toUtf8();
 }
 
 tqJobTree job(int64_t id, const char* name, int64_t last, int64_t next, int32_t status, int64_t media) {

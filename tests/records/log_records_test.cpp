@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
 #include "corra/io.h"
-#include "corra/system.h"
 #include "corra/xml.h"
+#include "kelvo_test/catalogue.h"
 #include "kelvo_test/files.h"
 #include "records/log_records.h"
 
@@ -20,31 +19,12 @@ const int64_t kLoggedTime = 1709669229LL * 1000000;
 const char kLocalLoggedTime[] = "2024-03-06 05:07:09";
 
 // The log writers take level, category and "no error" texts from the
-// library's catalogue and show times in local time: the catalogue is opened
-// once for the suite and every test runs in a fixed time zone.
-class LogRecords : public ::testing::Test {
+// library's catalogue and show times in local time: the catalogue is open and
+// every test runs in a fixed time zone.
+class LogRecords : public kelvo::test::CatalogueTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = static_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
-        ASSERT_NE(library_, nullptr);
-        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-        cpp::system::AppContext context;
-        opened_ = moduleResourceLoader == nullptr;
-        library_->init(&settings, &context);
-    }
-    // Closes the catalogue only if this suite opened it.
-    static void TearDownTestSuite() {
-        if (opened_) library_->release();
-    }
-    void SetUp() override { ASSERT_NE(moduleResourceLoader, nullptr) << "catalogue not open"; }
-
-    static tqKELVOLibrary* library_;
-    static bool opened_;
     kelvo::test::ScopedTimeZone zone_{"Asia/Tokyo", "JST-9"};
 };
-
-tqKELVOLibrary* LogRecords::library_ = nullptr;
-bool LogRecords::opened_ = false;
 
 std::string xmlOf(tqConsoleLogItem item) {
     cpp::xml::StringXmlTextWriter writer;

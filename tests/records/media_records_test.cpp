@@ -3,41 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
-#include "corra/system.h"
-#include "corra/xml.h"
+#include "kelvo_test/catalogue.h"
+#include "record_test_util.h"
 #include "records/media_records.h"
 #include "storage/media_svr_type.h"
 
 namespace {
 
 using cpp::lang::String;
-using cpp::xml::StringXmlTextWriter;
+using records_test::xmlOf;
 
 // The server kind's display text comes from the catalogue, so it is open
 // for every test here.
-class MediaRecords : public ::testing::Test {
-protected:
-    void SetUp() override {
-        lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
-        ASSERT_NE(lib, nullptr);
-        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-        cpp::system::AppContext context;
-        lib->init(&settings, &context);
-    }
-    void TearDown() override {
-        if (lib != nullptr) lib->release();
-    }
-
-    tqKELVOLibrary* lib = nullptr;
-};
-
-template <typename Record>
-std::string xmlOf(const Record& record) {
-    StringXmlTextWriter writer;
-    record.serialize(&writer);
-    return writer.getText().toUtf8();
-}
+class MediaRecords : public kelvo::test::CatalogueTest {};
 
 TEST_F(MediaRecords, ServerKindTexts) {
     struct Case {

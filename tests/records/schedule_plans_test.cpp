@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
 #include "corra/io.h"
-#include "corra/system.h"
 #include "corra/xml.h"
 #include "jobs/schedule_plans.h"
+#include "kelvo_test/catalogue.h"
 #include "kelvo_test/files.h"
 
 namespace {
@@ -28,21 +27,7 @@ using TaskPtr = std::unique_ptr<tqTaskBase>;
 constexpr int64_t kMarch5 = 1709618828000000LL;
 
 // The error texts come from the catalogue, so it is open for every test.
-class SchedulePlans : public ::testing::Test {
-protected:
-    void SetUp() override {
-        lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(u"kelvo"));
-        ASSERT_NE(lib, nullptr);
-        cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-        cpp::system::AppContext context;
-        lib->init(&settings, &context);
-    }
-    void TearDown() override {
-        if (lib != nullptr) lib->release();
-    }
-
-    tqKELVOLibrary* lib = nullptr;
-};
+class SchedulePlans : public kelvo::test::CatalogueTest {};
 
 // ---- building plans and describing them ----
 

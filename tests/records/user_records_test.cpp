@@ -10,9 +10,9 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "corra/io.h"
-#include "corra/system.h"
-#include "corra/xml.h"
 #include "hostrim/hostrim.h"
+#include "kelvo_test/catalogue.h"
+#include "record_test_util.h"
 #include "records/user_records.h"
 
 namespace {
@@ -20,19 +20,9 @@ namespace {
 using cpp::io::ByteArrayInputStream;
 using cpp::io::ByteArrayOutputStream;
 using cpp::lang::String;
-using cpp::xml::StringXmlTextWriter;
-
-template <typename Record>
-std::string xmlOf(Record& record) {
-    StringXmlTextWriter writer;
-    record.serialize(&writer);
-    return writer.getText().toUtf8();
-}
-
-std::string element(const std::string& name, const String& value) {
-    const std::string text = value.toUtf8();
-    return text.empty() ? "<" + name + "/>" : "<" + name + ">" + text + "</" + name + ">";
-}
+using records_test::element;
+using records_test::FailingWriter;
+using records_test::xmlOf;
 
 tqUserInfo user(int64_t id, int64_t domainId, const char16_t* name) {
     tqUserInfo u;
@@ -261,22 +251,7 @@ TEST(UserRecordsXml, SourceGroupSortsItsOwnMembersByName) {
 
 // The quota text of a user without a quota of their own comes from the
 // library's catalogue, which the host opens.
-class UserHomeCatalogue : public ::testing::Test {
-protected:
-    void SetUp() override {
-        lib = dynamic_cast<tqKELVOLibrary*>(
-            cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
-        ASSERT_NE(lib, nullptr);
-        lib->init(&settings, &context);
-    }
-    void TearDown() override {
-        if (lib != nullptr) lib->release();
-    }
-
-    tqKELVOLibrary* lib = nullptr;
-    cpp::system::AppSettings settings{String::fromUtf8(KELVO_RESOURCE_DIR)};
-    cpp::system::AppContext context{String(u"records test")};
-};
+class UserHomeCatalogue : public kelvo::test::CatalogueTest {};
 
 TEST_F(UserHomeCatalogue, NoQuotaShowsTheCatalogueText) {
     const String text = tqLoadString(u"IDS_USER_SPACE_NULL");
@@ -289,37 +264,9 @@ TEST_F(UserHomeCatalogue, NoQuotaShowsTheCatalogueText) {
                             "<userClientCount>0</userClientCount></userHomeInfo>");
 }
 
-// Raises IOException on the named value called `failAt`.
-class FailingWriter : public StringXmlTextWriter {
-public:
-    explicit FailingWriter(String failAt) : failAt_(std::move(failAt)) {}
-    void writeElementString(const String& name, const String& value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-    void writeElementString(const String& name, const char16_t* value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-    void writeElementString(const String& name, int64_t value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-    void writeElementString(const String& name, int32_t value) override {
-        check(name);
-        StringXmlTextWriter::writeElementString(name, value);
-    }
-
-private:
-    void check(const String& name) {
-        if (name == failAt_) throw cpp::io::IOException(String(u"disk full"), 28, String(u"io"));
-    }
-    String failAt_;
-};
-
 TEST(UserRecordsXml, DomainWriteFailureBecomesAPlainException) {
     const tqDomainInfo d = domainWith(1, u"corp", u"", {u"u1#m#", u"u2#n#"});
-    FailingWriter writer(String(u"description"));
+    FailingWriter writer(String(u"description"), String(u"io"));
     const cpp::io::IOException original(String(u"disk full"), 28, String(u"io"));
     try {
         d.serialize(&writer);
@@ -339,7 +286,7 @@ TEST(UserRecordsXml, DomainWriteFailureBecomesAPlainException) {
 TEST(UserRecordsXml, OtherWriteFailuresPassThrough) {
     tqUserGroupInfo g;
     g.users = {user(1, -1, u"a")};
-    FailingWriter writer(String(u"userType"));
+    FailingWriter writer(String(u"userType"), String(u"io"));
     EXPECT_THROW(g.serialize(&writer), cpp::io::IOException);
 }
 

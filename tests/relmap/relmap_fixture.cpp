@@ -1,8 +1,5 @@
 #include "relmap_fixture.h"
 
-#include <cstdio>
-#include <stdexcept>
-
 namespace relmap_test {
 
 namespace kt = kelvo::test;
@@ -49,22 +46,6 @@ const char* const kTables[] = {
 tqorm::tqDatabase* db() {
     if (tqorm::tqDatabase* existing = tqorm::tqDatabase::getInstance()) return existing;
     return tqorm::tqDatabase::createInstance(u"mysql", u16(kt::connectionText()));
-}
-
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char digits[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", c);
-        out += digits;
-    }
-    return out;
-}
-
-std::string scalar(const std::string& sql) {
-    const auto rows = kt::query(sql);
-    if (rows.size() != 1 || rows[0].size() != 1) throw std::runtime_error("not one value: " + sql);
-    return rows[0][0];
 }
 
 std::vector<tqorm::tqRecord> rowsOf(const tqorm::tqSQL& sql) {

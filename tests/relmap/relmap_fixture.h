@@ -110,10 +110,8 @@ std::optional<tqorm::tqORMException> ormError(F&& f) {
 
 inline std::string u8(const String& s) { return s.toUtf8(); }
 inline String u16(const std::string& s) { return String::fromUtf8(s); }
-std::string hex(const std::string& bytes);
-
-// One value of a query on the raw connection.
-std::string scalar(const std::string& sql);
+using kelvo::test::hex;
+using kelvo::test::scalar;
 // Every row of the statement, read through the layer.
 std::vector<tqorm::tqRecord> rowsOf(const tqorm::tqSQL& sql);
 // Column 0 of every row, as text.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -203,6 +204,12 @@ std::vector<std::vector<std::string>> query(const std::string& sql) {
     return rows;
 }
 
+std::string scalar(const std::string& sql) {
+    const auto rows = query(sql);
+    if (rows.size() != 1 || rows[0].size() != 1) throw std::runtime_error("not one value: " + sql);
+    return rows[0][0];
+}
+
 void exec(const std::string& sql) {
     State& st = state();
     std::lock_guard<std::mutex> lock(st.mutex);
@@ -210,6 +217,16 @@ void exec(const std::string& sql) {
     run(c, sql);
     MYSQL_RES* result = mysql_store_result(c);
     if (result != nullptr) mysql_free_result(result);
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", c);
+        out += digits;
+    }
+    return out;
 }
 
 void dropTestDatabase() {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -13,26 +12,8 @@
 
 namespace kt = kelvo::test;
 using ::testing::HasSubstr;
-
-namespace {
-
-std::string scalar(const std::string& sql) {
-    const auto rows = kt::query(sql);
-    if (rows.size() != 1 || rows[0].size() != 1) throw std::runtime_error("not one value: " + sql);
-    return rows[0][0];
-}
-
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char digits[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", c);
-        out += digits;
-    }
-    return out;
-}
-
-}  // namespace
+using kt::hex;
+using kt::scalar;
 
 TEST(TestDatabase, IsFreshEmptyUtf8mb4AndNamedForThisExecutable) {
     const kt::DbSettings& s = kt::dbSettings();

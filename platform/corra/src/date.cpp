@@ -67,6 +67,16 @@ void checkRange(int value, int low, int high, const char16_t* name) {
                             String(u"ticks"));
 }
 
+// base + count * unit; throwOutOfRange when that leaves the 64-bit range.
+int64_t addTicks(int64_t base, int64_t count, int64_t unit) {
+    int64_t delta = 0;
+    int64_t sum = 0;
+    if (__builtin_mul_overflow(count, unit, &delta) || __builtin_add_overflow(base, delta, &sum)) {
+        throwOutOfRange();
+    }
+    return sum;
+}
+
 String twoDigits(int value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
@@ -118,33 +128,12 @@ void Date::setLocalTime(int64_t localTicks) {
     if (secondOffset != firstOffset && utcOffsetAt(localSeconds - secondOffset) == secondOffset) {
         utcSeconds = localSeconds - secondOffset;
     }
-    int64_t ticks = 0;
-    if (__builtin_mul_overflow(utcSeconds, ticksPerSecond, &ticks) ||
-        __builtin_add_overflow(ticks, fraction, &ticks)) {
-        throwOutOfRange();
-    }
-    ticks_ = ticks;
+    ticks_ = addTicks(fraction, utcSeconds, ticksPerSecond);
 }
 
-void Date::addDays(int days) {
-    int64_t delta = 0;
-    int64_t ticks = 0;
-    if (__builtin_mul_overflow(static_cast<int64_t>(days), ticksPerDay, &delta) ||
-        __builtin_add_overflow(ticks_, delta, &ticks)) {
-        throwOutOfRange();
-    }
-    ticks_ = ticks;
-}
+void Date::addDays(int days) { ticks_ = addTicks(ticks_, days, ticksPerDay); }
 
-void Date::addSeconds(int64_t seconds) {
-    int64_t delta = 0;
-    int64_t ticks = 0;
-    if (__builtin_mul_overflow(seconds, ticksPerSecond, &delta) ||
-        __builtin_add_overflow(ticks_, delta, &ticks)) {
-        throwOutOfRange();
-    }
-    ticks_ = ticks;
-}
+void Date::addSeconds(int64_t seconds) { ticks_ = addTicks(ticks_, seconds, ticksPerSecond); }
 
 int Date::fromEpoch(int field) const {
     if (field < FIELD_YEAR || field > FIELD_DAY_OF_WEEK) {

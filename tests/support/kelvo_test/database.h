@@ -54,8 +54,15 @@ MYSQL* rawConnection();
 // no rows.
 std::vector<std::vector<std::string>> query(const std::string& sql);
 
+// The one value of a statement that gives one row of one column, in query's
+// text form; any other result throws std::runtime_error.
+std::string scalar(const std::string& sql);
+
 // Runs one statement on rawConnection(), discarding any result set.
 void exec(const std::string& sql);
+
+// The bytes as upper-case hexadecimal digits, as SQL's HEX() shows a text.
+std::string hex(const std::string& bytes);
 
 // Drops the database (if one was created) and closes the connection. The
 // support library's main calls it once all tests have run; a later

@@ -1,0 +1,35 @@
+# shellcheck shell=bash disable=SC2154
+# Steps shared by the scripts that run a program of this project against a
+# private MariaDB server of its own (demo.sh, bench.sh). Sourced; it only
+# defines functions. They read `root` (the source tree) and `build` (the
+# build directory) from the caller, and stop the caller's script on the
+# first failure under its `set -euo pipefail`.
+
+# Installs what the build needs, configures $build (RelWithDebInfo) and
+# builds it, quietly. Arguments go to `cmake --build`, e.g. --target NAME.
+private_db_build() {
+    bash "$root/scripts/deps.sh"
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" "$@" >/dev/null
+}
+
+# Starts the private server in directory $1 (created if missing), to be
+# stopped when the calling script exits (this replaces its EXIT trap), and
+# exports the server's connection settings and those of scripts/demo.env.
+private_db_start() {
+    private_db_dir=$1
+    trap 'bash "$root/scripts/db.sh" stop "$private_db_dir"' EXIT
+    bash "$root/scripts/db.sh" start "$private_db_dir"
+    set -a
+    # shellcheck disable=SC1091
+    . "$private_db_dir/env"
+    # shellcheck disable=SC1091
+    . "$root/scripts/demo.env"
+    set +a
+}
+
+# Creates database $1 (utf8mb4) on the server private_db_start started,
+# unless it exists.
+private_db_create() {
+    echo "CREATE DATABASE IF NOT EXISTS $1 CHARACTER SET utf8mb4" | bash "$root/scripts/db.sh" sql "$private_db_dir"
+}
