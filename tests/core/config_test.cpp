@@ -99,6 +99,14 @@ TEST_F(ConfigFile, ContentAfterConfigEndsChangesNothing) {
     EXPECT_NE(handler.state & tqDBConfigHandler::STATE_CONFIG_ENDED, 0);
 }
 
+TEST_F(ConfigFile, ContentAfterConfigInAnotherRootIsIgnored) {
+    writeConfig("<settings><config>" + property("version", "1") + "</config>" + property("version", "2") +
+                property("dbServerPort", "99") + "</settings>");
+    tqConfigInfo info = read();
+    EXPECT_EQ(info.version, String(u"1"));
+    EXPECT_EQ(info.dbServerPort, 0);
+}
+
 TEST_F(ConfigFile, BadPropertyElementsAreRejected) {
     const std::string bodies[] = {
         "<property><value>1</value></property>",

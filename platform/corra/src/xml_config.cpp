@@ -82,15 +82,6 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes) {
         const String elementName = String::fromUtf8(name);
-        if (!rootSeen_) {
-            rootSeen_ = true;
-            const String root = handler_.getRootName();
-            if (elementName != root) {
-                throw XmlConfigException(String(u"Bad xml file format: the root element of ") +
-                                         quoted(path_) + String(u" is <") + elementName +
-                                         String(u">, expected <") + root + String(u">."));
-            }
-        }
         flushText();
         std::vector<std::pair<String, String>> list;
         for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
@@ -119,7 +110,6 @@ private:
     IContentHandler& handler_;
     const String& path_;
     std::string text_;  // text since the last tag, UTF-8
-    bool rootSeen_ = false;
     std::unique_ptr<lang::Exception> error_;
     std::exception_ptr foreignError_;
 };

@@ -2,8 +2,8 @@
 // text, and a reader and writer of configuration files that hand the content
 // to a handler. Files are UTF-8.
 //
-// Errors: a file that is missing, unreadable, malformed or has the wrong root
-// element, and a file that cannot be written, raise
+// Errors: a file that is missing, unreadable or malformed, and a file that
+// cannot be written, raise
 // cpp::xml::XmlConfigException naming the file. Using a writer or reader in
 // a way its contract forbids raises cpp::lang::InvalidOperationException.
 #pragma once
@@ -88,7 +88,9 @@ private:
 class IContentHandler {
 public:
     virtual ~IContentHandler();
-    // The name the document's root element must have.
+    // The name of the document's root element, as the handler writes it.
+    // The reader passes every element on, whatever the root is called, and
+    // leaves it to the handler what content outside that element means.
     virtual lang::String getRootName() const = 0;
     // Attributes as (name, value) in document order.
     virtual void startElement(const lang::String& name,
@@ -119,8 +121,7 @@ public:
     //
     // Raises XmlConfigException for a missing or unreadable file, a
     // malformed file (the message names the file, the line and the parser's
-    // error) and a root element other than the handler's
-    // getRootName(); InvalidOperationException with no handler
+    // error); InvalidOperationException with no handler
     // registered. An exception the handler raises ends the parse and leaves
     // load() unchanged, its type kept. After any error the handler may have
     // received part of the content.
