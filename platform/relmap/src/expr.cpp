@@ -94,10 +94,10 @@ String checkedColumnReference(const String& value) {
 }
 
 String renderOperator(const String& op) {
-    // The words the statements use; anything else is not an operator.
-    static const char16_t* const known[] = {u"=", u"<>", u"<", u"<=", u">", u">=", u"like", u"in"};
+    // The comparison words SQL knows; anything else is not an operator.
+    static const char16_t* const known[] = {u"=", u"<>", u"!=", u"<", u"<=", u">", u">=", u"like", u"in"};
     for (const char16_t* k : known) {
-        if (op == String(k)) return op;
+        if (op.equalsIgnoreCase(String(k))) return op;
     }
     throw tqORMException(String::format(u"\"%s\" is not a comparison operator", op), TQ_ERR_USAGE);
 }
@@ -107,9 +107,11 @@ String renderOperator(const String& op) {
 String tqExpr::toString() const { return String(u"True"); }
 
 String tqConnective::toString() const {
-    if (op != String(u"and") && op != String(u"or")) {
-        throw tqORMException(String::format(u"\"%s\" is not a connective", op), TQ_ERR_USAGE);
-    }
+    // A connective is a word ("and", "or"); nothing else may stand between
+    // the two conditions.
+    bool word = !op.isEmpty();
+    for (char16_t c : op.str()) word = word && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
+    if (!word) throw tqORMException(String::format(u"\"%s\" is not a connective", op), TQ_ERR_USAGE);
     return String::format(u"(%s) %s (%s)", left->toString(), op, right->toString());
 }
 
@@ -119,9 +121,9 @@ String tqOper::toString() const {
     String rhs;
     if (!flag) {
         rhs = typedLiteral(type, value);
-    } else if (op == String(u"like")) {
+    } else if (op.equalsIgnoreCase(u"like")) {
         rhs = tqQuoteText(value);
-    } else if (op == String(u"in")) {
+    } else if (op.equalsIgnoreCase(u"in")) {
         rhs = checkedList(type, value);
     } else {
         rhs = checkedColumnReference(value);
