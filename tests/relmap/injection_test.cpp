@@ -226,7 +226,7 @@ TEST_F(Injection, InListsAcceptOnlyCheckedElements) {
         u"'a'), ('b'",
         u"'a' 'b'",
         u"'a' + 'b'",
-        u"1,2",
+        u"1 OR 1",
         u"'a\\'",
         u"'a'' OR ''1''=''1",
         u"'a') OR name IN ('b'",
@@ -238,7 +238,9 @@ TEST_F(Injection, InListsAcceptOnlyCheckedElements) {
             EXPECT_EQ(TQ_ERR_BAD_VALUE, e->getErrorId());
         }
     }
-    // Well-formed lists of either kind pass, blanks around elements included.
+    // Well-formed lists of either kind pass, blanks around elements included;
+    // plain numbers may stand unquoted in a text list.
+    EXPECT_TRUE(idsWhere(tqRawExpr(tqIn(item.name, u"1,2"))).empty());
     EXPECT_EQ((std::vector<int64_t>{1, 2}), idsWhere(tqRawExpr(tqIn(item.id, u" 1 , 2,3 "))));
     EXPECT_EQ((std::vector<int64_t>{2}), idsWhere(tqRawExpr(tqIn(item.name, u"'it''s', 'benign two' ,'x\\'y'"))));
     expectTablesIntact(2);

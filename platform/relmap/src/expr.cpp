@@ -39,6 +39,7 @@ String checkedList(const tqFieldType& type, const String& list) {
     if (inner.trim().isEmpty()) return String(u"()");
 
     String out(u"(");
+    const tqFieldType integerColumn(type.getTableName(), type.getColumnName(), String(), 20, FT_INT64);
     const std::u16string& s = inner.str();
     std::size_t i = 0;
     bool first = true;
@@ -46,10 +47,9 @@ String checkedList(const tqFieldType& type, const String& list) {
     for (;;) {
         skipBlanks();
         String element;
-        if (type.getValueType() == FT_TEXT) {
+        if (type.getValueType() == FT_TEXT && i < s.size() && s[i] == u'\'') {
             // A quoted literal: everything up to the closing quote, honouring
             // backslash escapes and doubled quotes.
-            if (i >= s.size() || s[i] != u'\'') break;
             std::size_t j = i + 1;
             for (; j < s.size(); ++j) {
                 if (s[j] == u'\\') { ++j; continue; }
@@ -62,9 +62,11 @@ String checkedList(const tqFieldType& type, const String& list) {
             element = String(s.substr(i, j + 1 - i));
             i = j + 1;
         } else {
+            // A number, on an integer column or (compared as text) on a text
+            // column; nothing else may stand unquoted.
             std::size_t j = i;
             while (j < s.size() && s[j] != u',' && s[j] != u' ') ++j;
-            element = typedLiteral(type, String(s.substr(i, j - i)));
+            element = typedLiteral(integerColumn, String(s.substr(i, j - i)));
             i = j;
         }
         if (!first) out += u',';
