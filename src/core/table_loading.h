@@ -7,8 +7,6 @@
 #include "relmap/database.h"
 #include "relmap/table.h"
 
-namespace kelvo {
-namespace core {
 
 // Makes one default-form T (null database) per row, in row order, filled by
 // loadRecord, and appends it to `out`, which is emptied first; the objects
@@ -41,5 +39,9 @@ void deleteTables(std::vector<T*>& tables) {
     }
 }
 
+namespace kelvo {
+namespace core {
+using ::deleteTables;
+using ::loadTables;
 }  // namespace core
 }  // namespace kelvo
