@@ -23,17 +23,12 @@ String configPath(const String& directory) {
     return cpp::io::Path::combine(dir, String(kConfigFile));
 }
 
-cpp::lang::Exception catalogueError(const char16_t* key, const String& value) {
-    return cpp::lang::Exception(String::format(moduleResourceLoader->loadString(key), value),
-                                cpp::lang::Exception::NO_MAPPED_ERROR_ID);
-}
-
 // A value that goes into the connection text: a comma or an equals sign
 // would change what the text says, so such a value is refused. The error
 // names the setting, never the value.
 String connectionValue(const String& value, const String& setting) {
     if (value.find(u',') != String::NO_POSITION || value.find(u'=') != String::NO_POSITION) {
-        throw catalogueError(u"IDS_DB_SETTING_INVALID", setting);
+        throw tqCatalogueError(u"IDS_DB_SETTING_INVALID", setting);
     }
     return value;
 }
@@ -101,7 +96,7 @@ void tqDBConfigHandler::write(cpp::xml::XmlTextWriter* writer) {
 
 tqConfigInfo getConfigInfo(const String& directory) {
     const String path = configPath(directory);
-    if (!cpp::io::File::exists(path)) throw catalogueError(u"IDS_CONSOLE_CONFIG_NOT_EXIST", path);
+    if (!cpp::io::File::exists(path)) throw tqCatalogueError(u"IDS_CONSOLE_CONFIG_NOT_EXIST", path);
     tqConfigInfo info;
     tqDBConfigHandler handler(&info);
     cpp::xml::XmlConfigReader reader(path, 1);

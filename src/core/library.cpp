@@ -75,6 +75,11 @@ cpp::lang::String tqLoadString(const cpp::lang::String& key) {
     return moduleResourceLoader != nullptr ? moduleResourceLoader->loadString(key) : key;
 }
 
+cpp::lang::Exception tqCatalogueError(const cpp::lang::String& key, const cpp::lang::String& value) {
+    return cpp::lang::Exception(cpp::lang::String::format(tqLoadString(key), value),
+                                cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+}
+
 cpp::lang::String tqLoadHostrimString(const cpp::lang::String& key) {
     return hostrimLoader->loadString(key);
 }

@@ -1,6 +1,7 @@
 // The library object the host manages, and the message catalogue it owns.
 #pragma once
 
+#include "corra/exception.h"
 #include "corra/resource.h"
 #include "corra/string.h"
 #include "corra/system.h"
@@ -36,6 +37,12 @@ extern cpp::util::IResourceLoader* moduleResourceLoader;
 // The catalogue text of a message key; the key itself while the catalogue
 // is closed (before init, after release).
 cpp::lang::String tqLoadString(const cpp::lang::String& key);
+
+// The library's standard error: a cpp::lang::Exception whose message is the
+// catalogue text of `key` formatted with `value` (for a "%s" in the text),
+// error id NO_MAPPED_ERROR_ID, no error provider.
+cpp::lang::Exception tqCatalogueError(const cpp::lang::String& key,
+                                      const cpp::lang::String& value = cpp::lang::String::EMPTY);
 
 // A text of the system wrapper's own catalogue. Only "IDS_NULL_ARGUMENT" and
 // "IDS_VOBCMD_TIME_OUT" are read this way; works before init.

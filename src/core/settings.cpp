@@ -11,8 +11,7 @@ using cpp::lang::String;
 String tqDeploymentSetting(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') {
-        throw cpp::lang::Exception(String::format(tqLoadString(u"IDS_SETTING_MISSING"), name),
-                                   cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+        throw tqCatalogueError(u"IDS_SETTING_MISSING", String::fromUtf8(name));
     }
     return String::fromUtf8(value);
 }

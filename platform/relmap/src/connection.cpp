@@ -36,54 +36,46 @@ bool losesConnection(unsigned code) {
 
 tqConnectionSettings tqConnectionSettings::parse(const String& text) {
     tqConnectionSettings s;
-    bool seenUser = false;
-    bool seenHost = false;
-    std::vector<std::u16string> seen;
+    struct Key {
+        const char16_t* name;
+        std::string* target;  // null for the port
+        bool seen;
+    };
+    Key keys[] = {{u"host", &s.host, false},         {u"port", nullptr, false},
+                  {u"user", &s.user, false},         {u"password", &s.password, false},
+                  {u"database", &s.database, false}, {u"socket", &s.socket, false}};
     for (const String& item : text.split(u",", true)) {
         const std::size_t eq = item.find(u'=');
         if (eq == String::NO_POSITION) raiseUsage(u"malformed connection text: an entry has no \"=\"");
-        const String key = item.substring(0, eq).trim();
-        const std::string value = item.substring(eq + 1).toUtf8();
-        static const char16_t* const known[] = {u"host", u"port", u"user", u"password", u"database", u"socket"};
-        bool isKnown = false;
-        for (const char16_t* k : known) isKnown = isKnown || key == String(k);
+        const String name = item.substring(0, eq).trim();
+        Key* key = nullptr;
+        for (Key& k : keys) {
+            if (name == String(k.name)) key = &k;
+        }
         // An unknown key is not echoed: with a stray comma it may be a piece
         // of the password.
-        if (!isKnown) raiseUsage(u"malformed connection text: an unknown key");
-        for (const auto& k : seen) {
-            if (k == key.str()) {
-                throw tqORMException(String::format(u"connection text names \"%s\" twice", key), TQ_ERR_CONNECTION);
-            }
+        if (key == nullptr) raiseUsage(u"malformed connection text: an unknown key");
+        if (key->seen) {
+            throw tqORMException(String::format(u"connection text names \"%s\" twice", key->name),
+                                 TQ_ERR_CONNECTION);
         }
-        seen.push_back(key.str());
-        if (key == String(u"host")) {
-            s.host = value;
-            seenHost = true;
-        } else if (key == String(u"port")) {
-            const String digits = item.substring(eq + 1).trim();
-            unsigned long port = 0;
-            bool ok = !digits.isEmpty() && digits.getLength() <= 5;
-            for (char16_t c : digits.str()) {
-                ok = ok && c >= u'0' && c <= u'9';
-                port = port * 10 + (c - u'0');
-            }
-            if (!ok || port == 0 || port > 65535) raiseUsage(u"malformed connection text: bad port");
-            s.port = static_cast<unsigned>(port);
-        } else if (key == String(u"user")) {
-            s.user = value;
-            seenUser = true;
-        } else if (key == String(u"password")) {
-            s.password = value;
-        } else if (key == String(u"database")) {
-            s.database = value;
-        } else if (key == String(u"socket")) {
-            s.socket = value;
-        } else {
-            // The key is not echoed: with a stray comma it may be a piece of
-            // the password.
-            raiseUsage(u"malformed connection text: an unknown key");
+        key->seen = true;
+        if (key->target != nullptr) {
+            *key->target = item.substring(eq + 1).toUtf8();
+            continue;
         }
+        const String digits = item.substring(eq + 1).trim();
+        unsigned long port = 0;
+        bool ok = !digits.isEmpty() && digits.getLength() <= 5;
+        for (char16_t c : digits.str()) {
+            ok = ok && c >= u'0' && c <= u'9';
+            port = port * 10 + (c - u'0');
+        }
+        if (!ok || port == 0 || port > 65535) raiseUsage(u"malformed connection text: bad port");
+        s.port = static_cast<unsigned>(port);
     }
+    const bool seenHost = keys[0].seen;
+    const bool seenUser = keys[2].seen;
     if (!seenUser || s.user.empty()) raiseUsage(u"malformed connection text: no user");
     // The client library takes the socket only for "localhost"; with the
     // default address it would silently connect over TCP instead.

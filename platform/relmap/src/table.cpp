@@ -29,13 +29,25 @@ tqDatabase& tqTable::requireDatabase(const char16_t* operation) const {
     return *database;
 }
 
+namespace {
+
+// "column = value" for a set member, "column IS NULL" for a NULL one.
+String matchTerm(const tqField& f) {
+    return f.isNull() ? f.getFullName() + String(u" IS NULL") : tqRawExpr(f == f.getValue().text).text;
+}
+
+// Appends a term to a condition joined by "and" ((a) and (b)).
+void andTerm(String& where, const String& term) {
+    where = where.isEmpty() ? term : String::format(u"(%s) and (%s)", where, term);
+}
+
+}  // namespace
+
 void tqTable::loadMatching(const char16_t* operation) {
     tqDatabase& db = requireDatabase(operation);
     String where;
     for (const tqField* f : fields) {
-        if (!f->isSet()) continue;
-        String term = f->isNull() ? f->getFullName() + String(u" IS NULL") : tqRawExpr(*f == f->getValue().text).text;
-        where = where.isEmpty() ? term : String::format(u"(%s) and (%s)", where, term);
+        if (f->isSet()) andTerm(where, matchTerm(*f));
     }
     if (where.isEmpty()) {
         throw tqORMException(String::format(u"%s on %s: no column is set to identify the row", operation, tableName),
@@ -87,8 +99,7 @@ String tqTable::keyCondition(const char16_t* operation) const {
                                                 f->type->getColumnName()),
                                  TQ_ERR_USAGE);
         }
-        String term = tqRawExpr(*f == f->getValue().text).text;
-        where = where.isEmpty() ? term : String::format(u"(%s) and (%s)", where, term);
+        andTerm(where, matchTerm(*f));
     }
     if (where.isEmpty()) {
         throw tqORMException(String::format(u"%s on %s: the table has no key", operation, tableName), TQ_ERR_USAGE);
