@@ -303,5 +303,40 @@ TEST_F(RowOps, KeyInTheSecondColumn) {
     EXPECT_EQ((Rows{{"second", "2", "40"}}), dump("rm_second"));
 }
 
+// The existence test: only "no row" means absent.
+TEST_F(RowOps, TryFindTellsNoRowFromFailure) {
+    ItemTable found(db());
+    found.name.setValue(u"beta");
+    EXPECT_TRUE(found.tryFind());
+    EXPECT_EQ(beta, found.id.getValue().int64Value);
+
+    ItemTable absent(db());
+    absent.id.setValue(int64_t{999});
+    EXPECT_FALSE(absent.tryGet());
+    EXPECT_FALSE(absent.name.isSet());
+
+    // A lookup that fails for another reason raises, and is not "no row".
+    class Missing : public tqTable {
+    public:
+        explicit Missing(tqDatabase* d) : tqTable(d) {
+            static const tqFieldType tId(u"rm_missing", u"id", u"", 0, 0x82);
+            tableName = u"rm_missing";
+            id.type = &tId;
+            fields = {&id};
+        }
+        tqField id;
+    } missing(db());
+    missing.id.setValue(int64_t{1});
+    const auto e = ormError([&] { missing.tryFind(); });
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(tqIsNoRow(*e));
+    EXPECT_EQ(1146, e->getErrorId());  // no such table
+
+    const auto noRow = ormError([&] { absent.get(); });
+    ASSERT_TRUE(noRow);
+    EXPECT_TRUE(tqIsNoRow(*noRow));
+    EXPECT_FALSE(tqIsNoRow(cpp::lang::Exception(u"other", TQ_ERR_NO_ROW)));
+}
+
 }  // namespace
 }  // namespace relmap_test

@@ -34,8 +34,12 @@ String tqFieldType::getFullName() const {
 
 String tqFieldType::getQuotedName() const { return tqQuoteIdentifier(column_); }
 
+namespace {
+const uint8_t kAssigned = tqFieldValue::SET | tqFieldValue::CHANGED;
+}  // namespace
+
 void tqField::setValue(int v) {
-    value.state = tqFieldValue::SET;
+    value.state = kAssigned;
     value.intValue = v;
     value.int64Value = v;
     value.text = String::toString(static_cast<int32_t>(v));
@@ -50,7 +54,7 @@ void tqField::setValue(int64_t v) {
                                             static_cast<long long>(v)),
                              TQ_ERR_BAD_VALUE);
     }
-    value.state = tqFieldValue::SET;
+    value.state = kAssigned;
     value.intValue = static_cast<int32_t>(v);
     value.int64Value = v;
     value.text = String::toString(v);
@@ -59,7 +63,7 @@ void tqField::setValue(int64_t v) {
 void tqField::setValue(const String& v) {
     const int32_t kind = type != nullptr ? type->getValueType() : FT_TEXT;
     if (kind == FT_TEXT) {
-        value.state = tqFieldValue::SET;
+        value.state = kAssigned;
         value.text = v;
         return;
     }
@@ -77,7 +81,7 @@ void tqField::setValue(const String& v) {
 }
 
 void tqField::setNull() {
-    value.state = tqFieldValue::SET | tqFieldValue::IS_NULL;
+    value.state = kAssigned | tqFieldValue::IS_NULL;
     value.intValue = 0;
     value.int64Value = 0;
     value.text = String();
@@ -105,9 +109,7 @@ void tqField::loadText(const String& text, bool isNull) {
     const int32_t kind = type != nullptr ? type->getValueType() : FT_TEXT;
     if (isNull) {
         setNull();
-        return;
-    }
-    if (kind == FT_TEXT) {
+    } else if (kind == FT_TEXT) {
         value.state = tqFieldValue::SET;
         value.text = text;
         value.intValue = 0;
@@ -115,6 +117,8 @@ void tqField::loadText(const String& text, bool isNull) {
     } else {
         setValue(text);
     }
+    // What the row holds is not a change to write back.
+    markStored();
 }
 
 }  // namespace tqorm

@@ -106,10 +106,25 @@ String tqInsert::toString(const String& databaseType) const {
 
 String tqUpdate::toString(const String& databaseType) const {
     checkDatabaseType(databaseType);
-    if (fields.empty()) throw tqORMException(String(u"an update sets no column"), TQ_ERR_USAGE);
+    if (fields.empty() && increments.empty()) {
+        throw tqORMException(String(u"an update sets no column"), TQ_ERR_USAGE);
+    }
     std::vector<String> assignments;
     for (const tqField* f : fields) {
         assignments.push_back(bound(f).getFullName() + String(u" = ") + f->toSqlLiteral());
+    }
+    for (const Increment& inc : increments) {
+        const String name = bound(inc.field).getFullName();
+        if (inc.field->type->getValueType() == FT_TEXT) {
+            throw tqORMException(String::format(u"column %s is not a number to add to", name), TQ_ERR_USAGE);
+        }
+        // The delta is rendered from the number; its sign becomes the operator,
+        // so "- -5" or an unparenthesised negative literal never appears.
+        const bool negative = inc.delta < 0;
+        const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(inc.delta) : static_cast<uint64_t>(inc.delta);
+        String sum = name + String(negative ? u" - " : u" + ") + String::toString(magnitude);
+        if (inc.clampAtZero) sum = String(u"GREATEST(0, ") + sum + String(u")");
+        assignments.push_back(name + String(u" = ") + sum);
     }
     return String(u"UPDATE ") + renderSources() + String(u" SET ") + joined(assignments) +
            renderWhere();

@@ -70,6 +70,26 @@ void tqTable::get() { loadMatching(u"get"); }
 
 void tqTable::find() { loadMatching(u"find"); }
 
+bool tqTable::tryGet() {
+    try {
+        loadMatching(u"get");
+        return true;
+    } catch (const tqORMException& e) {
+        if (e.getErrorId() == TQ_ERR_NO_ROW) return false;
+        throw;
+    }
+}
+
+bool tqTable::tryFind() {
+    try {
+        loadMatching(u"find");
+        return true;
+    } catch (const tqORMException& e) {
+        if (e.getErrorId() == TQ_ERR_NO_ROW) return false;
+        throw;
+    }
+}
+
 void tqTable::insert() {
     tqDatabase& db = requireDatabase(u"insert");
     tqInsert statement;
@@ -80,13 +100,13 @@ void tqTable::insert() {
         if (f->type != nullptr && f->type->isGenerated()) generated = f;
     }
     const int64_t key = db.insert(statement.toString(db.getType()));
+    for (tqField* f : statement.fields) f->markStored();
     if (generated == nullptr) return;
     // The server generates the key for a member left unset, and for one
     // given as NULL or 0 as well.
-    if (!generated->isSet()) {
+    if (!generated->isSet() || (key != 0 && (generated->isNull() || generated->getValue().int64Value == 0))) {
         generated->setValue(key);
-    } else if (key != 0 && (generated->isNull() || generated->getValue().int64Value == 0)) {
-        generated->setValue(key);
+        generated->markStored();
     }
 }
 
@@ -112,11 +132,14 @@ void tqTable::update() {
     tqUpdate statement;
     statement.addSource(*this);
     statement.condition = tqRawExpr(keyCondition(u"update"));
+    // Only what was assigned since the row was loaded: writing back the
+    // loaded values too would undo another writer's change to those columns.
     for (tqField* f : fields) {
-        if (f->isSet() && !(f->type != nullptr && f->type->isKey())) statement.fields.push_back(f);
+        if (f->isChanged() && !(f->type != nullptr && f->type->isKey())) statement.fields.push_back(f);
     }
     if (statement.fields.empty()) return;
     db.execute(statement);
+    for (tqField* f : statement.fields) f->markStored();
 }
 
 void tqTable::del() {

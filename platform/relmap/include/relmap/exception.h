@@ -17,4 +17,11 @@ enum tqORMErrorId {
 
 CORRA_DECLARE_EXCEPTION(tqORMException, cpp::lang::Exception);
 
+// True when `e` is the layer's "no row" (get or find matched nothing);
+// false for every other failure, which a caller must not take for an absent
+// row: only "no row" means absent.
+inline bool tqIsNoRow(const cpp::lang::Exception& e) {
+    return dynamic_cast<const tqORMException*>(&e) != nullptr && e.getErrorId() == TQ_ERR_NO_ROW;
+}
+
 }  // namespace tqorm

@@ -54,9 +54,11 @@ private:
 };
 
 // The value of a column member. `state` is the layer's own: whether the
-// value was set (by setValue or a row operation) and whether it is NULL.
+// value was set (by setValue or a row operation), whether it is NULL, and
+// whether it was assigned since the row was loaded or last written (the
+// members update writes).
 struct tqFieldValue {
-    enum : uint8_t { SET = 0x01, IS_NULL = 0x02 };
+    enum : uint8_t { SET = 0x01, IS_NULL = 0x02, CHANGED = 0x04 };
 
     uint8_t state = 0;
     int32_t intValue = 0;
@@ -73,7 +75,7 @@ public:
     ~tqField() = default;
 
     // Setting a value marks the member as set, so that insert writes it and
-    // get and find match on it. Every form keeps the three value members in
+    // get and find match on it, and as changed, so that update writes it. Every form keeps the three value members in
     // step (a number also as its decimal text); a text on an integer column
     // must be a decimal number in range, and a number on an int32 column must
     // fit 32 bits, or tqORMException is raised and the member is left unchanged.
@@ -90,6 +92,11 @@ public:
     const tqFieldValue& getValue() const { return value; }
     bool isSet() const { return (value.state & tqFieldValue::SET) != 0; }
     bool isNull() const { return (value.state & tqFieldValue::IS_NULL) != 0; }
+    // Assigned by setValue or setNull since the member was loaded from a row
+    // or its value was last written to the row.
+    bool isChanged() const { return (value.state & tqFieldValue::CHANGED) != 0; }
+    // The row holds the member's value now: no longer changed.
+    void markStored() { value.state &= static_cast<uint8_t>(~tqFieldValue::CHANGED); }
 
     // The qualified name of the member's column; the member must be bound.
     cpp::lang::String getFullName() const;
@@ -97,7 +104,8 @@ public:
     // The current value as an SQL literal of the column's type: a number,
     // a quoted and escaped text, NULL, or DEFAULT for a member never set.
     cpp::lang::String toSqlLiteral() const;
-    // Fills the member from a result value (NULL given as isNull).
+    // Fills the member from a result value (NULL given as isNull); the member
+    // is then set and not changed.
     void loadText(const cpp::lang::String& text, bool isNull);
 
     bool flag = true;

@@ -61,10 +61,28 @@ public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
 };
 
-// UPDATE sources SET column = value, ... WHERE condition. At least one field.
+// UPDATE sources SET column = value, ..., column = column + delta, ...
+// WHERE condition. At least one field or increment.
 class tqUpdate : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    // A counter or total changed by the server in the one statement
+    // (`f` = `f` + delta), so that concurrent changes add up instead of one
+    // overwriting another; with clampAtZero the result is GREATEST(0, f + delta).
+    struct Increment {
+        const tqField* field;
+        int64_t delta;
+        bool clampAtZero;
+    };
+    // Appends an increment on an integer column (not owned); a text column
+    // raises tqORMException when rendered. A sum beyond the column's range
+    // is refused by the server.
+    void addIncrement(const tqField& field, int64_t delta, bool clampAtZero = false) {
+        increments.push_back(Increment{&field, delta, clampAtZero});
+    }
+
+    std::vector<Increment> increments;
 };
 
 // DELETE FROM source WHERE condition.

@@ -30,13 +30,21 @@ public:
     // TQ_ERR_NO_ROW), raises; the members are then left as they were.
     void get();
     void find();
+    // As get / find, but no matching row gives false (the members are left
+    // as they were); every other failure raises as there. The existence test
+    // of a row: a failing lookup is never taken for an absent row.
+    bool tryGet();
+    bool tryFind();
     // Inserts a row from the members that were set; the others take their
     // column defaults. A generated key member left unset, or given as NULL or
     // 0 (which the server also replaces by a new key), holds the new key
     // afterwards.
     void insert();
-    // Writes the members that were set to the row of the object's key (every
-    // key member must be set); nothing set besides the key writes nothing.
+    // Writes the members assigned (setValue, setNull) since the object was
+    // loaded or last written to the row of the object's key (every key member
+    // must be set); the loaded values are not written back, so a concurrent
+    // change to another column of the row survives. Nothing assigned besides
+    // the key writes nothing. Afterwards the written members count as stored.
     void update();
     // Deletes the row of the object's key (every key member must be set).
     void del();
