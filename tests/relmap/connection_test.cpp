@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "relmap_fixture.h"
@@ -203,26 +204,37 @@ TEST_F(LostConnection, NextStatementRaisesAndTheOneAfterReconnects) {
     ASSERT_EQ(0, failures.load());
     ASSERT_GE(killLayerConnections(), 3u);
 
-    const auto e = ormError([] { addItem(u"lost", 1); });
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->getErrorId() == 1927 || (e->getErrorId() >= 2000 && e->getErrorId() < 3000)) << e->what();
+    // The statement right after the loss raises a lost-connection error -
+    // unless the pool found the connection dead before using it, which it
+    // checks once a connection has been idle for a while. Either way it never
+    // claims a success that did not happen.
+    const auto lostOrChecked = [](const std::function<void()>& statement) {
+        try {
+            statement();
+            return 1;
+        } catch (const tqORMException& e) {
+            EXPECT_TRUE(e.getErrorId() == 1927 || (e.getErrorId() >= 2000 && e.getErrorId() < 3000)) << e.what();
+            return 0;
+        }
+    };
+    int stored = lostOrChecked([] { addItem(u"lost", 1); });
 
     const int64_t id = addItem(u"after", 2);
     ItemTable t(db());
     t.id.setValue(id);
     t.get();
     EXPECT_EQ("after", u8(t.name.getValue().text));
-    EXPECT_EQ("1", scalar("SELECT COUNT(*) FROM rm_item"));
+    EXPECT_EQ(std::to_string(stored + 1), scalar("SELECT COUNT(*) FROM rm_item"));
 
     // A transaction after a loss works as well.
     killLayerConnections();
-    ormError([] { db()->execute(u"SELECT 1", nullptr); });
+    lostOrChecked([] { db()->execute(u"SELECT 1", nullptr); });
     {
         tqTransaction tx(db());
         addItem(u"in a transaction", 3);
         tx.commit();
     }
-    EXPECT_EQ("2", scalar("SELECT COUNT(*) FROM rm_item"));
+    EXPECT_EQ(std::to_string(stored + 2), scalar("SELECT COUNT(*) FROM rm_item"));
 }
 
 }  // namespace

@@ -24,11 +24,17 @@ void initClientLibrary() {
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
-// Errors after which the connection cannot be used again.
+// Errors after which the connection is known to be gone: every client-side
+// failure (2000-2999, and the library's own 5000-5999 range, which holds its
+// network read and write errors), the server's network errors (1152-1161; a
+// packet over max_allowed_packet is 1153, after which the server hangs up),
+// shutdown, a killed connection, and a client dropped for idling.
 bool losesConnection(unsigned code) {
-    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code == 1053 /* server shutdown */ ||
-           code == 1927 /* connection killed */ || code == 4031 /* idle client dropped */;
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || (code >= CER_MIN_ERROR && code <= CER_MAX_ERROR) ||
+           (code >= 1152 && code <= 1161) || code == 1053 || code == 1927 || code == 4031;
 }
+
+const unsigned kDeadlock = 1213;
 
 [[noreturn]] void raiseUsage(const char16_t* message) { throw tqORMException(String(message), TQ_ERR_CONNECTION); }
 
@@ -96,6 +102,10 @@ tqConnection::tqConnection(const tqConnectionSettings& settings) {
     mysql_optionsv(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     mysql_optionsv(mysql_, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     mysql_optionsv(mysql_, MYSQL_INIT_COMMAND, kInitCommand);
+    // Reconnecting inside the client library would resend a statement that
+    // may have run, and would silently drop the session's transaction.
+    my_bool reconnect = 0;
+    mysql_optionsv(mysql_, MYSQL_OPT_RECONNECT, &reconnect);
     const char* socket = settings.socket.empty() ? nullptr : settings.socket.c_str();
     const char* db = settings.database.empty() ? nullptr : settings.database.c_str();
     if (mysql_real_connect(mysql_, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(), db,
@@ -116,16 +126,51 @@ tqConnection::~tqConnection() {
 }
 
 void tqConnection::fail(const char* what) {
+    // Taken before anything else talks to the server: the caller gets the
+    // original message and number.
     const unsigned code = mysql_errno(mysql_);
-    if (losesConnection(code)) broken_ = true;
-    // The server has rolled back the whole transaction on this connection.
-    if (code == 1213 /* deadlock */) transactionLost_ = true;
-    throw tqORMException(String::format(u"%s: %s (error %u)", what, mysql_error(mysql_), code),
-                         static_cast<int>(code));
+    const String message = String::format(u"%s: %s (error %u)", what, mysql_error(mysql_), code);
+    // A server may hang up after an error not on the list (one added by a
+    // later version, say); a connection that does not answer now never goes
+    // back to the pool.
+    if (losesConnection(code) || mysql_ping(mysql_) != 0) broken_ = true;
+    // The server has rolled back the whole transaction: what the caller runs
+    // next on this connection would be committed on its own.
+    if (code == kDeadlock && inTransaction_) transactionLost_ = true;
+    throw tqORMException(message, static_cast<int>(code));
 }
 
 int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
     if (broken_) throw tqORMException(String(u"the database connection was lost"), CR_SERVER_LOST);
+    if (transactionLost_) {
+        throw tqORMException(String(u"the database server rolled the transaction back (deadlock); "
+                                    u"no further statement of it runs"),
+                             static_cast<int>(kDeadlock));
+    }
+    return send(sql, rows);
+}
+
+void tqConnection::beginTransaction() {
+    run("START TRANSACTION", nullptr);
+    inTransaction_ = true;
+    transactionLost_ = false;
+}
+
+void tqConnection::endTransaction(bool commit) {
+    struct Outside {
+        tqConnection* c;
+        ~Outside() { c->inTransaction_ = c->transactionLost_ = false; }
+    } outside{this};
+    if (broken_) throw tqORMException(String(u"the database connection was lost"), CR_SERVER_LOST);
+    send(commit ? "COMMIT" : "ROLLBACK", nullptr);
+}
+
+bool tqConnection::answers() {
+    if (!broken_ && mysql_ping(mysql_) != 0) broken_ = true;
+    return !broken_;
+}
+
+int64_t tqConnection::send(const std::string& sql, std::vector<tqRecord>* rows) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) fail("statement failed");
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (result == nullptr) {
@@ -171,13 +216,16 @@ tqConnection* tqConnectionPool::pinnedConnection() {
 }
 
 std::unique_ptr<tqConnection> tqConnectionPool::take() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            std::unique_ptr<tqConnection> c = std::move(idle_.back());
+    for (;;) {
+        std::unique_ptr<tqConnection> c;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (idle_.empty()) break;
+            c = std::move(idle_.back());
             idle_.pop_back();
-            return c;
         }
+        // Checked outside the lock; one that fails the check is closed here.
+        if (std::chrono::steady_clock::now() - c->idleSince() <= kIdleCheck || c->answers()) return c;
     }
     return std::make_unique<tqConnection>(settings_);
 }
@@ -187,6 +235,7 @@ void tqConnectionPool::give(std::unique_ptr<tqConnection> connection) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!connection->broken()) {
+            connection->markIdle();
             idle_.push_back(std::move(connection));
             return;
         }
@@ -209,8 +258,7 @@ bool tqConnectionPool::begin() {
     }
     std::unique_ptr<tqConnection> c = take();
     try {
-        c->run("START TRANSACTION", nullptr);
-        c->clearTransactionLost();
+        c->beginTransaction();
     } catch (...) {
         give(std::move(c));
         throw;
@@ -232,13 +280,14 @@ void tqConnectionPool::end(bool commit) {
         Pinned& p = it->second;
         if (!commit) p.rollbackOnly = true;
         if (--p.depth > 0) return;
-        rollbackOnly = p.rollbackOnly || p.connection->transactionLost();
+        rollbackOnly = p.rollbackOnly;
         c = std::move(p.connection);
         pinned_.erase(it);
     }
+    const bool lost = c->transactionLost();
     if (!commit) {
         try {
-            c->run("ROLLBACK", nullptr);
+            c->endTransaction(false);
         } catch (const cpp::lang::Exception&) {
             // Rolling back during unwinding: the original error matters more,
             // and a connection that failed here is marked broken.
@@ -247,13 +296,20 @@ void tqConnectionPool::end(bool commit) {
         return;
     }
     try {
-        if (rollbackOnly) {
-            c->run("ROLLBACK", nullptr);
+        if (lost || rollbackOnly) {
+            // Even after the server's own rollback: the session must leave
+            // the transaction state before the connection is reused.
+            c->endTransaction(false);
             give(std::move(c));
+            if (lost) {
+                throw tqORMException(String(u"the database server rolled the transaction back (deadlock); "
+                                            u"nothing of it was committed"),
+                                     static_cast<int>(kDeadlock));
+            }
             throw tqORMException(String(u"an inner transaction failed; the transaction was rolled back"),
                                  TQ_ERR_USAGE);
         }
-        c->run("COMMIT", nullptr);
+        c->endTransaction(true);
     } catch (...) {
         if (c) give(std::move(c));
         throw;

@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,7 +31,8 @@ struct tqConnectionSettings {
     static tqConnectionSettings parse(const cpp::lang::String& text);
 };
 
-// One open connection: utf8mb4, strict sql_mode with backslash escapes.
+// One open connection: utf8mb4, strict sql_mode with backslash escapes, and
+// no automatic reconnect (a statement is never sent a second time).
 class tqConnection {
 public:
     explicit tqConnection(const tqConnectionSettings& settings);
@@ -39,21 +41,39 @@ public:
     tqConnection& operator=(const tqConnection&) = delete;
 
     // Runs one statement; rows (may be null) receive the result rows.
-    // Returns the number of changed rows. Raises tqORMException; a failure
-    // that lost the connection marks it broken.
+    // Returns the number of changed rows. Raises tqORMException with the
+    // server's message and number; a failure after which the connection no
+    // longer answers marks it broken. On a broken connection, and inside a
+    // transaction the server has rolled back, raises without sending.
     int64_t run(const std::string& sql, std::vector<tqRecord>* rows);
     int64_t lastInsertId() { return static_cast<int64_t>(mysql_insert_id(mysql_)); }
     bool broken() const { return broken_; }
-    // A deadlock ended the transaction the connection was in.
+
+    // START TRANSACTION; from then on a deadlock marks the transaction lost.
+    void beginTransaction();
+    // COMMIT or ROLLBACK, sent even when the transaction is lost; afterwards
+    // the connection is outside any transaction, also when this raises.
+    void endTransaction(bool commit);
+    // The server rolled back the transaction the connection is in (deadlock):
+    // run refuses every statement until endTransaction.
     bool transactionLost() const { return transactionLost_; }
-    void clearTransactionLost() { transactionLost_ = false; }
+
+    // One round trip to see whether the server still answers; a connection
+    // that does not is marked broken.
+    bool answers();
+    // When the pool last put the connection aside.
+    std::chrono::steady_clock::time_point idleSince() const { return idleSince_; }
+    void markIdle() { idleSince_ = std::chrono::steady_clock::now(); }
 
 private:
+    int64_t send(const std::string& sql, std::vector<tqRecord>* rows);
     [[noreturn]] void fail(const char* what);
 
     MYSQL* mysql_ = nullptr;
     bool broken_ = false;
+    bool inTransaction_ = false;
     bool transactionLost_ = false;
+    std::chrono::steady_clock::time_point idleSince_ = std::chrono::steady_clock::now();
 };
 
 // Connections, reused between statements: a statement takes one, runs, and
@@ -61,6 +81,11 @@ private:
 class tqConnectionPool {
 public:
     explicit tqConnectionPool(tqConnectionSettings settings) : settings_(std::move(settings)) {}
+
+    // A connection idle longer than this is checked before it is handed out:
+    // the server may have closed it meanwhile (restart, idle timeout), and a
+    // statement that failed on it could not be sent again.
+    static constexpr std::chrono::milliseconds kIdleCheck{tqDatabase::kIdleCheckMillis};
 
     // Borrows a connection for one statement (or a whole transaction).
     class Lease {
@@ -81,11 +106,12 @@ public:
     // outermost transaction ends. begin returns true for the outermost one.
     // end(true) of an inner transaction does nothing; end(false) of an inner
     // one makes the outermost one roll back even when it commits (and its
-    // commit raises).
+    // commit raises), as does a transaction the server rolled back.
     bool begin();
     void end(bool commit);
 
 private:
+    // An idle connection that answers, or a new one.
     std::unique_ptr<tqConnection> take();
     void give(std::unique_ptr<tqConnection> connection);
 

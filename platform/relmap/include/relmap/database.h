@@ -43,10 +43,16 @@ class tqConnectionPool;
 // tqTransaction keeps its connection until the transaction ends).
 //
 // Every failure raises tqORMException: the server's message and error
-// number, or the layer's own id (relmap/exception.h). A lost connection
-// raises too; the next statement connects anew.
+// number, or the layer's own id (relmap/exception.h). A statement that lost
+// its connection raises too (the connection is closed, never reused); the
+// next statement connects anew. A statement is never sent twice: a pooled
+// connection idle for more than kIdleCheckMillis is checked with one round
+// trip before it is used, so the first statement after a server restart
+// runs on a fresh connection instead of failing.
 class tqDatabase {
 public:
+    static constexpr long kIdleCheckMillis = 1000;
+
     // type: "mysql". connection: "host=..,port=..,user=..,password=..,database=.."
     // (also "socket=..", used when no host is named); keys in any order,
     // each at most once, no value holding a comma. Connects at once, so a
@@ -88,6 +94,13 @@ private:
 // statement the thread runs on the same database in between belongs to it.
 // A transaction begun while the thread is inside one joins it: only the
 // outermost one commits or rolls back.
+//
+// When the server rolls the transaction back by itself (a deadlock, error
+// 1213), the statement that met it raises the server's error, and every
+// later statement of the transaction raises tqORMException with id 1213
+// without being sent (it would otherwise run outside any transaction); so
+// does commit(). The thread's statements after the transaction has ended run
+// as usual.
 class tqTransaction {
 public:
     explicit tqTransaction(tqDatabase* database);

@@ -1,0 +1,388 @@
+// Connections the server ends or a transaction the server rolls back: a
+// statement over the packet limit, a server restart between statements, and
+// a deadlock inside a transaction.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "relmap_fixture.h"
+
+namespace relmap_test {
+namespace {
+
+using namespace tqorm;
+namespace kt = kelvo::test;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool isClientError(int id) { return id >= 2000 && id < 3000; }
+
+class ConnectionFaults : public RelmapDb {
+protected:
+    void SetUp() override {
+        RelmapDb::SetUp();
+        // rm_item's note holds at most 16 MB; this one takes whatever the
+        // packet limit lets through.
+        kt::exec("CREATE TABLE IF NOT EXISTS rm_blob (id INT NOT NULL PRIMARY KEY, body LONGTEXT NOT NULL)"
+                 " ENGINE=InnoDB CHARACTER SET utf8mb4");
+        kt::exec("TRUNCATE TABLE rm_blob");
+    }
+};
+
+// The server answers a statement over max_allowed_packet with error 1153 and
+// hangs up; the statement after it must find a live connection.
+TEST_F(ConnectionFaults, StatementOverThePacketLimitLeavesNoDeadConnectionBehind) {
+    const long long limit = std::stoll(scalar("SELECT @@global.max_allowed_packet"));
+    if (limit > (64LL << 20)) GTEST_SKIP() << "the server takes packets of " << limit << " bytes";
+    const String oversized =
+        u16("INSERT INTO rm_blob (id, body) VALUES (1, '" + std::string(limit + (1LL << 20), 'x') + "')");
+    auto expectRefused = [](const std::optional<tqORMException>& e) {
+        if (!e) return;
+        // 1153 with the server's text, or, when the server hung up while the
+        // statement was still being written, the client's own error.
+        const int id = e->getErrorId();
+        EXPECT_TRUE(id == 1153 || isClientError(id)) << e->what();
+        if (id == 1153) {
+            EXPECT_TRUE(contains(u8(e->getMessage()), "max_allowed_packet")) << e->what();
+        }
+    };
+
+    // Outside a transaction: the very next statement works.
+    db()->execute(u"SELECT 1", nullptr);
+    expectRefused(ormError([&] { db()->execute(oversized, nullptr); }));
+    EXPECT_EQ(1, db()->execute(u"INSERT INTO rm_blob (id, body) VALUES (2, 'small')", nullptr));
+
+    // Inside one: the transaction is gone with its connection, so its later
+    // statements and its commit raise; the thread's next statement works.
+    {
+        tqTransaction tx(db());
+        addItem(u"before", 1);
+        expectRefused(ormError([&] { db()->execute(oversized, nullptr); }));
+        const auto later = ormError([] { addItem(u"later", 2); });
+        if (later) {
+            EXPECT_TRUE(isClientError(later->getErrorId())) << later->what();
+        }
+        EXPECT_TRUE(ormError([&] { tx.commit(); }));
+    }
+    addItem(u"afterwards", 3);
+
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"2", "small"}}), kt::query("SELECT id, body FROM rm_blob"));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"afterwards"}}), kt::query("SELECT name FROM rm_item"));
+}
+
+// After an error the connection is checked before it goes back to the pool;
+// one that still answers is kept, and the caller gets the server's own error.
+TEST_F(ConnectionFaults, OrdinaryErrorsKeepTheConnectionAndTheServersMessage) {
+    addItem(u"taken", 1);
+    struct Case {
+        const char16_t* sql;
+        int errorId;
+        const char* words;
+    };
+    const Case cases[] = {
+        {u"SELEKT 1", 1064, "SQL syntax"},
+        {u"INSERT INTO rm_item (id, name) VALUES (1, 'again')", 1062, "Duplicate entry"},
+        {u"SELECT * FROM rm_no_such_table", 1146, "rm_no_such_table"},
+        {u"SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'raised on purpose'", 1644, "raised on purpose"},
+    };
+    auto connectionId = [] {
+        std::vector<tqRecord> rows;
+        db()->execute(u"SELECT CONNECTION_ID()", &rows);
+        return rows.at(0).toInt64(0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(u8(c.sql));
+        const int64_t before = connectionId();
+        const auto e = ormError([&] { db()->execute(c.sql, nullptr); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(c.errorId, e->getErrorId()) << e->what();
+        EXPECT_TRUE(contains(u8(e->getMessage()), c.words)) << e->what();
+        // One thread: the pool hands out the connection it was given last.
+        EXPECT_EQ(before, connectionId());
+    }
+}
+
+// Waits until a number of threads have arrived; gives up after half a minute
+// so that a thread that failed early cannot hang the test.
+class Latch {
+public:
+    explicit Latch(int count) : count_(count) {}
+    void arrive() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ > 0 && --count_ == 0) done_.notify_all();
+    }
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return done_.wait_for(lock, std::chrono::seconds(30), [this] { return count_ == 0; });
+    }
+    bool arriveAndWait() {
+        arrive();
+        return wait();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    int count_;
+};
+
+// Two transactions take two rows of rm_pair in opposite order; the server
+// rolls one of them back (deadlock) and the other goes on. The victim goes on
+// writing in its transaction as a careless caller would.
+struct Outcome {
+    std::string unexpected;                     // anything that should not have happened
+    bool committed = false;                     // the winner
+    std::optional<tqORMException> deadlock;     // the victim: its second update
+    std::optional<tqORMException> laterItem;    // ... an insert into rm_item after it
+    std::optional<tqORMException> laterProbe;   // ... an insert into a table without transactions
+    std::optional<tqORMException> commitError;  // ... its commit, when it commits
+    bool afterwardsStored = false;              // ... a statement after the transaction ended
+};
+
+void bothWays(bool victimCommits, Outcome (&outcomes)[2]) {
+    Latch firstLocksHeld(2);
+    Latch winnerDone(1);
+    auto run = [&](int me) {
+        Outcome& out = outcomes[me];
+        const std::string mark = me == 0 ? "A" : "B";
+        auto take = [&](int row) {
+            db()->execute(u16("UPDATE rm_pair SET val = '" + mark + "' WHERE a = " + std::to_string(row)), nullptr);
+        };
+        try {
+            {
+                tqTransaction tx(db());
+                take(me == 0 ? 1 : 2);
+                // Both hold their first row before either asks for its second.
+                if (!firstLocksHeld.arriveAndWait()) throw std::runtime_error("the other thread took no row");
+                try {
+                    take(me == 0 ? 2 : 1);
+                } catch (const tqORMException& e) {
+                    out.deadlock = e;
+                }
+                if (!out.deadlock) {
+                    tx.commit();
+                    out.committed = true;
+                    winnerDone.arrive();
+                    return;
+                }
+                // The winner's connection goes back to the pool first, so the
+                // statement after this transaction gets the victim's.
+                if (!winnerDone.wait()) throw std::runtime_error("the other transaction did not commit");
+                try {
+                    addItem(u16("victim " + mark), 1);
+                } catch (const tqORMException& e) {
+                    out.laterItem = e;
+                }
+                try {
+                    db()->execute(u16("INSERT INTO rm_probe (who) VALUES ('" + mark + "')"), nullptr);
+                } catch (const tqORMException& e) {
+                    out.laterProbe = e;
+                }
+                if (victimCommits) {
+                    try {
+                        tx.commit();
+                    } catch (const tqORMException& e) {
+                        out.commitError = e;
+                    }
+                }
+            }
+            addItem(u16("afterwards " + mark), 2);
+            out.afterwardsStored = true;
+        } catch (const std::exception& e) {
+            out.unexpected = e.what();
+            firstLocksHeld.arrive();
+            winnerDone.arrive();
+        }
+    };
+    std::thread a(run, 0);
+    std::thread b(run, 1);
+    a.join();
+    b.join();
+}
+
+TEST_F(ConnectionFaults, AfterADeadlockTheVictimsTransactionRunsNothingMore) {
+    // Rows of a table without transactions stay even when a rollback follows:
+    // a row here shows that a statement reached the server.
+    kt::exec("CREATE TABLE IF NOT EXISTS rm_probe (who VARCHAR(8) NOT NULL) ENGINE=MyISAM");
+    for (const bool victimCommits : {true, false}) {
+        SCOPED_TRACE(victimCommits ? "the victim commits" : "the victim's transaction just ends");
+        for (const char* table : {"rm_item", "rm_pair", "rm_probe"}) kt::exec(std::string("TRUNCATE TABLE ") + table);
+        kt::exec("INSERT INTO rm_pair (a, b, val) VALUES (1, 0, 'start'), (2, 0, 'start')");
+
+        Outcome outcomes[2];
+        bothWays(victimCommits, outcomes);
+        ASSERT_EQ("", outcomes[0].unexpected);
+        ASSERT_EQ("", outcomes[1].unexpected);
+        ASSERT_NE(outcomes[0].committed, outcomes[1].committed) << "exactly one transaction commits";
+        const int winner = outcomes[0].committed ? 0 : 1;
+        const Outcome& victim = outcomes[1 - winner];
+        const std::string winnerMark = winner == 0 ? "A" : "B";
+
+        ASSERT_TRUE(victim.deadlock);
+        EXPECT_EQ(1213, victim.deadlock->getErrorId());
+        EXPECT_TRUE(contains(u8(victim.deadlock->getMessage()), "Deadlock")) << victim.deadlock->what();
+        for (const auto* later : {&victim.laterItem, &victim.laterProbe, &victim.commitError}) {
+            if (later == &victim.commitError && !victimCommits) continue;
+            ASSERT_TRUE(*later);
+            EXPECT_EQ(1213, (*later)->getErrorId());
+            EXPECT_TRUE(contains(u8((*later)->getMessage()), "rolled the transaction back")) << (*later)->what();
+        }
+        EXPECT_TRUE(victim.afterwardsStored);
+
+        // The winner's rows, nothing of the victim's but what it wrote after
+        // its transaction.
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", winnerMark}, {"2", winnerMark}}),
+                  kt::query("SELECT a, val FROM rm_pair ORDER BY a"));
+        EXPECT_EQ("0", scalar("SELECT COUNT(*) FROM rm_probe"));
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"afterwards " + std::string(winner == 0 ? "B" : "A")}}),
+                  kt::query("SELECT name FROM rm_item"));
+
+        // Transactions on the pool's connections work as before.
+        {
+            tqTransaction tx(db());
+            addItem(u"in a new transaction", 3);
+            tx.commit();
+        }
+        EXPECT_EQ("2", scalar("SELECT COUNT(*) FROM rm_item"));
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A private server of the test's own (scripts/db.sh) in a fresh temporary
+// directory, stopped and removed with the object. The account is the one of
+// the shared test server: db.sh takes KELVO_DB_USER and KELVO_DB_PASSWORD
+// from the environment, which kt::dbSettings() has exported, so it stays the
+// same across restarts.
+class OwnServer {
+public:
+    OwnServer() {
+        kt::dbSettings();
+        // Short, so that the socket path stays within its limit.
+        char path[] = "/tmp/kelvo-restart-XXXXXX";
+        if (mkdtemp(path) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+        dir_ = path;
+        try {
+            script("start");
+            env_ = kt::detail::parseEnv(readFile(dir_ + "/env"));
+        } catch (...) {
+            cleanUp();
+            throw;
+        }
+    }
+    ~OwnServer() { cleanUp(); }
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    // Stops the server and starts it again on the same data. The port may
+    // change; the socket does not, which is why the layer connects by socket.
+    void restart() {
+        script("stop");
+        script("start");
+        if (kt::detail::parseEnv(readFile(dir_ + "/env")).at("KELVO_DB_PASSWORD") != env_.at("KELVO_DB_PASSWORD")) {
+            throw std::runtime_error("the restarted server has another password");
+        }
+    }
+
+    std::string connectionText() const {
+        return "socket=" + env_.at("KELVO_DB_SOCKET") + ",user=" + env_.at("KELVO_DB_USER") +
+               ",password=" + env_.at("KELVO_DB_PASSWORD");
+    }
+
+private:
+    void script(const std::string& action) const {
+        const std::string command = "bash '" KELVO_SOURCE_DIR "/scripts/db.sh' " + action + " '" + dir_ + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("db.sh " + action + " " + dir_ + " failed");
+    }
+    void cleanUp() {
+        const std::string command = "bash '" KELVO_SOURCE_DIR "/scripts/db.sh' stop '" + dir_ + "'";
+        [[maybe_unused]] const int stopped = std::system(command.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string dir_;
+    std::map<std::string, std::string> env_;
+};
+
+// The process's database on another server for a while; afterwards db()
+// creates the usual one again.
+class DatabaseOn {
+public:
+    explicit DatabaseOn(const std::string& connection) {
+        tqDatabase::deleteInstance();
+        database_ = tqDatabase::createInstance(u"mysql", u16(connection));
+    }
+    ~DatabaseOn() { tqDatabase::deleteInstance(); }
+    DatabaseOn(const DatabaseOn&) = delete;
+    DatabaseOn& operator=(const DatabaseOn&) = delete;
+    tqDatabase* get() const { return database_; }
+
+private:
+    tqDatabase* database_;
+};
+
+TEST(ServerRestart, FirstStatementAfterARestartSucceeds) {
+    OwnServer server;
+    DatabaseOn on(server.connectionText());
+    tqDatabase* d = on.get();
+    d->execute(u"CREATE DATABASE rm_restart", nullptr);
+    d->execute(u"CREATE TABLE rm_restart.t (id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB", nullptr);
+
+    // Three idle connections in the pool: three threads inside a transaction at once.
+    Latch allInside(3);
+    std::vector<std::thread> threads;
+    std::vector<std::string> problems(3);
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                tqTransaction tx(d);
+                d->execute(u"SELECT 1", nullptr);
+                if (!allInside.arriveAndWait()) throw std::runtime_error("the other threads did not start");
+                tx.commit();
+            } catch (const std::exception& e) {
+                problems[i] = e.what();
+                allInside.arrive();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(std::vector<std::string>(3), problems);
+    const auto lastUse = std::chrono::steady_clock::now();
+
+    server.restart();
+    // Past the time after which the pool checks an idle connection.
+    std::this_thread::sleep_until(lastUse + std::chrono::milliseconds(tqDatabase::kIdleCheckMillis + 100));
+
+    EXPECT_EQ(1, d->execute(u"INSERT INTO rm_restart.t (id) VALUES (1)", nullptr));
+    {
+        tqTransaction tx(d);
+        d->execute(u"INSERT INTO rm_restart.t (id) VALUES (2)", nullptr);
+        tx.commit();
+    }
+    std::vector<tqRecord> rows;
+    d->execute(u"SELECT COUNT(*) FROM rm_restart.t", &rows);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(2, rows[0].toInt(0));
+}
+
+}  // namespace
+}  // namespace relmap_test
