@@ -6,15 +6,7 @@
 #include <cstdint>
 
 #include "corra/string.h"
-
-// Role of a user, as a bit value. The user manager hands it to the rights
-// functions and to the listings of a user's clients.
-enum DEV_USER_TYPE {
-    DEV_USER_SYSTEM = 1,
-    DEV_USER_ADMIN = 2,
-    DEV_USER_AUDIT = 4,
-    DEV_USER_NORMAL = 8
-};
+#include "nodebook/nodebook.h"
 
 // A new globally unique value as its 32 hexadecimal digits, without braces
 // or hyphens (the digits' letter case is that of cpp::lang::Guid's text).
