@@ -80,6 +80,12 @@ cpp::lang::Exception tqCatalogueError(const cpp::lang::String& key, const cpp::l
                                 cpp::lang::Exception::NO_MAPPED_ERROR_ID);
 }
 
+cpp::lang::Exception tqCatalogueError(const cpp::lang::String& key, const cpp::lang::Exception& cause,
+                                      const cpp::lang::String& value) {
+    return cpp::lang::Exception(cpp::lang::String::format(tqLoadString(key), value), cause,
+                                cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+}
+
 cpp::lang::String tqLoadHostrimString(const cpp::lang::String& key) {
     return hostrimLoader->loadString(key);
 }

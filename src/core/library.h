@@ -43,6 +43,10 @@ cpp::lang::String tqLoadString(const cpp::lang::String& key);
 // error id NO_MAPPED_ERROR_ID, no error provider.
 cpp::lang::Exception tqCatalogueError(const cpp::lang::String& key,
                                       const cpp::lang::String& value = cpp::lang::String::EMPTY);
+// The same error with `cause` (copied) as its cause: for steps that report
+// what made them fail.
+cpp::lang::Exception tqCatalogueError(const cpp::lang::String& key, const cpp::lang::Exception& cause,
+                                      const cpp::lang::String& value = cpp::lang::String::EMPTY);
 
 // A text of the system wrapper's own catalogue. Only "IDS_NULL_ARGUMENT" and
 // "IDS_VOBCMD_TIME_OUT" are read this way; works before init.

@@ -13,7 +13,8 @@ namespace tqorm {
 class tqDatabase;
 }
 
-// Inside the class body, first.
+// Inside the class body, first. What follows it in the class is public: the
+// manager's operations, grouped by area.
 #define TQ_MANAGER_FRAME(Class)                                                   \
 public:                                                                           \
     static Class* createInstance(tqorm::tqDatabase* database);                    \
@@ -31,7 +32,10 @@ private:                                                                        
     explicit Class(tqorm::tqDatabase* database) : _database(database) {}          \
     Class(const Class&) = delete;                                                 \
     static Class* _dbmgr;                                                         \
-    tqorm::tqDatabase* _database
+    tqorm::tqDatabase* _database;                                                 \
+                                                                                  \
+public:                                                                           \
+    static_assert(true, "the frame is followed by the operations")
 
 // In the class's source file.
 #define TQ_MANAGER_FRAME_DEFINE(Class)                                            \

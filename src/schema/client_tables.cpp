@@ -5,6 +5,8 @@
 namespace tqorm {
 
 TQ_DEFINE_TABLE(tqTClient, kTClient, TQ_CLIENT_COLUMNS)
+// A client reports by its account and machine code.
+TQ_DEFINE_INDEX(kTClient, f_account_id, f_machine_code)
 TQ_DEFINE_TABLE(tqTClientGroup, kTClientGroup, TQ_CLIENT_GROUP_COLUMNS)
 TQ_DEFINE_TABLE(tqTUserClient, kTUserClient, TQ_USER_CLIENT_COLUMNS)
 TQ_DEFINE_TABLE(tqTClientClusterBind, kTClientClusterBind, TQ_CLIENT_CLUSTER_BIND_COLUMNS)

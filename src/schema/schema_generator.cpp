@@ -25,9 +25,12 @@ namespace {
 // that it exists before the first registration of any unit, and destroyed
 // after the last registration that was made (all of them are static objects
 // constructed after it).
+// Recursive: createStatements visits the tables under the lock, and each
+// statement reads the index registrations.
 struct Registry {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     std::vector<const TableRegistration*> entries;
+    std::vector<const IndexRegistration*> indexes;
 };
 
 Registry& registry() {
@@ -41,7 +44,7 @@ Registry& registry() {
 template <class Visit>
 void forEachRegistered(Visit visit) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
     for (const char16_t* text : kTableNames) {
         const String name(text);
         for (auto it = r.entries.rbegin(); it != r.entries.rend(); ++it) {
@@ -106,15 +109,67 @@ bool isReference(const tqFieldType& type) {
 
 TableRegistration::TableRegistration(const String& name, Factory factory) : name_(name), factory_(factory) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
     r.entries.push_back(this);
 }
 
 TableRegistration::~TableRegistration() {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
     r.entries.erase(std::remove(r.entries.begin(), r.entries.end(), this), r.entries.end());
 }
+
+IndexRegistration::IndexRegistration(const String& table, const char* columns) : table_(table) {
+    for (const String& column : String::fromUtf8(columns).split(u",")) columns_.push_back(column.trim());
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    r.indexes.push_back(this);
+}
+
+IndexRegistration::~IndexRegistration() {
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    r.indexes.erase(std::remove(r.indexes.begin(), r.indexes.end(), this), r.indexes.end());
+}
+
+namespace {
+
+// The KEY lines of the indexes registered for `table`, each checked against
+// the table's own columns.
+std::vector<String> declaredIndexLines(const tqorm::tqTable& table) {
+    std::vector<std::vector<String>> declared;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::recursive_mutex> lock(r.mutex);
+        for (const IndexRegistration* index : r.indexes) {
+            if (index->table() == table.tableName) declared.push_back(index->columns());
+        }
+    }
+    std::vector<String> lines;
+    for (const std::vector<String>& columns : declared) {
+        String name(u"ix");
+        std::vector<const tqFieldType*> types;
+        for (const String& column : columns) {
+            const tqFieldType* type = nullptr;
+            for (const tqorm::tqField* field : table.fields) {
+                if (field->type->getColumnName() == column) type = field->type;
+            }
+            if (type == nullptr) {
+                usageError(String::format(u"an index of %s names the unknown column \"%s\"", table.tableName, column));
+            }
+            types.push_back(type);
+            name += String(u"_") + column;
+        }
+        if (types.empty() || name.getLength() > 64) {
+            usageError(String::format(u"an index of %s has no column or too long a name", table.tableName));
+        }
+        lines.push_back(String(u"  KEY ") + tqorm::tqQuoteIdentifier(name) + String(u" (") + columnList(types) +
+                        String(u")"));
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::vector<String> registeredTables() {
     std::vector<String> names;
@@ -152,6 +207,7 @@ String createStatement(const tqorm::tqTable& table) {
         lines.push_back(String(u"  KEY ") + reference->getQuotedName() + String(u" (") +
                         reference->getQuotedName() + String(u")"));
     }
+    for (const String& line : declaredIndexLines(table)) lines.push_back(line);
 
     String sql = String(u"CREATE TABLE IF NOT EXISTS ") + quotedTable + String(u" (\n");
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -42,6 +42,26 @@ private:
     Factory factory_;
 };
 
+// A secondary index of one table, declared beside its table class with
+// TQ_DEFINE_INDEX (schema/table_frame.h) and written into the table's
+// CREATE TABLE statement. Lives as long as the registering unit.
+class IndexRegistration {
+public:
+    // `table` must stay alive as long as the registration; `columns` is the
+    // column list as written, names separated by commas.
+    IndexRegistration(const cpp::lang::String& table, const char* columns);
+    ~IndexRegistration();
+    IndexRegistration(const IndexRegistration&) = delete;
+    IndexRegistration& operator=(const IndexRegistration&) = delete;
+
+    const cpp::lang::String& table() const { return table_; }
+    const std::vector<cpp::lang::String>& columns() const { return columns_; }
+
+private:
+    const cpp::lang::String& table_;
+    std::vector<cpp::lang::String> columns_;
+};
+
 // The names of the registered tables, in the order of the table name list
 // (schema/table_names.h), each once. Names outside that list are left out.
 std::vector<cpp::lang::String> registeredTables();
@@ -59,8 +79,9 @@ std::vector<cpp::lang::String> registeredTables();
 //   AUTO_INCREMENT on the generated column;
 // then PRIMARY KEY over the key columns in column order, and one index
 // (KEY, named after its column) on each other BIGINT column whose name ends
-// in "_id", the references the managers filter by; ENGINE=InnoDB DEFAULT
-// CHARSET=utf8mb4.
+// in "_id", the references the managers filter by; then one index (KEY
+// `ix_<column>_<column>...`) per index registered for the table's name, in
+// the order of registration; ENGINE=InnoDB DEFAULT CHARSET=utf8mb4.
 // Raises tqorm::tqORMException (TQ_ERR_USAGE) for a table without members,
 // an unbound member, a column whose FT_HAS_DEFAULT flag disagrees with its
 // default text (set exactly when the text is not empty), a default text that

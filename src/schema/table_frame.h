@@ -102,6 +102,18 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
             return ::std::unique_ptr<::tqorm::tqTable>(new Class(nullptr));                       \
         });
 
+// A secondary index over columns of a table, in the family's .cpp beside
+// the table's TQ_DEFINE_TABLE, one line each, for the lists and lookups that
+// filter or order by those columns:
+//     TQ_DEFINE_INDEX(kTUser, f_account_id, f_user)
+// The schema generator writes it into the table's CREATE TABLE statement as
+// KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`).
+#define TQ_INDEX_NAME2(a, b) a##b
+#define TQ_INDEX_NAME(a, b) TQ_INDEX_NAME2(a, b)
+#define TQ_DEFINE_INDEX(TableName, ...)                                                       \
+    static const ::kelvo::schema::IndexRegistration TQ_INDEX_NAME(tqIndexRegistration_, __LINE__)( \
+        TableName, #__VA_ARGS__);
+
 #define TQ_DEFINE_TABLE(Class, TableName, COLUMNS)                             \
     Class::Class() : ::tqorm::tqTable(nullptr) { defineFields(); }             \
     TQ_FRAME_DEFINE(Class, TableName, COLUMNS)

@@ -34,6 +34,7 @@ CommandResult run(const std::string& command) {
 
 const fs::path kLibDir(KELVO_RESOURCE_DIR);
 const std::string kHost = (kLibDir / ".." / "bin" / "kelvo-host").string();
+const std::string kSchema = (kLibDir / ".." / "bin" / "kelvo-schema").string();
 
 // console.config lives beside the library: keep what was there.
 class Host : public ::testing::Test {
@@ -75,6 +76,16 @@ TEST_F(Host, ReportsAMissingConfigurationFile) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find(file.lexically_normal().string()), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
+}
+
+TEST(Schema, PrintsTheTablesWithTheirIndexes) {
+    CommandResult r = run("'" + kSchema + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* text : {"CREATE TABLE IF NOT EXISTS `t_user` (",
+                             "  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`)\n",
+                             ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n"}) {
+        EXPECT_NE(r.output.find(text), std::string::npos) << text;
+    }
 }
 
 }  // namespace

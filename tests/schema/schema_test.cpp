@@ -57,6 +57,54 @@ TEST(SchemaStatement, TwoColumnKeyNullableColumnsAndQuotedDefaults) {
               ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 }
 
+TEST(SchemaStatement, DeclaredIndexes) {
+    // The library declares a composite index on t_user.
+    const std::vector<String> statements = ks::createStatements();
+    const auto user = std::find_if(statements.begin(), statements.end(), [](const String& s) {
+        return s.startsWith(u"CREATE TABLE IF NOT EXISTS `t_user` (");
+    });
+    ASSERT_NE(user, statements.end());
+    EXPECT_NE(user->find(u"  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`)\n)"), String::NO_POSITION)
+        << user->toUtf8();
+
+    // Written after the reference keys, in the order declared.
+    const String table(u"t_bad_number");
+    ks::IndexRegistration first(table, "f_count");
+    const auto statementOf = [] {
+        class Indexed : public tqorm::tqTable {
+        public:
+            Indexed() : tqorm::tqTable(nullptr) {
+                static const tqorm::tqFieldType tCount(u"t_bad_number", u"f_count", u"", 4, 0x01);
+                static const tqorm::tqFieldType tName(u"t_bad_number", u"f_name", u"", 10, 0x03);
+                tableName = u"t_bad_number";
+                count.type = &tCount;
+                name.type = &tName;
+                fields = {&count, &name};
+            }
+            tqorm::tqField count, name;
+        } indexed;
+        return ks::createStatement(indexed).toUtf8();
+    };
+    {
+        ks::IndexRegistration second(table, " f_name , f_count ");
+        EXPECT_EQ(statementOf(),
+                  "CREATE TABLE IF NOT EXISTS `t_bad_number` (\n"
+                  "  `f_count` INT NOT NULL DEFAULT 0,\n"
+                  "  `f_name` VARCHAR(10) NOT NULL DEFAULT '',\n"
+                  "  KEY `ix_f_count` (`f_count`),\n"
+                  "  KEY `ix_f_name_f_count` (`f_name`, `f_count`)\n"
+                  ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    }
+    // An index over a column the table does not have is refused.
+    ks::IndexRegistration unknown(table, "f_count, f_missing");
+    try {
+        statementOf();
+        ADD_FAILURE() << "no exception";
+    } catch (const tqorm::tqORMException& e) {
+        EXPECT_EQ(e.getErrorId(), tqorm::TQ_ERR_USAGE);
+    }
+}
+
 TEST(SchemaStatement, RefusesColumnTablesThatDescribeNoValidColumn) {
     const struct {
         const char* what;
@@ -160,6 +208,14 @@ TEST_F(LiveSchema, ServerHasTheKeysAndIndexes) {
                     {"t_user_client", "f_job_id", "f_job_id"},
                     {"t_user_client", "PRIMARY", "f_user_id"},
                     {"t_user_client", "PRIMARY", "f_client_id"}}));
+}
+
+TEST_F(LiveSchema, DeclaredIndexesExistAndSurviveASecondCreation) {
+    ks::createSchema(db);
+    EXPECT_EQ(kt::query("SELECT index_name, GROUP_CONCAT(column_name ORDER BY seq_in_index) "
+                        "FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                        "AND table_name = 't_client' AND index_name LIKE 'ix\\_%' GROUP BY index_name"),
+              (Rows{{"ix_f_account_id_f_machine_code", "f_account_id,f_machine_code"}}));
 }
 
 TEST_F(LiveSchema, CreatingAgainKeepsTablesAndRows) {

@@ -1,0 +1,62 @@
+#include "core/row_reads.h"
+
+#include <vector>
+
+#include "core/id_list.h"
+#include "core/library.h"
+#include "relmap/database.h"
+#include "relmap/exception.h"
+#include "relmap/expr.h"
+#include "relmap/sql.h"
+
+void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key) {
+    try {
+        row.get();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+}
+
+void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key) {
+    try {
+        row.find();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+}
+
+cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
+                                   tqorm::tqField& nameColumn, const cpp::lang::String& idList,
+                                   const cpp::lang::String& key) {
+    // Only the parsed numbers reach the statement.
+    const cpp::lang::String ids = tqIdListText(idList, key);
+    if (ids.isEmpty()) return cpp::lang::String();
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        tqorm::tqSelect select;
+        nameColumn.getFullName();  // raises for a member bound to no column
+        select.sources.push_back(nameColumn.type->getTableName());
+        select.fields.push_back(&nameColumn);
+        select.condition = tqorm::tqRawExpr(tqorm::tqIn(idColumn, ids));
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    cpp::lang::String names;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) names += cpp::lang::String(u", ");
+        names += rows[i].toString(0);
+    }
+    return names;
+}
+
+int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key) {
+    select.countOnly = true;
+    try {
+        std::vector<tqorm::tqRecord> rows;
+        db->execute(select, &rows);
+        return rows.empty() ? 0 : rows.front().toInt64(0);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+}

@@ -1,0 +1,37 @@
+// Reads the managers share: one row by its key or by the columns set on it,
+// and the names of the rows an id list names. Each maps a failure to the
+// library's error for the step's key (tqCatalogueError: catalogue text,
+// NO_MAPPED_ERROR_ID, no cause).
+#pragma once
+
+#include <cstdint>
+
+#include "corra/string.h"
+#include "relmap/table.h"
+
+namespace tqorm {
+class tqDatabase;
+class tqField;
+class tqSelect;
+}  // namespace tqorm
+
+// get / find on a table object bound to a database. Any failure, no
+// matching row included, raises the error for `key`. For a read whose
+// absence leads to a write, use tqTable::tryGet / tryFind instead: there
+// only "no row" means absent.
+void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key);
+void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key);
+
+// The `nameColumn` values of the rows of `nameColumn`'s table whose
+// `idColumn` is one of the ids of `idList` (a host id list, tqParseIdList),
+// joined by ", " in the order the database returns them; each row once, an
+// id without a row adds nothing. An empty list gives the empty text without
+// a statement. A list that is not a list of decimal ids, or a failing
+// select, raises the error for `key`.
+cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
+                                   tqorm::tqField& nameColumn, const cpp::lang::String& idList,
+                                   const cpp::lang::String& key);
+
+// The number of rows a select matches (it is made a counting select); a
+// failing statement raises the error for `key`.
+int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key);

@@ -1,0 +1,108 @@
+// What the tests of a manager stand on: the library's database with its
+// schema (kelvo_test/library_db.h), emptied before each test, the message
+// catalogue open, a few row builders, and ways to make a statement fail.
+//
+// The builders write through the support library's own connection
+// (kelvo_test/database.h), never through the code under test, and throw
+// std::runtime_error when the server refuses a statement.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corra/exception.h"
+#include "kelvo_test/catalogue.h"
+#include "kelvo_test/database.h"
+#include "kelvo_test/library_db.h"
+
+namespace tqorm {
+class tqDatabase;
+}
+
+namespace kelvo {
+namespace test {
+
+// A column value for insertRow: a text (quoted and escaped) or a number.
+class SqlValue {
+public:
+    SqlValue(const char* text) : sql_(quote(text)) {}
+    SqlValue(const std::string& text) : sql_(quote(text)) {}
+    SqlValue(int value) : sql_(std::to_string(value)) {}
+    SqlValue(long value) : sql_(std::to_string(value)) {}
+    SqlValue(long long value) : sql_(std::to_string(value)) {}
+    const std::string& sql() const { return sql_; }
+
+private:
+    static std::string quote(const std::string& text);
+    std::string sql_;
+};
+
+using Columns = std::vector<std::pair<std::string, SqlValue>>;
+
+// Inserts one row and returns LAST_INSERT_ID() (the generated key; 0 for a
+// table without one).
+int64_t insertRow(const std::string& table, const Columns& columns);
+
+// Row builders with the columns most tests need; the others take their
+// column defaults.
+int64_t addAccount(const std::string& name);
+int64_t addUser(int64_t accountId, const std::string& name);
+int64_t addClient(int64_t accountId, const std::string& machineCode, const std::string& name, int deleted = 0);
+int64_t addMediaSvr(int64_t accountId, const std::string& hostName, const std::string& machineCode);
+int64_t addMedia(int64_t mediaSvrId, const std::string& name);
+int64_t addStrategy(int64_t strategyGroupId, const std::string& name);
+int64_t addConsoleSvr(const std::string& name, const std::string& mac);
+
+// Makes the statements of one kind on a table fail while it lives: a
+// trigger that raises (SQLSTATE 45000) for each row the condition holds for.
+// `event` is "INSERT", "UPDATE" or "DELETE"; the condition is SQL over NEW.
+// or OLD. columns, e.g. "NEW.f_name = 'poison'". This is how a test makes the
+// n-th statement of an operation fail and checks that nothing of the
+// earlier ones stays.
+class FailingStatement {
+public:
+    FailingStatement(const std::string& table, const std::string& event, const std::string& condition);
+    ~FailingStatement();
+    FailingStatement(const FailingStatement&) = delete;
+    FailingStatement& operator=(const FailingStatement&) = delete;
+
+private:
+    std::string trigger_;
+};
+
+// Makes every statement on a table fail while it lives (the table is renamed
+// away and back): a failing query, as opposed to one that finds no row.
+class MissingTable {
+public:
+    explicit MissingTable(const std::string& table);
+    ~MissingTable();
+    MissingTable(const MissingTable&) = delete;
+    MissingTable& operator=(const MissingTable&) = delete;
+
+private:
+    std::string table_;
+};
+
+// Runs f and checks that it raised the library's error for `key`: a plain
+// cpp::lang::Exception with the key's catalogue text, the error id and no
+// cause. A test failure otherwise.
+void expectCatalogueError(const std::function<void()>& f, const char16_t* key,
+                          int errorId = cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+
+// Every test starts with empty tables and the catalogue open; `db` is the
+// library's database.
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    tqorm::tqDatabase* db = nullptr;
+};
+
+}  // namespace test
+}  // namespace kelvo
