@@ -127,6 +127,21 @@ TEST_F(LibraryFrame, CatalogueGivesKeyForUnknownText) {
     EXPECT_EQ(moduleResourceLoader->loadString(u"IDS_NO_SUCH_KEY"), String(u"IDS_NO_SUCH_KEY"));
 }
 
+TEST_F(LibraryFrame, CatalogueErrorsCarryTheTextTheValueAndTheCause) {
+    lib->init(&settings, &context);
+    const Exception plain = tqCatalogueError(u"IDS_SETTING_MISSING", u"KELVO_X");
+    EXPECT_EQ(plain.getMessage(), String(u"The deployment setting KELVO_X is not set."));
+    EXPECT_EQ(plain.getErrorId(), Exception::NO_MAPPED_ERROR_ID);
+    EXPECT_EQ(plain.getCause(), nullptr);
+
+    const Exception caused = tqCatalogueError(u"IDS_SETTING_MISSING", Exception(u"server said no", 1146), u"KELVO_Y");
+    EXPECT_EQ(caused.getMessage(), String(u"The deployment setting KELVO_Y is not set."));
+    EXPECT_EQ(caused.getErrorId(), Exception::NO_MAPPED_ERROR_ID);
+    ASSERT_NE(caused.getCause(), nullptr);
+    EXPECT_EQ(caused.getCause()->getMessage(), String(u"server said no"));
+    EXPECT_EQ(caused.getCause()->getErrorId(), 1146);
+}
+
 TEST(HostrimStrings, ComeFromTheWrappersCatalogueWithoutInit) {
     for (const char16_t* key : {u"IDS_NULL_ARGUMENT", u"IDS_VOBCMD_TIME_OUT"}) {
         String text = tqLoadHostrimString(key);
