@@ -70,9 +70,9 @@ void tqTable::get() { loadMatching(u"get"); }
 
 void tqTable::find() { loadMatching(u"find"); }
 
-bool tqTable::tryGet() {
+bool tqTable::tryLoadMatching(const char16_t* operation) {
     try {
-        loadMatching(u"get");
+        loadMatching(operation);
         return true;
     } catch (const tqORMException& e) {
         if (e.getErrorId() == TQ_ERR_NO_ROW) return false;
@@ -80,15 +80,9 @@ bool tqTable::tryGet() {
     }
 }
 
-bool tqTable::tryFind() {
-    try {
-        loadMatching(u"find");
-        return true;
-    } catch (const tqORMException& e) {
-        if (e.getErrorId() == TQ_ERR_NO_ROW) return false;
-        throw;
-    }
-}
+bool tqTable::tryGet() { return tryLoadMatching(u"get"); }
+
+bool tqTable::tryFind() { return tryLoadMatching(u"find"); }
 
 void tqTable::insert() {
     tqDatabase& db = requireDatabase(u"insert");

@@ -80,6 +80,8 @@ private:
     cpp::lang::String fieldText(std::size_t k) const;
     tqDatabase& requireDatabase(const char16_t* operation) const;
     void loadMatching(const char16_t* operation);
+    // loadMatching; false for no row.
+    bool tryLoadMatching(const char16_t* operation);
     // "key = value and ..." over the key members; raises when one is unset.
     cpp::lang::String keyCondition(const char16_t* operation) const;
 };
