@@ -1,3 +1,120 @@
 #include "accounts/usb_key_manager.h"
 
+#include "accounts/user_manager.h"
+#include "core/column_text.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "relmap/relmap.h"
+#include "schema/account_tables.h"
+#include "schema/device_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
 TQ_MANAGER_FRAME_DEFINE(tqUSBKeyMgrDBManager)
+
+namespace {
+
+const int32_t kKeyBit = 2;  // AUTHEN_TYPE_USB_KEY
+
+// Deletes the t_usb_key rows whose column equals the value.
+void deleteKeys(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, const tqorm::tqField& column, const String& value) {
+    tqorm::tqDelete del;
+    del.addSource(keys);
+    del.condition = tqorm::tqRawExpr(column == value);
+    db->execute(del);
+}
+
+// The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".
+void findUserKey(tqorm::tqTUsbKey& key, int64_t userId) {
+    key.f_user_id.setValue(userId);
+    tqFindRow(key, u"IDS_FIND_KEY_PIN_ERROR");
+}
+
+}  // namespace
+
+int32_t getUserAuthenType(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(db);
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    return user.f_authen_type.getValue().intValue;
+}
+
+void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tqUsbKeyInfo& key) {
+    getUserAuthenType(_database, accountId, userId);
+    tqorm::tqTUsbKey row(_database);
+    for (const auto& text : {std::make_pair(&key.sn, &row.f_sn), std::make_pair(&key.provider, &row.f_provider),
+                             std::make_pair(&key.pin, &row.f_user_pin)}) {
+        tqRequireFits(*text.first, *text.second, u"IDS_BIND_KEY_ERROR");
+    }
+    // A key belongs to one user and a user has one key: the two deletions
+    // and the insert stand or fall together, so a failure never leaves the
+    // key bound twice or the user without the key it had.
+    try {
+        tqorm::tqTransaction transaction(_database);
+        tqorm::tqTUsbKey keys;
+        deleteKeys(_database, keys, keys.f_sn, key.sn);
+        deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
+        row.f_user_id.setValue(userId);
+        row.f_sn.setValue(key.sn);
+        row.f_provider.setValue(key.provider);
+        row.f_user_pin.setValue(key.pin);
+        row.insert();
+        transaction.commit();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+    }
+}
+
+String tqUSBKeyMgrDBManager::getUsbKeyPin(int64_t accountId, int64_t userId, const String& /*unused*/) {
+    if ((getUserAuthenType(_database, accountId, userId) & kKeyBit) == 0) {
+        throw tqCatalogueError(u"IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH");
+    }
+    tqorm::tqTUsbKey key(_database);
+    findUserKey(key, userId);
+    return key.f_user_pin.getValue().text;
+}
+
+void tqUSBKeyMgrDBManager::getUsbKeyLogin(int64_t accountId, int64_t userId, String& accountName, String& userName,
+                                          String& code) {
+    tqorm::tqTAccount account(_database);
+    account.f_account_id.setValue(accountId);
+    tqorm::tqTUser user(_database);
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    try {
+        account.get();
+        user.get();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    }
+    // The code stands in for the key at the next log-in: hand it out only
+    // to a user who logs in by key and has one.
+    if ((user.f_authen_type.getValue().intValue & kKeyBit) == 0) {
+        throw tqCatalogueError(u"IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH");
+    }
+    tqorm::tqTUsbKey key(_database);
+    findUserKey(key, userId);
+
+    accountName = account.f_account.getValue().text;
+    userName = user.f_user.getValue().text;
+    code = tqMakeUsbKeyCode();
+    user.f_login_code.setValue(code);
+    user.update();
+}
+
+void tqUSBKeyMgrDBManager::clearUsbKey(int64_t accountId, int64_t userId) {
+    tqClearUserUsbKey(_database, accountId, userId);
+}
+
+void tqClearUserUsbKey(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
+    getUserAuthenType(db, accountId, userId);
+    tqorm::tqTUsbKey key(db);
+    key.f_user_id.setValue(userId);
+    try {
+        if (key.tryFind()) key.del();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_CLEAR_USB_KEY_ERROR", e);
+    }
+}

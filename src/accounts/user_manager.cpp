@@ -1,3 +1,142 @@
+// The user manager's frame and the small functions its areas share.
 #include "accounts/user_manager.h"
 
+#include <algorithm>
+
+#include "core/helpers.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "hostrim/hostrim.h"
+#include "relmap/relmap.h"
+#include "schema/user_admin_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
 TQ_MANAGER_FRAME_DEFINE(tqUserDBManager)
+
+DEV_USER_TYPE tqUserDBManager::getUserTypeById(int64_t userId) {
+    tqorm::tqTUser user(_database);
+    user.f_user_id.setValue(userId);
+    user.get();
+    return tqGetUserRoleFlag(user.f_user.getValue().text);
+}
+
+void tqFillUserInfo(const tqorm::tqTUser* row, tqUserInfo& out) {
+    if (row == nullptr) return;
+    out.accountId = row->f_account_id.getValue().int64Value;
+    out.id = row->f_user_id.getValue().int64Value;
+    out.groupId = row->f_user_group_id.getValue().int64Value;
+    out.domainId = row->f_domain_id.getValue().int64Value;
+    out.loginTime = row->f_login_time.getValue().int64Value;
+    out.authenType = row->f_authen_type.getValue().intValue;
+    out.name = row->f_user.getValue().text;
+    out.email = row->f_email.getValue().text;
+    out.description = row->f_memo.getValue().text;
+    out.enable = row->f_enable.getValue().intValue == 1;
+    out.space = row->f_space.getValue().int64Value;
+    out.useSpace = row->f_use_space.getValue().int64Value;
+}
+
+tqUserGroupInfo& tqFindUserGroup(int64_t groupId, std::vector<tqUserGroupInfo>& groups) {
+    if (groups.empty()) throw tqCatalogueError(u"IDS_USER_GROUP_LIST_EMPTY");
+    for (tqUserGroupInfo& group : groups) {
+        if (group.id == groupId) return group;
+    }
+    return groups.front();
+}
+
+bool tqMemberNameLess(const tqSourceClientMember& a, const tqSourceClientMember& b) {
+    return a.name.compare(b.name) < 0;
+}
+
+bool tqHasFlag(int32_t value, int32_t flag) { return flag == 0 || (value & flag) != 0; }
+
+namespace {
+
+// The ", "-separated items of a list; a text without separator is one item.
+std::vector<String> listItems(const String& list) {
+    std::vector<String> items = list.split(u", ", true);
+    if (items.empty()) items.push_back(list);
+    return items;
+}
+
+}  // namespace
+
+String tqSubtractList(const String& first, const String& second) {
+    std::vector<String> items = listItems(first);
+    for (const String& taken : listItems(second)) {
+        const auto it = std::find(items.begin(), items.end(), taken);
+        if (it != items.end()) items.erase(it);
+    }
+    String out;
+    for (const String& item : items) {
+        if (item.isEmpty()) continue;
+        if (!out.isEmpty()) out += String(u", ");
+        out += item;
+    }
+    return out;
+}
+
+String tqGetUserNames(tqorm::tqDatabase* db, const String& userIdList) {
+    tqorm::tqTUser user;
+    return tqJoinNamesOfIds(db, user.f_user_id, user.f_user, userIdList, u"IDS_GET_USER_NAME_ERROR");
+}
+
+String tqMD5String(const String& text) { return genMD5String2(text); }
+
+int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId) {
+    tqorm::tqTUserGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_default.setValue(1);
+    tqFindRow(group, u"IDS_DEF_GROUP_NOT_EXISTS");
+    return group.f_user_group_id.getValue().int64Value;
+}
+
+String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, std::vector<int64_t>& ids) {
+    tqorm::tqTUser user;
+    tqorm::tqSelect select;
+    select.addSource(user);
+    select.fields.push_back(&user.f_user_id);
+    const tqorm::tqRawExpr builtIn(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin", u"audit"})));
+    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
+                                        user.f_user_group_id == String::toString(groupId) && !builtIn);
+    select.orderBy.emplace_back(true, &user.f_user_id);
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_GET_USER_GROUP_USERS_ERROR");
+    }
+    std::vector<int64_t> found;
+    for (const tqorm::tqRecord& row : rows) found.push_back(row.toInt64(0));
+    ids.insert(ids.end(), found.begin(), found.end());
+    return tqorm::tqFormatIdList(found);
+}
+
+int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
+    tqorm::tqTDomain row(db);
+    row.f_account_id.setValue(accountId);
+    row.f_domain.setValue(domain);
+    tqFindRow(row, u"IDS_DOMAIN_NOT_EXISTS");
+    return row.f_domain_id.getValue().int64Value;
+}
+
+int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
+    tqorm::tqTDomain row(db);
+    row.f_account_id.setValue(accountId);
+    row.f_domain.setValue(domain);
+    // Only "no row" means the name is free: a failing lookup must not lead
+    // to a second domain of the same name.
+    if (row.tryFind()) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
+    row.insert();
+    return row.f_domain_id.getValue().int64Value;
+}
+
+namespace {
+const String kUsbKeyCodePrefix(u"usbkey:");
+}
+
+String tqMakeUsbKeyCode() { return kUsbKeyCodePrefix + makeGUID(); }
+
+bool tqIsUsbKeyCode(const String& code) { return code.startsWith(kUsbKeyCodePrefix); }

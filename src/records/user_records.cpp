@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/user_manager.h"
 #include "core/library.h"
 #include "corra/exception.h"
 #include "hostrim/hostrim.h"
@@ -106,10 +107,7 @@ void tqSourceClientGroup::serialize(XmlTextWriter* writer) {
     writer->writeStartElement(u"group");
     writer->writeElementString(u"id", String::toString(id));
     writer->writeElementString(u"name", name);
-    std::sort(members.begin(), members.end(),
-              [](const tqSourceClientMember& a, const tqSourceClientMember& b) {
-                  return a.name.compare(b.name) < 0;
-              });
+    std::sort(members.begin(), members.end(), tqMemberNameLess);
     for (tqSourceClientMember& member : members) member.serialize(writer);
     writer->writeEndElement();
 }

@@ -168,6 +168,16 @@ struct tqMailNotifyInfo {
     void serialize(cpp::xml::XmlTextWriter* writer) const;
 };
 
+// A USB log-in key as the host hands it over for binding to a user. The PIN
+// is stored as given and handed back as stored (the key's owner enters it);
+// it never appears in a message or a log.
+struct tqUsbKeyInfo {
+    int64_t id = 0;              // the host's own value; not stored
+    cpp::lang::String sn;        // serial number
+    cpp::lang::String provider;
+    cpp::lang::String pin;
+};
+
 // The result of a successful log-in. Has no XML form.
 struct tqUserLogin {
     int64_t accountId = 0;

@@ -1,0 +1,16 @@
+// Life-cycle functions: what an account or a user gets when it is created
+// and leaves behind when it is removed. Each step is a service of the area
+// that owns the rows; the first step that raises ends the function, its
+// error reaches the caller unchanged, and the steps done before stay done
+// unless the caller runs the function inside its own tqTransaction.
+#pragma once
+
+#include <cstdint>
+
+namespace tqorm {
+class tqDatabase;
+}
+
+// Clears what a user leaves behind: its USB key (tqClearUserUsbKey). Called
+// while the user's row still exists.
+void tqRemoveUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);

@@ -1,0 +1,153 @@
+// USB keys: binding, the PIN, the key-login code, unbinding.
+#include <gtest/gtest.h>
+
+#include "accounts/usb_key_manager.h"
+#include "accounts/user_manager.h"
+#include "core/helpers.h"
+#include "core/life_cycle.h"
+#include "kelvo_test/manager_db.h"
+#include "relmap/relmap.h"
+
+namespace {
+
+namespace kt = kelvo::test;
+using cpp::lang::String;
+using Rows = std::vector<std::vector<std::string>>;
+
+class UsbKeys : public kt::ManagerTest {
+protected:
+    void SetUp() override {
+        kt::ManagerTest::SetUp();
+        manager = tqUSBKeyMgrDBManager::createInstance(db);
+        account = kt::addAccount("alpha");
+        ann = kt::addUser(account, "ann");
+        bob = kt::addUser(account, "bob");
+        setAuthenType(ann, 2);
+        setAuthenType(bob, 3);
+    }
+    void TearDown() override {
+        tqUSBKeyMgrDBManager::delInstance();
+        kt::ManagerTest::TearDown();
+    }
+    static void setAuthenType(int64_t user, int type) {
+        kt::exec("UPDATE t_user SET f_authen_type = " + std::to_string(type) +
+                 " WHERE f_user_id = " + std::to_string(user));
+    }
+    static tqUsbKeyInfo key(const char16_t* sn, const char16_t* pin) {
+        tqUsbKeyInfo k;
+        k.sn = sn;
+        k.provider = u"acme";
+        k.pin = pin;
+        return k;
+    }
+    static Rows keys() { return kt::query("SELECT f_user_id, f_sn, f_provider, f_user_pin FROM t_usb_key ORDER BY f_sn"); }
+    std::string id(int64_t v) const { return std::to_string(v); }
+
+    tqUSBKeyMgrDBManager* manager = nullptr;
+    int64_t account = 0, ann = 0, bob = 0;
+};
+
+TEST_F(UsbKeys, BindMovesAndReplacesKeys) {
+    manager->addUsbKey(account, ann, key(u"SN-1", u"1111"));
+    manager->addUsbKey(account, bob, key(u"SN-2", u"2222"));
+    EXPECT_EQ(keys(), (Rows{{id(ann), "SN-1", "acme", "1111"}, {id(bob), "SN-2", "acme", "2222"}}));
+
+    // The key of another user moves; the user's earlier key goes.
+    manager->addUsbKey(account, ann, key(u"SN-2", u"3333"));
+    EXPECT_EQ(keys(), (Rows{{id(ann), "SN-2", "acme", "3333"}}));
+    EXPECT_EQ(manager->getUsbKeyPin(account, ann, u"").toUtf8(), "3333");
+
+    kt::expectCatalogueError([&] { manager->addUsbKey(account, bob + 100, key(u"SN-9", u"9")); },
+                             u"IDS_ACCOUNT_USER_NOT_EXITS");
+    kt::expectCatalogueError([&] { manager->addUsbKey(account + 1, ann, key(u"SN-9", u"9")); },
+                             u"IDS_ACCOUNT_USER_NOT_EXITS");
+}
+
+TEST_F(UsbKeys, FailedBindChangesNothing) {
+    manager->addUsbKey(account, ann, key(u"SN-1", u"1111"));
+    manager->addUsbKey(account, bob, key(u"SN-2", u"2222"));
+    const Rows before = keys();
+    {
+        // Both deletions run, then the insert fails: they are undone with it.
+        kt::FailingStatement failInsert("t_usb_key", "INSERT", "NEW.f_sn = 'SN-1'");
+        kt::expectCatalogueError([&] { manager->addUsbKey(account, bob, key(u"SN-1", u"secret-pin")); },
+                                 u"IDS_BIND_KEY_ERROR");
+    }
+    EXPECT_EQ(keys(), before);
+
+    // Too long for its column: refused before anything is written.
+    kt::expectCatalogueError(
+        [&] { manager->addUsbKey(account, bob, key(u"SN-1", String::fromUtf8(std::string(256, '7')).getBuffer())); },
+        u"IDS_BIND_KEY_ERROR");
+    EXPECT_EQ(keys(), before);
+}
+
+TEST_F(UsbKeys, PinOnlyForKeyUsersWithAKey) {
+    const int64_t carl = kt::addUser(account, "carl");  // password only (type 1)
+    manager->addUsbKey(account, carl, key(u"SN-C", u"1234"));
+    kt::expectCatalogueError([&] { manager->getUsbKeyPin(account, carl, u""); }, u"IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH");
+    kt::expectCatalogueError([&] { manager->getUsbKeyPin(account, ann, u""); }, u"IDS_FIND_KEY_PIN_ERROR");
+    kt::expectCatalogueError([&] { manager->getUsbKeyPin(account, bob, u""); }, u"IDS_FIND_KEY_PIN_ERROR");
+    manager->addUsbKey(account, bob, key(u"SN-B", u"4321"));
+    EXPECT_EQ(manager->getUsbKeyPin(account, bob, u"").toUtf8(), "4321");
+}
+
+TEST_F(UsbKeys, KeyLoginCodeOnlyForKeyUsersWithAKey) {
+    const int64_t carl = kt::addUser(account, "carl");  // password only
+    manager->addUsbKey(account, carl, key(u"SN-C", u"1"));
+    kt::exec("UPDATE t_user SET f_login_code = 'before'");
+    String accountName, userName, code;
+    kt::expectCatalogueError([&] { manager->getUsbKeyLogin(account, carl, accountName, userName, code); },
+                             u"IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH");
+    kt::expectCatalogueError([&] { manager->getUsbKeyLogin(account, ann, accountName, userName, code); },
+                             u"IDS_FIND_KEY_PIN_ERROR");
+    kt::expectCatalogueError([&] { manager->getUsbKeyLogin(account + 1, ann, accountName, userName, code); },
+                             u"IDS_ACCOUNT_USER_NOT_EXITS");
+    EXPECT_EQ(kt::query("SELECT DISTINCT f_login_code FROM t_user"), (Rows{{"before"}}));
+    EXPECT_TRUE(code.isEmpty());
+
+    manager->addUsbKey(account, ann, key(u"SN-A", u"1"));
+    manager->getUsbKeyLogin(account, ann, accountName, userName, code);
+    EXPECT_EQ(accountName.toUtf8(), "alpha");
+    EXPECT_EQ(userName.toUtf8(), "ann");
+    EXPECT_TRUE(tqIsUsbKeyCode(code)) << code.toUtf8();
+    EXPECT_EQ(kt::scalar("SELECT f_login_code FROM t_user WHERE f_user_id = " + id(ann)), code.toUtf8());
+
+    String second;
+    manager->getUsbKeyLogin(account, ann, accountName, userName, second);
+    EXPECT_NE(second, code);
+    EXPECT_EQ(kt::scalar("SELECT f_login_code FROM t_user WHERE f_user_id = " + id(ann)), second.toUtf8());
+    // Log-in tokens and codes stored before have no key prefix.
+    EXPECT_FALSE(tqIsUsbKeyCode(u"before"));
+    EXPECT_FALSE(tqIsUsbKeyCode(makeGUID()));
+}
+
+TEST_F(UsbKeys, ClearKey) {
+    manager->addUsbKey(account, ann, key(u"SN-1", u"1"));
+    manager->addUsbKey(account, bob, key(u"SN-2", u"2"));
+    const int64_t other = kt::addUser(account + 1, "eve");
+
+    manager->clearUsbKey(account, ann);
+    manager->clearUsbKey(account, ann);  // no key left: nothing to do
+    EXPECT_EQ(keys(), (Rows{{id(bob), "SN-2", "acme", "2"}}));
+    kt::expectCatalogueError([&] { manager->clearUsbKey(account, other); }, u"IDS_ACCOUNT_USER_NOT_EXITS");
+
+    {
+        // A delete that fails is reported, never taken for done.
+        kt::FailingStatement failDelete("t_usb_key", "DELETE", "TRUE");
+        try {
+            manager->clearUsbKey(account, bob);
+            ADD_FAILURE() << "no exception";
+        } catch (const cpp::lang::Exception& e) {
+            EXPECT_EQ(e.getMessage(), tqLoadString(u"IDS_CLEAR_USB_KEY_ERROR"));
+            ASSERT_NE(e.getCause(), nullptr);
+        }
+    }
+    EXPECT_EQ(keys().size(), 1u);
+
+    // Removing a user clears its key.
+    tqRemoveUser(db, account, bob);
+    EXPECT_TRUE(keys().empty());
+}
+
+}  // namespace
