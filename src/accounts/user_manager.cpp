@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "accounts/usb_key_manager.h"
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "corra/number.h"
 #include "hostrim/hostrim.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
@@ -131,6 +133,21 @@ int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const String& d
     if (row.tryFind()) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
     row.insert();
     return row.f_domain_id.getValue().int64Value;
+}
+
+String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, bool isGroup, int64_t id,
+                        std::vector<int64_t>& userIds) {
+    if (isGroup) return tqGetGroupUserIds(db, accountId, id, userIds);
+    // The edit rewrites the user's rows: only a user of the account.
+    getUserAuthenType(db, accountId, id);
+    userIds.push_back(id);
+    return String::toString(id);
+}
+
+std::vector<int64_t> tqParseEditIdList(const String& list) {
+    std::vector<int64_t> ids;
+    for (const String& item : list.split(u",", true)) ids.push_back(cpp::lang::Int64::getValue(item));
+    return ids;
 }
 
 namespace {

@@ -28,6 +28,12 @@ void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key) {
 cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
                                    tqorm::tqField& nameColumn, const cpp::lang::String& idList,
                                    const cpp::lang::String& key) {
+    return tqJoinValuesOfIds(db, idColumn, nameColumn, idList, u", ", key);
+}
+
+cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
+                                    tqorm::tqField& nameColumn, const cpp::lang::String& idList,
+                                    const cpp::lang::String& separator, const cpp::lang::String& key) {
     // Only the parsed numbers reach the statement.
     const cpp::lang::String ids = tqIdListText(idList, key);
     if (ids.isEmpty()) return cpp::lang::String();
@@ -44,7 +50,7 @@ cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& 
     }
     cpp::lang::String names;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) names += cpp::lang::String(u", ");
+        if (i > 0) names += separator;
         names += rows[i].toString(0);
     }
     return names;
@@ -56,6 +62,21 @@ int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::l
         std::vector<tqorm::tqRecord> rows;
         db->execute(select, &rows);
         return rows.empty() ? 0 : rows.front().toInt64(0);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+}
+
+void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const cpp::lang::String& idList,
+                     const cpp::lang::String& key) {
+    const cpp::lang::String ids = tqIdListText(idList, key);
+    if (ids.isEmpty()) return;
+    tqorm::tqDelete del;
+    column.getFullName();  // raises for a member bound to no column
+    del.sources.push_back(column.type->getTableName());
+    del.condition = tqorm::tqRawExpr(tqorm::tqIn(column, ids));
+    try {
+        db->execute(del);
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(key);
     }

@@ -32,6 +32,19 @@ cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& 
                                    tqorm::tqField& nameColumn, const cpp::lang::String& idList,
                                    const cpp::lang::String& key);
 
+// The same select with the values joined by `separator`: one entry per row
+// (a value that several rows hold comes once per row), e.g. the client ids
+// of the t_user_client rows of a list of users joined by ",".
+cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
+                                    tqorm::tqField& valueColumn, const cpp::lang::String& idList,
+                                    const cpp::lang::String& separator, const cpp::lang::String& key);
+
 // The number of rows a select matches (it is made a counting select); a
 // failing statement raises the error for `key`.
 int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key);
+
+// Deletes the rows of `column`'s table whose `column` is one of the ids of
+// `idList` (a host id list; nothing for an empty one). A bad list or a
+// failing delete raises the error for `key`.
+void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const cpp::lang::String& idList,
+                     const cpp::lang::String& key);

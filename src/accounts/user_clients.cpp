@@ -1,0 +1,165 @@
+// Authorised clients: which clients a user may work with.
+#include <algorithm>
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "clients/client_manager.h"
+#include "core/helpers.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
+#include "relmap/relmap.h"
+#include "schema/client_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+const int32_t kBoundType = 2;  // clients of this type need a bound row
+}  // namespace
+
+void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
+    tqorm::tqTUserClient row(_database);
+    row.f_user_id.setValue(userId);
+    row.f_client_id.setValue(clientId);
+    row.f_bind.setValue(1);
+    row.f_rights.setValue(3);
+    row.insert();
+}
+
+bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
+    tqorm::tqTUser user(_database);
+    user.f_user_id.setValue(userId);
+    user.get();
+    if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
+        tqorm::tqTClient client(_database);
+        client.f_client_id.setValue(clientId);
+        tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+        // Only the clients of the user's own account come with the role.
+        const int32_t type = client.f_type.getValue().intValue;
+        if ((type == 0 || type == 1) &&
+            client.f_account_id.getValue().int64Value == user.f_account_id.getValue().int64Value) {
+            return true;
+        }
+    }
+    tqorm::tqTUserClient link;
+    tqorm::tqSelect select;
+    select.addSource(link);
+    select.fields.push_back(&link.f_client_id);
+    select.condition = tqorm::tqRawExpr(link.f_client_id == String::toString(clientId) &&
+                                        link.f_user_id == String::toString(userId) && link.f_bind == u"1");
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        _database->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+    return !rows.empty();
+}
+
+bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
+    if (userId == 0) return false;
+    tqorm::tqTUserClient row(db);
+    row.f_user_id.setValue(userId);
+    row.f_client_id.setValue(clientId);
+    row.find();
+    return row.f_bind.getValue().intValue != 0;
+}
+
+String tqGetAuthenClientIds(tqorm::tqDatabase* db, const String& userIdList) {
+    tqorm::tqTUserClient link;
+    return tqJoinValuesOfIds(db, link.f_user_id, link.f_client_id, userIdList, u",", u"IDS_GET_AUTHEN_CLIENTS_ERROR");
+}
+
+String tqClearAuthenClients(tqorm::tqDatabase* db, const String& userIdList) {
+    if (userIdList.isEmpty()) return String();
+    const String oldNames = tqGetClientNames(db, tqGetAuthenClientIds(db, userIdList));
+    tqorm::tqTUserClient link;
+    tqDeleteWhereIn(db, link.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_CLIENTS_ERROR");
+    return oldNames;
+}
+
+void tqGetAuthedClientPairs(tqorm::tqDatabase* /*db*/, std::vector<int64_t> userIds, std::vector<String> clientIds,
+                            std::vector<tqUserClientPair>& pairs) {
+    tqUserDBManager* manager = tqUserDBManager::getInstance();
+    for (const int64_t userId : userIds) {
+        for (const String& text : clientIds) {
+            if (text.isEmpty()) continue;
+            const int64_t clientId = cpp::lang::Int64::getValue(text);
+            if (manager->isClientAuthedForUser(userId, clientId)) pairs.emplace_back(userId, clientId);
+        }
+    }
+}
+
+void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId,
+                        const std::vector<tqUserClientPair>& boundPairs) {
+    tqorm::tqTClient client(db);
+    client.f_client_id.setValue(clientId);
+    // A client of another account counts as absent.
+    client.f_account_id.setValue(accountId);
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
+    int32_t bind = 1;
+    if (client.f_type.getValue().intValue == kBoundType) {
+        bind = std::find(boundPairs.begin(), boundPairs.end(), tqUserClientPair(userId, clientId)) !=
+                       boundPairs.end()
+                   ? 1
+                   : 0;
+    }
+    tqorm::tqTUserClient row(db);
+    row.f_user_id.setValue(userId);
+    row.f_client_id.setValue(clientId);
+    row.f_bind.setValue(bind);
+    try {
+        row.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_INSERT_USER_CLIENT_ERROR");
+    }
+}
+
+String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64_t id, const String& clientIdList) {
+    std::vector<int64_t> userIds;
+    const String userIdList = tqGetEditUserSet(_database, accountId, isGroup, id, userIds);
+    if (userIdList.isEmpty()) return String::EMPTY;
+    const std::vector<int64_t> clientIds = tqParseEditIdList(clientIdList);
+    const String clients = tqorm::tqFormatIdList(clientIds);
+    std::vector<String> clientTexts;
+    for (const int64_t clientId : clientIds) clientTexts.push_back(String::toString(clientId));
+
+    // All or nothing: a failure anywhere below leaves the old grants.
+    tqorm::tqTransaction transaction(_database);
+    const String userNames = tqGetUserNames(_database, userIdList);
+    std::vector<tqUserClientPair> pairs;
+    tqGetAuthedClientPairs(_database, userIds, clientTexts, pairs);
+    const String oldNames = tqClearAuthenClients(_database, userIdList);
+
+    // The clients that leave the set lose their binding to these users.
+    tqorm::tqTClient client;
+    tqorm::tqUpdate reset;
+    reset.addSource(client);
+    client.f_user_bind_id.setValue(int64_t{0});
+    reset.fields.push_back(&client.f_user_bind_id);
+    const tqorm::tqRawExpr boundToUsers(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
+                                                : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
+
+    String description;
+    if (clientIds.empty()) {
+        reset.condition = boundToUsers;
+        _database->execute(reset);
+        description = String::format(tqLoadString(u"IDS_CLEAR_AUTH_CLIENT_DESC"), userNames, oldNames);
+    } else {
+        for (const int64_t userId : userIds) {
+            for (const int64_t clientId : clientIds) tqInsertUserClient(_database, accountId, userId, clientId, pairs);
+        }
+        const tqorm::tqRawExpr listed(tqorm::tqIn(client.f_client_id, clients));
+        reset.condition = tqorm::tqRawExpr(boundToUsers && !listed);
+        _database->execute(reset);
+        const String newNames = tqGetClientNames(_database, clients);
+        const String removed = tqSubtractList(oldNames, newNames);
+        description = removed.isEmpty()
+                          ? String::format(tqLoadString(u"IDS_EDIT_AUTH_CLIENT_DESC2"), userNames, newNames)
+                          : String::format(tqLoadString(u"IDS_EDIT_AUTH_CLIENT_DESC"), userNames, newNames, removed);
+    }
+    transaction.commit();
+    return description;
+}

@@ -1,0 +1,159 @@
+// Authorised strategies: which strategies a user may use.
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "core/id_list.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
+#include "jobs/job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/strategy_tables.h"
+
+using cpp::lang::String;
+
+void tqInsertUserStrategy(tqorm::tqDatabase* db, int64_t userId, int64_t strategyId) {
+    tqorm::tqTUserStrategy row(db);
+    row.f_user_id.setValue(userId);
+    row.f_strategy_id.setValue(strategyId);
+    try {
+        row.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
+    }
+}
+
+String tqGetAuthenStrategyIds(tqorm::tqDatabase* db, const String& userIdList) {
+    tqorm::tqTUserStrategy grant;
+    return tqJoinValuesOfIds(db, grant.f_user_id, grant.f_strategy_id, userIdList, u",",
+                             u"IDS_GET_AUTHEN_STRATEGY_ERROR");
+}
+
+String tqClearAuthenTactics(tqorm::tqDatabase* db, const String& userIdList) {
+    if (userIdList.isEmpty()) return String();
+    const String oldNames = tqGetStrategyNames(db, tqGetAuthenStrategyIds(db, userIdList));
+    tqorm::tqTUserStrategy grant;
+    tqDeleteWhereIn(db, grant.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_TATICS_ERROR");
+    return oldNames;
+}
+
+void tqAddStrategyToGroupNode(tqorm::tqDatabase* db, int64_t strategyGroupId, const tqMemberInfo& member,
+                              std::vector<tqGroupInfo>& groups) {
+    tqGroupInfo* node = nullptr;
+    for (tqGroupInfo& group : groups) {
+        if (cpp::lang::Int64::getValue(group.id) == strategyGroupId) {
+            node = &group;
+            break;
+        }
+    }
+    if (node == nullptr) {
+        tqorm::tqTStrategyGroup row(db);
+        row.f_strategy_group_id.setValue(strategyGroupId);
+        tqGetRow(row, u"IDS_GET_STRATEGY_GROUP_INFO_ERROR");
+        tqGroupInfo group;
+        group.id = String::toString(row.f_strategy_group_id.getValue().int64Value);
+        group.name = row.f_strategy_group.getValue().text;
+        groups.push_back(group);
+        node = &groups.back();
+    }
+    node->members.push_back(member);
+}
+
+void tqLoadStrategyTree(tqorm::tqDatabase* db, int64_t accountId, const String& strategyIdList,
+                        std::vector<tqGroupInfo>& groups, bool authorised) {
+    if (authorised && strategyIdList.isEmpty()) return;
+    tqorm::tqTStrategy strategy;
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select;
+    select.addSource(strategy);
+    select.addSource(group);
+    select.fields = {&strategy.f_strategy_id, &strategy.f_strategy_name, &strategy.f_strategy_group_id};
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        const tqorm::tqRawExpr ofAccount(group.f_account_id == String::toString(accountId) &&
+                                         group.f_strategy_group_id == strategy.f_strategy_group_id);
+        if (strategyIdList.isEmpty()) {
+            select.condition = ofAccount;
+        } else {
+            const tqorm::tqRawExpr listed(
+                tqorm::tqIn(strategy.f_strategy_id, tqIdListText(strategyIdList, u"IDS_GET_TACTIC_INFO_ERROR")));
+            select.condition = authorised ? tqorm::tqRawExpr(ofAccount && listed) : tqorm::tqRawExpr(ofAccount && !listed);
+        }
+        // Strategies by key, so the tree comes out the same on every call.
+        select.orderBy.emplace_back(true, &strategy.f_strategy_id);
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_GET_TACTIC_INFO_ERROR");
+    }
+    for (const tqorm::tqRecord& row : rows) {
+        tqMemberInfo member;
+        member.id = row.toString(0);
+        member.name = row.toString(1);
+        tqAddStrategyToGroupNode(db, row.toInt64(2), member, groups);
+    }
+}
+
+int64_t tqUserDBManager::getAuthenTactics(int64_t accountId, int64_t userId, int64_t /*unused*/,
+                                          std::vector<tqGroupInfo>& groups) {
+    groups.clear();
+    tqLoadStrategyTree(_database, accountId, tqGetAuthenStrategyIds(_database, String::toString(userId)), groups, true);
+    return 0;
+}
+
+int64_t tqUserDBManager::getUnauthenTactics(int64_t accountId, bool isGroup, int64_t userId, int64_t /*unused*/,
+                                            std::vector<tqGroupInfo>& groups) {
+    groups.clear();
+    const String held = isGroup ? String() : tqGetAuthenStrategyIds(_database, String::toString(userId));
+    tqLoadStrategyTree(_database, accountId, held, groups, false);
+    return 0;
+}
+
+namespace {
+
+// Refuses, before anything is written, a listed strategy that belongs to
+// another account; ids without a strategy row pass (they are stored as
+// given).
+void requireOwnStrategies(tqorm::tqDatabase* db, int64_t accountId, const String& strategies) {
+    if (strategies.isEmpty()) return;
+    tqorm::tqTStrategy strategy;
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select;
+    select.addSource(strategy);
+    select.addSource(group);
+    select.condition = tqorm::tqRawExpr(tqorm::tqIn(strategy.f_strategy_id, strategies) &&
+                                        group.f_strategy_group_id == strategy.f_strategy_group_id &&
+                                        group.f_account_id != String::toString(accountId));
+    if (tqCountRows(db, select, u"IDS_INSERT_USER_STRATEGY_ERROR") > 0) {
+        throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
+    }
+}
+
+}  // namespace
+
+String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_t id, const String& strategyIdList) {
+    std::vector<int64_t> userIds;
+    const String userIdList = tqGetEditUserSet(_database, accountId, isGroup, id, userIds);
+    if (userIdList.isEmpty()) return String::EMPTY;
+    const std::vector<int64_t> strategyIds = tqParseEditIdList(strategyIdList);
+    const String strategies = tqorm::tqFormatIdList(strategyIds);
+    requireOwnStrategies(_database, accountId, strategies);
+
+    tqorm::tqTransaction transaction(_database);
+    const String userNames = tqGetUserNames(_database, userIdList);
+    const String oldNames = tqClearAuthenTactics(_database, userIdList);
+    String description;
+    if (strategyIds.empty()) {
+        description = String::format(tqLoadString(u"IDS_CLEAR_AUTH_TACTICS"), userNames, oldNames);
+    } else {
+        for (const int64_t userId : userIds) {
+            for (const int64_t strategyId : strategyIds) tqInsertUserStrategy(_database, userId, strategyId);
+        }
+        const String newNames = tqGetStrategyNames(_database, strategies);
+        const String removed = tqSubtractList(oldNames, newNames);
+        description = removed.isEmpty()
+                          ? String::format(tqLoadString(u"IDS_EDIT_AUTH_TACTICS2"), userNames, newNames)
+                          : String::format(tqLoadString(u"IDS_EDIT_AUTH_TACTICS"), userNames, newNames, removed);
+    }
+    transaction.commit();
+    return description;
+}
