@@ -15,8 +15,6 @@ TQ_MANAGER_FRAME_DEFINE(tqUSBKeyMgrDBManager)
 
 namespace {
 
-const int32_t kKeyBit = 2;  // AUTHEN_TYPE_USB_KEY
-
 // Deletes the t_usb_key rows whose column equals the value.
 void deleteKeys(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, const tqorm::tqField& column, const String& value) {
     tqorm::tqDelete del;
@@ -68,7 +66,7 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
 }
 
 String tqUSBKeyMgrDBManager::getUsbKeyPin(int64_t accountId, int64_t userId, const String& /*unused*/) {
-    if ((getUserAuthenType(_database, accountId, userId) & kKeyBit) == 0) {
+    if ((getUserAuthenType(_database, accountId, userId) & AUTHEN_TYPE_USB_KEY) == 0) {
         throw tqCatalogueError(u"IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH");
     }
     tqorm::tqTUsbKey key(_database);
@@ -91,7 +89,7 @@ void tqUSBKeyMgrDBManager::getUsbKeyLogin(int64_t accountId, int64_t userId, Str
     }
     // The code stands in for the key at the next log-in: hand it out only
     // to a user who logs in by key and has one.
-    if ((user.f_authen_type.getValue().intValue & kKeyBit) == 0) {
+    if ((user.f_authen_type.getValue().intValue & AUTHEN_TYPE_USB_KEY) == 0) {
         throw tqCatalogueError(u"IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH");
     }
     tqorm::tqTUsbKey key(_database);

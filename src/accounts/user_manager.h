@@ -29,6 +29,114 @@ class tqUserDBManager {
     // unchanged.
     DEV_USER_TYPE getUserTypeById(int64_t userId);
 
+    // Users. Names are unique within an account, letter case ignored; the
+    // built-in "system", "admin" and "audit" (any case) come only from
+    // tqInitAdmin: addUser and editUser refuse those names.
+
+    // tqAddUser for an ordinary user: a role name raises
+    // "IDS_USER_NAME_IS_EXISTS" as a taken name does.
+    int64_t addUser(int64_t accountId, int64_t groupId, const cpp::lang::String& name, const cpp::lang::String& memo,
+                    int64_t space, tqAuhenType authenType, const cpp::lang::String& domain);
+    // Changes the user's group, quota, memo (when not empty), authentication
+    // type and, for an ordinary user, its name (a built-in user keeps its
+    // name). A name taken by another user of the account, or a role name,
+    // raises "IDS_USER_NAME_IS_EXISTS"; a change of the type that drops or
+    // adds the key from or to a password user, or any non-empty verifyCode,
+    // needs verifyCode equal to the stored f_login_code
+    // ("IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE"); nothing is written then. No
+    // such user in the account, a name too long, or a failing update raises
+    // "IDS_EDIT_USER_ERROR".
+    void editUser(int64_t accountId, int64_t groupId, int64_t userId, const cpp::lang::String& name,
+                  const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
+                  const cpp::lang::String& verifyCode);
+    // tqEditUserPwd on the manager's database.
+    void editUserPwd(int64_t accountId, int64_t userId, const cpp::lang::String& password,
+                     const cpp::lang::String& email);
+    // Stores the e-mail address (also an empty one). No such user raises
+    // "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update (or an address too long)
+    // "IDS_UPDATE_USER_EMAIL_ERROR".
+    void editEmail(int64_t accountId, int64_t userId, const cpp::lang::String& email);
+    // Enables or disables the user; "system" and "admin" raise
+    // "IDS_ADMIN_CHANGE_ERROR". No such user raises the mapping exception.
+    void changeUser(int64_t accountId, int64_t userId, bool enable);
+    // Stores a verify code in f_login_code. No such user raises
+    // "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update the mapping exception.
+    void setVerifyCode(int64_t accountId, int64_t userId, const cpp::lang::String& code);
+    // Stores the authentication type; any failure raises the mapping
+    // exception.
+    void editAuthType(int64_t accountId, int64_t userId, int64_t authenType);
+    // tqInitAdmin with no passwords or e-mail addresses.
+    void initAdmin(int64_t accountId, int64_t unused, int32_t flags);
+    // tqGetUserId on the manager's database.
+    int64_t getUserId(int64_t accountId, const cpp::lang::String& name);
+    // Whether the account has a user of that name (any case); false also
+    // when the lookup fails.
+    bool existUser(int64_t accountId, cpp::lang::String name);
+    // One column of the user of the account; no such user or a failing read
+    // raises the mapping exception.
+    int32_t getAuthenType(int64_t accountId, int64_t userId);
+    cpp::lang::String getUserName(int64_t accountId, int64_t userId);
+    cpp::lang::String getUserEmail(int64_t accountId, int64_t userId);
+    cpp::lang::String getBackupPassword(int64_t accountId, int64_t userId);
+    cpp::lang::String getUserLoginCode(int64_t accountId, int64_t userId);
+    // Last log-in, quota, used space and the number of the user's clients.
+    tqUserHomeInfo getUserHomeInfo(int64_t accountId, int64_t userId);
+    // 0 for a local user, 1 for a domain user.
+    int32_t getUserType(int64_t accountId, int64_t userId);
+    // tqDelUser without force: a built-in user raises "IDS_ADMIN_DEL_ERROR".
+    cpp::lang::String delUser(int64_t accountId, int64_t userId);
+
+    // User groups. Every account has one default group, which cannot be
+    // deleted.
+
+    // tqGetDefGroupId / tqCreateDefaultUserGroup on the manager's database.
+    int64_t getDefGroupId(int64_t accountId);
+    int64_t createDefGroup(int64_t accountId);
+    // Adds a group ("IDS_GROUP_NAME_EXISTS" for a name the account uses) and
+    // moves users into it and into other groups (tqRegroupUsers), all or
+    // nothing. Returns the new group's id.
+    int64_t addGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description,
+                     const cpp::lang::String& userIds,
+                     const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
+    // Renames and re-describes a group of the account (no name test), then
+    // moves users as addGroup, all or nothing; gives the old name. No such
+    // group raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS"; a failing update (or a
+    // name too long) "IDS_ADD_USER_GROUP_ERROR".
+    cpp::lang::String editGroup(int64_t accountId, int64_t groupId, const cpp::lang::String& name,
+                                const cpp::lang::String& description, const cpp::lang::String& userIds,
+                                const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
+    // The id of the account's group of that name, inserted when there is
+    // none ("IDS_ADD_USER_GROUP_ERROR" when that fails).
+    int64_t createGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description);
+    // Enables or disables every user of a group of the account but "system"
+    // and "admin". No such group raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS", a
+    // failing update "IDS_CHANGE_USER_GROUP_ERROR".
+    void changeUserGroup(int64_t accountId, int64_t groupId, bool enable);
+    // Deletes a group of the account, all or nothing: its ordinary users with
+    // it (deleteUsers) or all its users moved to the default group. Gives the
+    // default group's id and the deleted group's name. The default group
+    // raises "IDS_DEF_GROUP_DEL_ERROR"; the other keys as documented beside
+    // the steps.
+    int64_t delGroup(int64_t accountId, int64_t groupId, bool deleteUsers, cpp::lang::String& name);
+    // The name of a group of the account; a failure raises the mapping
+    // exception.
+    cpp::lang::String getGroupById(int64_t accountId, int64_t groupId);
+
+    // Domains: the directory domains the account's domain users come from.
+
+    // tqGetDomainId / tqCreateDomain on the manager's database.
+    int64_t getDomainId(int64_t accountId, const cpp::lang::String& domain);
+    int64_t createDomain(int64_t accountId, const cpp::lang::String& domain);
+    // The name of a domain of the account: "IDS_DOMAIN_NOT_EXISTS" /
+    // the mapping exception when there is none.
+    cpp::lang::String getDomain(int64_t accountId, int64_t domainId);
+    cpp::lang::String getDomainById(int64_t accountId, int64_t domainId);
+    // Deletes a user of the account that belongs to the named domain (as
+    // delUser). No such user: "IDS_ACCOUNT_USER_NOT_EXITS"; no such domain:
+    // "IDS_DOMAIN_NOT_EXISTS"; a user of another domain, or a local one:
+    // "IDS_DOMAIN_USER_NOT_EXITS".
+    void delDomainUser(int64_t accountId, int64_t userId, const cpp::lang::String& domain);
+
     // Authorised clients: t_user_client rows, one per user and client; a
     // client of type 2 counts for an ordinary user only when its row is
     // bound (f_bind 1).
@@ -92,6 +200,93 @@ class tqUserDBManager {
 // or a failing lookup, raises "IDS_GET_USER_ID_ERROR" (NO_MAPPED_ERROR_ID, no
 // cause). Changes nothing.
 int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+
+// Users.
+
+// Adds a user to the account, all or nothing, and returns its id: the row
+// (initial password, backup key, domain id or -1, creation time), the
+// user's default job groups (tqInitUser), its mail-notification row and the
+// default rights of its role. A name the account has (any case) raises
+// "IDS_USER_NAME_IS_EXISTS"; an unknown domain is created; a failing or
+// refused insert of the row raises "IDS_ADD_USER_ERROR"; the other steps
+// raise their own keys.
+int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& name,
+                  const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
+                  const cpp::lang::String& domain);
+// Whether the account has a user of that name (letter case ignored). A
+// failing lookup raises the mapping exception: it is never taken for "no
+// such user".
+bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+// Stores the MD5 text of the password of a local user (a domain user's is
+// never stored) and, when given, the e-mail address. No such user raises
+// "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update (or an address too long)
+// "IDS_UPDATE_USER_ERROR".
+void tqEditUserPwd(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& password,
+                   const cpp::lang::String& email);
+// Writes f_enable only. No such user raises "IDS_ACCOUNT_USER_NOT_EXITS"; a
+// failing update the mapping exception.
+void tqEnableUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool enable);
+// Deletes a user of the account with all that hangs on it (USB key, mail
+// notification, rights, authorised clients and strategies), all or
+// nothing, and gives its name. Without force a built-in user raises
+// "IDS_ADMIN_DEL_ERROR". No such user: "IDS_ACCOUNT_USER_NOT_EXITS"; a
+// failing delete of the row: "IDS_DEL_USER_ERROR".
+cpp::lang::String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool force);
+// Deletes every user of the account, built-in ones included, all or
+// nothing. A failing select raises "IDS_DEL_ALL_USER_ERROR".
+void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId);
+// One rights row. A failing insert raises "IDS_INSERT_USER_POWER_ERROR".
+void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
+// Deletes the rights rows of the users of an id list; nothing for an empty
+// list. A failing delete raises "IDS_CLEAR_AUTHEN_POWERS_ERROR".
+void tqClearAuthenPowers(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
+// Creates the built-in users "system", "admin" and "audit" of the account
+// in its default group, all or nothing; `flags` bits 1, 2, 4 keep them
+// enabled. A disabled "system" gets no password; the others get theirs
+// (with the e-mail) when given. No default group raises
+// "IDS_DEF_GROUP_NOT_EXISTS" before any user exists.
+void tqInitAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const cpp::lang::String& systemPassword,
+                 const cpp::lang::String& systemEmail, const cpp::lang::String& adminPassword,
+                 const cpp::lang::String& adminEmail, const cpp::lang::String& auditPassword,
+                 const cpp::lang::String& auditEmail);
+// Creates the built-in "admin" of an account of a NAS deployment, with the
+// password and e-mail when given, all or nothing.
+void tqInitAdminForNas(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& password,
+                       const cpp::lang::String& email);
+
+// User groups.
+
+// Inserts the account's default user group (catalogue text of
+// "IDS_DEFAULT_USER_GROUP" as name and description; "DefaultGroup" /
+// "Default user group set in advance" for a NAS deployment) and returns its
+// id. A default group present raises "IDS_DEFAULT_USER_GROUP_EXISTS"; a
+// failing lookup or insert "IDS_CREATE_DEFAULT_USER_GROUP_ERROR".
+int64_t tqCreateDefaultUserGroup(tqorm::tqDatabase* db, int64_t accountId);
+int64_t tqCreateDefaultUserGroupForNas(tqorm::tqDatabase* db, int64_t accountId);
+// Whether the account has a group of that name. A failing lookup raises the
+// mapping exception.
+bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+// Inserts a non-default group. A name in use raises "IDS_GROUP_NAME_EXISTS";
+// a failing insert (or a name too long) "IDS_ADD_USER_GROUP_ERROR".
+int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
+                       const cpp::lang::String& description);
+// Puts the listed users of the account (an id list; others are not
+// touched) into the group; nothing for an empty list. A bad list or a
+// failing update raises "IDS_UPDATE_USER_GROUP_ERROR".
+void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
+                        const cpp::lang::String& userIdList);
+// tqMoveUsersToGroup of the list into the group, then of each pair (group
+// id text, user-id list) of `moves`. Every group id and list is parsed
+// before the first write (cpp::lang::FormatException for a group id that is
+// no number, "IDS_UPDATE_USER_GROUP_ERROR" for a bad list).
+void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& userIdList,
+                    const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
+
+// Domains.
+
+// The login names of the users of a domain (any account), in place of what
+// `names` held; a failing select leaves it empty.
+void tqGetDomainUserNames(tqorm::tqDatabase* db, int64_t domainId, std::vector<cpp::lang::String>& names);
 
 // Shared functions of the user manager's areas.
 

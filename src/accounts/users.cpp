@@ -1,12 +1,366 @@
 // Users: creating, editing, deleting and reading them.
+#include <vector>
+
+#include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
+#include "clients/client_manager.h"
+#include "core/column_text.h"
+#include "core/helpers.h"
+#include "core/library.h"
+#include "core/life_cycle.h"
 #include "core/row_reads.h"
+#include "core/settings.h"
+#include "corra/date.h"
+#include "relmap/relmap.h"
+#include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
 
-int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name) {
+using cpp::lang::String;
+
+namespace {
+
+// The user `userId` of the account, loaded into `user`; none (or a failing
+// read) raises the error for `key`.
+void readUser(tqorm::tqTUser& user, int64_t accountId, int64_t userId, const char16_t* key) {
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    tqGetRow(user, key);
+}
+
+// The user `userId` of the account, a failure passed on unchanged.
+void getUserRow(tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    user.get();
+}
+
+bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_USER_NORMAL; }
+
+// A user of the account other than `exceptUserId` bears the name (letter
+// case ignored, as the column compares). A failing lookup raises.
+bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId) {
+    tqorm::tqTUser user;
+    tqorm::tqSelect select;
+    select.addSource(user);
+    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) && user.f_user == name &&
+                                        user.f_user_id != String::toString(exceptUserId));
+    std::vector<tqorm::tqRecord> rows;
+    select.countOnly = true;
+    db->execute(select, &rows);
+    return !rows.empty() && rows.front().toInt64(0) > 0;
+}
+
+}  // namespace
+
+bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
+    return nameTaken(db, accountId, name, 0);
+}
+
+int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
     tqorm::tqTUser user(db);
     user.f_account_id.setValue(accountId);
     user.f_user.setValue(name);
     tqFindRow(user, u"IDS_GET_USER_ID_ERROR");
     return user.f_user_id.getValue().int64Value;
+}
+
+int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& name, const String& memo,
+                  int64_t space, tqAuhenType authenType, const String& domain) {
+    tqorm::tqTransaction transaction(db);
+    if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+    tqorm::tqTUser user(db);
+    tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
+    tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
+    user.f_account_id.setValue(accountId);
+    user.f_user_group_id.setValue(groupId);
+    user.f_user.setValue(name);
+    user.f_password.setValue(tqInitialPasswordHash());
+    user.f_space.setValue(space);
+    if (!memo.isEmpty()) user.f_memo.setValue(memo);
+    user.f_authen_type.setValue(static_cast<int32_t>(authenType));
+    if (domain.isEmpty()) {
+        user.f_domain_id.setValue(int64_t{-1});
+    } else {
+        // The account's domain of that name, created on its first user; a
+        // failing lookup is not "no such domain".
+        tqorm::tqTDomain known(db);
+        known.f_account_id.setValue(accountId);
+        known.f_domain.setValue(domain);
+        user.f_domain_id.setValue(known.tryFind() ? known.f_domain_id.getValue().int64Value
+                                                  : tqCreateDomain(db, accountId, domain));
+    }
+    user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+    user.f_backup_key.setValue(tqMD5String(makeGUID()));
+    try {
+        user.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_USER_ERROR");
+    }
+    const int64_t userId = user.f_user_id.getValue().int64Value;
+    tqInitUser(db, accountId, userId);
+    tqAddMailNotify(db, userId);
+    for (const String& code : tqGetFuncCodes(tqGetUserRoleFlag(name))) tqInsertUserFuncCode(db, userId, code);
+    transaction.commit();
+    return userId;
+}
+
+int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const String& name, const String& memo,
+                                 int64_t space, tqAuhenType authenType, const String& domain) {
+    // A user's role comes from its name: the built-in names would grant it.
+    if (isBuiltInName(name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+    return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
+}
+
+void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userId, const String& name,
+                               const String& memo, int64_t space, tqAuhenType authenType, const String& verifyCode) {
+    tqorm::tqTUser user(_database);
+    readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
+    const String stored = user.f_user.getValue().text;
+    const bool builtIn = isBuiltInName(stored);
+    if (name != stored) {
+        // The user's own row does not count, so a change of letter case only
+        // is accepted; an ordinary user never takes a built-in name.
+        if ((!builtIn && isBuiltInName(name)) || nameTaken(_database, accountId, name, userId)) {
+            throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        }
+    }
+    if (!builtIn) {
+        tqRequireFits(name, user.f_user, u"IDS_EDIT_USER_ERROR");
+        user.f_user.setValue(name);
+    }
+    user.f_user_group_id.setValue(groupId);
+    user.f_space.setValue(space);
+    if (!memo.isEmpty()) user.f_memo.setValue(memo);
+
+    const int32_t stored_type = user.f_authen_type.getValue().intValue;
+    const int32_t given = static_cast<int32_t>(authenType);
+    const bool keyAdded = stored_type == AUTHEN_TYPE_PASSWORD && (given & AUTHEN_TYPE_USB_KEY) != 0;
+    const bool keyDropped = (stored_type & AUTHEN_TYPE_USB_KEY) != 0 && (given & AUTHEN_TYPE_USB_KEY) == 0;
+    if (!verifyCode.isEmpty() || keyAdded || keyDropped) {
+        if (verifyCode != user.f_login_code.getValue().text) {
+            throw tqCatalogueError(u"IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE");
+        }
+    }
+    user.f_authen_type.setValue(given);
+    try {
+        user.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_EDIT_USER_ERROR");
+    }
+}
+
+void tqEditUserPwd(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& password,
+                   const String& email) {
+    tqorm::tqTUser user(db);
+    readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    // A domain user's password belongs to its domain and is never stored.
+    if (user.f_domain_id.getValue().int64Value == -1) user.f_password.setValue(tqMD5String(password));
+    if (!email.isEmpty()) {
+        tqRequireFits(email, user.f_email, u"IDS_UPDATE_USER_ERROR");
+        user.f_email.setValue(email);
+    }
+    try {
+        user.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_USER_ERROR");
+    }
+}
+
+void tqUserDBManager::editUserPwd(int64_t accountId, int64_t userId, const String& password, const String& email) {
+    tqEditUserPwd(_database, accountId, userId, password, email);
+}
+
+void tqUserDBManager::editEmail(int64_t accountId, int64_t userId, const String& email) {
+    tqorm::tqTUser user(_database);
+    readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    tqRequireFits(email, user.f_email, u"IDS_UPDATE_USER_EMAIL_ERROR");
+    user.f_email.setValue(email);
+    try {
+        user.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_USER_EMAIL_ERROR");
+    }
+}
+
+void tqEnableUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool enable) {
+    tqorm::tqTUser user(db);
+    readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    user.f_enable.setValue(enable ? 1 : 0);
+    user.update();
+}
+
+void tqUserDBManager::changeUser(int64_t accountId, int64_t userId, bool enable) {
+    const DEV_USER_TYPE role = getUserTypeById(userId);
+    if (role == DEV_USER_SYSTEM || role == DEV_USER_ADMIN) throw tqCatalogueError(u"IDS_ADMIN_CHANGE_ERROR");
+    tqEnableUser(_database, accountId, userId, enable);
+}
+
+void tqUserDBManager::setVerifyCode(int64_t accountId, int64_t userId, const String& code) {
+    tqorm::tqTUser user(_database);
+    readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    user.f_login_code.setValue(code);
+    user.update();
+}
+
+void tqUserDBManager::editAuthType(int64_t accountId, int64_t userId, int64_t authenType) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    user.f_authen_type.setValue(static_cast<int32_t>(authenType));
+    user.update();
+}
+
+void tqInitAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const String& systemPassword,
+                 const String& systemEmail, const String& adminPassword, const String& adminEmail,
+                 const String& auditPassword, const String& auditEmail) {
+    const int64_t groupId = tqGetDefGroupId(db, accountId);
+    tqorm::tqTransaction transaction(db);
+    const int64_t system =
+        tqAddUser(db, accountId, groupId, u"system", u"system", 0, AUTHEN_TYPE_PASSWORD, String());
+    if ((flags & 1) == 0) {
+        tqEnableUser(db, accountId, system, false);
+    } else if (!systemPassword.isEmpty()) {
+        tqEditUserPwd(db, accountId, system, systemPassword, systemEmail);
+    }
+    const struct {
+        const char16_t* name;
+        String memo;
+        int32_t flag;
+        const String& password;
+        const String& email;
+    } others[] = {{u"admin", u"admin", 2, adminPassword, adminEmail},
+                  {u"audit", tqLoadString(u"IDS_AUDIT_DESC"), 4, auditPassword, auditEmail}};
+    for (const auto& u : others) {
+        const int64_t id = tqAddUser(db, accountId, groupId, u.name, u.memo, 0, AUTHEN_TYPE_PASSWORD, String());
+        if ((flags & u.flag) == 0) tqEnableUser(db, accountId, id, false);
+        if (!u.password.isEmpty()) tqEditUserPwd(db, accountId, id, u.password, u.email);
+    }
+    transaction.commit();
+}
+
+void tqUserDBManager::initAdmin(int64_t accountId, int64_t /*unused*/, int32_t flags) {
+    tqInitAdmin(_database, accountId, flags, String(), String(), String(), String(), String(), String());
+}
+
+void tqInitAdminForNas(tqorm::tqDatabase* db, int64_t accountId, const String& password, const String& email) {
+    const int64_t groupId = tqGetDefGroupId(db, accountId);
+    tqorm::tqTransaction transaction(db);
+    const int64_t admin = tqAddUser(db, accountId, groupId, u"admin", u"admin", 0, AUTHEN_TYPE_PASSWORD, String());
+    if (!password.isEmpty()) tqEditUserPwd(db, accountId, admin, password, email);
+    transaction.commit();
+}
+
+int64_t tqUserDBManager::getUserId(int64_t accountId, const String& name) {
+    return tqGetUserId(_database, accountId, name);
+}
+
+bool tqUserDBManager::existUser(int64_t accountId, String name) {
+    try {
+        return tqExistUser(_database, accountId, name);
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+}
+
+int32_t tqUserDBManager::getAuthenType(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    return user.f_authen_type.getValue().intValue;
+}
+
+String tqUserDBManager::getUserName(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    return user.f_user.getValue().text;
+}
+
+String tqUserDBManager::getUserEmail(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    return user.f_email.getValue().text;
+}
+
+String tqUserDBManager::getBackupPassword(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    return user.f_backup_key.getValue().text;
+}
+
+String tqUserDBManager::getUserLoginCode(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    return user.f_login_code.getValue().text;
+}
+
+tqUserHomeInfo tqUserDBManager::getUserHomeInfo(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    tqUserHomeInfo info;
+    info.loginTime = user.f_login_time.getValue().int64Value;
+    info.space = user.f_space.getValue().int64Value;
+    info.useSpace = user.f_use_space.getValue().int64Value;
+    info.clientCount = tqGetUserClientCount(_database, accountId, userId);
+    return info;
+}
+
+int32_t tqUserDBManager::getUserType(int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(_database);
+    getUserRow(user, accountId, userId);
+    return user.f_domain_id.getValue().int64Value == -1 ? 0 : 1;
+}
+
+String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool force) {
+    tqorm::tqTUser user(db);
+    readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    const String name = user.f_user.getValue().text;
+    if (!force && isBuiltInName(name)) throw tqCatalogueError(u"IDS_ADMIN_DEL_ERROR");
+    tqorm::tqTransaction transaction(db);
+    tqRemoveUser(db, accountId, userId);
+    tqDelMailNotify(db, userId);
+    const String idList = String::toString(userId);
+    tqClearAuthenPowers(db, idList);
+    tqClearAuthenClients(db, idList);
+    tqClearAuthenTactics(db, idList);
+    try {
+        user.del();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_USER_ERROR");
+    }
+    transaction.commit();
+    return name;
+}
+
+String tqUserDBManager::delUser(int64_t accountId, int64_t userId) { return tqDelUser(_database, accountId, userId, false); }
+
+void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
+    tqorm::tqTUser user;
+    tqorm::tqSelect select;
+    select.addSource(user);
+    select.fields.push_back(&user.f_user_id);
+    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId));
+    select.orderBy.emplace_back(true, &user.f_user_id);
+    std::vector<tqorm::tqRecord> rows;
+    tqorm::tqTransaction transaction(db);
+    try {
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_ALL_USER_ERROR");
+    }
+    for (const tqorm::tqRecord& row : rows) tqDelUser(db, accountId, row.toInt64(0), true);
+    transaction.commit();
+}
+
+void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const String& code) {
+    tqorm::tqTFuncCode row(db);
+    row.f_user_id.setValue(userId);
+    row.f_func_code.setValue(code);
+    try {
+        row.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_INSERT_USER_POWER_ERROR");
+    }
+}
+
+void tqClearAuthenPowers(tqorm::tqDatabase* db, const String& userIdList) {
+    tqorm::tqTFuncCode row;
+    tqDeleteWhereIn(db, row.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_POWERS_ERROR");
 }

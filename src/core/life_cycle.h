@@ -11,6 +11,13 @@ namespace tqorm {
 class tqDatabase;
 }
 
+// Gives a new user its default job group, CDP job group and tape job group,
+// in that order, all or nothing (inside the caller's transaction when there
+// is one). A kind the user already has a default group of is skipped, so a
+// repeated call leaves one set of default groups. A failing lookup raises
+// the mapping exception; each creator raises its own key.
+void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
+
 // Clears what a user leaves behind: its USB key (tqClearUserUsbKey). Called
 // while the user's row still exists.
 void tqRemoveUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);

@@ -22,6 +22,12 @@
 #include "corra/string.h"
 #include "corra/xml.h"
 
+// Bits of t_user.f_authen_type: the proofs a user's log-in demands (3 both).
+enum tqAuhenType {
+    AUTHEN_TYPE_PASSWORD = 1,
+    AUTHEN_TYPE_USB_KEY = 2,
+};
+
 // One console user.
 struct tqUserInfo {
     int64_t accountId = 0;

@@ -1,0 +1,220 @@
+// User groups: every user belongs to one group of its account.
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "core/column_text.h"
+#include "core/id_list.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
+#include "relmap/relmap.h"
+#include "schema/user_admin_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+using Moves = std::vector<std::pair<String, String>>;
+
+// The group of the account, loaded into `group`; none (or a failing read)
+// raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS".
+void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
+    group.f_account_id.setValue(accountId);
+    group.f_user_group_id.setValue(groupId);
+    tqGetRow(group, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+}
+
+int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
+    tqorm::tqTransaction transaction(db);
+    tqorm::tqTUserGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_default.setValue(1);
+    try {
+        // Only "no row" lets a second default group in.
+        if (group.tryFind()) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+        tqorm::tqTUserGroup created(db);
+        created.f_account_id.setValue(accountId);
+        created.f_group.setValue(tqFitColumn(name, created.f_group));
+        created.f_description.setValue(tqFitColumn(description, created.f_description));
+        created.f_default.setValue(1);
+        created.insert();
+        transaction.commit();
+        return created.f_user_group_id.getValue().int64Value;
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR");
+    }
+}
+
+}  // namespace
+
+int64_t tqCreateDefaultUserGroup(tqorm::tqDatabase* db, int64_t accountId) {
+    const String text = tqLoadString(u"IDS_DEFAULT_USER_GROUP");
+    return createDefaultGroup(db, accountId, text, text);
+}
+
+int64_t tqCreateDefaultUserGroupForNas(tqorm::tqDatabase* db, int64_t accountId) {
+    return createDefaultGroup(db, accountId, u"DefaultGroup", u"Default user group set in advance");
+}
+
+int64_t tqUserDBManager::getDefGroupId(int64_t accountId) { return tqGetDefGroupId(_database, accountId); }
+
+int64_t tqUserDBManager::createDefGroup(int64_t accountId) { return tqCreateDefaultUserGroup(_database, accountId); }
+
+bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
+    tqorm::tqTUserGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_group.setValue(name);
+    return group.tryFind();
+}
+
+int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
+    if (tqExistUserGroup(db, accountId, name)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
+    tqorm::tqTUserGroup group(db);
+    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
+    group.f_account_id.setValue(accountId);
+    group.f_group.setValue(name);
+    group.f_description.setValue(description);
+    try {
+        group.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
+    }
+    return group.f_user_group_id.getValue().int64Value;
+}
+
+void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& userIdList) {
+    const String ids = tqIdListText(userIdList, u"IDS_UPDATE_USER_GROUP_ERROR");
+    if (ids.isEmpty()) return;
+    tqorm::tqTUser user;
+    tqorm::tqUpdate update;
+    update.addSource(user);
+    user.f_user_group_id.setValue(groupId);
+    update.fields.push_back(&user.f_user_group_id);
+    // Only the account's own users move.
+    update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
+                                        tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, ids)));
+    try {
+        db->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_USER_GROUP_ERROR");
+    }
+}
+
+void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& userIdList,
+                    const Moves& moves) {
+    // Everything the host sent is read before the first user moves.
+    std::vector<int64_t> targets;
+    tqParseIdList(userIdList, u"IDS_UPDATE_USER_GROUP_ERROR");
+    for (const auto& move : moves) {
+        targets.push_back(cpp::lang::Int64::getValue(move.first));
+        tqParseIdList(move.second, u"IDS_UPDATE_USER_GROUP_ERROR");
+    }
+    tqorm::tqTransaction transaction(db);
+    tqMoveUsersToGroup(db, accountId, groupId, userIdList);
+    for (std::size_t i = 0; i < moves.size(); ++i) tqMoveUsersToGroup(db, accountId, targets[i], moves[i].second);
+    transaction.commit();
+}
+
+int64_t tqUserDBManager::addGroup(int64_t accountId, const String& name, const String& description,
+                                  const String& userIds, const Moves& moves) {
+    tqorm::tqTransaction transaction(_database);
+    const int64_t id = tqAddUserGroup(_database, accountId, name, description);
+    tqRegroupUsers(_database, accountId, id, userIds, moves);
+    transaction.commit();
+    return id;
+}
+
+String tqUserDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
+                                  const String& userIds, const Moves& moves) {
+    tqorm::tqTUserGroup group(_database);
+    readGroup(group, accountId, groupId);
+    const String oldName = group.f_group.getValue().text;
+    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
+    tqorm::tqTransaction transaction(_database);
+    group.f_group.setValue(name);
+    group.f_description.setValue(description);
+    try {
+        group.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
+    }
+    tqRegroupUsers(_database, accountId, groupId, userIds, moves);
+    transaction.commit();
+    return oldName;
+}
+
+int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, const String& description) {
+    tqorm::tqTUserGroup group(_database);
+    group.f_account_id.setValue(accountId);
+    group.f_group.setValue(name);
+    if (group.tryFind()) return group.f_user_group_id.getValue().int64Value;
+    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
+    group.f_description.setValue(description);
+    try {
+        group.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
+    }
+    return group.f_user_group_id.getValue().int64Value;
+}
+
+void tqUserDBManager::changeUserGroup(int64_t accountId, int64_t groupId, bool enable) {
+    tqorm::tqTUserGroup group(_database);
+    readGroup(group, accountId, groupId);
+    tqorm::tqTUser user;
+    tqorm::tqUpdate update;
+    update.addSource(user);
+    user.f_enable.setValue(enable ? 1 : 0);
+    update.fields.push_back(&user.f_enable);
+    const tqorm::tqRawExpr kept(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin"})));
+    update.condition = tqorm::tqRawExpr(user.f_user_group_id == String::toString(groupId) && !kept);
+    try {
+        _database->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_CHANGE_USER_GROUP_ERROR");
+    }
+}
+
+int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool deleteUsers, String& name) {
+    const int64_t defId = tqGetDefGroupId(_database, accountId);
+    if (groupId == defId) throw tqCatalogueError(u"IDS_DEF_GROUP_DEL_ERROR");
+    tqorm::tqTUserGroup group(_database);
+    readGroup(group, accountId, groupId);
+    name = group.f_group.getValue().text;
+
+    tqorm::tqTransaction transaction(_database);
+    if (deleteUsers) {
+        std::vector<int64_t> userIds;
+        tqGetGroupUserIds(_database, accountId, groupId, userIds);
+        for (const int64_t userId : userIds) delUser(accountId, userId);
+    } else {
+        tqorm::tqTUser user;
+        tqorm::tqUpdate update;
+        update.addSource(user);
+        user.f_user_group_id.setValue(defId);
+        update.fields.push_back(&user.f_user_group_id);
+        update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
+                                            user.f_user_group_id == String::toString(groupId));
+        try {
+            _database->execute(update);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MOVE_USER_TO_GROUP_ERROR");
+        }
+    }
+    try {
+        group.del();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_USER_GROUP_ERROR");
+    }
+    transaction.commit();
+    return defId;
+}
+
+String tqUserDBManager::getGroupById(int64_t accountId, int64_t groupId) {
+    tqorm::tqTUserGroup group(_database);
+    group.f_account_id.setValue(accountId);
+    group.f_user_group_id.setValue(groupId);
+    group.get();
+    return group.f_group.getValue().text;
+}
