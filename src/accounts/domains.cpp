@@ -1,4 +1,5 @@
 // Domains: the directory domains the account's domain users come from.
+#include <map>
 #include <vector>
 
 #include "accounts/user_manager.h"
@@ -68,4 +69,63 @@ void tqGetDomainUserNames(tqorm::tqDatabase* db, int64_t domainId, std::vector<S
         return;
     }
     for (const tqorm::tqRecord& row : rows) names.push_back(row.toString(0));
+}
+
+void tqUserDBManager::getDomainUsers(int64_t accountId, std::vector<tqDomainInfo>& domains) {
+    domains.clear();
+    tqorm::tqTDomain domain;
+    tqorm::tqSelect select;
+    select.addSource(domain);
+    select.fields = {&domain.f_domain_id, &domain.f_domain};
+    select.condition = tqorm::tqRawExpr(domain.f_account_id == String::toString(accountId));
+    select.orderBy.emplace_back(true, &domain.f_domain_id);
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        _database->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        return;
+    }
+    for (const tqorm::tqRecord& row : rows) {
+        tqDomainInfo info;
+        info.domainId = row.toInt64(0);
+        info.domain = row.toString(1);
+        tqGetDomainUserNames(_database, info.domainId, info.users);
+        domains.push_back(info);
+    }
+}
+
+void tqUserDBManager::getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains) {
+    domains.clear();
+    tqorm::tqTUser user;
+    tqorm::tqSelect select;
+    select.addSource(user);
+    select.fields = {&user.f_user_group_id, &user.f_domain_id, &user.f_user, &user.f_memo};
+    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) && user.f_domain_id != u"-1");
+    select.orderBy.emplace_back(true, &user.f_user_id);
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        _database->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        return;
+    }
+    std::map<int64_t, tqDomainInfo> byGroup;
+    for (const tqorm::tqRecord& row : rows) {
+        // A missing memo reads as "NULL"; so does one that says so.
+        String memo = row.toString(3);
+        if (memo.equalsIgnoreCase(u"NULL")) memo = String();
+        const String entry = row.toString(2) + u"#" + memo + u"#";
+        const int64_t groupId = row.toInt64(0);
+        auto it = byGroup.find(groupId);
+        if (it != byGroup.end()) {
+            it->second.users.push_back(entry);
+            continue;
+        }
+        tqDomainInfo info;
+        info.domainId = row.toInt64(1);
+        info.domain = getDomainById(accountId, info.domainId);
+        info.group = getGroupById(accountId, groupId);
+        info.users.push_back(entry);
+        byGroup.emplace(groupId, info);
+    }
+    for (const auto& entry : byGroup) domains.push_back(entry.second);
 }

@@ -184,6 +184,62 @@ class tqUserDBManager {
     int64_t getUnauthenTactics(int64_t accountId, bool isGroup, int64_t userId, int64_t unused,
                                std::vector<tqGroupInfo>& groups);
 
+    // What a user sees: client trees and lists. Members are named
+    // "client (host)".
+
+    // The client groups of the account with the clients the user holds a
+    // row for (bound or not, deleted ones too); `groups` is emptied first;
+    // always 0. Nothing is read for a user without rows.
+    int64_t getAuthenClients(int64_t accountId, int64_t userId, int64_t unused, std::vector<tqGroupInfo>& groups);
+    // The undeleted clients of the account the user holds no row for (all of
+    // them for isGroup true), grouped; always 0.
+    int64_t getUnauthenClients(int64_t accountId, bool isGroup, int64_t userId, int64_t unused,
+                               std::vector<tqGroupInfo>& groups);
+    // The home tree: the user's clients with type, state and binding flags,
+    // grouped; always 0. A binding (f_user_bind_id) to a user who holds no
+    // row for the client counts as no binding.
+    int64_t getAuthenClientsForHome(int64_t accountId, int64_t userId, int64_t unused,
+                                    std::vector<tqAuthenClientGroup>& groups);
+    // Appends the clients the user may see (getAllClientsForUser below), or
+    // only those on line. No such user raises the mapping exception.
+    void getAllClientsForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
+    void getAllClientsOnlineForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
+
+    // Appends, per client group (or per cluster binding of the binding type
+    // `type` 1 or 2), the clients the user may see that carry the agent of a
+    // plug-in category (any, for a text that names none). Clients of no
+    // client group come in a group with id 0 and an empty name; when no
+    // client passes, one such group without members is appended. Nothing is
+    // appended for a user who sees no client.
+    void getBackupClients(int64_t accountId, int64_t userId, const cpp::lang::String& category, int32_t type,
+                          std::vector<tqSourceClientGroup>& groups);
+
+    // User space.
+
+    // The user's used space and the quota that applies to it: its own, else
+    // the account's, else Int64::MAX_VALUE. No such user in the account
+    // raises "IDS_ACCOUNT_USER_NOT_EXITS".
+    void getUserSpace(int64_t accountId, int64_t userId, int64_t& useSpace, int64_t& space);
+    // Adds `delta` to the user's used space and, for a machine code, to the
+    // client's, each in one statement (no lower bound). No such user:
+    // "IDS_ACCOUNT_USER_NOT_EXITS"; its update: "IDS_UPDATE_USER_SPACE_ERROR";
+    // no such client of the account: "IDS_FIND_CLIENT_ERROR"; its update:
+    // "IDS_UPDATE_CLIENT_SPACE_ERROR" (the user's change then stays).
+    void updateUserSpace(int64_t accountId, int64_t userId, const cpp::lang::String& machineCode, int64_t delta);
+    // Name, quota and used space of the user (any account); accountId and id
+    // from the arguments. No such user raises the mapping exception.
+    void getUserInfo(int64_t accountId, int64_t userId, tqUserInfo& info);
+
+    // Domain user lists, in place of what `domains` held.
+
+    // One record per domain of the account with its users' login names; a
+    // failing select gives no record (or no names).
+    void getDomainUsers(int64_t accountId, std::vector<tqDomainInfo>& domains);
+    // One record per user group (ascending id) holding domain users, with
+    // entries "name#memo#"; the record's domain is that of the user met
+    // first. A missing domain or group raises the mapping exception.
+    void getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains);
+
     // Mail notification: one row of switches per user. The account id takes
     // no part.
 
@@ -360,6 +416,32 @@ cpp::lang::String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, boo
 // item that is no number raises cpp::lang::FormatException. Parsed whole
 // before an edit writes anything.
 std::vector<int64_t> tqParseEditIdList(const cpp::lang::String& list);
+
+// Clients visible to a user, as a "," list of client ids in key order
+// (duplicates kept): an ordinary user (role DEV_USER_NORMAL) sees its bound
+// clients; another role its bound clients followed by the account's present
+// clients of a type other than 2 (getAllClientsForUser), or every present
+// client of the account (getAllClientsForAllUser). The role is the
+// caller's. A failing select raises "IDS_GET_ALL_CLIENTS_FOR_USER".
+cpp::lang::String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId);
+cpp::lang::String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId,
+                                          int64_t userId);
+
+// Client trees of a user.
+
+// Appends the account's clients in `clientIdList` (authorised true; nothing
+// read for an empty list) or the undeleted ones not in it (authorised
+// false), as members of their client groups' nodes. A failing select raises
+// "IDS_GET_CLIENTS_INFO_ERROR", a missing group "IDS_GET_CLIENT_GROUP_INFO_ERROR".
+void tqLoadClientTree(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& clientIdList,
+                      std::vector<tqGroupInfo>& groups, bool authorised);
+void tqAddClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqMemberInfo& member,
+                            std::vector<tqGroupInfo>& groups);
+// As tqLoadClientTree (authorised) for the home tree of the user.
+void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId,
+                            const cpp::lang::String& clientIdList, std::vector<tqAuthenClientGroup>& groups);
+void tqAddAuthenClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqAuthenClientInfo& info,
+                                  std::vector<tqAuthenClientGroup>& groups);
 
 // Authorised clients.
 

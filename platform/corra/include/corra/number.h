@@ -21,6 +21,7 @@ public:
 
 class Int64 {
 public:
+    static constexpr int64_t MAX_VALUE = INT64_MAX;
     // As Int::getValue, for the int64 range.
     static int64_t getValue(const String& text);
     static String toString(int64_t value);

@@ -1,0 +1,83 @@
+// User space: the quota that applies to a user and the space it has used.
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
+#include "relmap/relmap.h"
+#include "schema/account_tables.h"
+#include "schema/client_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
+void tqUserDBManager::getUserSpace(int64_t accountId, int64_t userId, int64_t& useSpace, int64_t& space) {
+    tqorm::tqTUser user;
+    tqorm::tqTAccount account;
+    tqorm::tqSelect select;
+    select.addSource(user);
+    select.addSource(account);
+    select.fields = {&user.f_space, &user.f_use_space, &account.f_space};
+    select.condition = tqorm::tqRawExpr(account.f_account_id == String::toString(accountId) &&
+                                        user.f_account_id == account.f_account_id &&
+                                        user.f_user_id == String::toString(userId));
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        _database->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    }
+    if (rows.empty()) throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    const tqorm::tqRecord& row = rows.front();
+    useSpace = row.toInt64(1);
+    space = row.toInt64(0);
+    if (space == 0) space = row.toInt64(2);
+    if (space == 0) space = cpp::lang::Int64::MAX_VALUE;
+}
+
+namespace {
+
+// `column` = `column` + delta on the row of `keyColumn` = key, in one
+// statement; a failure raises the error for `key`.
+void addToColumn(tqorm::tqDatabase* db, const tqorm::tqField& column, const tqorm::tqField& keyColumn,
+                 int64_t keyValue, int64_t delta, const char16_t* failureKey) {
+    tqorm::tqUpdate update;
+    update.sources.push_back(column.type->getTableName());
+    update.addIncrement(column, delta);
+    update.condition = tqorm::tqRawExpr(keyColumn == String::toString(keyValue));
+    try {
+        db->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(failureKey);
+    }
+}
+
+}  // namespace
+
+void tqUserDBManager::updateUserSpace(int64_t accountId, int64_t userId, const String& machineCode, int64_t delta) {
+    tqorm::tqTUser user(_database);
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    // Added by the server: concurrent reports of one user add up.
+    addToColumn(_database, user.f_use_space, user.f_user_id, userId, delta, u"IDS_UPDATE_USER_SPACE_ERROR");
+    if (machineCode.isEmpty()) return;
+    tqorm::tqTClient client(_database);
+    client.f_machine_code.setValue(machineCode);
+    client.f_account_id.setValue(accountId);
+    tqFindRow(client, u"IDS_FIND_CLIENT_ERROR");
+    addToColumn(_database, client.f_used_space, client.f_client_id, client.f_client_id.getValue().int64Value, delta,
+                u"IDS_UPDATE_CLIENT_SPACE_ERROR");
+}
+
+void tqUserDBManager::getUserInfo(int64_t accountId, int64_t userId, tqUserInfo& info) {
+    tqorm::tqTUser user(_database);
+    user.f_user_id.setValue(userId);
+    user.get();
+    info.name = user.f_user.getValue().text;
+    info.space = user.f_space.getValue().int64Value;
+    info.useSpace = user.f_use_space.getValue().int64Value;
+    info.id = userId;
+    info.accountId = accountId;
+}

@@ -1,0 +1,269 @@
+// What a user sees: visible clients, the trees, backup clients, space and
+// domain user lists.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <tuple>
+
+#include "accounts/user_manager.h"
+#include "core/helpers.h"
+#include "kelvo_test/manager_db.h"
+#include "relmap/relmap.h"
+
+namespace {
+
+namespace kt = kelvo::test;
+using cpp::lang::String;
+using Rows = std::vector<std::vector<std::string>>;
+
+class UserViews : public kt::ManagerTest {
+protected:
+    void SetUp() override {
+        kt::ManagerTest::SetUp();
+        manager = tqUserDBManager::createInstance(db);
+        account = kt::addAccount("alpha");
+        admin = kt::addUser(account, "admin");
+        ann = kt::addUser(account, "ann");
+        grpA = clientGroup("grpA");
+        grpB = clientGroup("grpB");
+    }
+    void TearDown() override {
+        tqUserDBManager::delInstance();
+        kt::ManagerTest::TearDown();
+    }
+    int64_t clientGroup(const std::string& name) {
+        return kt::insertRow("t_client_group", {{"f_account_id", static_cast<long long>(account)}, {"f_group", name}});
+    }
+    int64_t client(const std::string& name, int64_t group, int type = 0, int status = 0, int64_t accountId = 0) {
+        return kt::insertRow("t_client", {{"f_account_id", static_cast<long long>(accountId ? accountId : account)},
+                                          {"f_machine_code", "MC-" + name},
+                                          {"f_host_name", "h-" + name},
+                                          {"f_client_name", name},
+                                          {"f_client_group_id", static_cast<long long>(group)},
+                                          {"f_type", type},
+                                          {"f_status", status}});
+    }
+    static void link(int64_t user, int64_t clientId, int bind) {
+        kt::insertRow("t_user_client", {{"f_user_id", static_cast<long long>(user)},
+                                        {"f_client_id", static_cast<long long>(clientId)},
+                                        {"f_bind", bind}});
+    }
+    static std::string s(int64_t v) { return std::to_string(v); }
+    template <class Group>
+    static std::string shape(const std::vector<Group>& groups) {
+        std::string out;
+        for (const auto& g : groups) {
+            out += (out.empty() ? "" : ";") + g.name.toUtf8() + ":";
+            for (std::size_t i = 0; i < g.members.size(); ++i) out += (i ? "," : "") + g.members[i].name.toUtf8();
+        }
+        return out;
+    }
+
+    tqUserDBManager* manager = nullptr;
+    int64_t account = 0, admin = 0, ann = 0, grpA = 0, grpB = 0;
+};
+
+TEST_F(UserViews, VisibleClients) {
+    // Ordinary user: bound rows only.
+    const int64_t c1 = client("c1", grpA);
+    EXPECT_EQ(getAllClientsForUser(db, DEV_USER_NORMAL, account, ann), String());
+    link(ann, c1, 0);
+    EXPECT_EQ(getAllClientsForAllUser(db, DEV_USER_NORMAL, account, ann), String());
+    kt::exec("DELETE FROM t_user_client");
+
+    // Admin with bound client 5 and account clients 5, 6 (and a type-2 and a deleted one).
+    const int64_t c2 = client("c2", grpA);
+    const int64_t nas = client("nas", grpA, 2);
+    const int64_t gone = client("gone", grpA);
+    kt::exec("UPDATE t_client SET f_deleted = 1 WHERE f_client_id = " + s(gone));
+    EXPECT_EQ(getAllClientsForUser(db, DEV_USER_ADMIN, account, admin).toUtf8(), s(c1) + "," + s(c2));
+    link(admin, c1, 1);
+    link(admin, gone, 1);
+    EXPECT_EQ(getAllClientsForUser(db, DEV_USER_ADMIN, account, admin).toUtf8(),
+              s(c1) + "," + s(gone) + "," + s(c1) + "," + s(c2));
+    EXPECT_EQ(getAllClientsForAllUser(db, DEV_USER_ADMIN, account, admin).toUtf8(),
+              s(c1) + "," + s(c2) + "," + s(nas));
+    kt::MissingTable missing("t_user_client");
+    kt::expectCatalogueError([&] { getAllClientsForUser(db, DEV_USER_ADMIN, account, admin); },
+                             u"IDS_GET_ALL_CLIENTS_FOR_USER");
+}
+
+TEST_F(UserViews, PickTrees) {
+    const int64_t a1 = client("a1", grpA);
+    const int64_t b1 = client("b1", grpB);
+    const int64_t a2 = client("a2", grpA);
+    const int64_t gone = client("gone", grpB);
+    kt::exec("UPDATE t_client SET f_deleted = 1 WHERE f_client_id = " + s(gone));
+    client("foreign", grpA, 0, 0, kt::addAccount("beta"));
+
+    std::vector<tqGroupInfo> groups(1);
+    {
+        kt::MissingTable missing("t_client");
+        manager->getAuthenClients(account, ann, 0, groups);  // no rows: nothing read
+        EXPECT_TRUE(groups.empty());
+    }
+    manager->getUnauthenClients(account, false, ann, 0, groups);
+    EXPECT_EQ(shape(groups), "grpA:a1 (h-a1),a2 (h-a2);grpB:b1 (h-b1)");
+    EXPECT_EQ(groups[0].id.toUtf8(), s(grpA));
+
+    link(ann, a2, 1);
+    link(ann, gone, 0);
+    manager->getAuthenClients(account, ann, 0, groups);
+    EXPECT_EQ(shape(groups), "grpA:a2 (h-a2);grpB:gone (h-gone)");
+    manager->getUnauthenClients(account, false, ann, 0, groups);
+    EXPECT_EQ(shape(groups), "grpA:a1 (h-a1);grpB:b1 (h-b1)");
+    manager->getUnauthenClients(account, true, ann, 0, groups);
+    EXPECT_EQ(shape(groups), "grpA:a1 (h-a1),a2 (h-a2);grpB:b1 (h-b1)");
+
+    kt::exec("UPDATE t_client SET f_client_group_id = 999 WHERE f_client_id = " + s(b1));
+    kt::expectCatalogueError([&] { manager->getUnauthenClients(account, true, ann, 0, groups); },
+                             u"IDS_GET_CLIENT_GROUP_INFO_ERROR");
+    (void)a1;
+}
+
+TEST_F(UserViews, HomeTreeFlags) {
+    const int64_t bob = kt::addUser(account, "bob");
+    const int64_t plain = client("plain", grpA, 0, 1);
+    const int64_t nasBound = client("nasBound", grpA, 2);
+    const int64_t nasOpen = client("nasOpen", grpB, 2);
+    const int64_t stale = client("stale", grpB);
+    link(ann, plain, 1);
+    link(ann, nasBound, 1);
+    link(ann, nasOpen, 0);
+    link(ann, stale, 1);
+    const auto bindTo = [](int64_t clientId, int64_t user) {
+        kt::exec("UPDATE t_client SET f_user_bind_id = " + s(user) + " WHERE f_client_id = " + s(clientId));
+    };
+    bindTo(plain, ann);
+    bindTo(nasBound, ann);
+    bindTo(nasOpen, ann);
+    bindTo(stale, bob);  // bob holds no row for it: a stale binding
+    std::vector<tqAuthenClientGroup> groups;
+    manager->getAuthenClientsForHome(account, ann, 0, groups);
+    ASSERT_EQ(shape(groups), "grpA:plain,nasBound;grpB:nasOpen,stale");
+    const auto& a = groups[0].members;
+    const auto& b = groups[1].members;
+    EXPECT_EQ(std::make_tuple(a[0].isBind, a[0].authenClient, a[0].status, a[0].bindId), std::make_tuple(1, 0, 1, ann));
+    EXPECT_EQ(std::make_tuple(a[1].isBind, a[1].authenClient), std::make_tuple(1, 1));
+    EXPECT_EQ(std::make_tuple(b[0].isBind, b[0].authenClient), std::make_tuple(0, 2));
+    EXPECT_EQ(std::make_tuple(b[1].isBind, b[1].authenClient, b[1].bindId), std::make_tuple(0, 0, bob));
+}
+
+TEST_F(UserViews, FlatListsAppend) {
+    client("on", grpA, 0, 1);
+    client("off", grpA, 0, 0);
+    std::vector<tqMemberInfo> members;
+    manager->getAllClientsForUser(account, admin, members);
+    manager->getAllClientsForUser(account, admin, members);
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[0].name.toUtf8(), "on (h-on)");
+    members.clear();
+    manager->getAllClientsOnlineForUser(account, admin, members);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].name.toUtf8(), "on (h-on)");
+    EXPECT_THROW(manager->getAllClientsForUser(account, 99999, members), tqorm::tqORMException);
+}
+
+TEST_F(UserViews, BackupClients) {
+    const auto kinds = [](int64_t clientId, int bits) {
+        kt::exec("UPDATE t_client SET f_agent_kinds = " + s(bits) + " WHERE f_client_id = " + s(clientId));
+    };
+    const int64_t loose = client("loose", 0);   // in no client group
+    const int64_t ora = client("ora", grpA);
+    const int64_t sql = client("sql", grpB);
+    kinds(ora, 2);
+    kinds(sql, 1);
+    const int64_t bind1 = kt::insertRow("t_client_cluster_bind", {{"f_account_id", static_cast<long long>(account)},
+                                                                 {"f_bind_name", "cluster"}, {"f_bind_type", 1}});
+    kt::exec("UPDATE t_client SET f_cluster_bind_id = " + s(bind1) + " WHERE f_client_id = " + s(sql));
+
+    std::vector<tqSourceClientGroup> groups;
+    const String oracle = String(u"@") + tqVendorDomain() + u"/pluginCategory/oracle";
+    manager->getBackupClients(account, admin, u"", 0, groups);
+    ASSERT_EQ(groups.size(), 3u);  // the clients of no group are returned too
+    EXPECT_EQ(groups[0].id, 0);
+    EXPECT_EQ(shape(groups), ":loose (h-loose);grpA:ora (h-ora);grpB:sql (h-sql)");
+
+    groups.clear();
+    manager->getBackupClients(account, admin, oracle, 0, groups);
+    EXPECT_EQ(shape(groups), "grpA:ora (h-ora)");
+    groups.clear();
+    manager->getBackupClients(account, admin, oracle, 1, groups);  // all filtered out
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, 0);
+    EXPECT_TRUE(groups[0].members.empty());
+    groups.clear();
+    manager->getBackupClients(account, admin, u"", 1, groups);
+    EXPECT_EQ(shape(groups), "cluster:sql (h-sql)");
+    groups.clear();
+    manager->getBackupClients(account, admin, u"", 2, groups);
+    EXPECT_EQ(shape(groups), ":");
+    groups.clear();
+    manager->getBackupClients(account, ann, u"", 0, groups);  // sees nothing
+    EXPECT_TRUE(groups.empty());
+    (void)loose;
+}
+
+TEST_F(UserViews, Space) {
+    int64_t used = -1, space = -1;
+    const auto quota = [&](int userSpace, int accountSpace) {
+        kt::exec("UPDATE t_user SET f_space = " + s(userSpace) + " WHERE f_user_id = " + s(ann));
+        kt::exec("UPDATE t_account SET f_space = " + s(accountSpace));
+        manager->getUserSpace(account, ann, used, space);
+        return space;
+    };
+    EXPECT_EQ(quota(100, 500), 100);
+    EXPECT_EQ(quota(0, 500), 500);
+    EXPECT_EQ(quota(0, 0), std::numeric_limits<int64_t>::max());
+    kt::expectCatalogueError([&] { manager->getUserSpace(account + 1, ann, used, space); },
+                             u"IDS_ACCOUNT_USER_NOT_EXITS");
+
+    const int64_t pc = client("pc", grpA);
+    kt::exec("UPDATE t_user SET f_use_space = 200 WHERE f_user_id = " + s(ann));
+    manager->updateUserSpace(account, ann, u"", -300);
+    manager->getUserSpace(account, ann, used, space);
+    EXPECT_EQ(used, -100);
+    manager->updateUserSpace(account, ann, u"MC-pc", 50);
+    EXPECT_EQ(kt::scalar("SELECT f_used_space FROM t_client WHERE f_client_id = " + s(pc)), "50");
+    kt::expectCatalogueError([&] { manager->updateUserSpace(account, ann, u"MC-none", 10); }, u"IDS_FIND_CLIENT_ERROR");
+    manager->getUserSpace(account, ann, used, space);
+    EXPECT_EQ(used, -40);  // the user's change stays
+    kt::expectCatalogueError([&] { manager->updateUserSpace(account + 1, ann, u"", 1); }, u"IDS_ACCOUNT_USER_NOT_EXITS");
+
+    tqUserInfo info;
+    info.email = u"kept";
+    manager->getUserInfo(777, ann, info);
+    EXPECT_EQ(std::make_tuple(info.accountId, info.id, info.name.toUtf8(), info.useSpace, info.email.toUtf8()),
+              std::make_tuple(int64_t{777}, ann, std::string("ann"), int64_t{-40}, std::string("kept")));
+}
+
+TEST_F(UserViews, DomainUserLists) {
+    const int64_t corp = manager->createDomain(account, u"corp");
+    const int64_t lab = manager->createDomain(account, u"lab");
+    const int64_t g2 = kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(account)}, {"f_group", "two"}});
+    const int64_t g4 = kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(account)}, {"f_group", "four"}});
+    kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(account)}, {"f_user", "bob"},
+                             {"f_user_group_id", static_cast<long long>(g4)}, {"f_domain_id", static_cast<long long>(corp)},
+                             {"f_memo", "sales"}});
+    kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(account)}, {"f_user", "eve"},
+                             {"f_user_group_id", static_cast<long long>(g4)}, {"f_domain_id", static_cast<long long>(lab)}});
+    kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(account)}, {"f_user", "cid"},
+                             {"f_user_group_id", static_cast<long long>(g2)}, {"f_domain_id", static_cast<long long>(lab)},
+                             {"f_memo", "Null"}});
+    std::vector<tqDomainInfo> domains(3);
+    manager->getDomainUsersEx(account, domains);
+    ASSERT_EQ(domains.size(), 2u);
+    EXPECT_EQ(domains[0].group.toUtf8(), "two");
+    EXPECT_EQ(domains[0].users, std::vector<String>{u"cid##"});
+    EXPECT_EQ(domains[1].group.toUtf8(), "four");
+    EXPECT_EQ(domains[1].domain.toUtf8(), "corp");  // the user met first
+    EXPECT_EQ(domains[1].users, (std::vector<String>{u"bob#sales#", u"eve##"}));
+
+    manager->getDomainUsers(account, domains);
+    ASSERT_EQ(domains.size(), 2u);
+    EXPECT_EQ(domains[0].users, std::vector<String>{u"bob"});
+    EXPECT_EQ(domains[1].users, (std::vector<String>{u"eve", u"cid"}));
+    EXPECT_TRUE(domains[0].group.isEmpty());
+}
+
+}  // namespace
