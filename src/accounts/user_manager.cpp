@@ -152,8 +152,19 @@ std::vector<int64_t> tqParseEditIdList(const String& list) {
 
 namespace {
 const String kUsbKeyCodePrefix(u"usbkey:");
-}
+const String kVerifyCodePrefix(u"verify:");
+}  // namespace
 
 String tqMakeUsbKeyCode() { return kUsbKeyCodePrefix + makeGUID(); }
 
 bool tqIsUsbKeyCode(const String& code) { return code.startsWith(kUsbKeyCodePrefix); }
+
+String tqVerifyCodeText(const String& code) { return kVerifyCodePrefix + code; }
+
+bool tqIsVerifyCode(const String& code) { return code.startsWith(kVerifyCodePrefix); }
+
+bool tqIsLoginToken(const tqorm::tqField& storedCode, const String& code) {
+    const String& stored = storedCode.getValue().text;
+    if (storedCode.isNull() || stored.isEmpty() || tqIsUsbKeyCode(stored) || tqIsVerifyCode(stored)) return false;
+    return stored == code;
+}

@@ -16,8 +16,9 @@
 #include "records/user_records.h"
 
 namespace tqorm {
+class tqField;
 class tqTUser;
-}
+}  // namespace tqorm
 
 class tqUserDBManager {
     TQ_MANAGER_FRAME(tqUserDBManager);
@@ -136,6 +137,102 @@ class tqUserDBManager {
     // "IDS_DOMAIN_NOT_EXISTS"; a user of another domain, or a local one:
     // "IDS_DOMAIN_USER_NOT_EXITS".
     void delDomainUser(int64_t accountId, int64_t userId, const cpp::lang::String& domain);
+
+    // Log-in and password checks. Passwords, codes and verify codes never
+    // reach a message or a log.
+
+    // Logs a user of the account in with the proofs its authentication
+    // type demands (no type at all: the password): the USB-key code (a key
+    // code or the user's log-in token), then either a log-in token from an
+    // earlier log-in or the password (a domain user's through the local
+    // service). Stamps the log-in time and stores the log-in token (the given
+    // one, or a new one); nothing else of the row is written. Keys: no such
+    // account "IDS_ACCOUNT_NOT_EXITS", user "IDS_ACCOUNT_USER_NOT_EXITS",
+    // disabled "IDS_USER_IS_DISABLE", key "IDS_USB_KEY_AUTH_FAILED", token
+    // "IDS_AUTO_LOGIN_AUTH_FAILED", a password where none is wanted
+    // "IDS_KEY_AUTH_NOT_PASSWORD_ERROR", password "IDS_USER_PASSWORD_ERROR";
+    // a domain user's refusal or time-out as the channel raises it.
+    tqUserLogin login(const cpp::lang::String& accountName, const cpp::lang::String& userName,
+                      const cpp::lang::String& password, const cpp::lang::String& usbKeyCode,
+                      const cpp::lang::String& loginCode);
+    // Tests the password of an enabled user of the account (a domain user's
+    // through the local service) without logging in. Keys as login's.
+    void checkPassword(int64_t accountId, int64_t userId, const cpp::lang::String& password);
+    void checkPassword(const cpp::lang::String& accountName, const cpp::lang::String& userName,
+                       const cpp::lang::String& password);
+
+    // Permission checks and function codes (rights). Codes compare without
+    // letter case.
+
+    // Appends nothing: `codes` becomes the user's function codes (any
+    // account); a failing read leaves it empty.
+    void getFuncCodes(int64_t accountId, int64_t userId, std::vector<cpp::lang::String>& codes);
+    // Allows a request of an enabled user of the account presenting its
+    // current log-in token, when its role may hold the code and it holds it.
+    // Keys: "IDS_USER_LOGIN_CODE_ERROR", "IDS_USER_IS_DISABLE",
+    // "IDS_USER_PERMISSION_ERROR".
+    void checkPermission(int64_t accountId, int64_t userId, const cpp::lang::String& loginCode,
+                         const cpp::lang::String& funcCode);
+    // Tests what the administrator ("admin") of the named account may do - not
+    // who asks. An unknown account raises the mapping exception, a missing
+    // "admin" "IDS_GET_USER_ID_ERROR", a code it may not or does not hold
+    // "IDS_USER_PERMISSION_ERROR".
+    void checkPermission(const cpp::lang::String& accountName, const cpp::lang::String& funcCode);
+    // Replaces the rights of an ordinary user of the account by the "," list
+    // of codes, all or nothing, and describes the change
+    // ("IDS_CLEAR_AUTH_POWERS", "IDS_EDIT_AUTH_POWERS_DESC",
+    // "IDS_EDIT_AUTH_POWERS_DESC2"); skip gives "" and changes nothing. A
+    // built-in user raises "IDS_EDIT_MGRER_POWERS_ERROR", a user outside the
+    // account "IDS_ACCOUNT_USER_NOT_EXITS".
+    cpp::lang::String editAuthenPowers(int64_t accountId, bool skip, int64_t userId, const cpp::lang::String& codes);
+    // Appends the part of the role's function tree the user holds.
+    void getUserPowers(int64_t accountId, int64_t userId, std::vector<tqNodeObject>& nodes);
+    // Appends the rights an ordinary user holds not yet / holds, as groups
+    // (merged into what `groups` holds); always 0. Another role raises
+    // "IDS_EDIT_MGRER_POWERS_ERROR"; an unknown user the mapping exception.
+    int64_t getUnauthenPowers(int64_t accountId, bool skip, int64_t userId, int64_t unused,
+                              std::vector<tqGroupInfo>& groups);
+    int64_t getAuthenPowers(int64_t accountId, int64_t userId, int64_t unused, std::vector<tqGroupInfo>& groups);
+
+private:
+    // The display names of the user's codes, joined by ", ".
+    cpp::lang::String getAuthPowers(int64_t accountId, int64_t userId);
+
+public:
+    // User lists (accounts/user_lists.h has tqGetUserCount and
+    // tqLoadUserGroups). A paged list reads at most 50 users in key order
+    // from `position`, the offset of the page's first row, and advances
+    // `position` by one per user it lists. Its total is tqGetUserCount (users
+    // other than "system" and "admin"), not the number of rows the list can
+    // give. The grouped lists put each user under its group of `groups`
+    // (tqLoadUserGroups; the first group when its own is not there): an
+    // account without groups gives 0 and lists nobody. A failing count
+    // raises "IDS_GET_USER_COUNT_ERROR"; a failing page select lists nobody.
+
+    // Users other than "system" and "admin"; `userId` takes no part.
+    int64_t getUserList(int64_t accountId, int64_t userId, int64_t& position, std::vector<tqUserGroupInfo>& groups);
+    // Users other than "system" (the total is one less than it can list
+    // when the account has "admin").
+    int64_t getUserListForLog(int64_t accountId, int64_t userId, int64_t& position,
+                              std::vector<tqUserGroupInfo>& groups);
+    // Users other than "system" and "audit".
+    int64_t getAuditUserList(int64_t accountId, int64_t& position, std::vector<tqUserGroupInfo>& groups);
+    // Users other than "system", "audit" and "admin", less the requesting
+    // user and, unless includeDomainUsers, domain users; those two are left
+    // out of the total (which starts one lower) and do not advance
+    // `position`. A listed domain user carries its domain's name; a missing
+    // domain raises the mapping exception.
+    int64_t getUserListForShare(int64_t accountId, int64_t userId, int64_t& position,
+                                std::vector<tqUserGroupInfo>& groups, bool includeDomainUsers);
+    // Users other than "system" and "audit", flat, in place of what `users`
+    // held.
+    int64_t getUserListForSearch(int64_t accountId, int64_t& position, std::vector<tqUserInfo>& users);
+    // The account's users of `userIds` in groups, appended to `groups` (not
+    // emptied): one group per run of users of one group id, each read from
+    // t_user_group; no user gives one group with id 0 and no users. An empty
+    // `userIds`, a failing select or a missing group raises the mapping
+    // exception (the groups appended before stay).
+    void getUserList(int64_t accountId, const std::vector<int64_t>& userIds, std::vector<tqUserGroupInfo>& groups);
 
     // Authorised clients: t_user_client rows, one per user and client; a
     // client of type 2 counts for an ordinary user only when its row is
@@ -344,6 +441,14 @@ void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, c
 // `names` held; a failing select leaves it empty.
 void tqGetDomainUserNames(tqorm::tqDatabase* db, int64_t domainId, std::vector<cpp::lang::String>& names);
 
+// Function-code trees as groups: for each node (depth first, its own
+// entries before its children) each entry's codes go into the group of the
+// entry's object (tqAddToGroup).
+void tqNodesToGroups(const std::vector<tqNodeObject>& nodes, std::vector<tqGroupInfo>& groups);
+// Appends the code, with its display name, to the group whose id is
+// `groupCode` (exact), or to a new group of that code.
+void tqAddToGroup(const cpp::lang::String& groupCode, const cpp::lang::String& code, std::vector<tqGroupInfo>& groups);
+
 // Shared functions of the user manager's areas.
 
 // Copies the columns of a user row into `out` (not its domain name, which
@@ -395,15 +500,24 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
 // failing lookup or insert raises the mapping layer's exception unchanged.
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& domain);
 
-// Log-in codes. f_login_code holds the token of a user's last log-in, or the
-// one-time code a USB key presents next. The two kinds are told apart by
-// the key code's prefix, so a key code is never taken for a log-in token;
-// every code without it (those stored before included) is a log-in token.
+// Log-in codes. f_login_code holds the token of a user's last log-in, the
+// one-time code a USB key presents next, or a verify code the host set for
+// an edit of the user. The kinds are told apart by the prefixes of the last
+// two, so neither is ever taken for a log-in token; every code without one
+// (those stored before included) is a log-in token.
 
 // A new one-time USB-key code: the prefix and a new GUID text.
 cpp::lang::String tqMakeUsbKeyCode();
 // Whether a stored code is a USB-key code.
 bool tqIsUsbKeyCode(const cpp::lang::String& code);
+// The stored form of a verify code the host gives.
+cpp::lang::String tqVerifyCodeText(const cpp::lang::String& code);
+// Whether a stored code is a verify code.
+bool tqIsVerifyCode(const cpp::lang::String& code);
+// Whether the stored code of a user row is a log-in token equal to `code`:
+// exact (whole text, letter case), never for a NULL or empty stored code,
+// never for a key or verify code.
+bool tqIsLoginToken(const tqorm::tqField& storedCode, const cpp::lang::String& code);
 
 // The user set of an edit of grants: the ordinary users of the account's
 // user group `id` (isGroup true; tqGetGroupUserIds), or the user `id`, which

@@ -137,7 +137,10 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     const bool keyAdded = stored_type == AUTHEN_TYPE_PASSWORD && (given & AUTHEN_TYPE_USB_KEY) != 0;
     const bool keyDropped = (stored_type & AUTHEN_TYPE_USB_KEY) != 0 && (given & AUTHEN_TYPE_USB_KEY) == 0;
     if (!verifyCode.isEmpty() || keyAdded || keyDropped) {
-        if (verifyCode != user.f_login_code.getValue().text) {
+        // The code set by setVerifyCode (stored marked), or as the stored
+        // code stands.
+        const String& stored = user.f_login_code.getValue().text;
+        if (verifyCode != stored && tqVerifyCodeText(verifyCode) != stored) {
             throw tqCatalogueError(u"IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE");
         }
     }
@@ -198,7 +201,8 @@ void tqUserDBManager::changeUser(int64_t accountId, int64_t userId, bool enable)
 void tqUserDBManager::setVerifyCode(int64_t accountId, int64_t userId, const String& code) {
     tqorm::tqTUser user(_database);
     readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
-    user.f_login_code.setValue(code);
+    // Marked, so the code serves the edit it was set for and never a log-in.
+    user.f_login_code.setValue(tqVerifyCodeText(code));
     user.update();
 }
 

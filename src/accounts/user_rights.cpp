@@ -1,0 +1,179 @@
+// Permission checks and function codes (rights).
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "core/helpers.h"
+#include "core/library.h"
+#include "core/table_loading.h"
+#include "relmap/relmap.h"
+#include "schema/account_tables.h"
+#include "schema/user_admin_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
+void tqUserDBManager::getFuncCodes(int64_t /*accountId*/, int64_t userId, std::vector<String>& codes) {
+    codes.clear();
+    tqorm::tqTFuncCode row;
+    tqorm::tqSelect select;
+    select.addSource(row);
+    select.condition = tqorm::tqRawExpr(row.f_user_id == String::toString(userId));
+    select.orderBy.emplace_back(true, &row.f_func_code_id);
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        _database->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        return;
+    }
+    std::vector<tqorm::tqTFuncCode*> tables;
+    loadTables(rows, tables);
+    for (const tqorm::tqTFuncCode* table : tables) codes.push_back(table->f_func_code.getValue().text);
+    deleteTables(tables);
+}
+
+namespace {
+
+bool holds(const std::vector<String>& codes, const String& funcCode) {
+    for (const String& code : codes) {
+        if (code.getLength() == funcCode.getLength() && code.compareIgnoreCase(funcCode) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void tqUserDBManager::checkPermission(int64_t accountId, int64_t userId, const String& loginCode,
+                                      const String& funcCode) {
+    if (loginCode.isEmpty()) throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
+    tqorm::tqTUser user(_database);
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    try {
+        user.get();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
+    }
+    // Compared here, whole and exact: the column's collation would ignore
+    // letter case and trailing blanks. Only a log-in token counts.
+    if (!tqIsLoginToken(user.f_login_code, loginCode)) throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
+    if (user.f_enable.getValue().intValue == 0) throw tqCatalogueError(u"IDS_USER_IS_DISABLE");
+    if (!tqCheckFuncCodes(tqGetUserRoleFlag(user.f_user.getValue().text), funcCode)) {
+        throw tqCatalogueError(u"IDS_USER_PERMISSION_ERROR");
+    }
+    std::vector<String> codes;
+    getFuncCodes(accountId, userId, codes);
+    if (!holds(codes, funcCode)) throw tqCatalogueError(u"IDS_USER_PERMISSION_ERROR");
+}
+
+void tqUserDBManager::checkPermission(const String& accountName, const String& funcCode) {
+    tqorm::tqTAccount account(_database);
+    account.f_account.setValue(accountName);
+    account.find();
+    const int64_t accountId = account.f_account_id.getValue().int64Value;
+    const int64_t adminId = tqGetUserId(_database, accountId, u"admin");
+    if (!tqCheckFuncCodes(DEV_USER_ADMIN, funcCode)) throw tqCatalogueError(u"IDS_USER_PERMISSION_ERROR");
+    std::vector<String> codes;
+    getFuncCodes(accountId, adminId, codes);
+    if (!holds(codes, funcCode)) throw tqCatalogueError(u"IDS_USER_PERMISSION_ERROR");
+}
+
+String tqUserDBManager::getAuthPowers(int64_t accountId, int64_t userId) {
+    std::vector<String> codes;
+    getFuncCodes(accountId, userId, codes);
+    String names;
+    for (const String& code : codes) {
+        if (!names.isEmpty()) names += String(u", ");
+        names += tqGetObjectName(code);
+    }
+    return names;
+}
+
+String tqUserDBManager::editAuthenPowers(int64_t accountId, bool skip, int64_t userId, const String& codes) {
+    if (skip) return String();
+    // Only an ordinary user of the account has rights to edit.
+    tqorm::tqTUser user(_database);
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    try {
+        user.get();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    }
+    if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
+        throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    }
+    const String idList = String::toString(userId);
+    const String names = tqGetUserNames(_database, idList);
+    const String oldPowers = getAuthPowers(accountId, userId);
+
+    tqorm::tqTransaction transaction(_database);
+    tqClearAuthenPowers(_database, idList);
+    if (codes.isEmpty()) {
+        transaction.commit();
+        return String::format(tqLoadString(u"IDS_CLEAR_AUTH_POWERS"), names, oldPowers);
+    }
+    std::vector<String> items = codes.split(u",", true);
+    if (items.empty()) items.push_back(codes);
+    for (const String& item : items) tqInsertUserFuncCode(_database, userId, item);
+    const String newPowers = getAuthPowers(accountId, userId);
+    transaction.commit();
+    const String removed = tqSubtractList(oldPowers, newPowers);
+    return removed.isEmpty()
+               ? String::format(tqLoadString(u"IDS_EDIT_AUTH_POWERS_DESC2"), names, newPowers)
+               : String::format(tqLoadString(u"IDS_EDIT_AUTH_POWERS_DESC"), names, newPowers, removed);
+}
+
+void tqUserDBManager::getUserPowers(int64_t accountId, int64_t userId, std::vector<tqNodeObject>& nodes) {
+    const DEV_USER_TYPE role = getUserTypeById(userId);
+    std::vector<String> codes;
+    getFuncCodes(accountId, userId, codes);
+    tqGetNodeObjects(role, codes, nodes);
+}
+
+int64_t tqUserDBManager::getAuthenPowers(int64_t accountId, int64_t userId, int64_t /*unused*/,
+                                         std::vector<tqGroupInfo>& groups) {
+    if (getUserTypeById(userId) != DEV_USER_NORMAL) throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    std::vector<tqNodeObject> tree;
+    getUserPowers(accountId, userId, tree);
+    tqNodesToGroups(tree, groups);
+    return 0;
+}
+
+int64_t tqUserDBManager::getUnauthenPowers(int64_t accountId, bool skip, int64_t userId, int64_t /*unused*/,
+                                           std::vector<tqGroupInfo>& groups) {
+    if (skip) return 0;
+    if (getUserTypeById(userId) != DEV_USER_NORMAL) throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    std::vector<String> codes;
+    getFuncCodes(accountId, userId, codes);
+    std::vector<tqNodeObject> tree;
+    tqGetNodeObjects(DEV_USER_NORMAL, tree);
+    tqRemoveFuncCodes(codes, tree);
+    tqNodesToGroups(tree, groups);
+    return 0;
+}
+
+void tqNodesToGroups(const std::vector<tqNodeObject>& nodes, std::vector<tqGroupInfo>& groups) {
+    for (const tqNodeObject& node : nodes) {
+        for (const tqNodeEntry& entry : node.entries) {
+            for (const String& code : entry.funcCodes) tqAddToGroup(entry.objectCode, code, groups);
+        }
+        tqNodesToGroups(node.children, groups);
+    }
+}
+
+void tqAddToGroup(const String& groupCode, const String& code, std::vector<tqGroupInfo>& groups) {
+    tqMemberInfo member;
+    member.id = code;
+    member.name = tqGetObjectName(code);
+    for (tqGroupInfo& group : groups) {
+        if (group.id == groupCode) {
+            group.members.push_back(member);
+            return;
+        }
+    }
+    tqGroupInfo group;
+    group.id = groupCode;
+    group.name = tqGetObjectName(groupCode);
+    group.members.push_back(member);
+    groups.push_back(group);
+}
