@@ -1,6 +1,11 @@
 // Job groups: each user's groups of jobs, one default group per kind.
+#include <vector>
+
 #include "core/column_text.h"
+#include "core/id_list.h"
 #include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -36,4 +41,209 @@ int64_t tqCreateDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_
 int64_t tqCreateDefaultCdpJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     return insertDefaultGroup(db, accountId, userId, JOB_GROUP_CDP, u"IDS_USER_DEFAULT_CDP_JOB_GROUP",
                               u"IDS_USER_DEFAULT_CDP_JOB_GROUP_DES", u"IDS_CREATE_DEFAULT_CDP_GROUP_FAILED");
+}
+
+namespace {
+
+// Whose a group is.
+struct GroupOwner {
+    int64_t accountId = 0;
+    int64_t userId = 0;
+
+    bool operator==(const GroupOwner& other) const {
+        return accountId == other.accountId && userId == other.userId;
+    }
+};
+
+// The owner of group `groupId`; false when there is no such group. A failing
+// read raises its tqorm::tqORMException.
+bool findGroupOwner(tqorm::tqDatabase* db, int64_t groupId, GroupOwner& owner) {
+    tqorm::tqTJobGroup group(db);
+    group.f_job_group_id.setValue(groupId);
+    if (!group.tryGet()) return false;
+    owner.accountId = group.f_account_id.getValue().int64Value;
+    owner.userId = group.f_user_id.getValue().int64Value;
+    return true;
+}
+
+// One statement: the jobs of `ids` (a parsed, non-empty id list) whose group
+// belongs to `owner` go into group `groupId`. Raises tqorm::tqORMException.
+void moveOwnersJobs(tqorm::tqDatabase* db, int64_t groupId, const GroupOwner& owner, const String& ids) {
+    tqorm::tqTJob job;
+    tqorm::tqTJobGroup current;
+    tqorm::tqUpdate update;
+    update.addSource(job);
+    update.addSource(current);
+    job.f_job_group_id.setValue(groupId);
+    update.fields.push_back(&job.f_job_group_id);
+    update.condition = tqorm::tqRawExpr(tqorm::tqIn(job.f_job_id, ids) &&
+                                        job.f_job_group_id == current.f_job_group_id &&
+                                        current.f_account_id == String::toString(owner.accountId) &&
+                                        current.f_user_id == String::toString(owner.userId));
+    db->execute(update);
+}
+
+// One move of tqAssignJobGroups, its list already parsed.
+struct Move {
+    int64_t target;
+    String ids;
+};
+
+}  // namespace
+
+bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
+                       tqJobGroupType type) {
+    tqorm::tqTJobGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_user_id.setValue(userId);
+    group.f_job_group.setValue(name);
+    group.f_type.setValue(static_cast<int32_t>(type));
+    return group.tryFind();
+}
+
+int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
+                         const String& description, tqJobGroupType type) {
+    tqorm::tqTJobGroup group(db);
+    tqRequireFits(name, group.f_job_group, u"IDS_ADD_JOB_GROUP_ERROR");
+    tqRequireFits(description, group.f_description, u"IDS_ADD_JOB_GROUP_ERROR");
+    bool exists = false;
+    try {
+        exists = tqIsJobGroupExist(db, accountId, userId, name, type);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_JOB_GROUP_ERROR");
+    }
+    if (exists) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
+    group.f_account_id.setValue(accountId);
+    group.f_user_id.setValue(userId);
+    group.f_job_group.setValue(name);
+    group.f_description.setValue(description);
+    group.f_type.setValue(static_cast<int32_t>(type));
+    try {
+        group.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_JOB_GROUP_ERROR");
+    }
+    return group.f_job_group_id.getValue().int64Value;
+}
+
+void tqMoveJobsToGroup(tqorm::tqDatabase* db, int64_t groupId, const String& jobIdList) {
+    const String ids = tqIdListText(jobIdList, u"IDS_UPDATE_JOB_GROUP_ERROR");
+    if (ids.isEmpty()) return;
+    try {
+        GroupOwner owner;
+        if (!findGroupOwner(db, groupId, owner)) return;
+        moveOwnersJobs(db, groupId, owner, ids);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_JOB_GROUP_ERROR");
+    }
+}
+
+void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const String& jobIdList,
+                       const std::vector<std::pair<String, String>>& moves) {
+    // Every list is read before the first write.
+    std::vector<Move> plan;
+    plan.push_back(Move{groupId, tqIdListText(jobIdList, u"IDS_UPDATE_JOB_GROUP_ERROR")});
+    for (const auto& move : moves) {
+        const int64_t target = cpp::lang::Int64::getValue(move.first);
+        plan.push_back(Move{target, tqIdListText(move.second, u"IDS_UPDATE_JOB_GROUP_ERROR")});
+    }
+
+    tqorm::tqTransaction transaction(db);
+    try {
+        GroupOwner owner;
+        if (!findGroupOwner(db, groupId, owner)) return;
+        for (const Move& move : plan) {
+            if (move.ids.isEmpty()) continue;
+            // A target of another account or user takes no job.
+            GroupOwner targetOwner;
+            if (move.target != groupId && (!findGroupOwner(db, move.target, targetOwner) || !(targetOwner == owner))) {
+                continue;
+            }
+            moveOwnersJobs(db, move.target, owner, move.ids);
+        }
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_JOB_GROUP_ERROR");
+    }
+    transaction.commit();
+}
+
+int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type) {
+    tqorm::tqTJobGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_user_id.setValue(userId);
+    group.f_type.setValue(static_cast<int32_t>(type));
+    group.f_default.setValue(1);
+    tqFindRow(group, u"IDS_DEF_JOB_GROUP_NOT_EXISTS");
+    return group.f_job_group_id.getValue().int64Value;
+}
+
+int64_t tqJobDBManager::addGroup(int64_t accountId, int64_t userId, const String& name, const String& description,
+                                 const String& jobIdList, const std::vector<std::pair<String, String>>& moves,
+                                 tqJobGroupType type) {
+    tqorm::tqTransaction transaction(_database);
+    const int64_t groupId = tqInsertJobGroup(_database, accountId, userId, name, description, type);
+    tqAssignJobGroups(_database, groupId, jobIdList, moves);
+    transaction.commit();
+    return groupId;
+}
+
+void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
+                               const String& jobIdList, const std::vector<std::pair<String, String>>& moves) {
+    tqorm::tqTJobGroup group(_database);
+    tqRequireFits(name, group.f_job_group, u"IDS_MODIFY_JOB_GROUP_ERROR");
+    tqRequireFits(description, group.f_description, u"IDS_MODIFY_JOB_GROUP_ERROR");
+    group.f_account_id.setValue(accountId);
+    group.f_job_group_id.setValue(groupId);
+    tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
+
+    tqorm::tqTransaction transaction(_database);
+    group.f_job_group.setValue(name);
+    group.f_description.setValue(description);
+    try {
+        group.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MODIFY_JOB_GROUP_ERROR");
+    }
+    tqAssignJobGroups(_database, groupId, jobIdList, moves);
+    transaction.commit();
+}
+
+int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t groupId) {
+    tqorm::tqTJobGroup group(_database);
+    group.f_account_id.setValue(accountId);
+    group.f_user_id.setValue(userId);
+    group.f_job_group_id.setValue(groupId);
+    tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
+    if (group.f_default.getValue().intValue != 0) throw tqCatalogueError(u"IDS_DEF_JOB_GROUP_DEL_ERROR");
+    const int64_t defaultId = tqGetDefaultJobGroup(_database, accountId, userId,
+                                                   static_cast<tqJobGroupType>(group.f_type.getValue().intValue));
+
+    tqorm::tqTransaction transaction(_database);
+    try {
+        tqorm::tqTJob job;
+        tqorm::tqUpdate update;
+        update.addSource(job);
+        job.f_job_group_id.setValue(defaultId);
+        update.fields.push_back(&job.f_job_group_id);
+        update.condition = tqorm::tqRawExpr(job.f_job_group_id == String::toString(groupId));
+        _database->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MOVE_JOB_TO_GROUP_ERROR");
+    }
+    try {
+        group.del();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_JOB_GROUP_ERROR");
+    }
+    transaction.commit();
+    return defaultId;
+}
+
+void tqJobDBManager::getJobGroupInfo(int64_t groupId, tqJobGroupTree& tree) {
+    tqorm::tqTJobGroup group(_database);
+    group.f_job_group_id.setValue(groupId);
+    tqGetRow(group, u"IDS_SPECIAL_JOBGROUP_NOT_EXIST");
+    tree.id = groupId;
+    tree.name = group.f_job_group.getValue().text;
+    tree.description = group.f_description.getValue().text;
 }

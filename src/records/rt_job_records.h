@@ -17,7 +17,10 @@ enum tqRTStatusType : int32_t {
     // Matches every status; used only as a filter value when listing jobs.
     TQ_RT_STATUS_ANY = 0,
     // The status a job or body is created with.
-    TQ_RT_STATUS_NEW = 3
+    TQ_RT_STATUS_NEW = 3,
+    // The same two values under the names the managers' interfaces use.
+    RT_STATUS_ANY = TQ_RT_STATUS_ANY,
+    RT_STATUS_INITIAL = TQ_RT_STATUS_NEW
 };
 
 // One execution body of a real-time job: one machine taking part in it.

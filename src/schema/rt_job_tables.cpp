@@ -5,7 +5,9 @@
 namespace tqorm {
 
 TQ_DEFINE_TABLE(tqTRtJob, kTRtJob, TQ_RT_JOB_COLUMNS)
+TQ_DEFINE_INDEX(kTRtJob, f_account_id, f_user_id)
 TQ_DEFINE_TABLE(tqTRtBody, kTRtBody, TQ_RT_BODY_COLUMNS)
+TQ_DEFINE_INDEX(kTRtBody, f_execbody_mac, f_rt_job_id)
 TQ_DEFINE_TABLE(tqTRtPausePeriod, kTRtPausePeriod, TQ_RT_PAUSE_PERIOD_COLUMNS)
 TQ_DEFINE_TABLE(tqTMediaSyncJob, kTMediaSyncJob, TQ_MEDIA_SYNC_JOB_COLUMNS)
 

@@ -1,0 +1,96 @@
+// What the job tests share: row builders for jobs, groups and real-time
+// rows, and the check of an error that carries its cause.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/library.h"
+#include "corra/exception.h"
+#include "kelvo_test/manager_db.h"
+#include "relmap/exception.h"
+
+namespace jobs_testing {
+
+namespace kt = kelvo::test;
+using Rows = std::vector<std::vector<std::string>>;
+
+inline std::string s(int64_t v) { return std::to_string(v); }
+inline long long n(int64_t v) { return static_cast<long long>(v); }
+
+inline int64_t addGroup(int64_t accountId, int64_t userId, const std::string& name, int type, int isDefault = 0) {
+    return kt::insertRow("t_job_group", {{"f_account_id", n(accountId)},
+                                         {"f_user_id", n(userId)},
+                                         {"f_job_group", name},
+                                         {"f_default", isDefault},
+                                         {"f_description", name + " jobs"},
+                                         {"f_type", type}});
+}
+
+inline int64_t addJob(int64_t groupId, const std::string& name, int64_t rtJobId = 0, int deleted = 0) {
+    return kt::insertRow("t_job", {{"f_job_group_id", n(groupId)},
+                                   {"f_strategy_id", 0},
+                                   {"f_job_name", name},
+                                   {"f_job_type", "file"},
+                                   {"f_rt_job_id", n(rtJobId)},
+                                   {"f_deleted", deleted}});
+}
+
+inline int64_t addRTJob(int64_t accountId, int64_t userId, const std::string& name, const std::string& type,
+                        int status = 3, int deleted = 0) {
+    return kt::insertRow("t_rt_job", {{"f_account_id", n(accountId)},
+                                      {"f_user_id", n(userId)},
+                                      {"f_rt_job_name", name},
+                                      {"f_rt_job_type", type},
+                                      {"f_status", status},
+                                      {"f_deleted", deleted}});
+}
+
+inline int64_t addBody(int64_t rtJobId, const std::string& mac, int status = 3, const std::string& text = "",
+                       int deleted = 0) {
+    return kt::insertRow("t_rt_body", {{"f_rt_job_id", n(rtJobId)},
+                                       {"f_status", status},
+                                       {"f_status_desc", text},
+                                       {"f_execbody_mac", mac},
+                                       {"f_deleted", deleted}});
+}
+
+// Runs f and checks that it raised the library's error for `key` whose cause
+// carries `causeId` (the mapping layer's id or the server's error number).
+inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key, int causeId) {
+    const std::string name = cpp::lang::String(key).toUtf8();
+    try {
+        f();
+        ADD_FAILURE() << "no exception; expected " << name;
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_EQ(typeid(e), typeid(cpp::lang::Exception)) << name << ": " << e.toString().toUtf8();
+        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8()) << name;
+        EXPECT_NE(e.getMessage().toUtf8(), name) << "the catalogue has no text for " << name;
+        EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID) << name;
+        ASSERT_NE(e.getCause(), nullptr) << name;
+        EXPECT_EQ(e.getCause()->getErrorId(), causeId) << name << ": " << e.getCause()->toString().toUtf8();
+    }
+}
+
+// Runs f and checks that the mapping layer's own exception with `errorId`
+// reached the caller unchanged.
+inline void expectORMError(const std::function<void()>& f, int errorId) {
+    try {
+        f();
+        ADD_FAILURE() << "no exception; expected the mapping layer's error " << errorId;
+    } catch (const tqorm::tqORMException& e) {
+        EXPECT_EQ(e.getErrorId(), errorId) << e.toString().toUtf8();
+    } catch (const cpp::lang::Exception& e) {
+        ADD_FAILURE() << "not the mapping layer's error: " << e.toString().toUtf8();
+    }
+}
+
+// The error number a FailingStatement trigger makes the server raise.
+constexpr int kSignalled = 1644;
+
+}  // namespace jobs_testing
