@@ -5,7 +5,10 @@
 namespace tqorm {
 
 TQ_DEFINE_TABLE(tqTMediaSvr, kTMediaSvr, TQ_MEDIA_SVR_COLUMNS)
+TQ_DEFINE_INDEX(kTMediaSvr, f_machine_code)
+TQ_DEFINE_INDEX(kTMediaSvr, f_host_name)
 TQ_DEFINE_TABLE(tqTMedia, kTMedia, TQ_MEDIA_COLUMNS)
+TQ_DEFINE_INDEX(kTMedia, f_name)
 TQ_DEFINE_TABLE(tqTBufferSvr, kTBufferSvr, TQ_BUFFER_SVR_COLUMNS)
 
 }  // namespace tqorm

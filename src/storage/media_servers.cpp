@@ -1,12 +1,19 @@
 // The media-server registry: servers register, report and are looked up.
 #include <vector>
 
+#include "core/column_text.h"
+#include "core/library.h"
 #include "core/row_reads.h"
+#include "corra/system.h"
+#include "hostrim/hostrim.h"
+#include "nodebook/nodebook.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
 #include "storage/media_manager.h"
 
 namespace {
+
+using cpp::lang::String;
 
 tqorm::tqTMediaSvr& findServer(tqorm::tqTMediaSvr& server, int64_t mediaSvrId) {
     server.f_media_svr_id.setValue(mediaSvrId);
@@ -14,7 +21,107 @@ tqorm::tqTMediaSvr& findServer(tqorm::tqTMediaSvr& server, int64_t mediaSvrId) {
     return server;
 }
 
+// Loads into `row` the row with the lowest `key` among those `condition`
+// holds for; false, and `row` unchanged, when there is none. A failing
+// select raises its tqORMException.
+bool loadFirstRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& key, const tqorm::tqExpr& condition) {
+    tqorm::tqSelect select;
+    select.addSource(row);
+    select.addFields(&row.fields);
+    select.condition = tqorm::tqRawExpr(condition);
+    select.orderBy.emplace_back(true, &key);
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    if (rows.empty()) return false;
+    row.loadRecord(rows.front());
+    return true;
+}
+
+// Column 0 of the first row (lowest server id) of a one-column select over
+// t_media_svr; the empty text when no row matches. A failing select raises
+// its tqORMException.
+String firstServerText(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, tqorm::tqField& column,
+                       const tqorm::tqExpr& condition) {
+    tqorm::tqSelect select;
+    select.addSource(server);
+    select.fields.push_back(&column);
+    select.condition = tqorm::tqRawExpr(condition);
+    select.orderBy.emplace_back(true, &server.f_media_svr_id);
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    return rows.empty() ? String() : rows.front().toString(0);
+}
+
+// Whether `machineCode` is the code of the machine that runs the library:
+// that server is a default server.
+bool isLocalMachine(const String& machineCode) { return tqGetMachineCode() == machineCode; }
+
+// The record of a loaded t_media_svr row, as the lookups by id and by machine
+// code give it: isDefault only for f_default exactly 1; isCache not read.
+tqMediaSvrInfo serverRecord(const tqorm::tqTMediaSvr& server) {
+    tqMediaSvrInfo info;
+    info.id = server.f_media_svr_id.getValue().int64Value;
+    info.accountId = server.f_account_id.getValue().int64Value;
+    info.hostName = server.f_host_name.getValue().text;
+    info.machineCode = server.f_machine_code.getValue().text;
+    info.lanIp = server.f_lan_ip.getValue().text;
+    info.wanIp = server.f_wan_ip.getValue().text;
+    info.optPort = server.f_opt_port.getValue().intValue;
+    info.svrPort = server.f_svr_port.getValue().intValue;
+    info.osType = server.f_os_type.getValue().intValue;
+    info.status = server.f_status.getValue().intValue;
+    info.version = server.f_version.getValue().text;
+    info.isDefault = server.f_default.getValue().intValue == 1;
+    info.osName = cpp::system::Environment::getOSVerName(info.osType);
+    info.type = server.f_type.getValue().intValue;
+    return info;
+}
+
+// Assigns the member only when the value differs from the loaded one, so that
+// the row update writes only what the report changes.
+void assignIfDifferent(tqorm::tqField& column, const String& value) {
+    if (!(column.getValue().text == value)) column.setValue(value);
+}
+void assignIfDifferent(tqorm::tqField& column, int64_t value) {
+    if (column.getValue().int64Value != value) column.setValue(value);
+}
+
+// The insertion of a new server (addMediaSvr); with `storeCacheFlag`,
+// f_is_cache takes the record's isCache, as a first registration needs.
+int64_t insertServer(tqorm::tqDatabase* db, const tqMediaSvrInfo& info, bool storeCacheFlag) {
+    tqorm::tqTMediaSvr server(db);
+    server.f_host_name.setValue(info.hostName);
+    server.f_machine_code.setValue(info.machineCode);
+    server.f_lan_ip.setValue(info.lanIp);
+    server.f_wan_ip.setValue(info.wanIp);
+    server.f_opt_port.setValue(info.optPort);
+    server.f_svr_port.setValue(info.svrPort);
+    server.f_os_type.setValue(info.osType);
+    server.f_status.setValue(info.status);
+    server.f_version.setValue(info.version);
+    server.f_default.setValue(info.isDefault ? 1 : 0);
+    server.f_account_id.setValue(info.accountId);
+    if (storeCacheFlag) server.f_is_cache.setValue(info.isCache ? 1 : 0);
+    // A deployment with a default-server account keeps backups on its media
+    // servers; one without uses them to synchronise media.
+    server.f_type.setValue(tqGetDefSvrInfo().accountName.isEmpty() ? MEDIA_SVR_TYPE_SYNC : MEDIA_SVR_TYPE_BACKUP);
+
+    tqorm::tqTransaction tx(db);
+    server.insert();
+    const int64_t id = server.f_media_svr_id.getValue().int64Value;
+    if (!info.isDefault && (id == 1 || isLocalMachine(info.machineCode))) {
+        server.f_default.setValue(1);
+        server.update();
+    }
+    tx.commit();
+    return id;
+}
+
 }  // namespace
+
+// --- Free lookups ---
 
 cpp::lang::String tqGetMediaSvrName(tqorm::tqDatabase* db, int64_t mediaSvrId) {
     tqorm::tqTMediaSvr server(db);
@@ -28,14 +135,8 @@ cpp::lang::String tqGetMediaSvrMachineCode(tqorm::tqDatabase* db, int64_t mediaS
 
 cpp::lang::String tqGetMediaSvrNameByMac(tqorm::tqDatabase* db, cpp::lang::String machineCode) {
     tqorm::tqTMediaSvr server;
-    tqorm::tqSelect select;
-    select.addSource(server);
-    select.fields.push_back(&server.f_host_name);
-    select.condition = tqorm::tqRawExpr(server.f_machine_code == machineCode);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
     // An unregistered machine has no name; its callers show an empty one.
-    return rows.empty() ? cpp::lang::String() : rows.front().toString(0);
+    return firstServerText(db, server, server.f_host_name, server.f_machine_code == machineCode);
 }
 
 cpp::lang::String tqGetMediaName(tqorm::tqDatabase* db, int64_t mediaId) {
@@ -47,7 +148,196 @@ cpp::lang::String tqGetMediaName(tqorm::tqDatabase* db, int64_t mediaId) {
 
 int64_t tqGetMediaId(tqorm::tqDatabase* db, const cpp::lang::String& name) {
     tqorm::tqTMedia media(db);
-    media.f_name.setValue(name);
-    tqFindRow(media, u"IDS_FIND_MEDIA_ERROR");
-    return media.f_media_id.getValue().int64Value;
+    try {
+        if (loadFirstRow(db, media, media.f_media_id, media.f_name == name)) {
+            return media.f_media_id.getValue().int64Value;
+        }
+    } catch (const tqorm::tqORMException&) {
+    }
+    throw tqCatalogueError(u"IDS_FIND_MEDIA_ERROR");
+}
+
+// --- Registration ---
+
+int64_t tqMediaDBManager::addMediaSvr(const tqMediaSvrInfo& info) { return insertServer(_database, info, false); }
+
+int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
+    tqorm::tqTMediaSvr server(_database);
+    if (!loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == info.machineCode)) {
+        // A cache server registers through here: its first row says so.
+        return insertServer(_database, info, true);
+    }
+    const int64_t id = server.f_media_svr_id.getValue().int64Value;
+    const String storedName = server.f_host_name.getValue().text;
+
+    // A report that changes none of these leaves the row alone; the kind and
+    // the default flag are not the server's to report.
+    const bool unchanged = storedName == info.hostName && server.f_lan_ip.getValue().text == info.lanIp &&
+                           server.f_wan_ip.getValue().text == info.wanIp &&
+                           server.f_opt_port.getValue().intValue == info.optPort &&
+                           server.f_svr_port.getValue().intValue == info.svrPort &&
+                           server.f_os_type.getValue().intValue == info.osType &&
+                           server.f_status.getValue().intValue == info.status &&
+                           server.f_version.getValue().text == info.version &&
+                           (server.f_is_cache.getValue().intValue != 0) == info.isCache &&
+                           server.f_account_id.getValue().int64Value == info.accountId;
+    if (unchanged) return id;
+
+    const char16_t* const kUpdateError = u"IDS_UPDATE_MEDIA_SVR_INFO_ERROR";
+    tqRequireFits(info.hostName, server.f_host_name, kUpdateError);
+    tqRequireFits(info.machineCode, server.f_machine_code, kUpdateError);
+    tqRequireFits(info.lanIp, server.f_lan_ip, kUpdateError);
+    tqRequireFits(info.wanIp, server.f_wan_ip, kUpdateError);
+    tqRequireFits(info.version, server.f_version, kUpdateError);
+
+    if (storedName != info.hostName) {
+        // Names compare as the server compares them (without letter case),
+        // so the server's own row is left out: a change of case is a rename
+        // of its own, not a clash.
+        tqorm::tqTMediaSvr other;
+        tqorm::tqSelect select;
+        select.addSource(other);
+        select.fields.push_back(&other.f_media_svr_id);
+        select.condition = tqorm::tqRawExpr(other.f_host_name == info.hostName &&
+                                            other.f_media_svr_id != String::toString(id));
+        select.limit = 1;
+        std::vector<tqorm::tqRecord> rows;
+        _database->execute(select, &rows);
+        if (!rows.empty()) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
+    }
+
+    assignIfDifferent(server.f_host_name, info.hostName);
+    assignIfDifferent(server.f_machine_code, info.machineCode);
+    assignIfDifferent(server.f_lan_ip, info.lanIp);
+    assignIfDifferent(server.f_wan_ip, info.wanIp);
+    assignIfDifferent(server.f_opt_port, info.optPort);
+    assignIfDifferent(server.f_svr_port, info.svrPort);
+    assignIfDifferent(server.f_os_type, info.osType);
+    assignIfDifferent(server.f_status, info.status);
+    assignIfDifferent(server.f_version, info.version);
+    assignIfDifferent(server.f_is_cache, info.isCache ? 1 : 0);
+    assignIfDifferent(server.f_account_id, info.accountId);
+    if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
+    try {
+        server.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(kUpdateError);
+    }
+    return id;
+}
+
+// --- Reads ---
+
+tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoById(int64_t id) {
+    tqorm::tqTMediaSvr server(_database);
+    server.f_media_svr_id.setValue(id);
+    tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
+    return serverRecord(server);
+}
+
+tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoByMachineCode(const cpp::lang::String& machineCode) {
+    tqorm::tqTMediaSvr server(_database);
+    try {
+        if (loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == machineCode)) {
+            return serverRecord(server);
+        }
+    } catch (const tqorm::tqORMException&) {
+    }
+    throw tqCatalogueError(u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
+}
+
+tqMediaSvrInfo tqMediaDBManager::findFirstOnlineSvr() {
+    tqorm::tqTMediaSvr server;
+    tqorm::tqSelect select;
+    select.addSource(server);
+    for (tqorm::tqField* column :
+         {&server.f_media_svr_id, &server.f_host_name, &server.f_machine_code, &server.f_lan_ip, &server.f_wan_ip,
+          &server.f_opt_port, &server.f_svr_port, &server.f_os_type, &server.f_status, &server.f_version,
+          &server.f_default, &server.f_type}) {
+        select.fields.push_back(column);
+    }
+    select.condition = tqorm::tqRawExpr(server.f_status == String::toString(SVR_STATUS_ONLINE));
+    select.orderBy.emplace_back(true, &server.f_media_svr_id);
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    _database->execute(select, &rows);
+    if (rows.empty()) throw tqCatalogueError(u"IDS_NO_MEDIA_ONLINE");
+
+    const tqorm::tqRecord& row = rows.front();
+    tqMediaSvrInfo info;
+    info.id = row.toInt64(0);
+    info.hostName = row.toString(1);
+    info.machineCode = row.toString(2);
+    info.lanIp = row.toString(3);
+    info.wanIp = row.toString(4);
+    info.optPort = row.toInt(5);
+    info.svrPort = row.toInt(6);
+    info.osType = row.toInt(7);
+    info.status = row.toInt(8);
+    info.version = row.toString(9);
+    info.isDefault = row.toBool(10);
+    info.type = row.toInt(11);
+    return info;
+}
+
+cpp::lang::String tqMediaDBManager::getMediaSvrName(int64_t id) { return tqGetMediaSvrName(_database, id); }
+
+int64_t tqMediaDBManager::getMediaSvrId(cpp::lang::String machineCode) {
+    tqorm::tqTMediaSvr server(_database);
+    if (!loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == machineCode)) {
+        throw tqorm::tqORMException(String(u"no media server has the machine code"), tqorm::TQ_ERR_NO_ROW);
+    }
+    return server.f_media_svr_id.getValue().int64Value;
+}
+
+cpp::lang::String tqMediaDBManager::getMachineCode(int64_t id) {
+    tqorm::tqTMediaSvr server;
+    return firstServerText(_database, server, server.f_machine_code, server.f_media_svr_id == String::toString(id));
+}
+
+cpp::lang::String tqMediaDBManager::getMediaName(cpp::lang::String machineCode) {
+    return tqGetMediaSvrNameByMac(_database, machineCode);
+}
+
+// --- Kind and status ---
+
+int64_t tqMediaDBManager::setMediaSvrType(int64_t id, int32_t type) {
+    tqorm::tqTMediaSvr server(_database);
+    server.f_media_svr_id.setValue(id);
+    tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
+    server.f_type.setValue(type);
+    try {
+        server.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_SET_MEDIA_SVR_TYPE_ERROR");
+    }
+    return id;
+}
+
+namespace {
+
+// Sets f_status to off line on the rows `condition` holds for.
+void setOffLine(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const tqorm::tqRawExpr& condition) {
+    tqorm::tqUpdate update;
+    update.addSource(server);
+    server.f_status.setValue(SVR_STATUS_OFFLINE);
+    update.fields.push_back(&server.f_status);
+    update.condition = condition;
+    try {
+        db->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_REFRESH_SVR_STATUS_ERROR");
+    }
+}
+
+}  // namespace
+
+void tqMediaDBManager::setAllSvrsOffLine() {
+    tqorm::tqTMediaSvr server;
+    setOffLine(_database, server, tqorm::tqRawExpr());
+}
+
+void tqMediaDBManager::setSpecifiedSvrOffLine(const cpp::lang::String& machineCode) {
+    tqorm::tqTMediaSvr server;
+    setOffLine(_database, server, tqorm::tqRawExpr(server.f_machine_code == machineCode));
 }

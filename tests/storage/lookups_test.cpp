@@ -30,6 +30,14 @@ TEST_F(MediaLookups, FoundByIdNameAndMachineCode) {
     EXPECT_EQ(tqGetMediaId(db, u"disk-a"), disk);
 }
 
+TEST_F(MediaLookups, SeveralRowsGiveTheFirstById) {
+    kt::addMediaSvr(1, "store-1b", "MC-S1");
+    const int64_t otherServer = kt::addMediaSvr(1, "store-2", "MC-S2");
+    kt::addMedia(otherServer, "disk-a");
+    EXPECT_EQ(tqGetMediaSvrNameByMac(db, u"MC-S1").toUtf8(), "store-1");
+    EXPECT_EQ(tqGetMediaId(db, u"disk-a"), disk);
+}
+
 TEST_F(MediaLookups, AbsentOrFailing) {
     const std::vector<std::pair<const char*, std::function<void()>>> lookups = {
         {"server name", [&] { tqGetMediaSvrName(db, server + 1); }},
