@@ -1,5 +1,5 @@
-// Plain value records of tape libraries: drives, slots, libraries, tape
-// sets and tape jobs, as the tape managers exchange them with the host.
+// Plain value records of tape libraries: drives, slots, libraries, tapes,
+// tape sets and tape jobs, as the tape managers exchange them with the host.
 //
 // Every record is a value: copying copies every member (texts and lists
 // deeply, the library of a tape set with its drives and slots), so no member
@@ -66,6 +66,22 @@ struct tqTapeSetInfo {
     cpp::lang::String clientIp;
     std::vector<tqSlotInfo> slots;
     tqTapeLibInfo lib;
+};
+
+// One tape, known by its guid. The tape manager stores the named members;
+// the three reserved ones travel with the record and are never stored.
+struct tqTapeInfo {
+    int64_t reserved1 = 0;
+    cpp::lang::String guid;       // the identity of the tape
+    cpp::lang::String reserved2;
+    int64_t capacity = 0;         // bytes
+    int64_t used = 0;             // bytes
+    int64_t firstWrite = 0;       // date ticks
+    int64_t lastWrite = 0;        // date ticks
+    int32_t reserved3 = 0;
+    bool worm = false;            // a write-once tape
+    bool erased = false;
+    bool dirty = false;
 };
 
 // One tape backup job.

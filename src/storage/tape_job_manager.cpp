@@ -1,3 +1,156 @@
 #include "storage/tape_job_manager.h"
 
+#include <vector>
+
+#include "core/column_text.h"
+#include "core/library.h"
+#include "core/table_loading.h"
+#include "jobs/job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/device_tables.h"
+#include "schema/job_tables.h"
+#include "schema/media_tables.h"
+#include "schema/tape_job_tables.h"
+#include "schema/tape_tables.h"
+
+using cpp::lang::String;
+
 TQ_MANAGER_FRAME_DEFINE(tqTapeJobDBManager)
+
+namespace {
+
+// f_tape_job_deleted holds 0 for a soft-deleted tape job, 1 for a live one.
+int32_t storedDeleted(bool deleted) { return deleted ? 0 : 1; }
+bool readDeleted(const tqorm::tqField& flag) { return !flag.isNull() && flag.getValue().intValue == 0; }
+
+void loadTapeJob(tqorm::tqTTapeJob& row, int64_t tapeJobId) {
+    row.f_tape_job_id.setValue(tapeJobId);
+    row.get();
+}
+
+}  // namespace
+
+int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
+    tqorm::tqTJobGroup group(db);
+    try {
+        group.f_account_id.setValue(accountId);
+        group.f_user_id.setValue(userId);
+        group.f_job_group.setValue(tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP"), group.f_job_group));
+        group.f_default.setValue(1);
+        group.f_description.setValue(
+            tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES"), group.f_description));
+        group.f_type.setValue(static_cast<int32_t>(JOB_GROUP_TAPE));
+        group.insert();
+    } catch (const cpp::lang::Exception& e) {
+        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED", e);
+    }
+    return group.f_job_group_id.getValue().int64Value;
+}
+
+int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) {
+    tqorm::tqTTapeJob row(_database);
+    row.f_job_id.setValue(job.jobId);
+    row.f_tape_set_id.setValue(job.tapeSetId);
+    row.f_tape_job_name.setValue(job.name);
+    row.f_tape_job_baktype.setValue(job.backupType);
+    row.f_tape_job_deleted.setValue(storedDeleted(job.deleted));
+    try {
+        row.insert();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_SAVE_JOB_INFO_FAILED", e);
+    }
+    return row.f_tape_job_id.getValue().int64Value;
+}
+
+void tqTapeJobDBManager::editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job) {
+    tqorm::tqTTapeJob row(_database);
+    loadTapeJob(row, tapeJobId);
+    row.f_tape_job_name.setValue(job.name);
+    row.f_tape_job_baktype.setValue(job.backupType);
+    row.f_tape_set_id.setValue(job.tapeSetId);
+    row.update();
+}
+
+void tqTapeJobDBManager::getJobInfo(const int64_t& tapeJobId, tqTapeJob& job) {
+    tqorm::tqTTapeJob row(_database);
+    try {
+        loadTapeJob(row, tapeJobId);
+    } catch (const cpp::lang::Exception& e) {
+        throw cpp::lang::Exception(u"not job exists", e);
+    }
+    job.tapeSetId = row.f_tape_set_id.getValue().int64Value;
+    job.name = row.f_tape_job_name.getValue().text;
+    job.sources = row.f_sources.getValue().text;  // NULL until first stored: empty
+    job.backupType = row.f_tape_job_baktype.getValue().intValue;
+    job.jobId = row.f_job_id.getValue().int64Value;
+    job.deleted = readDeleted(row.f_tape_job_deleted);
+    job.tapeJobId = tapeJobId;
+}
+
+void tqTapeJobDBManager::signedDelTapeJob(const int64_t& tapeJobId, const String& name) {
+    tqorm::tqTTapeJob row(_database);
+    loadTapeJob(row, tapeJobId);
+    // The name is the one the job manager gives the deleted backup job; cut
+    // to the column, so the soft delete cannot fail on its length.
+    row.f_tape_job_name.setValue(tqFitColumn(name, row.f_tape_job_name));
+    row.f_tape_job_deleted.setValue(storedDeleted(true));
+    row.update();
+}
+
+void tqTapeJobDBManager::delTapeJob(const int64_t& tapeJobId) {
+    try {
+        tqorm::tqTTapeJob row(_database);
+        loadTapeJob(row, tapeJobId);
+        row.del();
+    } catch (const cpp::lang::Exception& e) {
+        // The job manager's callers catch the library's plain exception.
+        throw cpp::lang::Exception(e);
+    }
+}
+
+void tqTapeJobDBManager::initTapeJobInfo(const int64_t& tapeJobId, const String& sources) {
+    tqorm::tqTTapeJob row(_database);
+    loadTapeJob(row, tapeJobId);
+    row.f_sources.setValue(sources);
+    row.update();
+}
+
+void tqTapeJobDBManager::getTapeJobs(const int64_t& tapeSetId, std::vector<tqTapeJob>& jobs) {
+    tqorm::tqTTapeJob source;
+    tqorm::tqSelect select;
+    select.addSource(source);
+    select.addFields(&source.fields);
+    select.condition = tqorm::tqRawExpr(source.f_tape_set_id == String::toString(tapeSetId));
+    std::vector<tqorm::tqRecord> records;
+    _database->execute(select, &records);
+
+    struct Rows {
+        std::vector<tqorm::tqTTapeJob*> loaded;
+        ~Rows() { deleteTables(loaded); }
+    } rows;
+    loadTables(records, rows.loaded);
+    for (const tqorm::tqTTapeJob* row : rows.loaded) {
+        tqTapeJob job;
+        job.name = row->f_tape_job_name.getValue().text;
+        job.tapeJobId = row->f_tape_job_id.getValue().int64Value;
+        job.sources = row->f_sources.getValue().text;
+        job.backupType = row->f_tape_job_baktype.getValue().intValue;
+        job.jobId = row->f_job_id.getValue().int64Value;
+        job.tapeSetId = tapeSetId;
+        job.deleted = readDeleted(row->f_tape_job_deleted);
+        jobs.push_back(job);
+    }
+}
+
+int64_t tqTapeJobDBManager::getMediaSvrId(const int64_t& tapeSetId) {
+    tqorm::tqTTapeSet set(_database);
+    set.f_set_id.setValue(tapeSetId);
+    set.find();
+    tqorm::tqTNasDevice device(_database);
+    device.f_ip.setValue(set.f_client_ip.getValue().text);
+    device.find();
+    tqorm::tqTMediaSvr server(_database);
+    server.f_machine_code.setValue(device.f_machine_code.getValue().text);
+    server.find();
+    return server.f_media_svr_id.getValue().int64Value;
+}

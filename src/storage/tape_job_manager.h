@@ -1,8 +1,68 @@
-// Tape jobs.
+// Tape jobs: the tape half of a backup job of the tape-backup kind, one
+// t_tape_job row naming the backup job, the tape set it writes to, a display
+// name, a backup type, a soft-delete flag and a sources text.
+//
+// The job manager adds, edits, soft-deletes and deletes tape jobs along with
+// their backup jobs, creating the singleton before each call and deleting it
+// after the deletions; the manager holds nothing but the connection, so it
+// works the same once created again. The host calls the other operations.
+//
+// Unless an operation says otherwise, a tape job id without a row raises the
+// mapping layer's "no row" and a failing statement its
+// tqorm::tqORMException, unchanged.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/manager_frame.h"
+#include "corra/string.h"
+#include "records/tape_records.h"
 
 class tqTapeJobDBManager {
     TQ_MANAGER_FRAME(tqTapeJobDBManager);
+
+    // Tape jobs of backup jobs.
+
+    // Adds a tape job for job.jobId on job.tapeSetId with the record's name
+    // and backup type, soft-deleted when job.deleted says so (live
+    // otherwise); the record's tapeJobId and sources are not used. Returns
+    // the new tape job id. A failing insert raises "IDS_SAVE_JOB_INFO_FAILED"
+    // with the mapping layer's exception as cause.
+    int64_t addTapeJob(const tqTapeJob& job);
+    // Rewrites name, backup type and tape set of the tape job; its backup
+    // job, deleted flag and sources stay.
+    void editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job);
+    // Fills every member of `job` from the tape job (tapeJobId = the
+    // argument). No such tape job, or a failing read, raises the plain text
+    // "not job exists" with the mapping layer's exception as cause.
+    void getJobInfo(const int64_t& tapeJobId, tqTapeJob& job);
+    // Renames the tape job (the name cut to its column) and marks it
+    // soft-deleted; the row stays.
+    void signedDelTapeJob(const int64_t& tapeJobId, const cpp::lang::String& name);
+    // Deletes the tape job. No such tape job, or a failing statement, raises
+    // a plain cpp::lang::Exception with the mapping layer's message and
+    // error id.
+    void delTapeJob(const int64_t& tapeJobId);
+    // Stores the sources text of the tape job.
+    void initTapeJobInfo(const int64_t& tapeJobId, const cpp::lang::String& sources);
+    // Appends every tape job of the tape set, soft-deleted ones included, in
+    // the database's order; `jobs` is not emptied first.
+    void getTapeJobs(const int64_t& tapeSetId, std::vector<tqTapeJob>& jobs);
+
+    // Media servers.
+
+    // The media server that serves the tape set: the one whose machine code
+    // is that of the storage device at the set's client address. A missing
+    // set, device or server raises that lookup's "no row".
+    int64_t getMediaSvrId(const int64_t& tapeSetId);
 };
+
+// Adds the user's default tape job group (f_type JOB_GROUP_TAPE, f_default
+// 1, name and description the catalogue texts of
+// "IDS_USER_DEFAULT_TAPE_JOB_GROUP" and "IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES"
+// cut to their columns) and returns its id. An existing default group is not
+// looked for: called twice, it adds two. A failing insert raises
+// "IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED" with the caught exception as cause.
+// Runs in the caller's transaction, if any.
+int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);

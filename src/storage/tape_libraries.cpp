@@ -1,0 +1,283 @@
+// Tape libraries with their drives and slots; the reading of slot rows,
+// which tape sets share.
+#include <vector>
+
+#include "core/library.h"
+#include "core/table_loading.h"
+#include "corra/date.h"
+#include "corra/number.h"
+#include "relmap/relmap.h"
+#include "schema/tape_tables.h"
+#include "storage/tape_manager.h"
+
+using cpp::lang::Int;
+using cpp::lang::String;
+
+namespace {
+
+// Flag columns hold 0 for true and 1 for false, and read as true only at 0.
+int32_t storedFlag(bool value) { return value ? 0 : 1; }
+bool storedTrue(const tqorm::tqField& flag) { return !flag.isNull() && flag.getValue().intValue == 0; }
+
+// The decimal text of a number column; a NULL number (a drive without slot)
+// reads as the empty text, as the records write it.
+String numberText(const tqorm::tqField& number) {
+    return number.isNull() ? String() : String::toString(number.getValue().intValue);
+}
+
+// The numbers of a drive record as insertTapeLibraryDrives writes them.
+struct DriveNumbers {
+    int32_t driveNo;
+    bool hasSlot;
+    int32_t slotNo;
+};
+
+DriveNumbers newDriveNumbers(const tqTapeDriverInfo& drive) {
+    DriveNumbers numbers{Int::getValue(drive.driveNo), !drive.slotNo.isEmpty(), 0};
+    if (numbers.hasSlot) numbers.slotNo = Int::getValue(drive.slotNo);
+    return numbers;
+}
+
+// The rows of one select, released when the operation leaves.
+template <class T>
+struct LoadedRows {
+    std::vector<T*> rows;
+    ~LoadedRows() { deleteTables(rows); }
+};
+
+template <class T>
+void selectRows(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition, LoadedRows<T>& out) {
+    T source;
+    tqorm::tqSelect select;
+    select.addSource(source);
+    select.addFields(&source.fields);
+    select.condition = condition;
+    std::vector<tqorm::tqRecord> records;
+    db->execute(select, &records);
+    loadTables(records, out.rows);
+}
+
+// Appends one drive record per drive of the library; each record's
+// libProductId is `recordProductId` when given, else the row's.
+void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* recordProductId,
+                  std::vector<tqTapeDriverInfo>& drives) {
+    const tqorm::tqTTapeDrive columns;
+    LoadedRows<tqorm::tqTTapeDrive> loaded;
+    selectRows(db, tqorm::tqRawExpr(columns.f_lib_product_id == productId), loaded);
+    for (const tqorm::tqTTapeDrive* row : loaded.rows) {
+        tqTapeDriverInfo drive;
+        drive.libProductId = recordProductId != nullptr ? *recordProductId : row->f_lib_product_id.getValue().text;
+        drive.driveNo = numberText(row->f_drive_libid);
+        drive.drivePath = row->f_drive_path.getValue().text;
+        drive.slotNo = numberText(row->f_slot_libid);
+        // Members the tables do not hold, at the values records from here carry.
+        drive.reserved1 = 0;
+        drive.reserved2 = 0;
+        drive.reserved3 = 10;
+        drive.reservedFlag = false;
+        drive.worm = storedTrue(row->f_drive_worm);
+        drives.push_back(drive);
+    }
+}
+
+}  // namespace
+
+void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vector<tqSlotInfo>& slots) {
+    LoadedRows<tqorm::tqTTapeSlot> loaded;
+    selectRows(_database, condition, loaded);
+    for (const tqorm::tqTTapeSlot* row : loaded.rows) {
+        tqSlotInfo slot;
+        slot.libProductId = row->f_lib_product_id.getValue().text;
+        slot.slotNo = numberText(row->f_slot_libid);
+        slot.setName = row->f_set_name.getValue().text;  // NULL reads as empty
+        slot.barcode = row->f_slot_barcode.getValue().text;
+        slot.tapeGuid = row->f_tape_guid.getValue().text;
+        slot.hasTape = storedTrue(row->f_slot_has_tape);
+        slot.ioDoor = storedTrue(row->f_slot_iodoor);
+        slots.push_back(slot);
+    }
+}
+
+void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
+    // Every number of the request is checked before the first write.
+    for (const tqTapeDriverInfo& drive : lib.drives) newDriveNumbers(drive);
+    for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
+
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTTapeLibraryInfo row(_database);
+    row.f_lib_product_id.setValue(lib.productId);
+    // A second library under one product id would share the drives and slots
+    // of the first, and deleting either would delete those of both.
+    if (row.tryFind()) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+    row.f_lib_dev_name.setValue(lib.devName);
+    row.f_lib_vendor.setValue(lib.vendor);
+    row.f_lib_changer.setValue(lib.changer);
+    row.f_lib_dev_ip.setValue(lib.devIp);
+    row.f_lib_type.setValue(lib.type);
+    row.f_lib_drive_no.setValue(lib.driveCount);
+    row.f_lib_slot_no.setValue(lib.slotCount);
+    row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
+    row.f_lib_vtl.setValue(storedFlag(lib.vtl));
+    row.insert();
+    for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
+    for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
+    transaction.commit();
+}
+
+void tqTapeDBManager::updateTapeLibrary(const tqTapeLibInfo& lib) {
+    for (const tqTapeDriverInfo& drive : lib.drives) {
+        Int::getValue(drive.driveNo);
+        Int::getValue(drive.slotNo);
+    }
+    for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
+
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTTapeLibraryInfo row(_database);
+    row.f_lib_product_id.setValue(lib.productId);
+    row.get();
+    row.f_lib_vtl.setValue(storedFlag(lib.vtl));
+    row.f_lib_dev_ip.setValue(lib.devIp);
+    row.f_lib_dev_name.setValue(lib.devName);
+    row.f_lib_changer.setValue(lib.changer);
+    row.f_lib_product_id.setValue(lib.productId);
+    row.f_lib_type.setValue(lib.type);
+    row.f_lib_vendor.setValue(lib.vendor);
+    row.f_lib_drive_no.setValue(lib.driveCount);
+    row.f_lib_slot_no.setValue(lib.slotCount);
+    row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
+    row.update();
+    for (const tqTapeDriverInfo& drive : lib.drives) updateTapeDrive(drive);
+    for (const tqSlotInfo& slot : lib.slots) updataTapeSlot(slot);
+    transaction.commit();
+}
+
+void tqTapeDBManager::delTapeLibrary(const String& productId) {
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTTapeLibraryInfo row(_database);
+    row.f_lib_product_id.setValue(productId);
+    row.get();
+    row.del();
+    delTapeDrives(productId);
+    delTapeSlots(productId);
+    transaction.commit();
+}
+
+void tqTapeDBManager::getTapeLibraryList(std::vector<tqTapeLibInfo>& libs) {
+    LoadedRows<tqorm::tqTTapeLibraryInfo> loaded;
+    selectRows(_database, tqorm::tqRawExpr(), loaded);
+    for (const tqorm::tqTTapeLibraryInfo* row : loaded.rows) {
+        tqTapeLibInfo lib;
+        getTapeLibInfoByLibId(row->f_lib_product_id.getValue().text, lib);
+        libs.push_back(lib);
+    }
+}
+
+void tqTapeDBManager::getTapeLibInfoByLibId(const String& productId, tqTapeLibInfo& lib) {
+    tqorm::tqTTapeLibraryInfo row(_database);
+    row.f_lib_product_id.setValue(productId);
+    row.find();
+    lib.productId = productId;
+    lib.devName = row.f_lib_dev_name.getValue().text;
+    lib.vendor = row.f_lib_vendor.getValue().text;
+    lib.changer = row.f_lib_changer.getValue().text;
+    lib.devIp = row.f_lib_dev_ip.getValue().text;
+    lib.type = row.f_lib_type.getValue().intValue;
+    lib.driveCount = row.f_lib_drive_no.getValue().intValue;
+    lib.slotCount = row.f_lib_slot_no.getValue().intValue;
+    lib.vtl = storedTrue(row.f_lib_vtl);
+
+    appendDrives(_database, productId, &productId, lib.drives);
+    const std::size_t first = lib.slots.size();
+    const tqorm::tqTTapeSlot slotColumns;
+    appendSlotRows(tqorm::tqRawExpr(slotColumns.f_lib_product_id == productId), lib.slots);
+    for (std::size_t i = first; i < lib.slots.size(); ++i) lib.slots[i].libProductId = productId;
+}
+
+void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
+    const DriveNumbers numbers = newDriveNumbers(drive);
+    tqorm::tqTTapeDrive row(_database);
+    row.f_lib_product_id.setValue(drive.libProductId);
+    row.f_drive_path.setValue(drive.drivePath);
+    if (row.tryFind()) throw cpp::lang::Exception(u"the drive already exist");
+    row.f_drive_libid.setValue(numbers.driveNo);
+    if (numbers.hasSlot) row.f_slot_libid.setValue(numbers.slotNo);
+    row.insert();
+}
+
+void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
+    const int32_t slotNo = Int::getValue(slot.slotNo);
+    tqorm::tqTTapeSlot row(_database);
+    row.f_lib_product_id.setValue(slot.libProductId);
+    row.f_slot_libid.setValue(slotNo);
+    if (row.tryFind()) throw cpp::lang::Exception(u"the slot already exist");
+    if (!slot.setName.isEmpty()) row.f_set_name.setValue(slot.setName);
+    row.f_slot_has_tape.setValue(storedFlag(slot.hasTape));
+    row.f_slot_iodoor.setValue(storedFlag(slot.ioDoor));
+    row.f_slot_barcode.setValue(slot.barcode);
+    if (!slot.tapeGuid.isEmpty()) row.f_tape_guid.setValue(slot.tapeGuid);
+    row.insert();
+}
+
+void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
+    const int32_t driveNo = Int::getValue(drive.driveNo);
+    const int32_t slotNo = Int::getValue(drive.slotNo);
+    tqorm::tqTTapeDrive row;
+    tqorm::tqUpdate update;
+    update.addSource(row);
+    row.f_drive_path.setValue(drive.drivePath);
+    row.f_slot_libid.setValue(slotNo);
+    update.fields = {&row.f_drive_path, &row.f_slot_libid};
+    update.condition = tqorm::tqRawExpr(row.f_lib_product_id == drive.libProductId &&
+                                        row.f_drive_libid == String::toString(driveNo));
+    _database->execute(update);
+}
+
+void tqTapeDBManager::updataTapeSlot(const tqSlotInfo& slot) {
+    const int32_t slotNo = Int::getValue(slot.slotNo);
+    tqorm::tqTTapeSlot row;
+    tqorm::tqUpdate update;
+    update.addSource(row);
+    // An empty set name is written as empty: the slot leaves its set.
+    row.f_set_name.setValue(slot.setName);
+    row.f_slot_has_tape.setValue(storedFlag(slot.hasTape));
+    row.f_slot_iodoor.setValue(storedFlag(slot.ioDoor));
+    row.f_slot_barcode.setValue(slot.barcode);
+    update.fields = {&row.f_set_name, &row.f_slot_has_tape, &row.f_slot_iodoor, &row.f_slot_barcode};
+    update.condition = tqorm::tqRawExpr(row.f_lib_product_id == slot.libProductId &&
+                                        row.f_slot_libid == String::toString(slotNo));
+    _database->execute(update);
+}
+
+void tqTapeDBManager::delTapeDrives(const String& productId) {
+    tqorm::tqTTapeDrive row;
+    tqorm::tqDelete remove;
+    remove.addSource(row);
+    remove.condition = tqorm::tqRawExpr(row.f_lib_product_id == productId);
+    _database->execute(remove);
+}
+
+void tqTapeDBManager::delTapeSlots(const String& productId) {
+    tqorm::tqTTapeSlot row;
+    tqorm::tqDelete remove;
+    remove.addSource(row);
+    remove.condition = tqorm::tqRawExpr(row.f_lib_product_id == productId);
+    _database->execute(remove);
+}
+
+void tqTapeDBManager::getTapeDrivesList(const String& productId, std::vector<tqTapeDriverInfo>& drives) {
+    appendDrives(_database, productId, nullptr, drives);
+}
+
+void tqTapeDBManager::getTapeSlotsList(const String& productId, std::vector<tqSlotInfo>& slots) {
+    const std::size_t first = slots.size();
+    const tqorm::tqTTapeSlot columns;
+    appendSlotRows(tqorm::tqRawExpr(columns.f_lib_product_id == productId), slots);
+    // This list leaves the tape guid out.
+    for (std::size_t i = first; i < slots.size(); ++i) slots[i].tapeGuid = String();
+}
+
+void tqTapeDBManager::getTapeDriveInfo(const String& /*productId*/, const int32_t& /*driveNo*/,
+                                       tqTapeDriverInfo /*drive*/) {
+    // The record is the caller's copy: whatever were read into it would be
+    // lost, so nothing is read.
+}
