@@ -52,7 +52,7 @@ TEST_F(Users, AddGivesEverythingANewUserHas) {
     EXPECT_EQ(col("LENGTH(f_backup_key)", ann), "32");
     EXPECT_NE(col("f_create_time", ann), "0");
     EXPECT_EQ(kt::query("SELECT f_type, f_default FROM t_job_group WHERE f_user_id = " + s(ann) + " ORDER BY f_type"),
-              (Rows{{"0", "1"}, {"1", "1"}}));
+              (Rows{{"0", "1"}, {"1", "1"}, {"3", "1"}}));
     EXPECT_EQ(count("t_mail_notify", "f_user_id = " + s(ann)), "1");
     std::string codes;
     for (const String& c : tqGetFuncCodes(DEV_USER_NORMAL)) codes += (codes.empty() ? "" : ",") + c.toUtf8();
@@ -102,7 +102,7 @@ TEST_F(Users, AFailedAddLeavesNothing) {
 TEST_F(Users, InitUserTwiceLeavesOneSetOfDefaultGroups) {
     const int64_t ann = add(u"ann");
     tqInitUser(db, account, ann);
-    EXPECT_EQ(count("t_job_group", "f_user_id = " + s(ann)), "2");
+    EXPECT_EQ(count("t_job_group", "f_user_id = " + s(ann)), "3");
 }
 
 TEST_F(Users, EditUser) {
