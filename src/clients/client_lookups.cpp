@@ -1,6 +1,8 @@
-// Single-row reads of a client.
+// Single-row reads of a client or a client group.
 #include "clients/client_manager.h"
 #include "core/row_reads.h"
+#include "records/client_records.h"
+#include "records/job_records.h"
 #include "schema/client_tables.h"
 
 int64_t tqGetClientId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& machineCode) {
@@ -24,4 +26,94 @@ int32_t tqClientDBManager::getClientType(int64_t clientId) {
     client.f_client_id.setValue(clientId);
     tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
     return client.f_type.getValue().intValue;
+}
+
+int64_t tqClientDBManager::getClientId(int64_t accountId, const cpp::lang::String& machineCode) {
+    return tqGetClientId(_database, accountId, machineCode);
+}
+
+cpp::lang::String tqClientDBManager::getClientName(int64_t accountId, int64_t clientId) {
+    return tqGetClientName(_database, accountId, clientId);
+}
+
+cpp::lang::String tqClientDBManager::getMachineCodeByClientId(int64_t clientId) {
+    tqorm::tqTClient client(_database);
+    client.f_client_id.setValue(clientId);
+    client.get();
+    return client.f_machine_code.getValue().text;
+}
+
+cpp::lang::String tqClientDBManager::getClientMac(int64_t clientId) {
+    tqorm::tqTClient client(_database);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    return client.f_machine_code.getValue().text;
+}
+
+int32_t tqClientDBManager::getClientPriority(int64_t /*accountId*/, int64_t clientId) {
+    tqorm::tqTClient client(_database);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    return client.f_priority.getValue().intValue;
+}
+
+int32_t tqClientDBManager::getClientOsType(int64_t clientId) {
+    tqorm::tqTClient client(_database);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    return client.f_os_type.getValue().intValue;
+}
+
+cpp::lang::String tqClientDBManager::getClientVer(int64_t clientId) {
+    tqorm::tqTClient client(_database);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    return client.f_ver.getValue().text;
+}
+
+int64_t tqClientDBManager::getClientBindId(int64_t accountId, int64_t clientId) {
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_client_id.setValue(clientId);
+    client.get();
+    return client.f_cluster_bind_id.getValue().int64Value;
+}
+
+cpp::lang::String tqClientDBManager::getGroupName(int64_t accountId, int64_t groupId) {
+    tqorm::tqTClientGroup group(_database);
+    group.f_account_id.setValue(accountId);
+    group.f_client_group_id.setValue(groupId);
+    group.get();
+    return group.f_group.getValue().text;
+}
+
+void tqClientDBManager::getClientInfo(int64_t accountId, int64_t clientId, tqClientInfoForDB& info) {
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
+    info.id = client.f_client_id.getValue().int64Value;
+    info.name = client.f_client_name.getValue().text;
+    info.version = client.f_ver.getValue().text;
+    info.hostName = client.f_host_name.getValue().text;
+    info.mac = client.f_machine_code.getValue().text;
+    info.ip = client.f_client_ip.getValue().text;
+    info.type = client.f_type.getValue().intValue;
+    info.osType = client.f_os_type.getValue().intValue;
+    info.status = client.f_status.getValue().intValue;
+    info.priority = client.f_priority.getValue().intValue;
+    info.agentKinds = client.f_agent_kinds.getValue().intValue;
+    info.usedSpace = client.f_used_space.getValue().int64Value;
+    info.lastBak = client.f_last_bak.getValue().int64Value;
+}
+
+void tqClientDBManager::getClientInfo(int64_t accountId, int64_t clientId, tqClientInfo& info) {
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
+    info.id = client.f_client_id.getValue().int64Value;
+    info.name = client.f_client_name.getValue().text;
+    info.mac = client.f_machine_code.getValue().text;
+    info.type = client.f_type.getValue().intValue;
 }

@@ -2,19 +2,174 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/manager_frame.h"
 #include "corra/string.h"
 
+struct tqClientInfoForDB;
+struct tqClientInfo;
+struct tqClientGroupInfo;
+
+// Moves of clients between groups as the console sends them: each pair is
+// (target group id in decimal, host id list of the clients, "3,5").
+using tqClientGroupMoves = std::vector<std::pair<cpp::lang::String, cpp::lang::String>>;
+
 class tqClientDBManager {
     TQ_MANAGER_FRAME(tqClientDBManager);
 
-    // Client lookups. None of them tests f_deleted: a deleted client is found
-    // like a live one.
+    // Registration and state. A client is known within its account by its
+    // machine code; rows are never removed (f_deleted 1 marks a deleted
+    // client, whose name is then the catalogue's deleted-name text).
 
-    // The f_type of the client `clientId`. No such client, or a failing read,
-    // raises "IDS_FIND_CLIENT_ERROR".
+    // Registers the reporting agent under the account named `accountName`
+    // and marks it on line. A client unknown to the account is inserted into
+    // the account's default group with the host name as display name and
+    // priority 0; a known one gets its reported type, OS type, host name,
+    // address and version (a deleted one also comes back live, with the host
+    // name as display name) and keeps group, priority, agent kinds, bindings
+    // and, when live, its display name. When a known client's type changes
+    // from 2 to another, or from another to 2, the binding flag of all its
+    // t_user_client rows becomes 1 or 0. `isNew` is set to true for a new or
+    // revived client and never set to false: the caller clears it first.
+    // All or nothing. No such account raises as tqGetAccountId; an account
+    // without a default group raises "IDS_GET_DEFAULT_CLIENT_GROUP_ERROR" and
+    // writes nothing; a failing statement passes its tqorm::tqORMException on.
+    void setClientOnline(int32_t type, int32_t osType, const cpp::lang::String& accountName,
+                         const cpp::lang::String& machineCode, const cpp::lang::String& hostName,
+                         const cpp::lang::String& ip, const cpp::lang::String& version, bool& isNew);
+    // Marks off line every client with this machine code, in every account,
+    // deleted ones included. A failing statement passes its
+    // tqorm::tqORMException on.
+    void setClientOffline(const cpp::lang::String& machineCode);
+    // Marks every client of every account off line. Fails as setClientOffline.
+    void setAllOffline();
+    // Stores `time` as the last backup of the account's client with this
+    // machine code. An unknown client changes nothing and is no error; a
+    // failing statement passes its tqorm::tqORMException on.
+    void updateLastBakTime(int64_t accountId, const cpp::lang::String& machineCode, int64_t time);
+    // Sets priority, agent kinds and display name of the account's client
+    // `clientId` (the name is not checked for uniqueness: ask isClientExist
+    // first). No such client in the account, a name longer than its column,
+    // or a failing statement raises "IDS_MANAGE_CLIENT_FAILED"; nothing
+    // changes.
+    void manageClient(int64_t accountId, int64_t clientId, int32_t priority, int32_t agentKinds,
+                      const cpp::lang::String& name);
+    // Whether the account has a client with this display name, deleted ones
+    // included (their names are the deleted-name texts). A failing read gives
+    // false.
+    bool isClientExist(int64_t accountId, const cpp::lang::String& name);
+    // Deletes the account's client `clientId`: its data sources in every
+    // job, its rows of every user and its client logs in the account go,
+    // and the row is kept, marked deleted, renamed to the deleted-name text
+    // of its old name (cut to the column). All or nothing. No such client in
+    // the account changes nothing and is no error; a failing statement
+    // raises "IDS_DEL_CLIENT_ERROR" and changes nothing.
+    void delClient(int64_t accountId, int64_t clientId);
+    // The id of the account's default client group (the oldest when several
+    // are marked). None, or a failing read, raises
+    // "IDS_GET_DEFAULT_CLIENT_GROUP_ERROR".
+    int64_t getDefaultGroup(int64_t accountId);
+
+    // Client lookups. None of them tests f_deleted: a deleted client is found
+    // like a live one. Where an account is given, a client or group of
+    // another account counts as absent.
+
+    // As tqGetClientId / tqGetClientName on the manager's database.
+    int64_t getClientId(int64_t accountId, const cpp::lang::String& machineCode);
+    cpp::lang::String getClientName(int64_t accountId, int64_t clientId);
+    // The f_machine_code of the client `clientId`. No such client, or a
+    // failing read, passes the tqorm::tqORMException on.
+    cpp::lang::String getMachineCodeByClientId(int64_t clientId);
+    // The f_machine_code of the client `clientId`. No such client, or a
+    // failing read, raises "IDS_FIND_CLIENT_ERROR".
+    cpp::lang::String getClientMac(int64_t clientId);
+    // The f_priority of the client `clientId`, whatever its account (the
+    // first argument takes no part). Raises as getClientMac.
+    int32_t getClientPriority(int64_t accountId, int64_t clientId);
+    // The f_type of the client `clientId`. Raises as getClientMac.
     int32_t getClientType(int64_t clientId);
+    // The f_os_type of the client `clientId`. Raises as getClientMac.
+    int32_t getClientOsType(int64_t clientId);
+    // The f_ver of the client `clientId`. Raises as getClientMac.
+    cpp::lang::String getClientVer(int64_t clientId);
+    // The cluster binding of the account's client `clientId` (0: none). No
+    // such client in the account, or a failing read, passes the
+    // tqorm::tqORMException on.
+    int64_t getClientBindId(int64_t accountId, int64_t clientId);
+    // The name of the account's client group `groupId`. Raises as
+    // getClientBindId.
+    cpp::lang::String getGroupName(int64_t accountId, int64_t groupId);
+    // Fills every member of `info` from the account's client `clientId`
+    // (last backup and used space as stored: ticks and bytes). No such
+    // client in the account, or a failing read, raises
+    // "IDS_GET_CLIENT_INFO_ERROR" and leaves `info` as it was.
+    void getClientInfo(int64_t accountId, int64_t clientId, tqClientInfoForDB& info);
+    // As above, filling id, name, mac and type only.
+    void getClientInfo(int64_t accountId, int64_t clientId, tqClientInfo& info);
+
+    // Client groups. Every client is in one group of its account; each
+    // account has one default group, which cannot be deleted. Client id
+    // lists and moves are parsed whole before anything is written: a list
+    // that is not decimal ids raises "IDS_UPDATE_CLIENT_GROUP_ERROR", a
+    // target group id that is not a decimal number raises
+    // cpp::lang::FormatException. Clients of another account, and moves into
+    // another account's group, change nothing; a target id that names no
+    // group at all is stored as given.
+
+    // Adds a group (its name must be new in the account) and moves the
+    // listed clients into it, then applies `moves` in order. All or nothing.
+    // Returns the new group's id. Raises as tqInsertClientGroup and
+    // tqAssignClientGroups.
+    int64_t addGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description,
+                     const cpp::lang::String& clientIdList, const tqClientGroupMoves& moves);
+    // Renames the account's group `groupId` (the default group too; the name
+    // is not checked for uniqueness), sets its description, then moves
+    // clients as addGroup. All or nothing. No such group in the account
+    // raises "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"; a name or description
+    // longer than its column, or a failing update, "IDS_GROUP_NAME_WRONG".
+    void editGroup(int64_t accountId, int64_t groupId, const cpp::lang::String& name,
+                   const cpp::lang::String& description, const cpp::lang::String& clientIdList,
+                   const tqClientGroupMoves& moves);
+    // Moves every client of the account's group `groupId` (deleted ones
+    // included) into the default group and deletes the group; returns the
+    // default group's id. All or nothing. No default group raises
+    // "IDS_GET_DEFAULT_CLIENT_GROUP_ERROR"; the default group given raises
+    // "IDS_DEF_CLIENT_GROUP_DEL_ERROR"; no such group in the account
+    // "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"; a failing move
+    // "IDS_MOVE_CLIENT_TO_GROUP_ERROR"; a failing delete
+    // "IDS_DEL_CLIENT_GROUP_ERROR". Nothing changes when it raises.
+    int64_t delGroup(int64_t accountId, int64_t groupId);
+    // Whether the account has a group of this name. A failing read gives
+    // false.
+    bool isGroupExist(int64_t accountId, const cpp::lang::String& name);
+    // Fills id, name and description (empty for none) of the account's group
+    // `groupId`. No such group in the account, or a failing read, raises
+    // "IDS_GET_GROUP_INFO_ERROR" and leaves `info` as it was.
+    void getGroupInfo(int64_t accountId, int64_t groupId, tqClientGroupInfo& info);
+    // Gives every client of the account's group `groupId`, deleted ones
+    // included, this priority and these agent kinds; the group row is not
+    // changed. No such group in the account raises
+    // "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"; a failing update
+    // "IDS_MANAGE_CLIENT_GROUP_ERROR".
+    void manageGroup(int64_t accountId, int64_t groupId, int32_t priority, int32_t agentKinds);
+
+    // User bindings of clients. By client id, whatever the account, deleted
+    // clients included; a statement that matches no row changes nothing and
+    // is no error. A failing statement passes its tqorm::tqORMException on.
+
+    // Stores the user binding id on the client.
+    void permitBind(int64_t userBindId, int64_t clientId);
+    // Clears the client's user binding id (0). The first argument takes no
+    // part.
+    void delBind(int64_t userBindId, int64_t clientId);
+    // Marks the user's t_user_client row of the client as bound; creates no
+    // row.
+    void updateBindStatus(int64_t userId, int64_t clientId);
+    // The client's user binding id (0: none). No such client passes the
+    // tqorm::tqORMException on.
+    int64_t getExsitALBind(int64_t clientId);
 };
 
 // The f_client_id of the client of account `accountId` with machine code
@@ -26,6 +181,39 @@ int64_t tqGetClientId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
 // deleted client's name as stored). A client of another account counts as
 // absent. Raises as tqGetClientId.
 cpp::lang::String tqGetClientName(tqorm::tqDatabase* db, int64_t accountId, int64_t clientId);
+
+// Client groups. Each runs inside the caller's transaction when there is one.
+
+// Inserts a group of the account (not default) and returns its id. A name
+// already used in the account raises "IDS_GROUP_EXIST"; a name or
+// description longer than its column, or a failing statement,
+// "IDS_ADD_CLIENT_GROUP_ERROR". Nothing is inserted when it raises.
+int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
+                            const cpp::lang::String& description);
+
+// Puts the account's clients of the host id list into group `groupId`;
+// an empty list does nothing. Clients of another account, and a group of
+// another account, change nothing; a group id that names no group is stored
+// as given. A bad list or a failing statement raises
+// "IDS_UPDATE_CLIENT_GROUP_ERROR"; nothing moves then.
+void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
+                          const cpp::lang::String& clientIdList);
+
+// tqMoveClientsToGroup for `clientIdList` into `groupId`, then for each
+// pair of `moves` in order (a client named again ends in the later group).
+// Every list and target id is parsed before the first move: a bad list
+// raises "IDS_UPDATE_CLIENT_GROUP_ERROR", a target id that is not a decimal
+// number cpp::lang::FormatException. All or nothing.
+void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
+                          const cpp::lang::String& clientIdList, const tqClientGroupMoves& moves);
+
+// Creates the account's default client group, named and described by the
+// catalogue text "IDS_DEFAULT_CLIENT_GROUP" (cut to the columns), and
+// returns its id. All or nothing. A group of that name in the account
+// raises "IDS_GROUP_EXIST"; a failing insert "IDS_ADD_CLIENT_GROUP_ERROR",
+// a failing read-back "IDS_GET_CLIENT_GROUP_ERROR", a failing marking
+// "IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR".
+int64_t tqCreateDefaultClientGroup(tqorm::tqDatabase* db, int64_t accountId);
 
 // Client counts and names.
 

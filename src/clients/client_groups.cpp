@@ -1,0 +1,246 @@
+// Client groups: each account's groups of clients, its default group, and
+// the moves of clients between groups.
+#include <utility>
+#include <vector>
+
+#include "clients/client_manager.h"
+#include "core/column_text.h"
+#include "core/id_list.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
+#include "records/client_records.h"
+#include "relmap/relmap.h"
+#include "schema/client_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+const char16_t* const kMoveKey = u"IDS_UPDATE_CLIENT_GROUP_ERROR";
+const char16_t* const kGroupNotFoundKey = u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS";
+
+// The lists of an assignment, parsed before anything is written: each list
+// in the canonical form for tqIn (empty: no client).
+struct Assignment {
+    String clientIds;
+    std::vector<std::pair<int64_t, String>> moves;
+};
+
+Assignment parseAssignment(const String& clientIdList, const tqClientGroupMoves& moves) {
+    Assignment parsed;
+    parsed.clientIds = tqIdListText(clientIdList, kMoveKey);
+    for (const auto& move : moves) {
+        const int64_t groupId = cpp::lang::Int64::getValue(move.first);
+        parsed.moves.emplace_back(groupId, tqIdListText(move.second, kMoveKey));
+    }
+    return parsed;
+}
+
+// Moves the account's clients of the parsed list into the group. With
+// `checkGroup` a group of another account receives nothing; an id that
+// names no group is stored as given.
+void moveClients(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIds,
+                 bool checkGroup) {
+    if (clientIds.isEmpty()) return;
+    try {
+        if (checkGroup) {
+            tqorm::tqTClientGroup group(db);
+            group.f_client_group_id.setValue(groupId);
+            if (group.tryGet() && group.f_account_id.getValue().int64Value != accountId) return;
+        }
+        tqorm::tqTClient client;
+        tqorm::tqUpdate update;
+        update.addSource(client);
+        client.f_client_group_id.setValue(groupId);
+        update.fields.push_back(&client.f_client_group_id);
+        update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
+                                            tqorm::tqIn(client.f_client_id, clientIds));
+        db->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(kMoveKey);
+    }
+}
+
+// The main list into `groupId` (known to be the account's when
+// `groupChecked`), then each move in order. Runs inside the caller's
+// transaction.
+void applyAssignment(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const Assignment& assignment,
+                     bool groupChecked) {
+    moveClients(db, accountId, groupId, assignment.clientIds, !groupChecked);
+    for (const auto& move : assignment.moves) moveClients(db, accountId, move.first, move.second, true);
+}
+
+// Loads the account's group `groupId`; a group of another account counts as
+// absent. Any failure raises the error for `key`.
+void readGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId, const String& key) {
+    group.f_account_id.setValue(accountId);
+    group.f_client_group_id.setValue(groupId);
+    tqGetRow(group, key);
+}
+
+// The condition that a client is in the account's group, deleted or not.
+tqorm::tqRawExpr groupMembers(const tqorm::tqTClient& client, int64_t accountId, int64_t groupId) {
+    return tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
+                            client.f_client_group_id == String::toString(groupId));
+}
+
+}  // namespace
+
+int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
+                            const String& description) {
+    const String key = u"IDS_ADD_CLIENT_GROUP_ERROR";
+    tqorm::tqTClientGroup existing(db);
+    tqRequireFits(name, existing.f_group, key);
+    tqRequireFits(description, existing.f_description, key);
+    existing.f_account_id.setValue(accountId);
+    existing.f_group.setValue(name);
+    bool taken = false;
+    try {
+        // Only "no row" means the name is free.
+        taken = existing.tryFind();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    if (taken) throw tqCatalogueError(u"IDS_GROUP_EXIST");
+
+    tqorm::tqTClientGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_group.setValue(name);
+    group.f_description.setValue(description);
+    group.f_default.setValue(0);
+    try {
+        group.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    return group.f_client_group_id.getValue().int64Value;
+}
+
+void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList) {
+    moveClients(db, accountId, groupId, tqIdListText(clientIdList, kMoveKey), true);
+}
+
+void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList,
+                          const tqClientGroupMoves& moves) {
+    const Assignment assignment = parseAssignment(clientIdList, moves);
+    tqorm::tqTransaction transaction(db);
+    applyAssignment(db, accountId, groupId, assignment, false);
+    transaction.commit();
+}
+
+int64_t tqCreateDefaultClientGroup(tqorm::tqDatabase* db, int64_t accountId) {
+    const String text = tqLoadString(u"IDS_DEFAULT_CLIENT_GROUP");
+    tqorm::tqTClientGroup group(db);
+    // Inserted, then marked: one transaction, so the account is never left
+    // with an unmarked group and no default to register clients into.
+    tqorm::tqTransaction transaction(db);
+    const int64_t id = tqInsertClientGroup(db, accountId, tqFitColumn(text, group.f_group),
+                                           tqFitColumn(text, group.f_description));
+    group.f_client_group_id.setValue(id);
+    tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR");
+    group.f_default.setValue(1);
+    try {
+        group.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR");
+    }
+    transaction.commit();
+    return id;
+}
+
+int64_t tqClientDBManager::addGroup(int64_t accountId, const String& name, const String& description,
+                                    const String& clientIdList, const tqClientGroupMoves& moves) {
+    const Assignment assignment = parseAssignment(clientIdList, moves);
+    tqorm::tqTransaction transaction(_database);
+    const int64_t groupId = tqInsertClientGroup(_database, accountId, name, description);
+    applyAssignment(_database, accountId, groupId, assignment, true);
+    transaction.commit();
+    return groupId;
+}
+
+void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
+                                  const String& clientIdList, const tqClientGroupMoves& moves) {
+    const String nameKey = u"IDS_GROUP_NAME_WRONG";
+    tqorm::tqTClientGroup group(_database);
+    tqRequireFits(name, group.f_group, nameKey);
+    tqRequireFits(description, group.f_description, nameKey);
+    const Assignment assignment = parseAssignment(clientIdList, moves);
+
+    tqorm::tqTransaction transaction(_database);
+    readGroup(group, accountId, groupId, kGroupNotFoundKey);
+    group.f_group.setValue(name);
+    group.f_description.setValue(description);
+    try {
+        group.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(nameKey);
+    }
+    applyAssignment(_database, accountId, groupId, assignment, true);
+    transaction.commit();
+}
+
+int64_t tqClientDBManager::delGroup(int64_t accountId, int64_t groupId) {
+    const int64_t defaultGroup = getDefaultGroup(accountId);
+    if (groupId == defaultGroup) throw tqCatalogueError(u"IDS_DEF_CLIENT_GROUP_DEL_ERROR");
+
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTClientGroup group(_database);
+    readGroup(group, accountId, groupId, kGroupNotFoundKey);
+    try {
+        tqorm::tqTClient client;
+        tqorm::tqUpdate update;
+        update.addSource(client);
+        client.f_client_group_id.setValue(defaultGroup);
+        update.fields.push_back(&client.f_client_group_id);
+        update.condition = groupMembers(client, accountId, groupId);
+        _database->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
+    }
+    try {
+        group.del();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_CLIENT_GROUP_ERROR");
+    }
+    transaction.commit();
+    return defaultGroup;
+}
+
+bool tqClientDBManager::isGroupExist(int64_t accountId, const String& name) {
+    tqorm::tqTClientGroup group(_database);
+    group.f_account_id.setValue(accountId);
+    group.f_group.setValue(name);
+    try {
+        group.find();
+        return true;
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+}
+
+void tqClientDBManager::getGroupInfo(int64_t accountId, int64_t groupId, tqClientGroupInfo& info) {
+    tqorm::tqTClientGroup group(_database);
+    readGroup(group, accountId, groupId, u"IDS_GET_GROUP_INFO_ERROR");
+    info.id = group.f_client_group_id.getValue().int64Value;
+    info.name = group.f_group.getValue().text;
+    info.description = group.f_description.getValue().text;
+}
+
+void tqClientDBManager::manageGroup(int64_t accountId, int64_t groupId, int32_t priority, int32_t agentKinds) {
+    tqorm::tqTClientGroup group(_database);
+    readGroup(group, accountId, groupId, kGroupNotFoundKey);
+    try {
+        tqorm::tqTClient client;
+        tqorm::tqUpdate update;
+        update.addSource(client);
+        client.f_priority.setValue(priority);
+        client.f_agent_kinds.setValue(agentKinds);
+        update.fields.push_back(&client.f_priority);
+        update.fields.push_back(&client.f_agent_kinds);
+        update.condition = groupMembers(client, accountId, groupId);
+        _database->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MANAGE_CLIENT_GROUP_ERROR");
+    }
+}

@@ -1,0 +1,211 @@
+// Client registration and state: agents coming on line and dropping off,
+// the last backup, the console's settings of a client, deletion.
+#include <vector>
+
+#include "accounts/account_manager.h"
+#include "clients/client_manager.h"
+#include "core/column_text.h"
+#include "core/library.h"
+#include "relmap/relmap.h"
+#include "schema/client_tables.h"
+#include "schema/job_source_tables.h"
+#include "schema/user_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+// Clients of this type see their users only through bound rows, so a change
+// of type across it flips the binding flag of the client's user rows.
+const int32_t kBoundType = 2;
+const int32_t kClientLog = 1;  // t_log.f_log_type of a client's log
+
+// Sets the binding flag of every user row of the client.
+void setUserRowsBound(tqorm::tqDatabase* db, int64_t clientId, int32_t bind) {
+    tqorm::tqTUserClient link;
+    tqorm::tqUpdate update;
+    update.addSource(link);
+    link.f_bind.setValue(bind);
+    update.fields.push_back(&link.f_bind);
+    update.condition = tqorm::tqRawExpr(link.f_client_id == String::toString(clientId));
+    db->execute(update);
+}
+
+// Marks every client row the condition text matches off line.
+void setOffline(tqorm::tqDatabase* db, const String& condition) {
+    tqorm::tqTClient client;
+    tqorm::tqUpdate update;
+    update.addSource(client);
+    client.f_status.setValue(0);
+    update.fields.push_back(&client.f_status);
+    update.condition = tqorm::tqRawExpr(condition);
+    db->execute(update);
+}
+
+}  // namespace
+
+void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const String& accountName,
+                                        const String& machineCode, const String& hostName, const String& ip,
+                                        const String& version, bool& isNew) {
+    const int64_t accountId = tqGetAccountId(_database, accountName);
+    // Before the client is looked for: without a default group the account
+    // registers nothing, known client or new.
+    const int64_t defaultGroup = getDefaultGroup(accountId);
+
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_machine_code.setValue(machineCode);
+    const bool found = client.tryFind();
+    const int32_t oldType = found ? client.f_type.getValue().intValue : 0;
+    const bool wasDeleted = found && client.f_deleted.getValue().intValue != 0;
+
+    if (!found) client.f_client_group_id.setValue(defaultGroup);
+    client.f_status.setValue(1);
+    client.f_deleted.setValue(0);
+    client.f_type.setValue(type);
+    client.f_os_type.setValue(osType);
+    client.f_machine_code.setValue(machineCode);
+    client.f_host_name.setValue(hostName);
+    client.f_client_ip.setValue(ip);
+    client.f_ver.setValue(version);
+    if (!found) {
+        client.f_client_name.setValue(hostName);
+        client.f_priority.setValue(0);
+        client.insert();
+        transaction.commit();
+        isNew = true;
+        return;
+    }
+    // A live client keeps the name the console gave it.
+    if (wasDeleted) client.f_client_name.setValue(hostName);
+    client.update();
+
+    const bool nowBound = type == kBoundType;
+    if (nowBound != (oldType == kBoundType)) {
+        const int64_t clientId = client.f_client_id.getValue().int64Value;
+        tqorm::tqTUserClient link(_database);
+        link.f_client_id.setValue(clientId);
+        if (link.tryFind()) setUserRowsBound(_database, clientId, nowBound ? 0 : 1);
+    }
+    transaction.commit();
+    if (wasDeleted) isNew = true;
+}
+
+void tqClientDBManager::setClientOffline(const String& machineCode) {
+    tqorm::tqTClient client;
+    setOffline(_database, tqorm::tqRawExpr(client.f_machine_code == machineCode).text);
+}
+
+void tqClientDBManager::setAllOffline() {
+    // The statement's default condition: every row.
+    setOffline(_database, tqorm::tqRawExpr().text);
+}
+
+void tqClientDBManager::updateLastBakTime(int64_t accountId, const String& machineCode, int64_t time) {
+    tqorm::tqTClient client(_database);
+    client.f_machine_code.setValue(machineCode);
+    client.f_account_id.setValue(accountId);
+    // An unknown client is no error; a failing read is.
+    if (!client.tryFind()) return;
+    client.f_last_bak.setValue(time);
+    client.update();
+}
+
+void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_t priority, int32_t agentKinds,
+                                     const String& name) {
+    const String key = u"IDS_MANAGE_CLIENT_FAILED";
+    tqorm::tqTClient client(_database);
+    tqRequireFits(name, client.f_client_name, key);
+    client.f_account_id.setValue(accountId);
+    client.f_client_id.setValue(clientId);
+    try {
+        client.get();
+        client.f_priority.setValue(priority);
+        client.f_agent_kinds.setValue(agentKinds);
+        client.f_client_name.setValue(name);
+        client.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+}
+
+bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_client_name.setValue(name);
+    try {
+        client.find();
+        return true;
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+}
+
+void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
+    const String key = u"IDS_DEL_CLIENT_ERROR";
+    const String id = String::toString(clientId);
+    tqorm::tqTransaction transaction(_database);
+    // Read first: only a client of this account is deleted, and an id that
+    // names none changes nothing.
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_client_id.setValue(clientId);
+    try {
+        if (!client.tryGet()) return;
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(key, e);
+    }
+    try {
+        tqorm::tqTDataSource source;
+        tqorm::tqDelete sources;
+        sources.addSource(source);
+        sources.condition = tqorm::tqRawExpr(source.f_client_id == id);
+        _database->execute(sources);
+
+        tqorm::tqTUserClient link;
+        tqorm::tqDelete links;
+        links.addSource(link);
+        links.condition = tqorm::tqRawExpr(link.f_client_id == id);
+        _database->execute(links);
+
+        tqorm::tqTLog log;
+        tqorm::tqDelete logs;
+        logs.addSource(log);
+        logs.condition = tqorm::tqRawExpr(log.f_belong_id == id && log.f_account_id == String::toString(accountId) &&
+                                          log.f_log_type == String::toString(kClientLog));
+        _database->execute(logs);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    try {
+        const String deletedName =
+            String::format(tqLoadString(u"IDS_CLIENT_NAME_DELETED"), client.f_client_name.getValue().text);
+        client.f_deleted.setValue(1);
+        client.f_client_name.setValue(tqFitColumn(deletedName, client.f_client_name));
+        client.update();
+        transaction.commit();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(key, e);
+    }
+}
+
+int64_t tqClientDBManager::getDefaultGroup(int64_t accountId) {
+    tqorm::tqTClientGroup group;
+    tqorm::tqSelect select;
+    select.addSource(group);
+    select.fields.push_back(&group.f_client_group_id);
+    select.condition =
+        tqorm::tqRawExpr(group.f_account_id == String::toString(accountId) && group.f_default == u"1");
+    // One default group per account; should there be more, the oldest wins.
+    select.orderBy.emplace_back(true, &group.f_client_group_id);
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        _database->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR");
+    }
+    if (rows.empty()) throw tqCatalogueError(u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR");
+    return rows.front().toInt64(0);
+}

@@ -1,0 +1,79 @@
+// What the tests of the client manager share: the manager on the library's
+// database, two accounts, and row builders and readers for client rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clients/client_manager.h"
+#include "core/library.h"
+#include "corra/exception.h"
+#include "kelvo_test/manager_db.h"
+
+namespace clienttest {
+
+namespace kt = kelvo::test;
+using Rows = std::vector<std::vector<std::string>>;
+
+inline std::string str(int64_t id) { return std::to_string(id); }
+
+class ClientTest : public kt::ManagerTest {
+protected:
+    void SetUp() override {
+        kt::ManagerTest::SetUp();
+        manager = tqClientDBManager::createInstance(db);
+        alpha = kt::addAccount("alpha");
+        beta = kt::addAccount("beta");
+    }
+    void TearDown() override {
+        tqClientDBManager::delInstance();
+        kt::ManagerTest::TearDown();
+    }
+
+    static int64_t addGroupRow(int64_t accountId, const std::string& name, int isDefault = 0) {
+        return kt::insertRow("t_client_group", {{"f_account_id", static_cast<long long>(accountId)},
+                                                {"f_group", name},
+                                                {"f_default", isDefault}});
+    }
+    static void setColumn(int64_t clientId, const std::string& column, const std::string& sqlValue) {
+        kt::exec("UPDATE t_client SET " + column + " = " + sqlValue + " WHERE f_client_id = " + str(clientId));
+    }
+    static void link(int64_t userId, int64_t clientId, int bind) {
+        kt::insertRow("t_user_client", {{"f_user_id", static_cast<long long>(userId)},
+                                        {"f_client_id", static_cast<long long>(clientId)},
+                                        {"f_bind", bind}});
+    }
+    // The listed columns of one client row; no row gives no rows.
+    static Rows client(int64_t clientId, const std::string& columns) {
+        return kt::query("SELECT " + columns + " FROM t_client WHERE f_client_id = " + str(clientId));
+    }
+    static std::string column(int64_t clientId, const std::string& name) {
+        return kt::scalar("SELECT " + name + " FROM t_client WHERE f_client_id = " + str(clientId));
+    }
+    static std::string count(const std::string& tableAndCondition) {
+        return kt::scalar("SELECT COUNT(*) FROM " + tableAndCondition);
+    }
+
+    tqClientDBManager* manager = nullptr;
+    int64_t alpha = 0;
+    int64_t beta = 0;
+};
+
+// Runs f and checks that it raised the library's error for `key` with the
+// mapping exception that made the step fail as its cause.
+inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key) {
+    try {
+        f();
+        ADD_FAILURE() << "no exception";
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8());
+        EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+        EXPECT_NE(e.getCause(), nullptr);
+    }
+}
+
+}  // namespace clienttest
