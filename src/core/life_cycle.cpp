@@ -1,6 +1,9 @@
 #include "core/life_cycle.h"
 
+#include "accounts/system_set_manager.h"
 #include "accounts/usb_key_manager.h"
+#include "accounts/user_manager.h"
+#include "clients/client_manager.h"
 #include "jobs/job_manager.h"
 #include "storage/tape_job_manager.h"
 #include "relmap/relmap.h"
@@ -19,6 +22,20 @@ bool hasDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
 }
 
 }  // namespace
+
+void tqInitAccount(tqorm::tqDatabase* db, int64_t accountId) {
+    // Joins the caller's transaction when there is one.
+    tqorm::tqTransaction transaction(db);
+    tqCreateDefaultUserGroup(db, accountId);
+    tqCreateDefaultClientGroup(db, accountId);
+    tqCreateDefaultStrategyGroup(db, accountId);
+    transaction.commit();
+}
+
+// One step each: a caller's transaction holds it as it is.
+void tqInitAccountForNas(tqorm::tqDatabase* db, int64_t accountId) { tqCreateDefaultUserGroupForNas(db, accountId); }
+
+void tqRemoveAccount(tqorm::tqDatabase* db, int64_t accountId) { tqClearTimeSpeeds(db, accountId); }
 
 void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     using Creator = int64_t (*)(tqorm::tqDatabase*, int64_t, int64_t);

@@ -11,6 +11,24 @@ namespace tqorm {
 class tqDatabase;
 }
 
+// Gives a new account its default user group (tqCreateDefaultUserGroup),
+// default client group (tqCreateDefaultClientGroup) and default strategy
+// group (tqCreateDefaultStrategyGroup), in that order, all or nothing
+// (inside the caller's transaction when there is one). An account that has
+// a default user group already fails in the first step
+// ("IDS_DEFAULT_USER_GROUP_EXISTS") and gets no other group; each creator
+// raises its own key.
+void tqInitAccount(tqorm::tqDatabase* db, int64_t accountId);
+
+// The same for an account of a NAS deployment: its default user group
+// alone (tqCreateDefaultUserGroupForNas).
+void tqInitAccountForNas(tqorm::tqDatabase* db, int64_t accountId);
+
+// Clears what an account leaves behind: its speed windows
+// (tqClearTimeSpeeds; "IDS_CLEAR_SETTING_ERROR" when that fails; an account
+// without windows is no failure).
+void tqRemoveAccount(tqorm::tqDatabase* db, int64_t accountId);
+
 // Gives a new user its default job group, CDP job group and tape job group,
 // in that order, all or nothing (inside the caller's transaction when there
 // is one). A kind the user already has a default group of is skipped, so a

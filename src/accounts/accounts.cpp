@@ -1,0 +1,259 @@
+// Accounts: creating, renaming, deleting and reading them, their service
+// period and their space.
+#include "accounts/account_manager.h"
+#include "accounts/system_set_manager.h"
+#include "accounts/user_lists.h"
+#include "accounts/user_manager.h"
+#include "clients/client_manager.h"
+#include "core/column_text.h"
+#include "core/library.h"
+#include "core/life_cycle.h"
+#include "core/row_reads.h"
+#include "corra/date.h"
+#include "nodebook/nodebook.h"
+#include "relmap/relmap.h"
+#include "schema/account_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+// The account's row, loaded into `account`; no row or a failing read raises
+// the error for `key`.
+void readAccount(tqorm::tqTAccount& account, int64_t accountId, const char16_t* key) {
+    account.f_account_id.setValue(accountId);
+    tqGetRow(account, key);
+}
+
+bool isEnterprise(const String& name) { return name == String(kEnterpriseAccount); }
+
+// Adds `delta` to `column` of the account in one statement (the server adds,
+// so concurrent changes add up), a sum below 0 stored as 0.
+void addToSpace(tqorm::tqDatabase* db, int64_t accountId, int64_t delta, bool total) {
+    if (delta == 0) return;
+    tqorm::tqTAccount account(db);
+    readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
+    tqorm::tqUpdate update;
+    update.addSource(account);
+    update.addIncrement(total ? account.f_space : account.f_use_space, delta, true);
+    update.condition = tqorm::tqRawExpr(account.f_account_id == String::toString(accountId));
+    try {
+        db->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_ACCOUNT_SPACE_ERROR");
+    }
+}
+
+// The deployment's default space and the service end it grants from now;
+// both 0 when its values cannot be read.
+void defaultService(int64_t now, int64_t& space, int64_t& serviceEnd) {
+    space = 0;
+    serviceEnd = 0;
+    try {
+        const tqDefSvrInfo info = tqGetDefSvrInfo();
+        cpp::global::Date end(now);
+        end.addDays(info.serviceDays);
+        const int64_t day = startOfDay(end.getTicks());
+        space = info.space;
+        serviceEnd = day;
+    } catch (const cpp::lang::Exception&) {
+        // A deployment without usable defaults grants nothing.
+    }
+}
+
+}  // namespace
+
+int64_t tqAccountMgrDBManager::getAccountId(const String& name) { return tqGetAccountId(_database, name); }
+
+String tqAccountMgrDBManager::getAccountNameById(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_GET_ACCOUNT_NAME_BY_ID_ERROR");
+    return account.f_account.getValue().text;
+}
+
+String tqAccountMgrDBManager::getWebUrl(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_GET_WEB_URL_FAILED_ACCOUNT_NOT_EXITS");
+    return account.f_web_url.getValue().text;
+}
+
+int64_t tqAccountMgrDBManager::getServiceTime(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_GET_SERVICE_ERROR");
+    return account.f_svc_end_time.getValue().int64Value;
+}
+
+int64_t tqAccountMgrDBManager::getServiceSize(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_GET_SERVICE_ERROR");
+    return account.f_space.getValue().int64Value;
+}
+
+int64_t tqAccountMgrDBManager::getCreateTime(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    account.f_account_id.setValue(accountId);
+    try {
+        account.get();
+    } catch (const tqorm::tqORMException&) {
+        return 0;
+    }
+    return account.f_create_time.getValue().int64Value;
+}
+
+void tqAccountMgrDBManager::updateService(int64_t accountId, int64_t space, int64_t serviceEnd) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_UPDATE_SERVICE_ERROR");
+    account.f_space.setValue(space);
+    // 0 is "no service end", not a day of 1970.
+    account.f_svc_end_time.setValue(serviceEnd == 0 ? int64_t{0} : startOfDay(serviceEnd));
+    try {
+        account.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_SERVICE_ERROR");
+    }
+}
+
+void tqAccountMgrDBManager::updateAccountSpace(int64_t accountId, int64_t delta) {
+    addToSpace(_database, accountId, delta, false);
+}
+
+void tqAccountMgrDBManager::updateAccountTotalSpace(int64_t accountId, int64_t delta) {
+    addToSpace(_database, accountId, delta, true);
+}
+
+void tqAccountMgrDBManager::updateAccountSpaceByMedias(int64_t accountId, int64_t space, int64_t useSpace) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
+    account.f_space.setValue(space);
+    account.f_use_space.setValue(useSpace);
+    try {
+        account.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_ACCOUNT_SPACE_ERROR");
+    }
+}
+
+tqAccountInfo tqAccountMgrDBManager::getAccountInfo(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_GET_ACCOUNT_INFO_BY_ID_ERROR");
+    tqAccountInfo info;
+    info.accountId = account.f_account_id.getValue().int64Value;
+    info.name = account.f_account.getValue().text;
+    info.consoleId = account.f_console_svr_id.getValue().int64Value;
+    if (tqGetDefSvrInfo().accountName.isEmpty()) info.createTime = account.f_create_time.getValue().int64Value;
+    info.space = account.f_space.getValue().int64Value;
+    info.useSpace = account.f_use_space.getValue().int64Value;
+    info.endTime = account.f_svc_end_time.getValue().int64Value;
+    info.user = tqGetUserCount(_database, accountId);
+    info.client = tqGetClientCount(_database, accountId);
+    return info;
+}
+
+int64_t tqAccountMgrDBManager::createAccount(const String& name, const String& description, int64_t consoleSvrId) {
+    tqorm::tqTAccount account(_database);
+    tqRequireFits(name, account.f_account, u"IDS_CREATE_ACCOUNT_ERROR");
+    tqRequireFits(description, account.f_description, u"IDS_CREATE_ACCOUNT_ERROR");
+    try {
+        if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
+        account.f_account.setValue(name);
+        if (!description.isEmpty()) account.f_description.setValue(description);
+        account.f_console_svr_id.setValue(consoleSvrId);
+        account.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+        account.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_CREATE_ACCOUNT_ERROR");
+    }
+    return account.f_account_id.getValue().int64Value;
+}
+
+tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t consoleSvrId) {
+    tqorm::tqTAccount account(_database);
+    tqRequireFits(name, account.f_account, u"IDS_ADD_ACCOUNT_ERROR");
+    const int64_t now = cpp::global::Date::getCurrentTime();
+    int64_t space = 0;
+    int64_t serviceEnd = 0;
+    defaultService(now, space, serviceEnd);
+    {
+        // The row, its groups and its built-in users: all or nothing.
+        tqorm::tqTransaction transaction(_database);
+        try {
+            if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+            account.f_account.setValue(name);
+            account.f_console_svr_id.setValue(consoleSvrId);
+            account.f_create_time.setValue(now);
+            account.f_space.setValue(space);
+            account.f_svc_end_time.setValue(serviceEnd);
+            account.insert();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_ADD_ACCOUNT_ERROR");
+        }
+        const int64_t id = account.f_account_id.getValue().int64Value;
+        tqInitAccount(_database, id);
+        tqInitAdmin(_database, id, 2, String(), String(), String(), String(), String(), String());
+        transaction.commit();
+    }
+    const int64_t id = account.f_account_id.getValue().int64Value;
+    // With the account in place: its failures leave the account as it is.
+    writeWebUrl(_database, id, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
+
+    tqAccountInfo info;
+    info.accountId = id;
+    info.name = name;
+    info.consoleId = consoleSvrId;
+    info.console = getConsoleSvrName(_database, consoleSvrId);
+    info.user = 1;
+    info.client = 0;
+    info.createTime = now;
+    info.space = space;
+    info.useSpace = 0;
+    info.endTime = serviceEnd;
+    return info;
+}
+
+String tqAccountMgrDBManager::editAccount(int64_t accountId, const String& newName, int64_t consoleSvrId) {
+    tqorm::tqTAccount account(_database);
+    readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
+    const String oldName = account.f_account.getValue().text;
+    if (newName != oldName) {
+        bool taken = false;
+        try {
+            // The account's own row does not count, so a change of letter
+            // case only is accepted.
+            taken = isAccountExist(_database, newName, accountId);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_EDIT_ACCOUNT_ERROR");
+        }
+        if (taken) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+    }
+    if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
+    tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
+    account.f_account.setValue(newName);
+    account.f_console_svr_id.setValue(consoleSvrId);
+    try {
+        account.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_EDIT_ACCOUNT_ERROR");
+    }
+    return oldName;
+}
+
+String tqAccountMgrDBManager::delAccount(int64_t accountId) {
+    tqorm::tqTAccount account(_database);
+    try {
+        // No half-deleted tenant: the users, the windows and the row go
+        // together or not at all.
+        tqorm::tqTransaction transaction(_database);
+        account.f_account_id.setValue(accountId);
+        account.get();
+        const String name = account.f_account.getValue().text;
+        // Every later addAccount reads the web address of "enterprise".
+        if (isEnterprise(name)) throw tqCatalogueError(u"IDS_ENTERPRISE_DEL_ERROR");
+        tqDelAllUsers(_database, accountId);
+        tqRemoveAccount(_database, accountId);
+        account.del();
+        transaction.commit();
+        return name;
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_ACCOUNT_ERROR");
+    }
+}

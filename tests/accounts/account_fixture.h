@@ -1,0 +1,111 @@
+// What the tests of accounts, their settings and their lists share: the
+// managers on the test database, a scoped environment variable and small
+// row helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "accounts/account_manager.h"
+#include "accounts/system_set_manager.h"
+#include "accounts/user_manager.h"
+#include "core/library.h"
+#include "kelvo_test/manager_db.h"
+#include "relmap/relmap.h"
+
+namespace account_test {
+
+namespace kt = kelvo::test;
+using cpp::lang::String;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Sets (or, with null, unsets) an environment variable for its lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(hadOld_ ? old_.c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const char* value) {
+        if (value != nullptr) {
+            setenv(name_.c_str(), value, 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    std::string name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+inline std::string s(int64_t v) { return std::to_string(v); }
+
+inline std::string count(const std::string& table, const std::string& where = "TRUE") {
+    return kt::scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
+}
+
+// An account row with a console server and a service end.
+inline int64_t addAccountOn(const std::string& name, int64_t consoleId, int64_t serviceEnd = 0) {
+    return kt::insertRow("t_account", {{"f_account", name},
+                                       {"f_create_time", 0},
+                                       {"f_console_svr_id", static_cast<long long>(consoleId)},
+                                       {"f_svc_end_time", static_cast<long long>(serviceEnd)}});
+}
+
+// Runs f and checks that it raised the library's error for `key` with a
+// cause (steps that report what made them fail).
+inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key) {
+    try {
+        f();
+        ADD_FAILURE() << "no exception";
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8());
+        EXPECT_NE(e.getCause(), nullptr);
+    }
+}
+
+// Runs f and checks that the mapping layer's own exception reached the
+// caller unchanged.
+inline void expectMappingError(const std::function<void()>& f) {
+    try {
+        f();
+        ADD_FAILURE() << "no exception";
+    } catch (const tqorm::tqORMException&) {
+    } catch (const cpp::lang::Exception& e) {
+        ADD_FAILURE() << "not the mapping exception: " << e.getMessage().toUtf8();
+    }
+}
+
+// Every test starts with the three managers on empty tables.
+class AccountTest : public kt::ManagerTest {
+protected:
+    void SetUp() override {
+        kt::ManagerTest::SetUp();
+        accounts = tqAccountMgrDBManager::createInstance(db);
+        settings = tqSystemSetDBManager::createInstance(db);
+        users = tqUserDBManager::createInstance(db);
+    }
+    void TearDown() override {
+        tqUserDBManager::delInstance();
+        tqSystemSetDBManager::delInstance();
+        tqAccountMgrDBManager::delInstance();
+        kt::ManagerTest::TearDown();
+    }
+
+    tqAccountMgrDBManager* accounts = nullptr;
+    tqSystemSetDBManager* settings = nullptr;
+    tqUserDBManager* users = nullptr;
+};
+
+}  // namespace account_test
