@@ -1,8 +1,117 @@
 // Execution history and reports, download records.
+//
+// Times are date ticks exactly as the host gives them; the manager stamps no
+// time into a row. Unless an operation says otherwise, nothing is caught: a
+// failing statement reaches the caller as the tqorm::tqORMException the
+// mapping layer raised.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/manager_frame.h"
+#include "corra/string.h"
+#include "records/exec_records.h"
+
+// The result values under the names the execution manager's callers use;
+// the same values as the records' TQ_EXEC_RESULT_*. In a filter,
+// EXEC_RESULT_ANY sets no condition on the result.
+constexpr tqExecResultType EXEC_RESULT_ANY = TQ_EXEC_RESULT_ANY;
+constexpr tqExecResultType EXEC_RESULT_SUCCESS = TQ_EXEC_RESULT_SUCCESS;
+constexpr tqExecResultType EXEC_RESULT_FAILED = TQ_EXEC_RESULT_FAILED;
+constexpr tqExecResultType EXEC_RESULT_UNDONE = TQ_EXEC_RESULT_UNDONE;
+constexpr tqExecResultType EXEC_RESULT_STOP = TQ_EXEC_RESULT_STOPPED;
 
 class tqExecDBManager {
     TQ_MANAGER_FRAME(tqExecDBManager);
+
+    // ------------------------------------------------------------ executions
+
+    // Stores one execution (the record's id is not used) and its messages in
+    // vector order, all in one transaction, and returns the new execution
+    // id. When any statement fails nothing is stored and the failure passes
+    // on, so the call can simply be repeated.
+    int64_t saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages);
+    // Stores the figures of one execution body of execution `executeId`.
+    // Nothing checks that the execution exists.
+    void saveExecReport(int64_t executeId, const cpp::lang::String& bodyName, const tqExecBodyReport& report);
+
+    // The condition over t_execute that the lists, the count and deleteAll
+    // use, as SQL text: account and user always; the type when not empty;
+    // the result unless EXEC_RESULT_ANY; the end time between `from` and
+    // `to`, both inclusive, when `from` is not 0 (a `to` alone sets nothing,
+    // and `to` 0 with a `from` matches no execution that ended after 0); the
+    // name when not empty, as the whole LIKE pattern (the caller's "%" and
+    // "_" keep their meaning; no wildcard is added). Texts enter only as
+    // escaped literals. Runs no statement.
+    cpp::lang::String getHistoryFilterCond(int64_t accountId, int64_t userId, const cpp::lang::String& type,
+                                           const cpp::lang::String& name, tqExecResultType result,
+                                           int64_t from, int64_t to);
+    // The number of executions the filter matches.
+    int64_t getExecutionsTotalNum(int64_t accountId, int64_t userId, const cpp::lang::String& type,
+                                  const cpp::lang::String& name, tqExecResultType result, int64_t from,
+                                  int64_t to);
+    // Empties `executions`, then fills it with the page of matching
+    // executions from position `start`, at most `count` (0: all from
+    // `start`), newest id first. accountId and userId of each record are the
+    // arguments. A failing select leaves the vector empty.
+    void getExecutionList(int64_t accountId, int64_t userId, const cpp::lang::String& type,
+                          const cpp::lang::String& name, tqExecResultType result, int64_t from, int64_t to,
+                          int64_t start, int64_t count, std::vector<tqExecHistoryInfo>& executions);
+    // As above, every matching execution.
+    void getExecutionList(int64_t accountId, int64_t userId, const cpp::lang::String& type,
+                          const cpp::lang::String& name, tqExecResultType result, int64_t from, int64_t to,
+                          std::vector<tqExecHistoryInfo>& executions);
+    // Empties `messages`, then fills it with the messages of the execution
+    // in the order they were saved; none for an unknown id.
+    void getExecutionMsgs(int64_t executeId, std::vector<tqExecMessage>& messages);
+    // Fills the report of one execution: executeId, beginTime, endTime and
+    // execType from the execution, then appends one entry per body report
+    // to `results` (not emptied first) in the order they were saved;
+    // execType ends as the last body report's type. No such execution, or a
+    // failing lookup of it, raises "IDS_SPECIAL_EXECUTE_NOT_EXIST" and
+    // leaves the report untouched; a failing read of the body reports passes
+    // on with the execution's own fields already set.
+    void getExecReport(int64_t executeId, tqExecReportForDB& report);
+
+    // The three deletions remove t_execute rows only: the messages and body
+    // reports of a deleted execution stay where they are.
+    // One execution by id; an unknown id deletes nothing.
+    void deleteExecution(int64_t executeId);
+    // Every execution the filter (getHistoryFilterCond) matches.
+    void deleteAll(int64_t accountId, int64_t userId, cpp::lang::String type, cpp::lang::String name,
+                   tqExecResultType result, int64_t from, int64_t to);
+    // Every execution, of every account, that ended strictly before the
+    // cut-off of the period code (history/retention.h) at the current time.
+    void clearExecByTime(int32_t period);
+
+    // ------------------------------------------------------ download records
+
+    // Stores one download record of an account user; no duplicate check.
+    void saveDownloadUrl(int64_t accountId, int64_t userId, cpp::lang::String name, int64_t fileLength,
+                         int64_t downloadTime, cpp::lang::String url);
+    // The URL of the user's newest record (by download time), or the empty
+    // text when the user has none.
+    cpp::lang::String getDownloadUrl(int64_t accountId, int64_t userId);
+    // The number of the user's records.
+    int64_t getDownloadUrlsTotalNum(int64_t accountId, int64_t userId);
+    // Appends (does not empty first) the page of the user's records from
+    // position `start`, at most `count` (0: all from `start`), newest
+    // download first. A failure while reading may leave part of the page
+    // appended.
+    void getDownloadUrls(int64_t accountId, int64_t userId, int64_t start, int64_t count,
+                         std::vector<tqDownloadRecordInfo>& records);
+    // Deletes, in one statement, the account's records whose age in whole
+    // days ((now - download time) / 86400000000, truncated toward zero) is
+    // at least `days`: with days 0, everything less than a whole day in the
+    // future; a days value beyond any age deletes nothing. Other accounts'
+    // records are never touched. Never raises: a failure is written to the
+    // system log (error) and the call returns.
+    void deleteDownloadRecord(int64_t accountId, int64_t days);
+    // The timer's clean-up: applies the f_download_save_time of the account
+    // named "enterprise" to that account's records (deleteDownloadRecord)
+    // and returns it; without such an account nothing happens and 20 is
+    // returned. Never raises: a failure is written to the system log and the
+    // days known by then are returned (20 before the setting was read).
+    int64_t cleanDownloadRecord();
 };

@@ -48,6 +48,34 @@ const char16_t* resultKey(int32_t result) {
 
 String noBeginTimeText() { return tqLoadString(String(u"IDS_NO_BEGIN_TIME")); }
 
+// A text of one line of the text export: a carriage return or line feed in
+// it would start a line of its own, so each becomes a blank.
+String oneLine(const String& text) {
+    std::u16string out = text.str();
+    for (char16_t& c : out) {
+        if (c == u'\r' || c == u'\n') c = u' ';
+    }
+    return String(std::move(out));
+}
+
+// A value placed inside a quoted HTML attribute: & < > " ' become character
+// references, so the value can neither end the attribute nor add markup.
+String escapeAttributeValue(const String& text) {
+    std::u16string out;
+    out.reserve(text.getLength());
+    for (char16_t c : text.str()) {
+        switch (c) {
+            case u'&': out += u"&amp;"; break;
+            case u'<': out += u"&lt;"; break;
+            case u'>': out += u"&gt;"; break;
+            case u'"': out += u"&quot;"; break;
+            case u'\'': out += u"&#39;"; break;
+            default: out += c; break;
+        }
+    }
+    return String(std::move(out));
+}
+
 }  // namespace
 
 String tqDurationToString(int64_t beginTime, int64_t endTime) {
@@ -113,7 +141,7 @@ void tqExecHistoryInfo::serializeToFile(cpp::io::StreamWriter* writer) const {
     const char16_t* key = resultKey(result);
     const String resultText = key != nullptr ? tqLoadString(String(key)) : String();
     const String space(u" ");
-    const String line = name + space + type + space + resultText + space +
+    const String line = oneLine(name) + space + oneLine(type) + space + resultText + space +
                         cpp::global::Date(beginTime).toString(cpp::global::FULL_DATE_LONG) + space +
                         cpp::global::Date(endTime).toString(cpp::global::FULL_DATE_LONG) + u"\n";
     writer->write(line);
@@ -165,7 +193,8 @@ void tqDownloadRecordInfo::serialize(cpp::xml::XmlTextWriter* writer) const {
     writer->writeElementString(u"name", name);
     writer->writeElementString(
         u"downloadUrl",
-        String::format(String(u"<a href='%s'>%s</a>"), url, tqLoadString(String(u"IDS_DOWNLOAD"))));
+        String::format(String(u"<a href='%s'>%s</a>"), escapeAttributeValue(url),
+                       tqLoadString(String(u"IDS_DOWNLOAD"))));
     writer->writeElementString(u"downloadTime", dateToString(downloadTime));
     writer->writeElementString(u"briefDesc", bytesToString(fileLength));
     writer->writeEndElement();

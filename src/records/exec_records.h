@@ -59,7 +59,9 @@ struct tqExecHistoryInfo {
     // One line: name, type, result text, begin and end time (full dates,
     // 0 included), separated by single spaces and ended by "\n". The result
     // text is the catalogue text of the result; an unknown result writes
-    // nothing in its place. Nothing is escaped.
+    // nothing in its place. A carriage return or line feed in the name or
+    // the type is written as a blank, so each execution stays on one line;
+    // nothing else is escaped.
     void serializeToFile(cpp::io::StreamWriter* writer) const;
 };
 
@@ -137,8 +139,10 @@ struct tqDownloadRecordInfo {
     cpp::lang::String url;
 
     // <record> with name, downloadUrl (a link to `url` labelled with the
-    // catalogue text "IDS_DOWNLOAD", as text), downloadTime and briefDesc
-    // (the file's size for display).
+    // catalogue text "IDS_DOWNLOAD", as text: "<a href='URL'>label</a>",
+    // where & < > " ' of the URL are written as character references so it
+    // stays inside the attribute), downloadTime and briefDesc (the file's
+    // size for display).
     void serialize(cpp::xml::XmlTextWriter* writer) const;
 };
 

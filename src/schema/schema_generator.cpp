@@ -169,6 +169,18 @@ std::vector<String> declaredIndexLines(const tqorm::tqTable& table) {
     return lines;
 }
 
+// Whether `column` is the first column of an index registered for `table`.
+bool leadsDeclaredIndex(const String& table, const String& column) {
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> lock(r.mutex);
+    for (const IndexRegistration* index : r.indexes) {
+        if (index->table() == table && !index->columns().empty() && index->columns().front() == column) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<String> registeredTables() {
@@ -200,7 +212,12 @@ String createStatement(const tqorm::tqTable& table) {
         if (type.isGenerated()) line += String(u" AUTO_INCREMENT");
         lines.push_back(line);
         if (type.isKey()) keys.push_back(&type);
-        if (isReference(type)) references.push_back(&type);
+        // A declared index that begins with the reference serves it already;
+        // a second, narrower one beside it is redundant and lets the server's
+        // planner merge the two instead of using the declared one.
+        if (isReference(type) && !leadsDeclaredIndex(table.tableName, type.getColumnName())) {
+            references.push_back(&type);
+        }
     }
     if (!keys.empty()) lines.push_back(String(u"  PRIMARY KEY (") + columnList(keys) + String(u")"));
     for (const tqFieldType* reference : references) {

@@ -79,7 +79,9 @@ std::vector<cpp::lang::String> registeredTables();
 //   AUTO_INCREMENT on the generated column;
 // then PRIMARY KEY over the key columns in column order, and one index
 // (KEY, named after its column) on each other BIGINT column whose name ends
-// in "_id", the references the managers filter by; then one index (KEY
+// in "_id", the references the managers filter by, unless an index
+// registered for the table begins with that column (which then serves it);
+// then one index (KEY
 // `ix_<column>_<column>...`) per index registered for the table's name, in
 // the order of registration; ENGINE=InnoDB DEFAULT CHARSET=utf8mb4.
 // Raises tqorm::tqORMException (TQ_ERR_USAGE) for a table without members,

@@ -268,6 +268,9 @@ TEST_F(ExecRecordsTest, DownloadRecordElement) {
     full.downloadTime = kBegin;
     full.name = text("log & <report> \xE2\x82\xAC.zip");
     full.url = text("http://h/get?a=1&b=2");
+    tqDownloadRecordInfo breakout;
+    breakout.name = text("x");
+    breakout.url = text("http://h/x' onclick='go()'><b>\"&");
 
     const std::string download = utf8(catalogueText(u"IDS_DOWNLOAD"));
     struct Case {
@@ -281,9 +284,16 @@ TEST_F(ExecRecordsTest, DownloadRecordElement) {
              "</briefDesc></record>"},
         {"all members", full,
          "<record><name>log &amp; &lt;report&gt; \xE2\x82\xAC.zip</name>"
-         "<downloadUrl>&lt;a href='http://h/get?a=1&amp;b=2'&gt;" +
+         "<downloadUrl>&lt;a href='http://h/get?a=1&amp;amp;b=2'&gt;" +
              download + "&lt;/a&gt;</downloadUrl><downloadTime>" + utf8(dateToString(kBegin)) +
              "</downloadTime><briefDesc>" + utf8(bytesToString(1536)) + "</briefDesc></record>"},
+        // The link is HTML inside the element's text: the URL's & < > " '
+        // become character references, so a quote cannot end the attribute.
+        {"URL escaped inside the link", breakout,
+         "<record><name>x</name><downloadUrl>&lt;a href='http://h/x&amp;#39; onclick=&amp;#39;go()&amp;#39;"
+         "&amp;gt;&amp;lt;b&amp;gt;&amp;quot;&amp;amp;'&gt;" +
+             download + "&lt;/a&gt;</downloadUrl><downloadTime/><briefDesc>" + utf8(bytesToString(0)) +
+             "</briefDesc></record>"},
     };
     for (const Case& c : cases) {
         cpp::xml::StringXmlTextWriter w;
@@ -473,6 +483,65 @@ TEST_F(ExecRecordsTest, ExportAsTextLines) {
         RecordingWriter w;
         c.record.serializeToFile(&w);
         EXPECT_EQ(w.all(), c.expected) << c.what;
+    }
+}
+
+TEST_F(ExecRecordsTest, ExportHeaderEdgeRecordsAndOneLinePerExecution) {
+    // The two header pieces: 38 and 61 characters.
+    RecordingWriter header;
+    tqExecHistoryForExport five;
+    five.total = 5;
+    five.serializeToXml(&header);
+    ASSERT_EQ(header.pieces.size(), 7u);
+    EXPECT_EQ(header.pieces[0], "<?xml version='1.0' encoding='UTF-8'?>");
+    EXPECT_EQ(header.pieces[0].size(), 38u);
+    EXPECT_EQ(header.pieces[1], "<?xml-stylesheet type=\"text/xsl\" href=\"exports\\history.xsl\"?>");
+    EXPECT_EQ(header.pieces[1].size(), 61u);
+    EXPECT_EQ(header.all(), std::string(kExportHeader) + "<executes><total>5</total></executes>");
+    RecordingWriter noLines;
+    five.serializeToFile(&noLines);
+    EXPECT_EQ(noLines.all(), "");
+
+    auto exec = [](int64_t id, int32_t result, const char* name, const char* type) {
+        tqExecHistoryInfo x;
+        x.id = id;
+        x.result = result;
+        x.name = text(name);
+        x.type = text(type);
+        x.beginTime = kBegin;
+        x.endTime = kEnd;
+        return x;
+    };
+    const std::string dates = utf8(fullDate(kBegin)) + " " + utf8(fullDate(kEnd)) + "\n";
+    const std::string success = utf8(catalogueText(u"IDS_EXEC_RESULT_SUCCESS"));
+    const struct {
+        const char* what;
+        tqExecHistoryInfo record;
+        const char* xmlPart;  // between <execute><id>...</id> and <startTime>
+        std::string line;
+    } cases[] = {
+        {"A&B<1>", exec(1, 1, "A&B<1>", "t"), "<type>t</type><name>A&amp;B&lt;1&gt;</name><result>1</result>",
+         "A&B<1> t " + success + " " + dates},
+        {"result 0", exec(2, 0, "n", "t"), "<type>t</type><name>n</name><result>0</result>", "n t  " + dates},
+        {"result 5", exec(3, 5, "n", "t"), "<type>t</type><name>n</name><result>5</result>", "n t  " + dates},
+        {"negative id and result", exec(-4, -2, "n", "t"), "<type>t</type><name>n</name><result>-2</result>",
+         "n t  " + dates},
+        // Line ends in the data would forge lines of their own: blanks.
+        {"line ends in name and type", exec(5, 1, "evil\nforged line\r", "a\r\nb"),
+         "<type>a\r\nb</type><name>evil\nforged line\r</name><result>1</result>",
+         "evil forged line  a  b " + success + " " + dates},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tqExecHistoryForExport one;
+        one.total = 1;
+        one.executes = {c.record};
+        const std::string xml = exportXml(one);
+        const std::string start = "<execute><id>" + std::to_string(c.record.id) + "</id>" + c.xmlPart + "<startTime>";
+        EXPECT_NE(xml.find(start), std::string::npos) << xml;
+        RecordingWriter lines;
+        one.serializeToFile(&lines);
+        EXPECT_EQ(lines.all(), c.line);
     }
 }
 

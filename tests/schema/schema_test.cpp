@@ -42,6 +42,27 @@ TEST(SchemaStatement, AutoIncrementKeyAndReferenceIndex) {
               ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 }
 
+TEST(SchemaStatement, ReferenceLeadingADeclaredIndexHasNoIndexOfItsOwn) {
+    schematest::tqTClientGroup table;
+    const String name(u"t_client_group");
+    {
+        // Second in a declared index: the reference keeps its own.
+        ks::IndexRegistration second(name, "f_group, f_account_id");
+        EXPECT_NE(ks::createStatement(table).find(u"  KEY `f_account_id` (`f_account_id`),\n"), String::NO_POSITION);
+    }
+    ks::IndexRegistration leading(name, "f_account_id, f_group");
+    EXPECT_EQ(ks::createStatement(table).toUtf8(),
+              "CREATE TABLE IF NOT EXISTS `t_client_group` (\n"
+              "  `f_client_group_id` BIGINT NOT NULL AUTO_INCREMENT,\n"
+              "  `f_account_id` BIGINT NOT NULL DEFAULT 0,\n"
+              "  `f_group` VARCHAR(50) NOT NULL DEFAULT '',\n"
+              "  `f_description` TEXT NOT NULL DEFAULT '',\n"
+              "  `f_default` INT NOT NULL DEFAULT 0,\n"
+              "  PRIMARY KEY (`f_client_group_id`),\n"
+              "  KEY `ix_f_account_id_f_group` (`f_account_id`, `f_group`)\n"
+              ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+}
+
 TEST(SchemaStatement, TwoColumnKeyNullableColumnsAndQuotedDefaults) {
     schematest::tqTUserClient table(nullptr);
     EXPECT_EQ(ks::createStatement(table).toUtf8(),
