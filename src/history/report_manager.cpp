@@ -1,3 +1,200 @@
+// The report manager's space and energy samples, and the day series of the
+// media.
 #include "history/report_manager.h"
 
+#include <vector>
+
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/date.h"
+#include "relmap/relmap.h"
+#include "schema/media_tables.h"
+#include "schema/report_tables.h"
+#include "storage/media_manager.h"
+
 TQ_MANAGER_FRAME_DEFINE(tqReportDBManager)
+
+namespace {
+
+using cpp::global::Date;
+using cpp::lang::String;
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (negative before it).
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The local calendar day of `ticks`, counted from 1970-01-01: two times on
+// the same local day have the same number, on consecutive days numbers one
+// apart, whatever years they fall in.
+int64_t localDayNumber(int64_t ticks) {
+    const Date date(ticks);
+    return daysFromCivil(date.getYear(), date.getMonth(), date.getDay());
+}
+
+// `ticks` as local wall-clock time counted as if local time were UTC (the
+// form Date::setLocalTime takes).
+int64_t localWallTicks(int64_t ticks) {
+    const Date date(ticks);
+    int64_t withinSecond = ticks % Date::ticksPerSecond;
+    if (withinSecond < 0) withinSecond += Date::ticksPerSecond;
+    return daysFromCivil(date.getYear(), date.getMonth(), date.getDay()) * Date::ticksPerDay +
+           date.getHour() * Date::ticksPerHour + date.getMinute() * Date::ticksPerMinute +
+           date.getSecond() * Date::ticksPerSecond + withinSecond;
+}
+
+// The instant of a local wall-clock time given as localWallTicks gives it.
+int64_t fromLocalWall(int64_t wallTicks) {
+    Date date;
+    date.setLocalTime(wallTicks);
+    return date.getTicks();
+}
+
+// Inserts one day row of a medium's series.
+void insertMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t used, int64_t capacity, int64_t time) {
+    tqorm::tqTReportData row(db);
+    row.f_data_type.setValue(REPORT_DATA_MEDIA_INC_SPACE);
+    row.f_data_name.setValue(name);
+    row.f_data_first.setValue(used);
+    row.f_data_second.setValue(capacity);
+    row.f_data_time.setValue(time);
+    row.insert();
+}
+
+// The same, a failure raising "IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED".
+void addMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t used, int64_t capacity, int64_t time) {
+    try {
+        insertMediaDayRow(db, name, used, capacity, time);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED");
+    }
+}
+
+// The id of the row of the medium `name`'s series on the local day that
+// `dayWall` (local wall-clock ticks at the day's start) begins; its latest
+// when there are several, 0 when there is none. A failing select passes on.
+int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWall) {
+    const int64_t dayStart = fromLocalWall(dayWall);
+    const int64_t nextDayStart = fromLocalWall(dayWall + Date::ticksPerDay);
+    tqorm::tqTReportData data;
+    tqorm::tqSelect select;
+    select.addSource(data);
+    select.fields.push_back(&data.f_data_id);
+    select.condition = tqorm::tqRawExpr(
+        ((data.f_data_type == String::toString(REPORT_DATA_MEDIA_INC_SPACE) && data.f_data_name == name) &&
+         data.f_data_time >= String::toString(dayStart)) &&
+        data.f_data_time < String::toString(nextDayStart));
+    select.orderBy.emplace_back(false, &data.f_data_time);
+    select.orderBy.emplace_back(false, &data.f_data_id);
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    return rows.empty() ? 0 : rows.front().toInt64(0);
+}
+
+// Inserts one row of a plain sample (the account kinds have no second
+// figure: 0, the column's default); a failure raises the error for `key`.
+void addSample(tqorm::tqDatabase* db, int64_t type, const String& name, int64_t first, int64_t second,
+               int64_t time, const char16_t* key) {
+    tqorm::tqTReportData row(db);
+    try {
+        row.f_data_type.setValue(type);
+        row.f_data_name.setValue(name);
+        row.f_data_first.setValue(first);
+        row.f_data_second.setValue(second);
+        row.f_data_time.setValue(time);
+        row.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+}
+
+}  // namespace
+
+void tqReportDBManager::addMediaSpaceReport(const cpp::lang::String& name, int64_t used, int64_t capacity) {
+    addSample(_database, REPORT_DATA_MEDIA_SPACE, name, used, capacity, Date::getCurrentTime(),
+              u"IDS_ADD_MEDIA_SPACE_REPORT_FAILED");
+}
+
+void tqReportDBManager::addEnterpriseSpaceReport(const cpp::lang::String& name, int64_t used) {
+    addSample(_database, REPORT_DATA_ENT_SPACE, name, used, 0, Date::getCurrentTime(),
+              u"IDS_ADD_ENT_SPACE_REPORT_FAILED");
+}
+
+void tqReportDBManager::addEnterpriseIncSpaceReport(const cpp::lang::String& name, int64_t used, int64_t time) {
+    addSample(_database, REPORT_DATA_ENT_INC_SPACE, name, used, 0, time,
+              u"IDS_ADD_ENT_INC_SPACE_REPORT_FAILED");
+}
+
+void tqReportDBManager::addEnergyRecord(int64_t deviceId, int64_t currentEnergy, int64_t maximumEnergy) {
+    tqorm::tqTEnergyReport row(_database);
+    row.f_device_id.setValue(deviceId);
+    row.f_cur_energy.setValue(currentEnergy);
+    row.f_max_energy.setValue(maximumEnergy);
+    row.f_time_point.setValue(Date::getCurrentTime());
+    row.insert();
+}
+
+void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, int64_t capacity, int64_t time) {
+    tqorm::tqTMedia media(_database);
+    media.f_media_id.setValue(mediaId);
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    const String name = media.f_name.getValue().text;
+    const int64_t lastReport = media.f_last_update_report.getValue().int64Value;
+
+    if (lastReport == 0) {
+        addMediaDayRow(_database, name, used, capacity, time);
+        return;
+    }
+    const int64_t lastDay = localDayNumber(lastReport);
+    const int64_t days = localDayNumber(time) - lastDay;
+    if (days < 0) return;  // a sample older than the last report's day
+
+    if (days == 0) {
+        const int64_t dayRow = findMediaDayRow(_database, name, lastDay * Date::ticksPerDay);
+        if (dayRow == 0) {
+            insertMediaDayRow(_database, name, used, capacity, time);
+            return;
+        }
+        tqorm::tqTReportData row(_database);
+        row.f_data_id.setValue(dayRow);
+        row.f_data_first.setValue(used);
+        row.f_data_second.setValue(capacity);
+        row.f_data_time.setValue(time);
+        try {
+            row.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_UPDATE_MEDIA_INC_SPACE_DATA_FAILED");
+        }
+        return;
+    }
+
+    // The days without a report carry the figures last stored on the
+    // medium, at the last report's time of day; the sample goes on its own
+    // day.
+    const int64_t storedUsed = media.f_data_size.getValue().int64Value;
+    const int64_t storedCapacity = media.f_disk_size.getValue().int64Value;
+    const int64_t lastWall = localWallTicks(lastReport);
+    try {
+        tqorm::tqTransaction transaction(_database);
+        for (int64_t day = 1; day < days; ++day) {
+            insertMediaDayRow(_database, name, storedUsed, storedCapacity,
+                              fromLocalWall(lastWall + day * Date::ticksPerDay));
+        }
+        insertMediaDayRow(_database, name, used, capacity, time);
+        transaction.commit();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED");
+    }
+}
+
+void tqReportDBManager::addMediaIncSpaceReportForName(const cpp::lang::String& mediaName, int64_t used,
+                                                      int64_t capacity, int64_t time) {
+    addMediaIncSpaceReport(tqGetMediaId(_database, mediaName), used, capacity, time);
+}
