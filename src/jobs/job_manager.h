@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/manager_frame.h"
+#include "corra/exception.h"
 #include "corra/string.h"
+#include "records/client_records.h"
 #include "records/job_records.h"
 
 // The kind of a job group (t_job_group.f_type).
@@ -62,6 +64,67 @@ class tqJobDBManager {
     // tree.members is left as it is. No such group, or a failing read, raises
     // "IDS_SPECIAL_JOBGROUP_NOT_EXIST" and leaves the tree untouched.
     void getJobGroupInfo(int64_t groupId, tqJobGroupTree& tree);
+
+    // Job clients: the client machines a job has backed up (t_job_clients),
+    // one row per machine code, written when its data sources are saved.
+
+    // The machine code of the job's first job client (the lowest row id).
+    // None, or a failing read, raises "IDS_CAN_NOT_FIND_JOB_CLUSTER_MAC".
+    cpp::lang::String getJobClusterMac(int64_t jobId);
+    // The name of the cluster binding the job was made for. No such job
+    // raises "IDS_SPECIAL_JOBID_NOT_EXIST", no such binding (a job made for
+    // none included) "IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST", each with the
+    // tqorm::tqORMException as cause; so does a failing read.
+    cpp::lang::String getJobClusterName(int64_t jobId);
+    // Appends one record per job client, by row id: mac and name as stored,
+    // id the account's client of that machine code (a deleted one too; 0
+    // when there is none or the lookup fails), type 0. A failing select
+    // appends nothing and raises nothing.
+    void getJobClients(int64_t accountId, int64_t jobId, std::vector<tqClientInfo>& clients);
+    // As getJobClients, with the client's type and its binding for user
+    // `userId`: isBind 1 for a client whose type is not 2, and for a client
+    // of type 2 only while the user holds it bound (t_user_client.f_bind 1;
+    // a failing read counts as not bound). A job client unknown in the
+    // account has id 0, type 0 and isBind 1.
+    void getJobClientsForAudit(int64_t accountId, int64_t userId, int64_t jobId,
+                               std::vector<tqClientInfoForAudit>& clients);
+
+    // Job event plans: events that start a job's backup, each with a limit
+    // on the number of runs (0: none) and the counter of runs made.
+
+    // Stores job.eventPlans as plans of job `jobId`, every counter 0 (the
+    // records' execNum is not stored). isNew false replaces the job's plans,
+    // isNew true adds to them. All or nothing, inside the caller's
+    // transaction when there is one; a failing statement raises its
+    // tqorm::tqORMException.
+    void saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isNew);
+    // Deletes every plan of the job. A failing delete raises its
+    // tqorm::tqORMException.
+    void clearJobEventPlan(int64_t jobId);
+    // Sets the counter of every plan of every job to 0. A failing update
+    // raises "IDS_CLEAR_JOB_EVENT_EXEC_NUM_ERROR".
+    void clearJobEventExecNum();
+    // Counts one run against the job's plan of that event type (its first,
+    // by row id, when it has several): false when counted, true when the
+    // plan's limit was reached already and nothing changed. Test and count
+    // are one statement, so concurrent calls never count past the limit. No
+    // such plan, or a failing read, raises tqJobEventNotExistException; a
+    // failing count raises its tqorm::tqORMException.
+    bool updateJobEventExecNum(int64_t jobId, int eventType);
+    // Appends the ids of the account's jobs that have a plan of that event
+    // type and a data source on client `clientId`, once per matching plan,
+    // by plan row id; counters and the deleted flag are not looked at. A
+    // failing read raises its tqorm::tqORMException; ids appended before it
+    // stay.
+    void getJobIdsNeedBackupForEvent(int64_t accountId, int64_t clientId, int eventType,
+                                     std::vector<int64_t>& jobIds);
+
+    // Jobs of cluster bindings.
+
+    // Deletes every job made for the cluster binding `clusterBindId` (the
+    // jobs whose t_job row holds it in f_cluster_bind_id). Runs inside the
+    // caller's transaction when there is one. Not built yet: deletes nothing.
+    void delClusterJobs(int64_t clusterBindId);
 };
 
 // Job groups.
@@ -118,3 +181,101 @@ int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t u
 // read). A list that is not decimal ids, or a failing select, raises
 // "IDS_GET_STRATEGY_NAME_ERROR".
 cpp::lang::String tqGetStrategyNames(tqorm::tqDatabase* db, const cpp::lang::String& strategyIdList);
+
+// Job clients.
+
+// Makes sure job `jobId` has a t_job_clients row for the machine code of
+// client `clientId`: when it has none, one is inserted, named after the
+// client, or for clusterBindId > 0 after that cluster binding when it is
+// one of the client's account. An unknown client raises the mapping layer's
+// "no row"; a failing read or insert raises its tqorm::tqORMException.
+void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
+
+// Job data sources: what a job backs up, each on one client (t_data_source).
+
+// Deletes every data source of the job. A failing delete raises its
+// tqorm::tqORMException.
+void tqDeleteJobDataSources(tqorm::tqDatabase* db, int64_t jobId);
+// Stores job.dataSources as data sources of job `jobId` (the client texts
+// of the records are not stored); isNew false first deletes the job's
+// others. Each data source's client gets its job client (tqEnsureJobClient),
+// only the first one for a job made for a cluster binding. For
+// job.rtJobId > 0 the real-time job's bodies become exactly one per client
+// machine of those data sources (tqRTJobDBManager::saveRTBodys; a machine
+// new to the job gets status RT_STATUS_INITIAL and the catalogue text for
+// a new or an edited job). Every client must be one of the account that
+// owns the job's group, else "IDS_FIND_CLIENT_ERROR" before anything is
+// written. All or nothing, inside the caller's transaction when there is
+// one; a failing statement raises its tqorm::tqORMException.
+void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
+// Appends the data sources of job.jobId, by row id, with their client's
+// name, host name and machine code; a data source whose client row is gone
+// is left out. A failing select raises its tqorm::tqORMException.
+void tqLoadJobDataSources(tqorm::tqDatabase* db, tqJobInfo& job);
+
+// Job and strategy filters, one table per tqFilterType for jobs and for
+// strategies, and the option rows of Oracle and CDP jobs (t_job_oracle,
+// t_job_cdp; a job has one at most). The writers are all or nothing and
+// run inside the caller's transaction when there is one. The readers
+// append to the record's list in row order and set only what their table
+// holds (the time members of a text filter are 0, the value of a time
+// filter empty). A failing statement raises its tqorm::tqORMException.
+
+// Deletes the job's filters of all four kinds and its rows in both option
+// tables, whatever the kind of `job`.
+void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job);
+// Stores job.filters as filters of job `jobId` (isNew false first deletes
+// them as tqDeleteJobFilters does) and replaces its option row: an Oracle
+// job gets reserveDays and reserveTimes, a CDP job tpIntervalHour,
+// tpIntervalMinute and fileDupNum, another kind none. The list is checked
+// before anything is written: a kind outside tqFilterType raises
+// "IDS_UNKNOWN_FILTER_TYPE", a value too long for its column
+// "IDS_FILTER_VALUE_TOO_LONG" (file types hold 20 characters).
+void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
+// The job's directory, file, file-type, then time filters.
+void tqLoadJobFilters(tqorm::tqDatabase* db, tqJobInfo& job);
+void tqLoadJobDirFilters(tqorm::tqDatabase* db, tqJobInfo& job);
+void tqLoadJobFileFilters(tqorm::tqDatabase* db, tqJobInfo& job);
+void tqLoadJobFileTypeFilters(tqorm::tqDatabase* db, tqJobInfo& job);
+void tqLoadJobTimeFilters(tqorm::tqDatabase* db, tqJobInfo& job);
+// The option members from the job's option row; without one they keep
+// their values.
+void tqLoadJobOracle(tqorm::tqDatabase* db, tqJobInfo& job);
+void tqLoadJobCdp(tqorm::tqDatabase* db, tqJobInfo& job);
+
+// Deletes the strategy's filters of all four kinds.
+void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// Replaces the strategy's filters by strategy.filters; a filter of a kind
+// outside tqFilterType is left out. A value too long for its column (50
+// characters) raises "IDS_FILTER_VALUE_TOO_LONG" before anything is
+// written.
+void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// The strategy's file-type, file, directory, then time filters.
+void tqLoadStrategyFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
+void tqLoadStrategyFileTypeFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
+void tqLoadStrategyFileFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
+void tqLoadStrategyDirFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
+void tqLoadStrategyTimeFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
+
+// Job event plans.
+
+// Appends the plans of job.jobId, by row id, with their counters. A failing
+// select raises its tqorm::tqORMException.
+void tqLoadJobEventPlans(tqorm::tqDatabase* db, tqJobInfo& job);
+
+// Raised by tqJobDBManager::updateJobEventExecNum when the job has no plan
+// of the event type: the catalogue text of "IDS_JOB_EVENT_NOT_EXIST",
+// NO_MAPPED_ERROR_ID, and as cause the failure when the plan could not be
+// read. The host has always received this text as a thrown
+// cpp::lang::String, so the exception is that text as well: a handler for
+// cpp::lang::String still catches it, one for cpp::lang::Exception now does.
+class tqJobEventNotExistException : public cpp::lang::Exception, public cpp::lang::String {
+public:
+    tqJobEventNotExistException();
+    explicit tqJobEventNotExistException(const cpp::lang::Exception& cause);
+    using cpp::lang::Exception::toString;
+
+    tqJobEventNotExistException* clone() const override;
+    [[noreturn]] void raise() const override;
+    const char16_t* getClassName() const override;
+};

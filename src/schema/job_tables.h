@@ -60,11 +60,11 @@ TQ_DECLARE_TABLE(tqTJob, TQ_JOB_COLUMNS)
 TQ_DECLARE_TABLE(tqTJobGroup, TQ_JOB_GROUP_COLUMNS)
 
 // t_job_clients: one client machine of a job, matched to t_client by
-// f_client_mac.
+// f_client_mac, which is as long as t_client.f_machine_code.
 #define TQ_JOB_CLIENTS_COLUMNS(COLUMN)     \
     COLUMN(f_job_clients_id, "", 20, 0xA2) \
     COLUMN(f_job_id, "", 20, 0x02)         \
-    COLUMN(f_client_mac, "", 20, 0x03)     \
+    COLUMN(f_client_mac, "", 50, 0x03)     \
     COLUMN(f_client_name, "", 50, 0x03)
 TQ_DECLARE_TABLE(tqTJobClients, TQ_JOB_CLIENTS_COLUMNS)
 

@@ -103,7 +103,7 @@ const std::vector<ExpectedClass>& expectedClasses() {
         CLASS(tqorm::tqTJobClients, "t_job_clients",
               COL(f_job_clients_id, 20, "", 0xA2),
               COL(f_job_id, 20, "", 0x02),
-              COL(f_client_mac, 20, "", 0x03),
+              COL(f_client_mac, 50, "", 0x03),
               COL(f_client_name, 50, "", 0x03)),
         CLASS(tqorm::tqTJobCdp, "t_job_cdp",
               COL(f_job_cdp_id, 20, "", 0xA2),

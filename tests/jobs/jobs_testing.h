@@ -60,6 +60,31 @@ inline int64_t addBody(int64_t rtJobId, const std::string& mac, int status = 3, 
                                        {"f_deleted", deleted}});
 }
 
+inline int64_t addBind(int64_t accountId, const std::string& name) {
+    return kt::insertRow("t_client_cluster_bind",
+                         {{"f_account_id", n(accountId)}, {"f_bind_name", name}, {"f_bind_type", 1}});
+}
+
+inline int64_t addDataSource(int64_t jobId, int64_t clientId, const std::string& source) {
+    return kt::insertRow("t_data_source", {{"f_job_id", n(jobId)},
+                                           {"f_client_id", n(clientId)},
+                                           {"f_source", source},
+                                           {"f_plugin_cid", "plugin"},
+                                           {"f_full_path", "/" + source}});
+}
+
+inline int64_t addJobClient(int64_t jobId, const std::string& mac, const std::string& name) {
+    return kt::insertRow("t_job_clients", {{"f_job_id", n(jobId)}, {"f_client_mac", mac}, {"f_client_name", name}});
+}
+
+inline int64_t addEventPlan(int64_t jobId, int eventType, int totalNum, int execNum = 0, int backupType = 0) {
+    return kt::insertRow("t_event_plan", {{"f_job_id", n(jobId)},
+                                          {"f_event_type", eventType},
+                                          {"f_total_num", totalNum},
+                                          {"f_exec_num", execNum},
+                                          {"f_backup_type", backupType}});
+}
+
 // Runs f and checks that it raised the library's error for `key` whose cause
 // carries `causeId` (the mapping layer's id or the server's error number).
 inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key, int causeId) {
