@@ -11,6 +11,10 @@
 struct tqClientInfoForDB;
 struct tqClientInfo;
 struct tqClientGroupInfo;
+struct tqInstalledClient;
+struct tqClientInTree;
+struct tqClientGroupInTree;
+struct tqAuthenClientGroup;
 
 // Moves of clients between groups as the console sends them: each pair is
 // (target group id in decimal, host id list of the clients, "3,5").
@@ -170,6 +174,71 @@ class tqClientDBManager {
     // The client's user binding id (0: none). No such client passes the
     // tqorm::tqORMException on.
     int64_t getExsitALBind(int64_t clientId);
+
+    // Client selections. The lists hold the rows in key order.
+
+    // Appends the f_account_id of every client with this machine code, of
+    // any account, deleted ones included; the vector is not emptied first.
+    // A failing select raises "IDS_GET_ACCOUNT_ID_ERROR" and appends nothing.
+    void getAccountId(const cpp::lang::String& machineCode, std::vector<int64_t>& accountIds);
+    // Name and last backup (every other member empty or 0) of each client of
+    // the account that the user may see and that is not deleted: every such
+    // client for the roles "system", "admin" and "audit" (the user's login
+    // name, any case), else the clients bound to the user. The user is read
+    // within the account: a user of another account, or no such user, passes
+    // the tqorm::tqORMException of the read on. Fails as
+    // getAllClientsForAllUser, or passes a failing select's
+    // tqorm::tqORMException on; `clients` is emptied first and stays empty
+    // when it raises.
+    void getAllClientLastBak(int64_t accountId, int64_t userId, std::vector<tqClientInfoForDB>& clients);
+    // Id, name, machine code and type of every client whose cluster binding
+    // is `clusterBindId` (0: in no binding), of every account, deleted ones
+    // included: an administrator's view across the accounts, for the server
+    // itself, not for an account's console. `clients` is emptied first; a
+    // failing select passes its tqorm::tqORMException on and leaves it
+    // empty.
+    void getSpareClients(int64_t clusterBindId, std::vector<tqClientInfo>& clients);
+    // Host name and address of each client of the account that is not
+    // deleted. `clients` is emptied first; a failing select raises
+    // "IDS_GET_CLIENTS_MAP_ERROR" and leaves it empty.
+    void getInstalledClients(int64_t accountId, std::vector<tqInstalledClient>& clients);
+    // Each client of the account that is on line (f_status 1) and not
+    // deleted, as a tree leaf. `clients` is emptied first; a failing select
+    // passes its tqorm::tqORMException on and leaves it empty.
+    void getOnlineClientIds(int64_t accountId, std::vector<tqClientInTree>& clients);
+    // The machine code of the one client with this host name, looked for in
+    // every account, deleted clients included (`hostName` is not changed).
+    // Two or more such clients raise "IDS_CLIENTS_HOSTNAME_SAME_ERROR", none
+    // "IDS_GET_CLIENTS_MACHINECODE_BY_HOSTNAME_ERROR"; a failing select
+    // passes its tqorm::tqORMException on.
+    cpp::lang::String getMacByHostName(cpp::lang::String& hostName);
+
+    // Client trees. A tree has one node per client group of the account
+    // (also the groups with no client on the page) and one page of at most
+    // 50 of the account's clients that are not deleted, in name order (equal
+    // names in key order), each under its group's node or, when its group
+    // is none of the account's, under the first node (groups in key order).
+    // `position` is the offset of the page's first client: it grows by one
+    // per client placed, so a caller that starts at 0 and passes it back
+    // gets every client once while the clients do not change. The result is
+    // the number of the account's clients that are not deleted.
+    //
+    // The node vector is emptied first. A failing count raises
+    // "IDS_GET_CLIENT_COUNT_ERROR" (no node, position unchanged). When the
+    // groups cannot be read, or the account has none, the result comes with
+    // no node and no client is read. A failing page select passes its
+    // tqorm::tqORMException on: the nodes stay without members and the
+    // position unchanged (a negative position fails so as well).
+
+    // The console's client tree.
+    int64_t getClients(int64_t accountId, int64_t& position, std::vector<tqClientGroupInTree>& nodes);
+    // The same tree for the home page of the user `userId`: each member's
+    // authenClient is 1 for a client of type 2 that the user is bound to (a
+    // t_user_client row with f_bind 1), 2 for another client of type 2
+    // (also when that row cannot be read), 0 for any other type; bindId and
+    // isBind are always 0.
+    int64_t getAllClientForHome(int64_t accountId, int64_t userId, int64_t& position,
+                                std::vector<tqAuthenClientGroup>& nodes);
 };
 
 // The f_client_id of the client of account `accountId` with machine code
@@ -225,8 +294,28 @@ int64_t tqGetClientCount(tqorm::tqDatabase* db, int64_t accountId);
 // takes no part. A failing count raises "IDS_GET_CLIENT_COUNT_ERROR".
 int64_t tqGetUserClientCount(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 
-// The names of the clients of a host id list ("3,5"), joined by ", " in the
-// order the database returns them, each client once, any account, deleted
+// The names of the clients of a host id list ("3,5"), joined by ", " in
+// key order, each client once, any account, deleted
 // ones included; empty for an empty list (nothing is read). A list that is
 // not decimal ids, or a failing select, raises "IDS_GET_CLIENT_NAME_ERROR".
 cpp::lang::String tqGetClientNames(tqorm::tqDatabase* db, const cpp::lang::String& clientIdList);
+
+// Client trees.
+
+// The nodes of the account's client groups, in key order, without members,
+// replacing what `nodes` held. A failing select leaves `nodes` empty and
+// raises nothing.
+void tqLoadClientGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqClientGroupInTree>& nodes);
+// As tqLoadClientGroupNodes, for the home page's nodes (ids as decimal text).
+void tqLoadAuthenClientGroups(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqAuthenClientGroup>& nodes);
+
+// The node that receives a client of group `groupId`: the first whose id is
+// the group's, else the first node; null only when `nodes` is empty. The
+// home page's node ids are texts, matched against the group id's decimal
+// text as a whole.
+tqClientGroupInTree* tqFindClientGroupNode(int64_t groupId, std::vector<tqClientGroupInTree>& nodes);
+tqAuthenClientGroup* tqFindAuthenClientGroupNode(int64_t groupId, std::vector<tqAuthenClientGroup>& nodes);
+
+// Whether the user has a t_user_client row of the client with f_bind 1. A
+// failing read gives false.
+bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);

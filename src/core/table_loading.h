@@ -32,9 +32,12 @@ void loadTables(const std::vector<tqorm::tqRecord>& rows, std::vector<T*>& out) 
 // empty. Each pointer leaves the vector before its object is deleted.
 template <class T>
 void deleteTables(std::vector<T*>& tables) {
-    while (!tables.empty()) {
-        T* table = tables.front();
-        tables.erase(tables.begin());
+    // All pointers leave `tables` at once, before the first object goes:
+    // erasing them one by one from the front would cost time quadratic in
+    // the number of rows.
+    std::vector<T*> doomed;
+    doomed.swap(tables);
+    for (T* table : doomed) {
         if (table != nullptr) delete table;
     }
 }

@@ -236,7 +236,11 @@ TEST_F(LiveSchema, DeclaredIndexesExistAndSurviveASecondCreation) {
     EXPECT_EQ(kt::query("SELECT index_name, GROUP_CONCAT(column_name ORDER BY seq_in_index) "
                         "FROM information_schema.statistics WHERE table_schema = DATABASE() "
                         "AND table_name = 't_client' AND index_name LIKE 'ix\\_%' GROUP BY index_name"),
-              (Rows{{"ix_f_account_id_f_machine_code", "f_account_id,f_machine_code"}}));
+              (Rows{{"ix_f_account_id_f_cluster_bind_id_f_deleted_f_client_name",
+                     "f_account_id,f_cluster_bind_id,f_deleted,f_client_name"},
+                    {"ix_f_account_id_f_deleted_f_client_name_f_client_id",
+                     "f_account_id,f_deleted,f_client_name,f_client_id"},
+                    {"ix_f_account_id_f_machine_code", "f_account_id,f_machine_code"}}));
 }
 
 TEST_F(LiveSchema, CreatingAgainKeepsTablesAndRows) {

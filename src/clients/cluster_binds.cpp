@@ -1,0 +1,192 @@
+// Cluster bindings one at a time: the name test, creating, editing and
+// deleting a binding with its members, and reading one binding or client.
+#include "clients/client_bind_manager.h"
+#include "core/column_text.h"
+#include "core/id_list.h"
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "jobs/job_manager.h"
+#include "records/client_records.h"
+#include "relmap/relmap.h"
+#include "schema/client_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+const char16_t* const kMemberKey = u"IDS_UPDATE_CLIENT_BIND_ERROR";
+
+// Loads the account's binding `bindId`; a binding of another account counts
+// as absent. Any failure raises the error for `key`.
+void readBind(tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bindId, const String& key) {
+    bind.f_account_id.setValue(accountId);
+    bind.f_cluster_bind_id.setValue(bindId);
+    tqGetRow(bind, key);
+}
+
+// Sets every member of the account's binding back to no binding. A failing
+// statement passes its tqorm::tqORMException on.
+void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId) {
+    tqorm::tqTClient client;
+    tqorm::tqUpdate update;
+    update.addSource(client);
+    client.f_cluster_bind_id.setValue(int64_t{0});
+    update.fields.push_back(&client.f_cluster_bind_id);
+    update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
+                                        client.f_cluster_bind_id == String::toString(bindId));
+    db->execute(update);
+}
+
+}  // namespace
+
+int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType, const String& name,
+                     const String& description) {
+    const String key = u"IDS_ADD_CLIENT_BIND_ERROR";
+    tqorm::tqTClientClusterBind existing(db);
+    tqRequireFits(name, existing.f_bind_name, key);
+    tqRequireFits(description, existing.f_description, key);
+    existing.f_account_id.setValue(accountId);
+    existing.f_bind_name.setValue(name);
+    bool taken = false;
+    try {
+        // Only "no row" means the name is free.
+        taken = existing.tryFind();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    if (taken) throw tqCatalogueError(u"IDS_BIND_EXIST");
+
+    tqorm::tqTClientClusterBind bind(db);
+    bind.f_account_id.setValue(accountId);
+    bind.f_bind_type.setValue(bindType);
+    bind.f_bind_name.setValue(name);
+    bind.f_description.setValue(description);
+    try {
+        bind.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    return bind.f_cluster_bind_id.getValue().int64Value;
+}
+
+void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, const String& clientIdList) {
+    const String ids = tqIdListText(clientIdList, kMemberKey);
+    if (ids.isEmpty()) return;
+    try {
+        tqorm::tqTClient client;
+        tqorm::tqUpdate update;
+        update.addSource(client);
+        client.f_cluster_bind_id.setValue(bindId);
+        update.fields.push_back(&client.f_cluster_bind_id);
+        update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
+                                            tqorm::tqIn(client.f_client_id, ids));
+        db->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(kMemberKey);
+    }
+}
+
+bool tqClientBindDBManager::isBindExist(int64_t accountId, const String& name) {
+    tqorm::tqTClientClusterBind bind(_database);
+    bind.f_account_id.setValue(accountId);
+    bind.f_bind_name.setValue(name);
+    try {
+        bind.find();
+        return true;
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+}
+
+int64_t tqClientBindDBManager::addBind(int64_t accountId, int32_t bindType, const String& name,
+                                       const String& description, const String& clientIdList) {
+    tqIdListText(clientIdList, kMemberKey);  // a bad list is refused before anything is written
+    tqorm::tqTransaction transaction(_database);
+    const int64_t bindId = tqInsertBind(_database, accountId, bindType, name, description);
+    tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
+    transaction.commit();
+    return bindId;
+}
+
+void tqClientBindDBManager::editBind(int64_t accountId, int64_t bindId, const String& name,
+                                     const String& description, const String& clientIdList) {
+    const String editKey = u"IDS_EDIT_CLIENT_BIND_ERROR";
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTClientClusterBind bind(_database);
+    readBind(bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+    tqRequireFits(name, bind.f_bind_name, editKey);
+    tqRequireFits(description, bind.f_description, editKey);
+    tqIdListText(clientIdList, kMemberKey);
+
+    bind.f_bind_name.setValue(name);
+    bind.f_description.setValue(description);
+    try {
+        bind.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(editKey);
+    }
+    releaseMembers(_database, accountId, bindId);
+    tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
+    transaction.commit();
+}
+
+String tqClientBindDBManager::delBind(int64_t accountId, int64_t bindId) {
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTClientClusterBind bind(_database);
+    readBind(bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+    const String name = bind.f_bind_name.getValue().text;
+
+    tqJobDBManager::createInstance(_database);
+    tqJobDBManager::getInstance()->delClusterJobs(bindId);
+    try {
+        releaseMembers(_database, accountId, bindId);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
+    }
+    try {
+        bind.del();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_CLIENT_BIND_ERROR");
+    }
+    transaction.commit();
+    return name;
+}
+
+void tqClientBindDBManager::getBindInfo(int64_t accountId, int64_t bindId, tqClientBindInfo& info) {
+    tqorm::tqTClientClusterBind bind(_database);
+    readBind(bind, accountId, bindId, u"IDS_GET_BIND_INFO_ERROR");
+    info.id = bind.f_cluster_bind_id.getValue().int64Value;
+    info.bindType = bind.f_bind_type.getValue().intValue;
+    info.name = bind.f_bind_name.getValue().text;
+    info.description = bind.f_description.getValue().text;
+}
+
+void tqClientBindDBManager::getBindClientInfo(int64_t accountId, int64_t clientId, tqClientInfoForBind& info) {
+    tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
+    info.id = client.f_client_id.getValue().int64Value;
+    info.name = client.f_client_name.getValue().text;
+    info.version = client.f_ver.getValue().text;
+    info.hostName = client.f_host_name.getValue().text;
+    info.mac = client.f_machine_code.getValue().text;
+    info.ip = client.f_client_ip.getValue().text;
+    info.type = client.f_type.getValue().intValue;
+    info.osType = client.f_os_type.getValue().intValue;
+    info.status = client.f_status.getValue().intValue;
+    info.priority = client.f_priority.getValue().intValue;
+    info.agentKinds = client.f_agent_kinds.getValue().intValue;
+}
+
+int32_t tqClientBindDBManager::getBindType(int64_t accountId, int64_t bindId) {
+    tqorm::tqTClientClusterBind bind(_database);
+    readBind(bind, accountId, bindId, u"IDS_GET_CLIENT_INFO_ERROR");
+    return bind.f_bind_type.getValue().intValue;
+}
+
+String tqClientBindDBManager::getBindName(int64_t accountId, int64_t bindId) {
+    tqorm::tqTClientClusterBind bind(_database);
+    readBind(bind, accountId, bindId, u"IDS_GET_CLIENT_INFO_ERROR");
+    return bind.f_bind_name.getValue().text;
+}
