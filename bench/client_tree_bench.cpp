@@ -19,69 +19,22 @@
 
 #include "clients/client_manager.h"
 #include "records/client_records.h"
-#include "relmap/database.h"
-#include "schema/schema_generator.h"
+#include "bench_db.h"
+
+extern const char* const kBenchDatabase = "kelvo_client_tree_bench";
 
 namespace {
 
 using cpp::lang::String;
 
-const char* const kDatabase = "kelvo_client_tree_bench";
 constexpr int64_t kGroups = 10;
 constexpr int64_t kBatch = 1000;  // rows per INSERT statement
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr) throw std::runtime_error(std::string(name) + " is not set; run it as scripts/bench.sh does");
-    return v;
-}
+using bench::layer;
+using bench::raw;
+using bench::run;
+using bench::scalar;
 
-MYSQL* connectRaw(const char* database) {
-    MYSQL* c = mysql_init(nullptr);
-    mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (mysql_real_connect(c, "127.0.0.1", env("KELVO_DB_USER").c_str(), env("KELVO_DB_PASSWORD").c_str(),
-                           database, static_cast<unsigned>(std::stoul(env("KELVO_DB_PORT"))), nullptr,
-                           0) == nullptr) {
-        throw std::runtime_error(mysql_error(c));
-    }
-    return c;
-}
-
-void run(MYSQL* c, const std::string& sql) {
-    if (mysql_real_query(c, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(c));
-    if (MYSQL_RES* res = mysql_store_result(c)) mysql_free_result(res);
-}
-
-MYSQL* raw() {
-    static MYSQL* m = [] {
-        MYSQL* server = connectRaw(nullptr);
-        run(server, std::string("CREATE DATABASE IF NOT EXISTS ") + kDatabase + " CHARACTER SET utf8mb4");
-        mysql_close(server);
-        return connectRaw(kDatabase);
-    }();
-    return m;
-}
-
-tqorm::tqDatabase* layer() {
-    static tqorm::tqDatabase* db = [] {
-        raw();  // the database exists first
-        const std::string text = "host=127.0.0.1,port=" + env("KELVO_DB_PORT") + ",user=" + env("KELVO_DB_USER") +
-                                 ",password=" + env("KELVO_DB_PASSWORD") + ",database=" + kDatabase;
-        tqorm::tqDatabase* d = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(text));
-        kelvo::schema::createSchema(d);
-        return d;
-    }();
-    return db;
-}
-
-int64_t scalar(const std::string& sql) {
-    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
-    MYSQL_RES* res = mysql_store_result(raw());
-    MYSQL_ROW row = mysql_fetch_row(res);
-    const int64_t v = std::stoll(row[0]);
-    mysql_free_result(res);
-    return v;
-}
 
 // The account that holds `size` clients: its id is the size, so both sizes
 // live side by side in one t_client.

@@ -16,6 +16,7 @@
 #include "core/library.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
+#include "kelvo_test/files.h"
 
 namespace account_test {
 
@@ -23,31 +24,7 @@ namespace kt = kelvo::test;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-// Sets (or, with null, unsets) an environment variable for its lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(hadOld_ ? old_.c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const char* value) {
-        if (value != nullptr) {
-            setenv(name_.c_str(), value, 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    bool hadOld_ = false;
-    std::string old_;
-};
+using kelvo::test::ScopedEnv;
 
 inline std::string s(int64_t v) { return std::to_string(v); }
 

@@ -16,32 +16,7 @@
 namespace nodebook_test {
 
 // Sets (or unsets, with a null value) an environment variable and puts the
-// previous state back when it goes out of scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(hadOld_ ? old_.c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-    void set(const char* value) {
-        if (value != nullptr) {
-            setenv(name_.c_str(), value, 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_;
-    bool hadOld_ = false;
-    std::string old_;
-};
+using kelvo::test::ScopedEnv;
 
 inline void render(const std::vector<tqNodeObject>& nodes, const std::string& indent, std::string& out) {
     for (const tqNodeObject& node : nodes) {

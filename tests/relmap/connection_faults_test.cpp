@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "relmap_fixture.h"
+#include "kelvo_test/own_server.h"
 
 namespace relmap_test {
 namespace {
@@ -259,69 +260,6 @@ TEST_F(ConnectionFaults, AfterADeadlockTheVictimsTransactionRunsNothingMore) {
     }
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A private server of the test's own (scripts/db.sh) in a fresh temporary
-// directory, stopped and removed with the object. The account is the one of
-// the shared test server: db.sh takes KELVO_DB_USER and KELVO_DB_PASSWORD
-// from the environment, which kt::dbSettings() has exported, so it stays the
-// same across restarts.
-class OwnServer {
-public:
-    OwnServer() {
-        kt::dbSettings();
-        // Short, so that the socket path stays within its limit.
-        char path[] = "/tmp/kelvo-restart-XXXXXX";
-        if (mkdtemp(path) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-        dir_ = path;
-        try {
-            script("start");
-            env_ = kt::detail::parseEnv(readFile(dir_ + "/env"));
-        } catch (...) {
-            cleanUp();
-            throw;
-        }
-    }
-    ~OwnServer() { cleanUp(); }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-
-    // Stops the server and starts it again on the same data. The port may
-    // change; the socket does not, which is why the layer connects by socket.
-    void restart() {
-        script("stop");
-        script("start");
-        if (kt::detail::parseEnv(readFile(dir_ + "/env")).at("KELVO_DB_PASSWORD") != env_.at("KELVO_DB_PASSWORD")) {
-            throw std::runtime_error("the restarted server has another password");
-        }
-    }
-
-    std::string connectionText() const {
-        return "socket=" + env_.at("KELVO_DB_SOCKET") + ",user=" + env_.at("KELVO_DB_USER") +
-               ",password=" + env_.at("KELVO_DB_PASSWORD");
-    }
-
-private:
-    void script(const std::string& action) const {
-        const std::string command = "bash '" KELVO_SOURCE_DIR "/scripts/db.sh' " + action + " '" + dir_ + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("db.sh " + action + " " + dir_ + " failed");
-    }
-    void cleanUp() {
-        const std::string command = "bash '" KELVO_SOURCE_DIR "/scripts/db.sh' stop '" + dir_ + "'";
-        [[maybe_unused]] const int stopped = std::system(command.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string dir_;
-    std::map<std::string, std::string> env_;
-};
 
 // The process's database on another server for a while; afterwards db()
 // creates the usual one again.
@@ -341,7 +279,7 @@ private:
 };
 
 TEST(ServerRestart, FirstStatementAfterARestartSucceeds) {
-    OwnServer server;
+    kt::OwnServer server("kelvo-restart");
     DatabaseOn on(server.connectionText());
     tqDatabase* d = on.get();
     d->execute(u"CREATE DATABASE rm_restart", nullptr);

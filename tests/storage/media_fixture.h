@@ -13,37 +13,13 @@
 #include "kelvo_test/database.h"
 #include "kelvo_test/manager_db.h"
 #include "storage/media_manager.h"
+#include "kelvo_test/files.h"
 
 namespace media_test {
 
 namespace kt = kelvo::test;
 
-// Sets (or, with null, unsets) an environment variable for its lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(hadOld_ ? old_.c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-    void set(const char* value) {
-        if (value != nullptr) {
-            setenv(name_.c_str(), value, 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_;
-    bool hadOld_ = false;
-    std::string old_;
-};
+using kelvo::test::ScopedEnv;
 
 // A report of a media server on another machine than the one running the
 // tests, every member filled.

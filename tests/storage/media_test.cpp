@@ -16,6 +16,7 @@
 #include "relmap/exception.h"
 #include "schema/media_tables.h"
 #include "schema/schema_generator.h"
+#include "kelvo_test/own_server.h"
 
 namespace {
 
@@ -277,58 +278,6 @@ TEST_F(Media, ByMachineCodeAndPath) {
 
 // --- The count when the database server is gone ---
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A private database server (scripts/db.sh) in a temporary directory of its
-// own, with the account of the shared test server; stopped and removed with
-// the object.
-class OwnServer {
-public:
-    OwnServer() {
-        kt::dbSettings();  // exports the account db.sh creates
-        char path[] = "/tmp/kelvo-media-XXXXXX";
-        if (mkdtemp(path) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-        dir_ = path;
-        try {
-            script("start");
-            env_ = kt::detail::parseEnv(readFile(dir_ + "/env"));
-        } catch (...) {
-            cleanUp();
-            throw;
-        }
-    }
-    ~OwnServer() { cleanUp(); }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-
-    void stop() const { script("stop"); }
-    std::string connectionText() const {
-        return "socket=" + env_.at("KELVO_DB_SOCKET") + ",user=" + env_.at("KELVO_DB_USER") +
-               ",password=" + env_.at("KELVO_DB_PASSWORD");
-    }
-
-private:
-    void script(const std::string& action) const {
-        const std::string command = "bash '" KELVO_SOURCE_DIR "/scripts/db.sh' " + action + " '" + dir_ + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("db.sh " + action + " " + dir_ + " failed");
-    }
-    void cleanUp() {
-        const std::string command = "bash '" KELVO_SOURCE_DIR "/scripts/db.sh' stop '" + dir_ + "' >/dev/null 2>&1";
-        [[maybe_unused]] const int stopped = std::system(command.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string dir_;
-    std::map<std::string, std::string> env_;
-};
-
 // The process's database and the manager on another connection for a while;
 // afterwards the next test's fixture makes the usual database again.
 class ManagerOn {
@@ -351,7 +300,7 @@ public:
 };
 
 TEST_F(Media, CountWithTheDatabaseServerStoppedRaises) {
-    OwnServer own;
+    kt::OwnServer own("kelvo-media");
     { ManagerOn(own.connectionText()).database->execute(u"CREATE DATABASE kelvo_media", nullptr); }
     ManagerOn on(own.connectionText() + ",database=kelvo_media");
     const tqorm::tqTMedia media;
