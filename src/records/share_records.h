@@ -1,5 +1,6 @@
-// The plain value record of a share granted to a user or a user group.
-// Copying copies every member.
+// The plain value records of the shares of a storage device: a grant the
+// host asks to write, and a share of a user's list. Copying copies every
+// member.
 #pragma once
 
 #include <cstdint>
@@ -15,4 +16,12 @@ struct tqShareInfo {
     tqShareRightsFlag rights = tqShareRightsFlag(0);
     cpp::lang::String shareName;
     cpp::lang::String sharePath;
+};
+
+// One grant to write: the share is granted to the user group named `name`
+// when isGroup is true, to the user named `name` when it is false.
+struct tqShareItem {
+    bool isGroup = false;
+    tqShareRightsFlag rights = tqShareRightsFlag(0);
+    cpp::lang::String name;
 };

@@ -1,3 +1,225 @@
+// Share grants of storage devices: replacing, removing and listing them.
 #include "storage/share_manager.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "core/row_reads.h"
+#include "core/table_loading.h"
+#include "relmap/relmap.h"
+#include "schema/device_tables.h"
+#include "schema/share_tables.h"
+#include "schema/user_admin_tables.h"
+#include "schema/user_tables.h"
+
 TQ_MANAGER_FRAME_DEFINE(tqShareDBManager)
+
+namespace {
+
+using cpp::lang::String;
+
+// --- Lookups ---
+
+int64_t getDevIdByMachineCode(tqorm::tqDatabase* db, const String& machineCode) {
+    tqorm::tqTNasDevice device(db);
+    device.f_machine_code.setValue(machineCode);
+    tqFindRow(device, u"IDS_SPECIAL_DEVICE_NOT_EXIST");
+    return device.f_device_id.getValue().int64Value;
+}
+
+// The t_user row of `userName` (the first with the name).
+void findUser(tqorm::tqTUser& user, const String& userName) {
+    user.f_user.setValue(userName);
+    tqFindRow(user, u"IDS_SPECIAL_USER_NOT_EXIST");
+}
+
+int64_t getUserIdByUserName(tqorm::tqDatabase* db, const String& userName) {
+    tqorm::tqTUser user(db);
+    findUser(user, userName);
+    return user.f_user_id.getValue().int64Value;
+}
+
+int64_t getUserGroupIdByGroupName(tqorm::tqDatabase* db, const String& groupName) {
+    tqorm::tqTUserGroup group(db);
+    group.f_group.setValue(groupName);
+    tqFindRow(group, u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
+    return group.f_user_group_id.getValue().int64Value;
+}
+
+// --- Writes ---
+
+// One grant row of either list: `owner` is f_user_id or f_group_id.
+template <class Grants>
+void insertGrant(Grants& grant, tqorm::tqField& owner, int64_t ownerId, int64_t devId, tqShareRightsFlag rights,
+                 const String& shareName, const String& sharePath) {
+    owner.setValue(ownerId);
+    grant.f_dev_id.setValue(devId);
+    grant.f_share_name.setValue(shareName);
+    grant.f_share_path.setValue(sharePath);
+    grant.f_share_rights.setValue(static_cast<int32_t>(rights));
+    grant.insert();
+}
+
+void addUserShareInfo(tqorm::tqDatabase* db, int64_t devId, tqShareRightsFlag rights, const String& userName,
+                      const String& shareName, const String& sharePath) {
+    const int64_t userId = getUserIdByUserName(db, userName);
+    tqorm::tqTUserShareList grant(db);
+    insertGrant(grant, grant.f_user_id, userId, devId, rights, shareName, sharePath);
+}
+
+void addGroupShareInfo(tqorm::tqDatabase* db, int64_t devId, tqShareRightsFlag rights, const String& groupName,
+                       const String& shareName, const String& sharePath) {
+    const int64_t groupId = getUserGroupIdByGroupName(db, groupName);
+    tqorm::tqTGroupShareList grant(db);
+    insertGrant(grant, grant.f_group_id, groupId, devId, rights, shareName, sharePath);
+}
+
+// Which grants of a device a removal takes.
+enum class GrantMatch { SHARE_NAME, SHARE_PATH, PATH_PREFIX };
+
+bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+// The condition, over one list's columns, of the grants of device `devId`
+// that `match` selects with `value`.
+template <class Grants>
+tqorm::tqRawExpr grantCondition(const Grants& grants, int64_t devId, GrantMatch match, const String& value) {
+    const tqorm::tqEq device = grants.f_dev_id == String::toString(devId);
+    switch (match) {
+        case GrantMatch::SHARE_NAME:
+            return tqorm::tqRawExpr(device && grants.f_share_name == value);
+        case GrantMatch::SHARE_PATH:
+            return tqorm::tqRawExpr(device && grants.f_share_path == value);
+        case GrantMatch::PATH_PREFIX:
+            break;
+    }
+    if (value.isEmpty() || isSeparator(value.charAt(value.getLength() - 1))) {
+        return tqorm::tqRawExpr(device && tqorm::tqLike(grants.f_share_path, tqorm::tqEscapeLike(value) + u"%"));
+    }
+    // The folder itself and what lies below it, whichever separator the
+    // paths use; a sibling that merely begins with the same characters stays.
+    return tqorm::tqRawExpr(
+        device && (grants.f_share_path == value ||
+                   (tqorm::tqLike(grants.f_share_path, tqorm::tqEscapeLike(value + u"/") + u"%") ||
+                    tqorm::tqLike(grants.f_share_path, tqorm::tqEscapeLike(value + u"\\") + u"%"))));
+}
+
+template <class Grants>
+void deleteGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
+    Grants grants;
+    tqorm::tqDelete statement;
+    statement.addSource(grants);
+    statement.condition = grantCondition(grants, devId, match, value);
+    db->execute(statement);
+}
+
+// Removes the grants of both lists, group grants first; runs inside the
+// caller's transaction when there is one.
+void removeGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
+    tqorm::tqTransaction tx(db);
+    deleteGrants<tqorm::tqTGroupShareList>(db, devId, match, value);
+    deleteGrants<tqorm::tqTUserShareList>(db, devId, match, value);
+    tx.commit();
+}
+
+// --- Reads ---
+
+// Appends the grants of one list whose `owner` column holds `ownerId` on the
+// device `devId`, oldest grant first.
+template <class Grants>
+void appendShares(tqorm::tqDatabase* db, Grants& columns, const tqorm::tqField& owner, int64_t ownerId,
+                  int64_t devId, std::vector<tqShareInfo>& shares) {
+    tqorm::tqSelect select;
+    select.addSource(columns);
+    select.addFields(&columns.fields);
+    select.condition =
+        tqorm::tqRawExpr(owner == String::toString(ownerId) && columns.f_dev_id == String::toString(devId));
+    select.orderBy.emplace_back(true, &columns.f_share_id);
+    std::vector<tqorm::tqRecord> records;
+    db->execute(select, &records);
+
+    struct Rows {
+        std::vector<Grants*> loaded;
+        ~Rows() { deleteTables(loaded); }
+    } rows;
+    loadTables(records, rows.loaded);
+    for (const Grants* row : rows.loaded) {
+        tqShareInfo share;
+        share.rights = static_cast<tqShareRightsFlag>(row->f_share_rights.getValue().intValue);
+        share.shareName = row->f_share_name.getValue().text;
+        share.sharePath = row->f_share_path.getValue().text;
+        shares.push_back(share);
+    }
+}
+
+// The user's own grants on the device.
+void getUserShareList(tqorm::tqDatabase* db, int64_t devId, int64_t userId, std::vector<tqShareInfo>& shares) {
+    tqorm::tqTUserShareList columns;
+    appendShares(db, columns, columns.f_user_id, userId, devId, shares);
+}
+
+// The grants of the user group `groupId` on the device.
+void getGroupShareList(tqorm::tqDatabase* db, int64_t devId, int64_t groupId, std::vector<tqShareInfo>& shares) {
+    tqorm::tqTGroupShareList columns;
+    appendShares(db, columns, columns.f_group_id, groupId, devId, shares);
+}
+
+bool listsShareName(const std::vector<tqShareInfo>& shares, const String& shareName) {
+    for (const tqShareInfo& share : shares) {
+        if (share.shareName.compare(shareName) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- Grants ---
+
+void tqShareDBManager::editShareDir(const cpp::lang::String& machineCode, const cpp::lang::String& shareName,
+                                    const cpp::lang::String& sharePath, const std::vector<tqShareItem>& grants) {
+    tqorm::tqTransaction tx(_database);
+    const int64_t devId = getDevIdByMachineCode(_database, machineCode);
+    removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
+    for (const tqShareItem& item : grants) {
+        if (item.isGroup) {
+            addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+        } else {
+            addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+        }
+    }
+    tx.commit();
+}
+
+void tqShareDBManager::delShareByName(const cpp::lang::String& machineCode, const cpp::lang::String& shareName) {
+    removeGrants(_database, getDevIdByMachineCode(_database, machineCode), GrantMatch::SHARE_NAME, shareName);
+}
+
+void tqShareDBManager::delShareByPath(const cpp::lang::String& machineCode, const cpp::lang::String& sharePath) {
+    removeGrants(_database, getDevIdByMachineCode(_database, machineCode), GrantMatch::SHARE_PATH, sharePath);
+}
+
+void tqShareDBManager::delShareByPathPrefix(const cpp::lang::String& machineCode, const cpp::lang::String& prefix) {
+    removeGrants(_database, getDevIdByMachineCode(_database, machineCode), GrantMatch::PATH_PREFIX, prefix);
+}
+
+// --- Lists ---
+
+void tqShareDBManager::getShareList(const cpp::lang::String& machineCode, const cpp::lang::String& userName,
+                                    std::vector<tqShareInfo>& shares) {
+    shares.clear();
+    const int64_t devId = getDevIdByMachineCode(_database, machineCode);
+    tqorm::tqTUser user(_database);
+    findUser(user, userName);
+    getUserShareList(_database, devId, user.f_user_id.getValue().int64Value, shares);
+
+    // The user's own group, by id: a group of the same name in another
+    // account is another group.
+    tqorm::tqTUserGroup group(_database);
+    group.f_user_group_id.setValue(user.f_user_group_id.getValue().int64Value);
+    tqGetRow(group, u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
+    std::vector<tqShareInfo> groupShares;
+    getGroupShareList(_database, devId, group.f_user_group_id.getValue().int64Value, groupShares);
+    // A user's own grant wins over a group grant of the same share name.
+    for (const tqShareInfo& share : groupShares) {
+        if (!listsShareName(shares, share.shareName)) shares.push_back(share);
+    }
+}
