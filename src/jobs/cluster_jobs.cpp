@@ -1,7 +1,34 @@
-// Jobs made for a cluster binding.
-#include "jobs/job_manager.h"
+// Jobs made for a cluster binding: deleted with the binding.
+#include <vector>
 
-void tqJobDBManager::delClusterJobs(int64_t /*clusterBindId*/) {
-    // The jobs of a binding are deleted by the job deletion, which comes
-    // later; until then there is nothing to delete them with.
+#include "jobs/job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/job_tables.h"
+
+using cpp::lang::String;
+
+void tqJobDBManager::delClusterJobs(int64_t clusterBindId) {
+    tqorm::tqTJob job;
+    tqorm::tqTJobGroup group;
+    tqorm::tqSelect select;
+    select.addSource(job);
+    select.addSource(group);
+    select.fields = {&group.f_account_id, &group.f_user_id,   &job.f_job_id,
+                     &job.f_job_group_id, &job.f_job_name, &job.f_job_type};
+    select.condition = tqorm::tqRawExpr(job.f_cluster_bind_id == String::toString(clusterBindId) &&
+                                        group.f_job_group_id == job.f_job_group_id);
+    select.orderBy.emplace_back(true, &job.f_job_id);
+
+    tqorm::tqTransaction transaction(_database);
+    std::vector<tqorm::tqRecord> rows;
+    _database->execute(select, &rows);
+    for (const tqorm::tqRecord& found : rows) {
+        tqJobInfo record;
+        record.jobId = found.toInt64(2);
+        record.groupId = found.toInt64(3);
+        record.name = found.toString(4);
+        record.jobType = found.toString(5);
+        signedDelJob(found.toInt64(0), found.toInt64(1), record);
+    }
+    transaction.commit();
 }

@@ -65,6 +65,123 @@ class tqJobDBManager {
     // "IDS_SPECIAL_JOBGROUP_NOT_EXIST" and leaves the tree untouched.
     void getJobGroupInfo(int64_t groupId, tqJobGroupTree& tree);
 
+    // Jobs: adding, editing and deleting.
+    //
+    // A job's kind is the contract ID in its f_job_type (tqJobKindId): CDP
+    // jobs own a real-time job, tape jobs a tape job of the tape-job manager
+    // (found by the job's id; f_reserved also holds the tape job id when it
+    // fits 32 bits). Every operation writes all or nothing, inside the
+    // caller's transaction when there is one.
+
+    // Creates the job in group job.groupId with its data sources, filters,
+    // option row, event plans (not for a CDP job), and its real-time job
+    // (CDP) or tape job (tape); returns the new job id and sets job.rtJobId
+    // / job.tapeJobId (only when it succeeds). Raises before anything is
+    // written: "IDS_JOB_GROUP_NOT_EXITS" (the group is not one of that
+    // account and user), "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other
+    // than 0 not of the account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a
+    // cluster binding above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED"
+    // (a name or kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
+    // (the user has a job of that name in a group of the kind the name is
+    // checked in: CDP groups for a CDP job, ordinary groups for every other
+    // kind; deleted jobs count under their deletion names),
+    // "IDS_CHK_REPEAT_JOB_NAME_FAILED" (that check failed; with cause). A
+    // failing insert of the job row raises "IDS_SAVE_JOB_INFO_FAILED" with
+    // cause; the satellite writers raise their own errors.
+    int64_t addJob(int64_t accountId, int64_t userId, tqJobInfo& job);
+    // Rewrites job job.jobId, which must be in group `groupId` of that
+    // account and user, into group job.groupId (one of theirs): name,
+    // backup destination, compression, encryption, and for a job that is
+    // not a CDP job cluster, connections, duplicates and remote sync; its
+    // data sources, filters, option row and event plans are replaced. The
+    // kind, real-time job and cluster binding are the stored ones, whatever
+    // the record says. A changed name (letter case counts) is checked as in
+    // addJob, the job itself excepted; the real-time job or tape job takes
+    // the new name. Raises before writing: "IDS_SPECIAL_JOB_NOT_EXIST",
+    // "IDS_JOB_GROUP_NOT_EXITS", "IDS_SAVE_JOB_INFO_FAILED" (a name too long),
+    // the name check's errors.
+    void editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job);
+    // Replaces the filters and option row (by the stored kind) of job
+    // job.jobId in group job.groupId of that account and user and sets its
+    // compression, encryption, cluster, connections and remote sync, for
+    // every kind (duplicates stay). Raises "IDS_SPECIAL_JOB_NOT_EXIST" before
+    // writing.
+    void editJobOption(int64_t accountId, int64_t userId, const tqJobInfo& job);
+    // Raises "IDS_SPECIAL_JOB_NOT_EXIST" unless job `jobId` (deleted or
+    // not) is in group `groupId` of that account and user. A failing read
+    // raises its tqorm::tqORMException.
+    void hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
+    // Deletes job job.jobId of group job.groupId of that account and user
+    // (only jobId and groupId of the record are read): its filters, option
+    // rows, data sources and event plans go; a job with no media server
+    // (-1) that is not a CDP job is then removed as delJob does; any other
+    // job is kept with f_deleted 1 and the name of "IDS_JOB_NAME_DELETED"
+    // (old name, deletion time; the old name shortened so that the whole
+    // fits), keeps its job clients, and its real-time job or tape job is
+    // renamed and marked deleted likewise. Raises
+    // "IDS_SPECIAL_JOB_NOT_EXIST" before writing; a failing step raises its
+    // error and leaves the job whole.
+    void signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job);
+    // Removes job `jobId`, its job clients and, for a tape job, its tape
+    // job (data sources, filters and event plans are not touched). No such
+    // job, or a tape job without its tape job, raises the mapping layer's
+    // "no row" and removes nothing.
+    void delJob(int64_t jobId);
+    // The id of the job whose real-time job is `rtJobId`; none raises the
+    // mapping layer's "no row".
+    int64_t getJobId(int64_t rtJobId);
+
+    // Job schedule state: times the host's scheduler reports and the plan
+    // status (tqPlanStatus) kept in step with them. Each loads the job row
+    // and writes only the columns named; no such job raises the mapping
+    // layer's "no row" and writes nothing.
+
+    // Stores the next backup time and returns what was stored: a stopped
+    // job (PLAN_STATUS_STOPPED) keeps no next time and stays stopped (0 is
+    // stored and returned); otherwise a time other than 0 is stored with
+    // PLAN_STATUS_SCHEDULED, and 0 with PLAN_STATUS_SCHEDULED when the job
+    // has an event plan, PLAN_STATUS_NONE when it has none (a failing
+    // look-up for plans counts as none).
+    int64_t updateNextBakTime(int64_t jobId, int64_t nextTime);
+    void updateLastBakTime(int64_t jobId, int64_t lastTime);
+    int64_t getLastBakTime(int64_t jobId);
+    // Stores any status; PLAN_STATUS_STOPPED also clears the next time.
+    void updateJobPlanStatus(int64_t jobId, int32_t status);
+    // Stores the count of full copies (f_ent_duplicates).
+    void editJobFullNum(int64_t jobId, int32_t fullNum);
+
+    // Job lists and the shell job.
+
+    // Replaces `groups` by the user's groups of kind `type` (by id), each
+    // with its jobs (by id; deleted ones only when showDeleted), description
+    // empty. For kinds JOB_GROUP_NORMAL and JOB_GROUP_TAPE the members carry
+    // their backup times and plan status; for other kinds those are 0. A
+    // failing select raises its tqorm::tqORMException; the groups done
+    // before it stay in `groups`.
+    void getJobList(int64_t accountId, int64_t userId, std::vector<tqJobGroupTree>& groups, bool showDeleted,
+                    tqJobGroupType type);
+    // Replaces `jobs` by (owner user id, job id), by job id, for every job
+    // (deleted ones too) of the account that follows the strategy. A
+    // failing select raises its tqorm::tqORMException.
+    void getTacticJobAndUser(int64_t accountId, int64_t strategyId, std::vector<std::pair<int64_t, int64_t>>& jobs);
+    // The id of the user's shell job (f_shell 1 in the user's default
+    // ordinary group): a live one as it is, a deleted one revived with the
+    // default name and options, none created. No default group raises
+    // "IDS_DEF_JOB_GROUP_NOT_EXISTS"; a failing look-up, revival or insert
+    // raises "IDS_CREATE_SHELL_JOB_FAILED" with cause.
+    int64_t getShellJob(int64_t accountId, int64_t userId);
+    // Adds each path of the "|"-separated text (empty pieces skipped) as a
+    // desktop data source of job `jobId` on client `clientId`, unless it is
+    // there already, and records the client as a job client; all or
+    // nothing. Job id 0 raises "IDS_CREATE_SHELL_JOB_FAILED"; a failing
+    // statement for a path raises "IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED"
+    // (formatted with the path) with cause; the job client's own errors
+    // pass on.
+    void saveShellDataSource(int64_t jobId, int64_t clientId, const cpp::lang::String& paths);
+    // The job's f_remote_sync. No such job, or a failing read, raises
+    // "IDS_SPECIAL_JOBID_NOT_EXIST".
+    int32_t getJobIsSync(int64_t jobId);
+
     // Job clients: the client machines a job has backed up (t_job_clients),
     // one row per machine code, written when its data sources are saved.
 
@@ -122,10 +239,27 @@ class tqJobDBManager {
     // Jobs of cluster bindings.
 
     // Deletes every job made for the cluster binding `clusterBindId` (the
-    // jobs whose t_job row holds it in f_cluster_bind_id). Runs inside the
-    // caller's transaction when there is one. Not built yet: deletes nothing.
+    // jobs whose t_job row holds it in f_cluster_bind_id) as signedDelJob
+    // does, already deleted ones too (renamed again, or removed when they
+    // now meet the rule for removal). All or nothing, inside the caller's
+    // transaction when there is one; a failing step raises its error.
     void delClusterJobs(int64_t clusterBindId);
 };
+
+// The plan status of a job (t_job.f_plan_status).
+enum tqPlanStatus {
+    PLAN_STATUS_NONE = 0,       // no next backup time and no event plan
+    PLAN_STATUS_SCHEDULED = 1,  // a next backup time is set, or the job has an event plan
+    PLAN_STATUS_STOPPED = 2,    // the schedule is stopped; no next backup time is kept
+};
+
+// Job kinds.
+
+// The contract ID of the plug-in category `category` ("cdp", "oracle",
+// "tapebak", "sysbak", "file"): "@", the vendor domain (tqVendorDomain()),
+// "/pluginCategory/", then the category. A job's kind is compared with it
+// as a whole text, letter case included.
+cpp::lang::String tqJobKindId(const cpp::lang::String& category);
 
 // Job groups.
 

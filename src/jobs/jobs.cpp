@@ -1,0 +1,381 @@
+// Jobs: adding, editing and deleting them with everything that hangs off
+// one job, and the name check that keeps a user's job names apart.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/column_text.h"
+#include "core/helpers.h"
+#include "core/library.h"
+#include "corra/date.h"
+#include "jobs/job_manager.h"
+#include "jobs/rt_job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/client_tables.h"
+#include "schema/job_tables.h"
+#include "schema/strategy_tables.h"
+#include "schema/tape_job_tables.h"
+#include "storage/tape_job_manager.h"
+
+using cpp::lang::String;
+
+String tqJobKindId(const String& category) {
+    return String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + category;
+}
+
+namespace {
+
+bool isCdp(const String& jobType) { return jobType.equals(tqJobKindId(u"cdp")); }
+bool isTape(const String& jobType) { return jobType.equals(tqJobKindId(u"tapebak")); }
+
+// Raises "IDS_JOB_NAME_HAS_REPEAT" when the user has a job other than
+// `ownJobId` named `name` (as the column's collation compares) in a group
+// of the kind the name is checked in: CDP groups for a CDP job, ordinary
+// groups for every other kind. Deleted jobs count under their deletion
+// names. A failing select raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with
+// cause.
+void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
+                    const String& jobType, int64_t ownJobId) {
+    const tqJobGroupType kind = isCdp(jobType) ? JOB_GROUP_CDP : JOB_GROUP_NORMAL;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        tqorm::tqTJob job;
+        tqorm::tqTJobGroup group;
+        tqorm::tqSelect select;
+        select.addSource(job);
+        select.addSource(group);
+        select.fields.push_back(&job.f_job_id);
+        select.condition = tqorm::tqRawExpr(
+            ((((group.f_account_id == String::toString(accountId) && group.f_user_id == String::toString(userId)) &&
+               group.f_type == String::toString(static_cast<int32_t>(kind))) &&
+              group.f_job_group_id == job.f_job_group_id) &&
+             job.f_job_name == name) &&
+            job.f_job_id != String::toString(ownJobId));
+        select.limit = 1;
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", e);
+    }
+    if (!rows.empty()) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
+}
+
+// Raises "IDS_JOB_GROUP_NOT_EXITS" unless `groupId` is a group of that
+// account and user. A failing read raises its tqorm::tqORMException.
+void requireOwnGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t groupId) {
+    tqorm::tqTJobGroup group(db);
+    group.f_job_group_id.setValue(groupId);
+    group.f_account_id.setValue(accountId);
+    group.f_user_id.setValue(userId);
+    if (!group.tryGet()) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
+}
+
+// Raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" unless `strategyId` is 0 (no
+// strategy) or a strategy of the account. A failing read raises its
+// tqorm::tqORMException.
+void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
+    if (strategyId == 0) return;
+    tqorm::tqTStrategy strategy;
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select;
+    select.addSource(strategy);
+    select.addSource(group);
+    select.fields.push_back(&strategy.f_strategy_id);
+    select.condition = tqorm::tqRawExpr((strategy.f_strategy_id == String::toString(strategyId) &&
+                                         group.f_strategy_group_id == strategy.f_strategy_group_id) &&
+                                        group.f_account_id == String::toString(accountId));
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    if (rows.empty()) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+}
+
+// Raises "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" unless `bindId` is 0 or less
+// (no binding) or a cluster binding of the account. A failing read raises
+// its tqorm::tqORMException.
+void requireOwnBinding(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId) {
+    if (bindId <= 0) return;
+    tqorm::tqTClientClusterBind bind(db);
+    bind.f_cluster_bind_id.setValue(bindId);
+    bind.f_account_id.setValue(accountId);
+    if (!bind.tryGet()) throw tqCatalogueError(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+}
+
+// The tape-job manager, created on the job manager's database when it is
+// not there yet. It is never deleted here: the host may hold it.
+tqTapeJobDBManager* tapeJobs(tqorm::tqDatabase* db) {
+    tqTapeJobDBManager::createInstance(db);
+    return tqTapeJobDBManager::getInstance();
+}
+
+tqRTJobDBManager* rtJobs(tqorm::tqDatabase* db) {
+    tqRTJobDBManager::createInstance(db);
+    return tqRTJobDBManager::getInstance();
+}
+
+// The tape job of job `jobId` (its row names the job; the lowest id when
+// there are several). None raises the mapping layer's "no row"; a failing
+// read its tqorm::tqORMException.
+int64_t tapeJobOf(tqorm::tqDatabase* db, int64_t jobId) {
+    tqorm::tqTTapeJob tape;
+    tqorm::tqSelect select;
+    select.addSource(tape);
+    select.fields.push_back(&tape.f_tape_job_id);
+    select.condition = tqorm::tqRawExpr(tape.f_job_id == String::toString(jobId));
+    select.orderBy.emplace_back(true, &tape.f_tape_job_id);
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    if (rows.empty()) {
+        throw tqorm::tqORMException(String::format(u"job %s has no tape job", String::toString(jobId)),
+                                    tqorm::TQ_ERR_NO_ROW);
+    }
+    return rows.front().toInt64(0);
+}
+
+// The first `count` characters of `text` (a surrogate pair is one).
+String leadingChars(const String& text, std::size_t count) {
+    const std::u16string& s = text.str();
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < count && i < s.size(); ++n) {
+        const bool pair = s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+                          s[i + 1] <= 0xDFFF;
+        i += pair ? 2 : 1;
+    }
+    return text.substring(0, i);
+}
+
+// The name a deleted job bears: the catalogue template of
+// "IDS_JOB_NAME_DELETED" with the old name and the deletion time. When the
+// whole does not fit the name column, the old name is shortened rather than
+// the time cut off, so the deletion name never equals a live job's name.
+String deletedName(const String& oldName, const tqorm::tqField& column) {
+    const String pattern = tqLoadString(u"IDS_JOB_NAME_DELETED");
+    const String when = cpp::global::Date(cpp::global::Date::getCurrentTime()).toString(cpp::global::FULL_DATE_DEFAULT);
+    String name = String::format(pattern, oldName, when);
+    const std::size_t length = static_cast<std::size_t>(column.type->getLength());
+    const std::size_t count = tqCharCount(name);
+    if (count > length) {
+        const std::size_t excess = count - length;
+        const std::size_t keep = tqCharCount(oldName) > excess ? tqCharCount(oldName) - excess : 0;
+        name = String::format(pattern, leadingChars(oldName, keep), when);
+    }
+    return tqFitColumn(name, column);
+}
+
+// Sets the record's rtJobId back unless the operation got to its end.
+struct RestoreRtJobId {
+    tqJobInfo& job;
+    int64_t saved;
+    bool done = false;
+    ~RestoreRtJobId() {
+        if (!done) job.rtJobId = saved;
+    }
+};
+
+}  // namespace
+
+int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job) {
+    tqorm::tqTJob row(_database);
+    tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
+    tqRequireFits(job.jobType, row.f_job_type, u"IDS_SAVE_JOB_INFO_FAILED");
+    requireOwnGroup(_database, accountId, userId, job.groupId);
+    requireOwnStrategy(_database, accountId, job.strategyId);
+    requireOwnBinding(_database, accountId, job.clusterBindId);
+    tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0);
+
+    const bool cdp = isCdp(job.jobType);
+    const bool tape = isTape(job.jobType);
+    RestoreRtJobId restore{job, job.rtJobId};
+    tqorm::tqTransaction transaction(_database);
+    if (cdp) {
+        tqRTJobInfo rtJob;
+        rtJob.accountId = accountId;
+        rtJob.userId = userId;
+        rtJob.name = job.name;
+        rtJob.type = tqCdpRTJobType();
+        // The data sources below give the real-time job its bodies.
+        job.rtJobId = rtJobs(_database)->addRTJob(rtJob);
+    }
+
+    row.f_job_group_id.setValue(job.groupId);
+    row.f_strategy_id.setValue(job.strategyId);
+    row.f_job_name.setValue(job.name);
+    row.f_job_type.setValue(job.jobType);
+    row.f_compress.setValue(job.compress);
+    row.f_encrypt.setValue(job.encrypt);
+    row.f_cluster.setValue(job.cluster);
+    row.f_max_connect.setValue(job.maxConnect);
+    row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+    row.f_cluster_bind_id.setValue(job.clusterBindId);
+    row.f_ent_duplicates.setValue(job.entDuplicates);
+    row.f_media_svr_id.setValue(job.mediaSvrId);
+    row.f_rt_job_id.setValue(job.rtJobId);
+    row.f_bak_dest.setValue(job.bakDest);
+    row.f_remote_sync.setValue(job.remoteSync);
+    try {
+        row.insert();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_SAVE_JOB_INFO_FAILED", e);
+    }
+    const int64_t jobId = row.f_job_id.getValue().int64Value;
+
+    tqSaveJobDataSources(_database, jobId, job, true);
+    int64_t tapeJobId = 0;
+    if (tape) {
+        tqTapeJob tapeJob;
+        tapeJob.name = job.name;
+        tapeJob.tapeSetId = job.tapeSetId;
+        tapeJob.jobId = jobId;
+        tapeJob.backupType = job.tapeBakType;
+        tapeJobId = tapeJobs(_database)->addTapeJob(tapeJob);
+        // f_reserved is 32 bits wide: an id beyond it is found by the job's
+        // id alone.
+        if (tapeJobId >= std::numeric_limits<int32_t>::min() && tapeJobId <= std::numeric_limits<int32_t>::max()) {
+            row.f_reserved.setValue(static_cast<int32_t>(tapeJobId));
+            row.update();
+        }
+    }
+    tqSaveJobFilters(_database, jobId, job, true);
+    if (!cdp) saveEventPlan(jobId, job, true);
+    transaction.commit();
+
+    restore.done = true;
+    if (tape) job.tapeJobId = tapeJobId;
+    return jobId;
+}
+
+void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
+    tqorm::tqTJobGroup group;
+    tqorm::tqTJob job;
+    tqorm::tqSelect select;
+    select.addSource(group);
+    select.addSource(job);
+    select.countOnly = true;
+    select.condition = tqorm::tqRawExpr(
+        (((group.f_account_id == String::toString(accountId) && group.f_user_id == String::toString(userId)) &&
+          group.f_job_group_id == String::toString(groupId)) &&
+         group.f_job_group_id == job.f_job_group_id) &&
+        job.f_job_id == String::toString(jobId));
+    std::vector<tqorm::tqRecord> rows;
+    _database->execute(select, &rows);
+    if (rows.empty() || rows.front().toInt64(0) == 0) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
+}
+
+void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job) {
+    hasJobExist(accountId, userId, job.jobId, groupId);
+    tqorm::tqTJob row(_database);
+    tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
+    requireOwnGroup(_database, accountId, userId, job.groupId);
+    row.f_job_id.setValue(job.jobId);
+    row.get();
+
+    // What the job is comes from its row, not from the host's record.
+    tqJobInfo stored(job);
+    stored.jobType = row.f_job_type.getValue().text;
+    stored.rtJobId = row.f_rt_job_id.getValue().int64Value;
+    stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
+    const bool cdp = isCdp(stored.jobType);
+    if (!row.f_job_name.getValue().text.equals(job.name)) {
+        tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId);
+    }
+
+    tqorm::tqTransaction transaction(_database);
+    tqSaveJobFilters(_database, job.jobId, stored, false);
+    tqSaveJobDataSources(_database, job.jobId, stored, false);
+    if (!cdp) saveEventPlan(job.jobId, stored, false);
+
+    row.f_job_group_id.setValue(job.groupId);
+    row.f_job_name.setValue(job.name);
+    row.f_bak_dest.setValue(job.bakDest);
+    row.f_compress.setValue(job.compress);
+    row.f_encrypt.setValue(job.encrypt);
+    if (!cdp) {
+        row.f_cluster.setValue(job.cluster);
+        row.f_max_connect.setValue(job.maxConnect);
+        row.f_ent_duplicates.setValue(job.entDuplicates);
+        row.f_remote_sync.setValue(job.remoteSync);
+    }
+    row.update();
+
+    if (cdp) rtJobs(_database)->editRTJobName(stored.rtJobId, job.name);
+    if (isTape(stored.jobType)) {
+        tqTapeJob tapeJob;
+        tapeJob.name = job.name;
+        tapeJob.tapeSetId = job.tapeSetId;
+        tapeJob.backupType = job.tapeBakType;
+        tapeJobs(_database)->editTapeJob(tapeJobOf(_database, job.jobId), tapeJob);
+    }
+    transaction.commit();
+}
+
+void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJobInfo& job) {
+    hasJobExist(accountId, userId, job.jobId, job.groupId);
+    tqorm::tqTJob row(_database);
+    row.f_job_id.setValue(job.jobId);
+    row.get();
+    // The option row follows the stored kind.
+    tqJobInfo stored(job);
+    stored.jobType = row.f_job_type.getValue().text;
+
+    tqorm::tqTransaction transaction(_database);
+    tqSaveJobFilters(_database, job.jobId, stored, false);
+    row.f_compress.setValue(job.compress);
+    row.f_encrypt.setValue(job.encrypt);
+    row.f_cluster.setValue(job.cluster);
+    row.f_max_connect.setValue(job.maxConnect);
+    row.f_remote_sync.setValue(job.remoteSync);
+    row.update();
+    transaction.commit();
+}
+
+void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job) {
+    hasJobExist(accountId, userId, job.jobId, job.groupId);
+
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTJob row(_database);
+    row.f_job_id.setValue(job.jobId);
+    row.get();
+    const String kind = row.f_job_type.getValue().text;
+    const bool cdp = isCdp(kind);
+
+    tqDeleteJobFilters(_database, job.jobId, job);
+    tqDeleteJobDataSources(_database, job.jobId);
+    clearJobEventPlan(job.jobId);
+
+    if (row.f_media_svr_id.getValue().int64Value == -1 && !cdp) {
+        delJob(job.jobId);
+        transaction.commit();
+        return;
+    }
+
+    const String name = deletedName(row.f_job_name.getValue().text, row.f_job_name);
+    row.f_job_name.setValue(name);
+    row.f_deleted.setValue(1);
+    row.update();
+    if (cdp) rtJobs(_database)->signedDelRTJob(row.f_rt_job_id.getValue().int64Value, name);
+    if (isTape(kind)) tapeJobs(_database)->signedDelTapeJob(tapeJobOf(_database, job.jobId), name);
+    transaction.commit();
+}
+
+void tqJobDBManager::delJob(int64_t jobId) {
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTJobClients clients;
+    tqorm::tqDelete del;
+    del.addSource(clients);
+    del.condition = tqorm::tqRawExpr(clients.f_job_id == String::toString(jobId));
+    _database->execute(del);
+
+    tqorm::tqTJob row(_database);
+    row.f_job_id.setValue(jobId);
+    row.get();
+    if (isTape(row.f_job_type.getValue().text)) tapeJobs(_database)->delTapeJob(tapeJobOf(_database, jobId));
+    row.del();
+    transaction.commit();
+}
+
+int64_t tqJobDBManager::getJobId(int64_t rtJobId) {
+    tqorm::tqTJob row(_database);
+    row.f_rt_job_id.setValue(rtJobId);
+    row.find();
+    return row.f_job_id.getValue().int64Value;
+}
