@@ -1,0 +1,82 @@
+// Job schedule state: the backup times the host's scheduler reports, the
+// plan status kept in step with them, and the count of full copies.
+#include <vector>
+
+#include "jobs/job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/job_source_tables.h"
+#include "schema/job_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+// The job row; no such job raises the mapping layer's "no row".
+void loadJob(tqorm::tqTJob& row, int64_t jobId) {
+    row.f_job_id.setValue(jobId);
+    row.get();
+}
+
+// Whether the job has an event plan. A failing look-up counts as none.
+bool hasEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
+    try {
+        tqorm::tqTEventPlan plan;
+        tqorm::tqSelect select;
+        select.addSource(plan);
+        select.fields.push_back(&plan.f_event_plan_id);
+        select.condition = tqorm::tqRawExpr(plan.f_job_id == String::toString(jobId));
+        select.limit = 1;
+        std::vector<tqorm::tqRecord> rows;
+        db->execute(select, &rows);
+        return !rows.empty();
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int64_t tqJobDBManager::updateNextBakTime(int64_t jobId, int64_t nextTime) {
+    tqorm::tqTJob row(_database);
+    loadJob(row, jobId);
+    if (row.f_plan_status.getValue().intValue == PLAN_STATUS_STOPPED) {
+        // A stopped job keeps no next time and stays stopped until the host
+        // restarts it.
+        row.f_next_bak_time.setValue(static_cast<int64_t>(0));
+        row.update();
+        return 0;
+    }
+    row.f_next_bak_time.setValue(nextTime);
+    const bool scheduled = nextTime != 0 || hasEventPlan(_database, jobId);
+    row.f_plan_status.setValue(static_cast<int32_t>(scheduled ? PLAN_STATUS_SCHEDULED : PLAN_STATUS_NONE));
+    row.update();
+    return nextTime;
+}
+
+void tqJobDBManager::updateLastBakTime(int64_t jobId, int64_t lastTime) {
+    tqorm::tqTJob row(_database);
+    loadJob(row, jobId);
+    row.f_last_bak_time.setValue(lastTime);
+    row.update();
+}
+
+int64_t tqJobDBManager::getLastBakTime(int64_t jobId) {
+    tqorm::tqTJob row(_database);
+    loadJob(row, jobId);
+    return row.f_last_bak_time.getValue().int64Value;
+}
+
+void tqJobDBManager::updateJobPlanStatus(int64_t jobId, int32_t status) {
+    tqorm::tqTJob row(_database);
+    loadJob(row, jobId);
+    row.f_plan_status.setValue(status);
+    if (status == PLAN_STATUS_STOPPED) row.f_next_bak_time.setValue(static_cast<int64_t>(0));
+    row.update();
+}
+
+void tqJobDBManager::editJobFullNum(int64_t jobId, int32_t fullNum) {
+    tqorm::tqTJob row(_database);
+    loadJob(row, jobId);
+    row.f_ent_duplicates.setValue(fullNum);
+    row.update();
+}
