@@ -244,6 +244,142 @@ class tqJobDBManager {
     // now meet the rule for removal). All or nothing, inside the caller's
     // transaction when there is one; a failing step raises its error.
     void delClusterJobs(int64_t clusterBindId);
+    // ---- Strategy groups, strategies, strategy plans, strategy lists,
+    // reading a job whole and strategy deletion ----
+    //
+    // A strategy belongs to an account through its group
+    // (t_strategy_group.f_account_id). Every operation below that writes and
+    // is given an account writes only that account's strategies and groups.
+
+    // Strategy groups. `strategyIdList` is a host id list ("12,15,31", may be
+    // empty) of strategies to put into the group added or edited; each pair
+    // of `moves` is a target group id in decimal and a further list, applied
+    // in vector order (a strategy named twice ends in the later group). Only
+    // strategies of the account of the added or edited group move, and a pair
+    // whose target is not a group of that account moves nothing. A list that
+    // is not decimal ids raises "IDS_UPDATE_STRATEGY_GROUP_ERROR"; a target
+    // text that is not a number raises cpp::lang::FormatException. Each
+    // operation writes all or nothing.
+
+    // Creates a group (not the default one), applies the moves and returns
+    // its id. A name the account's groups already bear raises
+    // "IDS_STRATEGY_GROUP_EXISTS"; a text too long for its column, or a
+    // failing name check or insert, "IDS_ADD_STRATEGY_GROUP_ERROR".
+    int64_t addStrategyGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description,
+                             const cpp::lang::String& strategyIdList,
+                             const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
+    // Renames and re-describes the account's group `groupId` (the default
+    // group too, which stays the default; the name is not checked against
+    // the other groups), then applies the moves. No such group of the
+    // account raises "IDS_STRATEGY_GROUP_NOT_EXITS"; a text too long for its
+    // column, or a failing update, "IDS_MODIFY_STRATEGY_GROUP_ERROR".
+    void editStrategyGroup(int64_t accountId, int64_t groupId, const cpp::lang::String& name,
+                           const cpp::lang::String& description, const cpp::lang::String& strategyIdList,
+                           const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
+    // Moves the strategies of the account's group `groupId` into the
+    // account's default group, deletes the group and returns the default
+    // group's id. Raises, changing nothing: "IDS_DEF_STRATEGY_GROUP_NOT_EXISTS"
+    // (the account has no default group), "IDS_DEF_STRATEGY_GROUP_DEL_ERROR"
+    // (it is the default group), "IDS_STRATEGY_GROUP_NOT_EXITS" (no such
+    // group of the account), "IDS_MOVE_STRATEGY_TO_GROUP_ERROR" /
+    // "IDS_DEL_STRATEGY_GROUP_ERROR" (a failing move / delete).
+    int64_t delStrategyGroup(int64_t accountId, int64_t groupId);
+
+    // Strategies.
+
+    // Stores a new strategy with its filters and plans (f_media_svr_id 0
+    // when useMedia, else -1) and sets strategy.strategyId; all or nothing
+    // (on failure strategyId keeps its value). Raises, writing nothing:
+    // "IDS_ADD_STRATEGY_FAILED1" (groupId is not a group of the account),
+    // "IDS_ADD_STRATEGY_FAILED2" (a strategy of the account bears the name),
+    // "IDS_ADD_STRATEGY_FAILED" (a text too long for its column; a failing
+    // insert, with it as cause), "IDS_FILTER_VALUE_TOO_LONG"; a failing
+    // filter or plan write raises its tqorm::tqORMException.
+    void addStrategy(int64_t accountId, tqStrategyInfo& strategy);
+    // Moves the account's strategy strategy.strategyId into groupId and sets
+    // its media use, name and description; kind, options, filters and plans
+    // stay. Raises: "IDS_EDIT_STRATEGY_FAILED1" (groupId is not a group of
+    // the account), "IDS_EDIT_STRATEGY_FAILED2" (another strategy of the
+    // account bears the name), "IDS_STRATEGY_GROUP_NOT_EXITS" (no such
+    // strategy of the account), "IDS_EDIT_STRATEGY_FAILED" (a text too long;
+    // a failing update, with it as cause). A failing name check raises its
+    // tqorm::tqORMException.
+    void editStrategy(int64_t accountId, tqStrategyInfo& strategy);
+    // Sets compression and connections of the account's strategy
+    // strategy.strategyId and replaces its filters; all or nothing. No such
+    // strategy of the account raises "IDS_STRATEGY_GROUP_NOT_EXITS"; a
+    // failing update "IDS_EDIT_STRATEGY_OPTION_FAILED" with it as cause; a
+    // filter text too long "IDS_FILTER_VALUE_TOO_LONG".
+    void editStrategyOption(int64_t accountId, tqStrategyInfo& strategy);
+    // Fills the record of strategy strategy.strategyId (any account's; the
+    // account is not looked at): options, group, name, kind, description;
+    // appends its filters and event plans and replaces its schedule plans.
+    // No such strategy raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" with the
+    // tqorm::tqORMException as cause; a failing filter or plan read raises
+    // its tqorm::tqORMException and leaves the record partly filled.
+    void getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy);
+
+    // Strategy plans.
+
+    // Stores strategy.entDuplicates and replaces the plan rows of the
+    // account's strategy strategy.strategyId by strategy.tasks and
+    // strategy.eventPlans, all or nothing. No such strategy of the account
+    // raises "IDS_STRATEGY_GROUP_NOT_EXITS"; a failing statement its
+    // tqorm::tqORMException.
+    void editStrategyPlan(int64_t accountId, const tqStrategyInfo& strategy);
+    // Deletes the plan rows of the account's strategy `strategyId`. No such
+    // strategy of the account raises "IDS_STRATEGY_GROUP_NOT_EXITS"; a
+    // failing delete its tqorm::tqORMException.
+    void delStrategyPlan(int64_t accountId, int64_t strategyId);
+
+    // Strategy lists.
+
+    // Empties `strategies` (without deleting what it pointed to) and appends
+    // one new full record (getStrategyInfo) per strategy of kind `type` the
+    // user may use: for the user named exactly "admin" (letter case counts)
+    // every strategy of the account, for any other user those granted to
+    // them (t_user_strategy) among the account's strategies, once per grant
+    // row. The caller owns and deletes the records. A user id that is not a
+    // user of the account, or a failing user read, gives the empty vector. A
+    // failing select or getStrategyInfo raises its exception; the records
+    // appended before stay, the failing one is freed.
+    void getStrategiesForUser(int64_t accountId, int64_t userId, const cpp::lang::String& type,
+                              std::vector<tqStrategyInfo*>& strategies);
+    // Appends one tree per strategy group of the account, by group id, with
+    // its strategies by id (a group without strategies with none); `groups`
+    // is not emptied first. A failing select raises its
+    // tqorm::tqORMException; the trees appended before stay.
+    void getStrategyList(int64_t accountId, std::vector<tqStrategyGroupTree>& groups);
+
+    // Reading a job whole.
+
+    // Fills `job` from job `jobId` and its satellites without clearing it
+    // first (lists are appended to): the t_job row, the tape job of a
+    // tape-backup job, data sources, event plans (not for a CDP job), the
+    // owner (accountId, userId, accountName from the job's group). A job
+    // bound to a strategy takes compression, connections, duplicate setting,
+    // bakDest (0 when the strategy uses media, else -1), strategyName and the
+    // filters from the strategy (a missing strategy leaves the job's own
+    // values and adds no filter); a job without one gets its own filters and
+    // its Oracle or CDP option row. Raises "IDS_SPECIAL_JOBID_NOT_EXIST"
+    // (no such job, with the tqorm::tqORMException as cause; or no owner row
+    // for its group, without cause), "IDS_SPECIAL_TAPE_JOBID_NOT_EXIST" (a
+    // tape-backup job without tape-job row, with cause); a failing satellite
+    // read raises its exception. What was filled before a failure stays.
+    void getJobInfo(int64_t jobId, tqJobInfo& job);
+
+    // Strategy deletion.
+
+    // Deletes the account's strategy strategy.strategyId, all or nothing.
+    // Each job of the account bound to it first takes the strategy's
+    // compression, connections, duplicate setting, backup destination and
+    // filters as its own and is unbound (f_strategy_id 0; its Oracle or CDP
+    // option row keeps its values). Then the strategy's grants, plans,
+    // filters and row are deleted. Nothing happens, without error, when no
+    // strategy of the account bears strategy.name or strategy.strategyId is
+    // not a strategy of the account. Any failing step raises its exception
+    // and leaves everything as it was.
+    void delStrategy(int64_t accountId, tqStrategyInfo& strategy);
 };
 
 // The plan status of a job (t_job.f_plan_status).
@@ -315,6 +451,61 @@ int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t u
 // read). A list that is not decimal ids, or a failing select, raises
 // "IDS_GET_STRATEGY_NAME_ERROR".
 cpp::lang::String tqGetStrategyNames(tqorm::tqDatabase* db, const cpp::lang::String& strategyIdList);
+
+// ---- Strategy groups, strategies and strategy plans: shared functions ----
+
+// Whether the account has a strategy group of that name. A failing query is
+// not taken for "no such group": its tqorm::tqORMException passes on.
+bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+// Inserts a group (f_default 0) after the name check and returns its id.
+// Raises as addStrategyGroup before anything is written, or when the insert
+// fails.
+int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
+                              const cpp::lang::String& description);
+// Puts the listed strategies of the account of group `groupId` into that
+// group, in one statement; other listed ids, and every id when there is no
+// group `groupId`, change nothing. An empty list does nothing. A list that
+// is not decimal ids, or a failing statement, raises
+// "IDS_UPDATE_STRATEGY_GROUP_ERROR" before anything is written.
+void tqMoveStrategiesToGroup(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::String& strategyIdList);
+// The moves of addStrategyGroup and editStrategyGroup for group `groupId`:
+// the list into it, then each pair of `moves` in order, within the account
+// of `groupId` as described there. Every list and target is read before the
+// first move; all or nothing.
+void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::String& strategyIdList,
+                            const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
+// The id of the account's default strategy group. None, or a failing
+// lookup, raises "IDS_DEF_STRATEGY_GROUP_NOT_EXISTS".
+int64_t tqGetDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId);
+
+// Whether strategy.groupId is a group of the account; false for a group of
+// another account, no row, or a failing query.
+bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
+// Whether a strategy in a group of the account is named strategy.name (as
+// the database compares texts). A failing query raises its
+// tqorm::tqORMException.
+bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
+// Whether strategy `strategyId` lies in a group of the account. A failing
+// query raises its tqorm::tqORMException.
+bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
+
+// Deletes every plan row of the strategy. A failing delete raises its
+// tqorm::tqORMException.
+void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId);
+// Writes strategy.entDuplicates to the strategy's row and replaces its plan
+// rows: one per task of strategy.tasks (null entries skipped; the columns of
+// its kind set for a daily, weekly or monthly plan, 0 otherwise; next run
+// time, run data and the automatic plan's own values are not stored), then
+// one of type 5 per event plan (its run counter is not stored). All or
+// nothing, inside the caller's transaction when there is one. No row for
+// the strategy, or a failing statement, raises its tqorm::tqORMException.
+void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// Deletes the record's schedule plans, then reads the strategy's plan rows:
+// types 0 to 4 become new plan objects in strategy.tasks (nextRunTime 0,
+// empty run data), type 5 event plans appended to strategy.eventPlans
+// (execNum 0); a row of any other type is skipped. A failing select raises
+// its tqorm::tqORMException and leaves tasks empty.
+void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 
 // Job clients.
 

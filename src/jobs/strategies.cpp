@@ -1,10 +1,198 @@
-// Strategies: creating, editing and reading them.
+// Strategies: creating, editing and reading them. A strategy belongs to an
+// account through its group.
+#include <vector>
+
+#include "core/column_text.h"
+#include "core/library.h"
 #include "core/row_reads.h"
 #include "jobs/job_manager.h"
+#include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+// The media choice of a strategy as stored: 0 uses media, -1 does not.
+int64_t mediaSvrOf(const tqStrategyInfo& strategy) { return strategy.useMedia ? 0 : -1; }
+
+// Whether a strategy of the account other than `exceptId` (0: none
+// excepted) is named `name`. Raises tqorm::tqORMException.
+bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId) {
+    tqorm::tqTStrategy strategy;
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select;
+    select.addSource(strategy);
+    select.addSource(group);
+    select.fields.push_back(exceptId == 0 ? &strategy.f_strategy_group_id : &strategy.f_strategy_id);
+    // Each condition is rendered within the expression that builds it.
+    if (exceptId == 0) {
+        select.condition = tqorm::tqRawExpr(strategy.f_strategy_name == name &&
+                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                                            group.f_account_id == String::toString(accountId));
+    } else {
+        select.condition = tqorm::tqRawExpr(strategy.f_strategy_name == name &&
+                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                                            group.f_account_id == String::toString(accountId) &&
+                                            strategy.f_strategy_id != String::toString(exceptId));
+    }
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    return !rows.empty();
+}
+
+// Host texts of a strategy that must fit their columns, checked before any
+// write.
+void requireStrategyTextsFit(const tqStrategyInfo& strategy, bool withType, const char16_t* key) {
+    tqorm::tqTStrategy row;
+    tqRequireFits(strategy.name, row.f_strategy_name, key);
+    if (withType) tqRequireFits(strategy.type, row.f_strategy_type, key);
+    tqRequireFits(strategy.description, row.f_description, key);
+}
+
+// Loads the row of the account's strategy `strategyId` into `row`; false
+// when the account has no such strategy. Raises tqorm::tqORMException.
+bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row) {
+    row.f_strategy_id.setValue(strategyId);
+    if (!row.tryGet()) return false;
+    tqorm::tqTStrategyGroup group(db);
+    group.f_strategy_group_id.setValue(row.f_strategy_group_id.getValue().int64Value);
+    group.f_account_id.setValue(accountId);
+    return group.tryGet();
+}
+
+// loadAccountsStrategy where every failure, no such strategy included, is
+// the step's `key`.
+void getAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row,
+                         const char16_t* key) {
+    bool found = false;
+    try {
+        found = loadAccountsStrategy(db, accountId, strategyId, row);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    if (!found) throw tqCatalogueError(key);
+}
+
+}  // namespace
 
 cpp::lang::String tqGetStrategyNames(tqorm::tqDatabase* db, const cpp::lang::String& strategyIdList) {
     tqorm::tqTStrategy strategy;
     return tqJoinNamesOfIds(db, strategy.f_strategy_id, strategy.f_strategy_name, strategyIdList,
                             u"IDS_GET_STRATEGY_NAME_ERROR");
+}
+
+bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
+    try {
+        tqorm::tqTStrategyGroup group(db);
+        group.f_strategy_group_id.setValue(strategy.groupId);
+        group.f_account_id.setValue(accountId);
+        return group.tryGet();
+    } catch (const tqorm::tqORMException&) {
+        return false;
+    }
+}
+
+bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
+    return nameTaken(db, accountId, strategy.name, 0);
+}
+
+bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
+    tqorm::tqTStrategy row(db);
+    return loadAccountsStrategy(db, accountId, strategyId, row);
+}
+
+void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
+    if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
+        throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
+    }
+    if (tqIsStrategyNameUsed(_database, accountId, strategy)) throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
+    requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
+
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTStrategy row(_database);
+    row.f_strategy_group_id.setValue(strategy.groupId);
+    row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+    row.f_strategy_name.setValue(strategy.name);
+    row.f_strategy_type.setValue(strategy.type);
+    row.f_compress.setValue(strategy.compress);
+    row.f_max_connect.setValue(strategy.maxConnect);
+    row.f_ent_duplicates.setValue(strategy.entDuplicates);
+    row.f_description.setValue(strategy.description);
+    try {
+        row.insert();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED", e);
+    }
+    // The record takes the new id only when the strategy is stored whole.
+    const int64_t previousId = strategy.strategyId;
+    strategy.strategyId = row.f_strategy_id.getValue().int64Value;
+    try {
+        tqSaveStrategyFilters(_database, strategy);
+        tqSaveStrategyPlans(_database, strategy);
+        transaction.commit();
+    } catch (...) {
+        strategy.strategyId = previousId;
+        throw;
+    }
+}
+
+void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
+    if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
+        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
+    }
+    if (tqIsStrategyNameUsed(_database, accountId, strategy) &&
+        nameTaken(_database, accountId, strategy.name, strategy.strategyId)) {
+        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
+    }
+    requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
+    tqorm::tqTStrategy row(_database);
+    getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+
+    row.f_strategy_group_id.setValue(strategy.groupId);
+    row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+    row.f_strategy_name.setValue(strategy.name);
+    row.f_description.setValue(strategy.description);
+    try {
+        row.update();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
+    }
+}
+
+void tqJobDBManager::editStrategyOption(int64_t accountId, tqStrategyInfo& strategy) {
+    tqorm::tqTStrategy row(_database);
+    getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+
+    tqorm::tqTransaction transaction(_database);
+    row.f_compress.setValue(strategy.compress);
+    row.f_max_connect.setValue(strategy.maxConnect);
+    try {
+        row.update();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_OPTION_FAILED", e);
+    }
+    tqSaveStrategyFilters(_database, strategy);
+    transaction.commit();
+}
+
+void tqJobDBManager::getStrategyInfo(int64_t /*accountId*/, tqStrategyInfo& strategy) {
+    tqorm::tqTStrategy row(_database);
+    row.f_strategy_id.setValue(strategy.strategyId);
+    try {
+        row.get();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST", e);
+    }
+    strategy.useMedia = row.f_media_svr_id.getValue().int64Value == 0;
+    strategy.compress = row.f_compress.getValue().intValue;
+    strategy.entDuplicates = row.f_ent_duplicates.getValue().intValue;
+    strategy.maxConnect = row.f_max_connect.getValue().intValue;
+    strategy.groupId = row.f_strategy_group_id.getValue().int64Value;
+    strategy.name = row.f_strategy_name.getValue().text;
+    strategy.type = row.f_strategy_type.getValue().text;
+    strategy.description = row.f_description.isNull() ? String() : row.f_description.getValue().text;
+    tqLoadStrategyFilters(_database, strategy);
+    tqLoadStrategyPlans(_database, strategy);
 }

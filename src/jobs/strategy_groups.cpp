@@ -1,7 +1,12 @@
 // Strategy groups: each account's groups of strategies, one of them its
 // default group.
+#include <vector>
+
 #include "core/column_text.h"
+#include "core/id_list.h"
 #include "core/library.h"
+#include "core/row_reads.h"
+#include "corra/number.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
@@ -20,4 +25,184 @@ int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
     } catch (const cpp::lang::Exception& e) {
         throw tqCatalogueError(u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED", e);
     }
+}
+
+namespace {
+
+using cpp::lang::String;
+
+// The account of strategy group `groupId`; false when there is no such
+// group. A failing read raises its tqorm::tqORMException.
+bool findGroupAccount(tqorm::tqDatabase* db, int64_t groupId, int64_t& accountId) {
+    tqorm::tqTStrategyGroup group(db);
+    group.f_strategy_group_id.setValue(groupId);
+    if (!group.tryGet()) return false;
+    accountId = group.f_account_id.getValue().int64Value;
+    return true;
+}
+
+// One statement: the strategies of `ids` (a parsed, non-empty id list)
+// whose group belongs to account `accountId` go into group `groupId`.
+// Raises tqorm::tqORMException.
+void moveAccountsStrategies(tqorm::tqDatabase* db, int64_t groupId, int64_t accountId, const String& ids) {
+    tqorm::tqTStrategy strategy;
+    tqorm::tqTStrategyGroup current;
+    tqorm::tqUpdate update;
+    update.addSource(strategy);
+    update.addSource(current);
+    strategy.f_strategy_group_id.setValue(groupId);
+    update.fields.push_back(&strategy.f_strategy_group_id);
+    update.condition = tqorm::tqRawExpr(tqorm::tqIn(strategy.f_strategy_id, ids) &&
+                                        strategy.f_strategy_group_id == current.f_strategy_group_id &&
+                                        current.f_account_id == String::toString(accountId));
+    db->execute(update);
+}
+
+// One move of tqAssignStrategyGroups, its list already parsed.
+struct Move {
+    int64_t target;
+    String ids;
+};
+
+}  // namespace
+
+bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
+    tqorm::tqTStrategyGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_strategy_group.setValue(name);
+    return group.tryFind();
+}
+
+int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
+                              const String& description) {
+    tqorm::tqTStrategyGroup group(db);
+    tqRequireFits(name, group.f_strategy_group, u"IDS_ADD_STRATEGY_GROUP_ERROR");
+    tqRequireFits(description, group.f_description, u"IDS_ADD_STRATEGY_GROUP_ERROR");
+    bool exists = false;
+    try {
+        exists = tqIsStrategyGroupExist(db, accountId, name);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_STRATEGY_GROUP_ERROR");
+    }
+    if (exists) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
+    group.f_account_id.setValue(accountId);
+    group.f_strategy_group.setValue(name);
+    group.f_description.setValue(description);
+    try {
+        group.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_STRATEGY_GROUP_ERROR");
+    }
+    return group.f_strategy_group_id.getValue().int64Value;
+}
+
+void tqMoveStrategiesToGroup(tqorm::tqDatabase* db, int64_t groupId, const String& strategyIdList) {
+    const String ids = tqIdListText(strategyIdList, u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
+    if (ids.isEmpty()) return;
+    try {
+        int64_t accountId = 0;
+        if (!findGroupAccount(db, groupId, accountId)) return;
+        moveAccountsStrategies(db, groupId, accountId, ids);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
+    }
+}
+
+void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const String& strategyIdList,
+                            const std::vector<std::pair<String, String>>& moves) {
+    // Every list is read before the first write.
+    std::vector<Move> plan;
+    plan.push_back(Move{groupId, tqIdListText(strategyIdList, u"IDS_UPDATE_STRATEGY_GROUP_ERROR")});
+    for (const auto& move : moves) {
+        const int64_t target = cpp::lang::Int64::getValue(move.first);
+        plan.push_back(Move{target, tqIdListText(move.second, u"IDS_UPDATE_STRATEGY_GROUP_ERROR")});
+    }
+
+    tqorm::tqTransaction transaction(db);
+    try {
+        int64_t accountId = 0;
+        if (!findGroupAccount(db, groupId, accountId)) return;
+        for (const Move& move : plan) {
+            if (move.ids.isEmpty()) continue;
+            // A target of another account takes no strategy.
+            int64_t targetAccount = 0;
+            if (move.target != groupId &&
+                (!findGroupAccount(db, move.target, targetAccount) || targetAccount != accountId)) {
+                continue;
+            }
+            moveAccountsStrategies(db, move.target, accountId, move.ids);
+        }
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
+    }
+    transaction.commit();
+}
+
+int64_t tqGetDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
+    tqorm::tqTStrategyGroup group(db);
+    group.f_account_id.setValue(accountId);
+    group.f_default.setValue(1);
+    tqFindRow(group, u"IDS_DEF_STRATEGY_GROUP_NOT_EXISTS");
+    return group.f_strategy_group_id.getValue().int64Value;
+}
+
+int64_t tqJobDBManager::addStrategyGroup(int64_t accountId, const String& name, const String& description,
+                                         const String& strategyIdList,
+                                         const std::vector<std::pair<String, String>>& moves) {
+    tqorm::tqTransaction transaction(_database);
+    const int64_t groupId = tqInsertStrategyGroup(_database, accountId, name, description);
+    tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
+    transaction.commit();
+    return groupId;
+}
+
+void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const String& name,
+                                       const String& description, const String& strategyIdList,
+                                       const std::vector<std::pair<String, String>>& moves) {
+    tqorm::tqTStrategyGroup group(_database);
+    tqRequireFits(name, group.f_strategy_group, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
+    tqRequireFits(description, group.f_description, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
+    group.f_account_id.setValue(accountId);
+    group.f_strategy_group_id.setValue(groupId);
+    tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+
+    tqorm::tqTransaction transaction(_database);
+    group.f_strategy_group.setValue(name);
+    group.f_description.setValue(description);
+    try {
+        group.update();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
+    }
+    tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
+    transaction.commit();
+}
+
+int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
+    const int64_t defaultId = tqGetDefaultStrategyGroup(_database, accountId);
+    if (groupId == defaultId) throw tqCatalogueError(u"IDS_DEF_STRATEGY_GROUP_DEL_ERROR");
+    tqorm::tqTStrategyGroup group(_database);
+    group.f_account_id.setValue(accountId);
+    group.f_strategy_group_id.setValue(groupId);
+    tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+
+    tqorm::tqTransaction transaction(_database);
+    try {
+        tqorm::tqTStrategy strategy;
+        tqorm::tqUpdate update;
+        update.addSource(strategy);
+        strategy.f_strategy_group_id.setValue(defaultId);
+        update.fields.push_back(&strategy.f_strategy_group_id);
+        update.condition = tqorm::tqRawExpr(strategy.f_strategy_group_id == String::toString(groupId));
+        _database->execute(update);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR");
+    }
+    try {
+        group.del();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_DEL_STRATEGY_GROUP_ERROR");
+    }
+    transaction.commit();
+    return defaultId;
 }

@@ -1,0 +1,90 @@
+// Strategy deletion: the jobs bound to a strategy keep its settings as
+// their own, then the strategy goes with its grants, plans and filters.
+#include <vector>
+
+#include "core/helpers.h"
+#include "jobs/job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/job_tables.h"
+#include "schema/strategy_tables.h"
+
+using cpp::lang::String;
+
+namespace {
+
+bool isKind(const String& jobType, const char16_t* category) {
+    return jobType == String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + String(category);
+}
+
+// The jobs of the account bound to the strategy, soft-deleted ones too, by
+// id.
+std::vector<int64_t> boundJobs(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
+    tqorm::tqTJob job;
+    tqorm::tqTJobGroup group;
+    tqorm::tqSelect select;
+    select.addSource(job);
+    select.addSource(group);
+    select.fields.push_back(&job.f_job_id);
+    select.condition = tqorm::tqRawExpr(job.f_strategy_id == String::toString(strategyId) &&
+                                        job.f_job_group_id == group.f_job_group_id &&
+                                        group.f_account_id == String::toString(accountId));
+    select.orderBy.emplace_back(true, &job.f_job_id);
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    std::vector<int64_t> ids;
+    ids.reserve(rows.size());
+    for (const tqorm::tqRecord& row : rows) ids.push_back(row.toInt64(0));
+    return ids;
+}
+
+// Stores what the job had through its strategy (`job` as getJobInfo read
+// it) as the job's own settings and unbinds it.
+void keepStrategySettings(tqorm::tqDatabase* db, tqJobInfo& job) {
+    // The record does not carry the option row of a job that follows a
+    // strategy; it is read so that rewriting the filters keeps it.
+    if (isKind(job.jobType, u"oracle")) {
+        tqLoadJobOracle(db, job);
+    } else if (isKind(job.jobType, u"cdp")) {
+        tqLoadJobCdp(db, job);
+    }
+    tqSaveJobFilters(db, job.jobId, job, false);
+
+    tqorm::tqTJob row(db);
+    row.f_job_id.setValue(job.jobId);
+    row.get();
+    row.f_compress.setValue(job.compress);
+    row.f_max_connect.setValue(job.maxConnect);
+    row.f_ent_duplicates.setValue(job.entDuplicates);
+    row.f_bak_dest.setValue(job.bakDest);
+    row.f_strategy_id.setValue(static_cast<int64_t>(0));
+    row.update();
+}
+
+}  // namespace
+
+void tqJobDBManager::delStrategy(int64_t accountId, tqStrategyInfo& strategy) {
+    tqorm::tqTransaction transaction(_database);
+    if (!tqIsStrategyNameUsed(_database, accountId, strategy)) return;
+    // The name test alone would let the id of another account's strategy
+    // through.
+    if (!tqIsStrategyInAccount(_database, accountId, strategy.strategyId)) return;
+
+    for (int64_t jobId : boundJobs(_database, accountId, strategy.strategyId)) {
+        tqJobInfo job;
+        getJobInfo(jobId, job);
+        keepStrategySettings(_database, job);
+    }
+
+    tqorm::tqTUserStrategy grant;
+    tqorm::tqDelete grants;
+    grants.addSource(grant);
+    grants.condition = tqorm::tqRawExpr(grant.f_strategy_id == String::toString(strategy.strategyId));
+    _database->execute(grants);
+
+    tqDeleteStrategyPlans(_database, strategy.strategyId);
+    tqDeleteStrategyFilters(_database, strategy);
+    tqorm::tqTStrategy row(_database);
+    row.f_strategy_id.setValue(strategy.strategyId);
+    row.del();
+    transaction.commit();
+}
