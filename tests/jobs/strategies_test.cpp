@@ -132,6 +132,13 @@ TEST_F(Strategies, EditKeepsKindOptionsFiltersAndPlans) {
 
     strategy.name = u"sibling";
     kt::expectCatalogueError([&] { manager->editStrategy(alpha, strategy); }, u"IDS_EDIT_STRATEGY_FAILED2");
+    EXPECT_EQ(kt::scalar("SELECT f_strategy_name FROM t_strategy WHERE f_strategy_id = " + s(id)), "mine");
+
+    // The name of another account's strategy is free.
+    addStrategyRow(betaOther, "theirs");
+    strategy.name = u"theirs";
+    manager->editStrategy(alpha, strategy);
+    EXPECT_EQ(kt::scalar("SELECT f_strategy_name FROM t_strategy WHERE f_strategy_id = " + s(id)), "theirs");
 }
 
 TEST_F(Strategies, AnotherAccountsStrategyCannotBeEdited) {
