@@ -12,9 +12,9 @@ using cpp::lang::String;
 
 namespace {
 
-// The ids of the strategies of kind `type` in the account: all of them, or
-// with `userId` > 0 those granted to that user (once per grant row).
-std::vector<int64_t> strategyIdsOfKind(tqorm::tqDatabase* db, int64_t accountId, int64_t userId,
+// The ids of the strategies of kind `type` in the account: all of them
+// (`all`), or those granted to user `userId` (once per grant row).
+std::vector<int64_t> strategyIdsOfKind(tqorm::tqDatabase* db, int64_t accountId, bool all, int64_t userId,
                                        const String& type) {
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
@@ -23,7 +23,7 @@ std::vector<int64_t> strategyIdsOfKind(tqorm::tqDatabase* db, int64_t accountId,
     select.addSource(strategy);
     select.addSource(group);
     select.fields.push_back(&strategy.f_strategy_id);
-    if (userId <= 0) {
+    if (all) {
         select.condition = tqorm::tqRawExpr(strategy.f_strategy_type == type &&
                                             strategy.f_strategy_group_id == group.f_strategy_group_id &&
                                             group.f_account_id == String::toString(accountId));
@@ -62,7 +62,7 @@ void tqJobDBManager::getStrategiesForUser(int64_t accountId, int64_t userId, con
     // Only this exact name is the administrator here; "Admin" is not.
     const bool isAdmin = user.f_user.getValue().text == String(u"admin");
 
-    for (int64_t id : strategyIdsOfKind(_database, accountId, isAdmin ? 0 : userId, type)) {
+    for (int64_t id : strategyIdsOfKind(_database, accountId, isAdmin, userId, type)) {
         std::unique_ptr<tqStrategyInfo> record(new tqStrategyInfo());
         record->strategyId = id;
         getStrategyInfo(accountId, *record);
