@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/manager_frame.h"
 #include "corra/string.h"
+#include "records/client_records.h"
 #include "records/media_records.h"
 #include "storage/media_svr_type.h"
 
@@ -150,6 +152,129 @@ class tqMediaDBManager {
     // count raises "IDS_GET_MEDIA_COUNT_ERROR": a failure never reads as "no
     // media".
     int64_t getMediaCount(int64_t mediaSvrId);
+
+    // --- Removal of a media server ---
+
+    // Removes the server `id` with everything that names it, all or nothing:
+    // an off-line server (status 0) loses its media, every job and strategy
+    // placed on it goes back to UNASSIGNED_MEDIA_SVR_ID, then its row is
+    // deleted. Refused, with nothing changed: a server that a media
+    // synchronisation job uses (see checkSyncMediaSvr) raises the text of
+    // "IDS_MEDIA_SVR_IS_SYNC_DEST" formatted with that job's name; a server
+    // that is not off line and still has media "IDS_MEDIA_NOT_DELETE"; an
+    // unregistered id "IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR". The errors of
+    // the steps (checkSyncMediaSvr, getMedias, delMedia, the two releases)
+    // reach the caller as they raise them; the row that cannot be loaded at
+    // the end raises "IDS_MEDIASVR_NOT_EXISTS", one that cannot be deleted
+    // "IDS_DEL_MEDIASVR_ERROR"; any other failure of the mapping layer
+    // arrives as a plain cpp::lang::Exception with its message and error id.
+    // After a failure nothing of the removal stays.
+    void deleteMediaSvr(int64_t id);
+
+    // Whether a media synchronisation job uses the server `id`, as its
+    // destination or as one of its sources (any element of its source list).
+    // True: `jobName` receives the name of the real-time job of the first
+    // such job (lowest id). False: `jobName` becomes "Null". A failing select
+    // raises "IDS_GET_SYNC_MEDIA_SVR_INFO_BY_ID_ERROR"; the failing read of
+    // the job's name passes on as getRtJobNameById raises it.
+    bool checkSyncMediaSvr(int64_t id, cpp::lang::String& jobName);
+
+    // The f_rt_job_name of the real-time job `rtJobId`, soft-deleted or not.
+    // No such job, or a failing read, passes on (tqORMException).
+    cpp::lang::String getRtJobNameById(int64_t rtJobId);
+
+    // Set every job / strategy placed on the server `id` (soft-deleted jobs
+    // too) back to UNASSIGNED_MEDIA_SVR_ID, in one statement. A failing
+    // statement raises "IDS_GET_JOB_ID_BY_MEDIASVR_ID_ERROR" /
+    // "IDS_GET_STRATEGY_ID_BY_MEDIASVR_ID_ERROR" and releases nothing.
+    void editMediaSvrIdForJob(int64_t id);
+    void editMediaSvrIdForStrategy(int64_t id);
+
+    // --- Placement of jobs ---
+
+    // The media server of the job `jobId` of the account `accountId`. A job
+    // that has one (any f_media_svr_id but UNASSIGNED_MEDIA_SVR_ID) keeps it:
+    // the stored id is returned after that one read. Otherwise the account's
+    // on-line backup servers with media compete: each scores 0.7 per whole
+    // GiB of free space on its media plus 0.3 per job placed on another
+    // server (jobs of every account, soft-deleted ones too); the first
+    // strictly best score above 0.0 wins, the largest free space first and
+    // then the lowest id deciding ties. The winner is written into the job
+    // only while the job is still unplaced: when another placement was
+    // quicker, its server is returned and nothing is written.
+    // Errors: no such job, a job whose group belongs to another account, or
+    // a failing read of the job "IDS_SPECIAL_JOBID_NOT_EXIST"; no candidate
+    // "IDS_GET_MEDIA_SVR_SIZE_ERROR"; a failing candidate query passes on
+    // (tqORMException); failing counts "IDS_GET_ALL_JOBS_NUM_ERROR" and
+    // "IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR"; no candidate scoring above 0.0
+    // "IDS_NO_MEDIA_SVR_FOR_JOB"; a failing write
+    // "IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR". A failure writes nothing.
+    int64_t assignMediaSvrForJob(int64_t accountId, int64_t jobId);
+
+    // --- Cache servers ---
+
+    // Registers the cache server as updateMediaSvr does (with the record's
+    // media-server part) and binds it to the record's trailing accountId:
+    // the binding row of the server (t_buffer_svr) is moved to that account
+    // and keeps its id, or a new one is inserted. All or nothing; on success
+    // `bufferSvrId` and `mediaSvrId` receive the ids of the binding and the
+    // server, after a failure they are unchanged. The exceptions that
+    // updateMediaSvr raises with its own keys reach the caller unchanged;
+    // every failure of the mapping layer raises
+    // "IDS_UPDATE_CACHE_SVR_INFO_ERROR".
+    void updateCacheSvr(const tqCacheSvrInfo& info, int64_t& bufferSvrId, int64_t& mediaSvrId);
+
+    // The cache server of the account `accountId`: its binding (bufferSvrId,
+    // the trailing accountId, accountName) and the server's id, hostName,
+    // machineCode, lanIp, wanIp, optPort, svrPort, osType, status, isDefault
+    // and isCache; the server part's accountId, version, osName and type stay
+    // 0 or empty. With several bindings the first (lowest binding id); with
+    // none, or an account without a t_account row, a default record (ids 0,
+    // texts empty, isCache true). A failing select passes on.
+    tqCacheSvrInfo getCacheSvrByAccount(int64_t accountId);
+
+    // --- Lists and trees ---
+    //
+    // Rows come in the order of the servers' ids (of the binding ids for
+    // cache servers). The maps are keyed by machine code and keep the first
+    // row of a code. The count arguments are running counters: added to,
+    // never reset.
+
+    // A pick list of servers (id as decimal text, host name) appended to
+    // `servers`: `type` 1 gives the backup servers of `accountId`, 2 the
+    // sync servers of every account, any other value every server of every
+    // account and kind, cache servers included (administrator views).
+    // Returns the number appended and adds it to `count`. A failing select
+    // raises "IDS_GET_ALL_CLIENTS_FOR_USER" and appends nothing.
+    int64_t getMediaSvrs(int64_t accountId, int64_t& count, int32_t type, std::vector<tqMemberInfo>& servers);
+
+    // Empties `servers`, then maps every ordinary server (f_is_cache 0) to
+    // its record (id, hostName, machineCode, lanIp, wanIp, optPort, svrPort,
+    // osType, status, isDefault, isCache) and its media (getMedias).
+    // Failures pass on (tqORMException, or getMedias' error); the entries
+    // added before stay.
+    void getMediaSvrList(std::map<cpp::lang::String, tqMediaTree>& servers);
+
+    // Empties `servers`, then maps the server of every cache-server binding
+    // of every account (as getCacheSvrByAccount fills it) to its record and
+    // its media. A binding whose account or server has no row is left out.
+    // Failures as getMediaSvrList.
+    void getCacheSvrList(std::map<cpp::lang::String, tqCacheTree>& servers);
+
+    // Empties `servers`, then lists every ordinary server (id, name, online,
+    // type) with the names of its media, adding the number of media listed
+    // to `count`. Returns the number of media on ordinary servers, counted
+    // before the list is read. A failing count raises
+    // "IDS_GET_MEDIA_COUNT_ERROR"; a failing select passes on
+    // (tqORMException); the entries added before stay.
+    int64_t getSimpleMediaList(int64_t& count, std::vector<tqSimpleSvrInfo>& servers);
+
+    // Empties `servers`, then lists the servers bound to `accountId` as its
+    // cache servers that still have f_is_cache set (id, name, online; type
+    // 0) with the names of their media, adding the number of media listed to
+    // `count`. Returns the number of media of the listed servers. A failing
+    // select passes on (tqORMException); the entries added before stay.
+    int64_t getSimpleCacheInfo(int64_t accountId, int64_t& count, std::vector<tqSimpleSvrInfo>& servers);
 };
 
 // Lookups of media servers and media by id, name or machine code.

@@ -1,0 +1,158 @@
+// Placement of a backup job on a media server of its account: the server
+// with the most free space and the fewest of the placed jobs wins.
+#include <vector>
+
+#include "core/library.h"
+#include "core/row_reads.h"
+#include "relmap/relmap.h"
+#include "schema/job_tables.h"
+#include "storage/media_manager.h"
+#include "storage/media_placement.h"
+
+#if defined(__FAST_MATH__)
+#error "media-server scores need exact double arithmetic: build without -ffast-math"
+#endif
+
+// Scores compare exactly equal where the arithmetic says so (ties keep the
+// first candidate), so no multiply-add may be fused into one rounding.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TQ_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
+#else
+#define TQ_NO_FP_CONTRACT
+#endif
+
+namespace {
+
+using cpp::lang::String;
+
+constexpr int64_t kBytesPerGiB = 1073741824;  // 2^30
+constexpr double kSpaceWeight = 0.7;
+constexpr double kLoadWeight = 0.3;
+
+struct Candidate {
+    int64_t id;
+    int64_t freeSize;
+};
+
+// The on-line backup servers of the account that have media, with the sum
+// of their media's free space: the largest sum first, then by id. A failing
+// query passes on.
+std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
+    const String sql =
+        String(u"SELECT s.f_media_svr_id, SUM(m.f_free_size), s.f_default FROM t_media_svr AS s, t_media AS m "
+               u"WHERE s.f_media_svr_id = m.f_media_svr_id AND s.f_status = ") +
+        String::toString(SVR_STATUS_ONLINE) + String(u" AND s.f_type = ") + String::toString(MEDIA_SVR_TYPE_BACKUP) +
+        String(u" AND s.f_account_id = ") + String::toString(accountId) +
+        String(u" GROUP BY s.f_media_svr_id ORDER BY SUM(m.f_free_size) DESC, s.f_media_svr_id");
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(sql, &rows);
+    std::vector<Candidate> candidates;
+    candidates.reserve(rows.size());
+    for (const tqorm::tqRecord& row : rows) candidates.push_back(Candidate{row.toInt64(0), row.toInt64(1)});
+    return candidates;
+}
+
+// The number of jobs (of every account) placed on some server.
+int64_t placedJobCount(tqorm::tqDatabase* db) {
+    tqorm::tqTJob job;
+    tqorm::tqSelect select;
+    select.addSource(job);
+    select.fields.push_back(&job.f_job_id);
+    select.condition = tqorm::tqRawExpr(job.f_media_svr_id != String::toString(UNASSIGNED_MEDIA_SVR_ID));
+    return tqCountRows(db, select, u"IDS_GET_ALL_JOBS_NUM_ERROR");
+}
+
+// The number of jobs placed on the server `mediaSvrId`.
+int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
+    const String sql = String(u"SELECT COUNT(j.f_job_id) FROM t_job AS j, t_media_svr AS m "
+                              u"WHERE m.f_media_svr_id = j.f_media_svr_id and m.f_media_svr_id = ") +
+                       String::toString(mediaSvrId) + String(u" GROUP BY m.f_media_svr_id");
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        db->execute(sql, &rows);
+        return rows.empty() ? 0 : rows.front().toInt64(0);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR");
+    }
+}
+
+// The f_media_svr_id of the job `jobId` when its group belongs to the
+// account `accountId`. No such job, one of another account, or a failing
+// read raises "IDS_SPECIAL_JOBID_NOT_EXIST".
+int64_t storedServerOf(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
+    tqorm::tqTJob job;
+    tqorm::tqTJobGroup group;
+    tqorm::tqSelect select;
+    select.addSource(job);
+    select.addSource(group);
+    select.fields.push_back(&job.f_media_svr_id);
+    select.condition = tqorm::tqRawExpr(
+        (job.f_job_id == String::toString(jobId) && job.f_job_group_id == group.f_job_group_id) &&
+        group.f_account_id == String::toString(accountId));
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        db->execute(select, &rows);
+        if (!rows.empty()) return rows.front().toInt64(0);
+    } catch (const tqorm::tqORMException&) {
+    }
+    throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
+}
+
+// Writes `mediaSvrId` into the job only while the job has no server yet;
+// false when another placement got there first (or the job is gone).
+bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t jobId, int64_t mediaSvrId) {
+    tqorm::tqTJob job;
+    tqorm::tqUpdate update;
+    update.addSource(job);
+    update.condition = tqorm::tqRawExpr(job.f_job_id == String::toString(jobId) &&
+                                        job.f_media_svr_id == String::toString(UNASSIGNED_MEDIA_SVR_ID));
+    job.f_media_svr_id.setValue(mediaSvrId);
+    update.fields.push_back(&job.f_media_svr_id);
+    try {
+        return db->execute(update) > 0;
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR");
+    }
+}
+
+}  // namespace
+
+TQ_NO_FP_CONTRACT double tqMediaSvrScore(int64_t freeSize, int64_t placedJobs, int64_t jobsOnServer) {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    const int64_t others = placedJobs > jobsOnServer ? placedJobs - jobsOnServer : 0;
+    const double space = static_cast<double>(freeSize / kBytesPerGiB);
+    const double weightedSpace = space * kSpaceWeight;
+    const double weightedLoad = static_cast<double>(others) * kLoadWeight;
+    return weightedSpace + weightedLoad;
+}
+
+int64_t tqMediaDBManager::assignMediaSvrForJob(int64_t accountId, int64_t jobId) {
+    const int64_t stored = storedServerOf(_database, accountId, jobId);
+    if (stored != UNASSIGNED_MEDIA_SVR_ID) return stored;
+
+    const std::vector<Candidate> candidates = candidatesOf(_database, accountId);
+    if (candidates.empty()) throw tqCatalogueError(u"IDS_GET_MEDIA_SVR_SIZE_ERROR");
+    const int64_t total = placedJobCount(_database);
+
+    bool found = false;
+    int64_t chosen = 0;
+    double best = 0.0;
+    for (const Candidate& candidate : candidates) {
+        const double score = tqMediaSvrScore(candidate.freeSize, total, jobCountOn(_database, candidate.id));
+        if (score > best) {
+            best = score;
+            chosen = candidate.id;
+            found = true;
+        }
+    }
+    if (!found) throw tqCatalogueError(u"IDS_NO_MEDIA_SVR_FOR_JOB");
+
+    if (placeIfUnplaced(_database, jobId, chosen)) return chosen;
+    // Another placement was quicker: the job keeps the server it got there.
+    const int64_t winner = storedServerOf(_database, accountId, jobId);
+    if (winner == UNASSIGNED_MEDIA_SVR_ID) throw tqCatalogueError(u"IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR");
+    return winner;
+}
