@@ -170,7 +170,8 @@ int64_t tqMediaDBManager::getSimpleCacheInfo(int64_t accountId, int64_t& count,
     select.addSource(account);
     select.addSource(binding);
     select.addSource(server);
-    for (tqorm::tqField* column : {&server.f_is_cache, &binding.f_media_svr_id, &server.f_host_name, &server.f_status}) {
+    for (tqorm::tqField* column :
+         {&server.f_is_cache, &binding.f_media_svr_id, &server.f_host_name, &server.f_status}) {
         select.fields.push_back(column);
     }
     select.condition = tqorm::tqRawExpr((account.f_account_id == String::toString(accountId) &&
