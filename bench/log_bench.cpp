@@ -180,6 +180,14 @@ std::string pageSql(const std::string& condition, int64_t start) {
 
 // ---------------------------------------------------------------- pages
 
+// A page holds every row from its start up to kPage (fewer on the last
+// page of a small owner); records the total beside the timing.
+void checkPage(benchmark::State& state, const tqLogsInfo& info) {
+    const int64_t expected = std::min<int64_t>(kPage, std::max<int64_t>(0, info.logNum - state.range(1)));
+    if (static_cast<int64_t>(info.items.size()) != expected) state.SkipWithError("wrong page size");
+    state.counters["total"] = static_cast<double>(info.logNum);
+}
+
 void BM_UserLogPage(benchmark::State& state) {
     fill(state.range(0));
     tqLogsInfo info;
@@ -187,8 +195,7 @@ void BM_UserLogPage(benchmark::State& state) {
         manager()->getUserLogs(kListedAccount, kListedUser, static_cast<int32_t>(state.range(1)), kPage, info, 0);
         benchmark::DoNotOptimize(info.items.data());
     }
-    if (info.items.size() != static_cast<std::size_t>(kPage)) state.SkipWithError("short page");
-    state.counters["total"] = static_cast<double>(info.logNum);
+    checkPage(state, info);
 }
 
 void BM_HandUserLogPageSelect(benchmark::State& state) {
@@ -210,8 +217,7 @@ void BM_SysLogPage(benchmark::State& state) {
         manager()->getSysLogs(kListedAccount, static_cast<int32_t>(state.range(1)), kPage, info, 0);
         benchmark::DoNotOptimize(info.items.data());
     }
-    if (info.items.size() != static_cast<std::size_t>(kPage)) state.SkipWithError("short page");
-    state.counters["total"] = static_cast<double>(info.logNum);
+    checkPage(state, info);
 }
 
 void BM_SysLogPageFiltered(benchmark::State& state) {

@@ -39,8 +39,11 @@ constexpr int32_t LOG_CATEGORY_LOGIN = 3;
 constexpr int32_t LOG_CATEGORY_INSTALL = 4;
 constexpr int32_t LOG_CATEGORY_MANAGE = 5;
 
-// The most rows one statement of a clean-up by age deletes.
-constexpr int64_t LOG_CLEAR_CHUNK_ROWS = 5000;
+// The most rows one statement of a clean-up by age deletes. Each deleted row
+// also leaves three secondary indexes, so a chunk of this size keeps its
+// locks for tenths of a second even when the table is far larger than the
+// server's buffer pool; a larger chunk saves little of the total time.
+constexpr int64_t LOG_CLEAR_CHUNK_ROWS = 1000;
 
 class tqLogDBManager {
     TQ_MANAGER_FRAME(tqLogDBManager);
