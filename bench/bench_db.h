@@ -71,15 +71,18 @@ inline tqorm::tqDatabase* layer() {
     return db;
 }
 
-// The first value of the first row of a query on raw().
-inline int64_t scalar(const std::string& sql) {
-    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
-    MYSQL_RES* res = mysql_store_result(raw());
+// The first value of the first row of a query on `c`.
+inline int64_t scalar(MYSQL* c, const std::string& sql) {
+    if (mysql_real_query(c, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(c));
+    MYSQL_RES* res = mysql_store_result(c);
     MYSQL_ROW row = mysql_fetch_row(res);
     const int64_t v = std::stoll(row[0]);
     mysql_free_result(res);
     return v;
 }
+
+// The same on raw().
+inline int64_t scalar(const std::string& sql) { return scalar(raw(), sql); }
 
 }  // namespace bench
 

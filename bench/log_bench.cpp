@@ -40,8 +40,9 @@
 #include "history/log_manager.h"
 #include "history/retention.h"
 #include "records/log_records.h"
-#include "relmap/database.h"
-#include "schema/schema_generator.h"
+#include "bench_db.h"
+
+extern const char* const kBenchDatabase = "kelvo_log_bench";
 
 namespace {
 
@@ -49,66 +50,18 @@ using cpp::global::Date;
 using cpp::lang::String;
 using Clock = std::chrono::steady_clock;
 
-const char* const kDatabase = "kelvo_log_bench";
 constexpr int64_t kListedAccount = 4;
 constexpr int64_t kListedUser = 401;
 constexpr int32_t kPage = 50;
 constexpr int64_t kProbeAccount = 11;  // no account of the filled rows
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr) throw std::runtime_error(std::string(name) + " is not set; run it as scripts/bench.sh does");
-    return v;
-}
-
-MYSQL* connectRaw(const char* database) {
-    MYSQL* c = mysql_init(nullptr);
-    mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (mysql_real_connect(c, "127.0.0.1", env("KELVO_DB_USER").c_str(), env("KELVO_DB_PASSWORD").c_str(),
-                           database, static_cast<unsigned>(std::stoul(env("KELVO_DB_PORT"))), nullptr,
-                           0) == nullptr) {
-        throw std::runtime_error(mysql_error(c));
-    }
-    return c;
-}
-
-void run(MYSQL* c, const std::string& sql) {
-    if (mysql_real_query(c, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(c));
-    if (MYSQL_RES* res = mysql_store_result(c)) mysql_free_result(res);
-}
-
-MYSQL* raw() {
-    static MYSQL* m = [] {
-        MYSQL* server = connectRaw(nullptr);
-        run(server, std::string("CREATE DATABASE IF NOT EXISTS ") + kDatabase + " CHARACTER SET utf8mb4");
-        mysql_close(server);
-        return connectRaw(kDatabase);
-    }();
-    return m;
-}
-
-tqorm::tqDatabase* layer() {
-    static tqorm::tqDatabase* db = [] {
-        raw();  // the database exists first
-        const std::string text = "host=127.0.0.1,port=" + env("KELVO_DB_PORT") + ",user=" + env("KELVO_DB_USER") +
-                                 ",password=" + env("KELVO_DB_PASSWORD") + ",database=" + kDatabase;
-        tqorm::tqDatabase* d = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(text));
-        kelvo::schema::createSchema(d);
-        return d;
-    }();
-    return db;
-}
+using bench::connectRaw;
+using bench::layer;
+using bench::raw;
+using bench::run;
+using bench::scalar;
 
 tqLogDBManager* manager() { return tqLogDBManager::createInstance(layer()); }
-
-int64_t scalar(MYSQL* c, const std::string& sql) {
-    if (mysql_real_query(c, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(c));
-    MYSQL_RES* res = mysql_store_result(c);
-    MYSQL_ROW row = mysql_fetch_row(res);
-    const int64_t v = std::stoll(row[0]);
-    mysql_free_result(res);
-    return v;
-}
 
 // The size t_log was last filled to; -1 once a clean-up has changed it.
 int64_t filled = -1;
@@ -258,7 +211,7 @@ double millisSince(Clock::time_point start) {
 // logs) and keeps the longest wait.
 class Probe {
 public:
-    Probe() : connection_(connectRaw(kDatabase)), thread_([this] { loop(); }) {}
+    Probe() : connection_(connectRaw(kBenchDatabase)), thread_([this] { loop(); }) {}
     ~Probe() {
         stop();
         mysql_close(connection_);
