@@ -2,7 +2,9 @@
 
 #include <errmsg.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "relmap/exception.h"
 
@@ -35,6 +37,18 @@ bool losesConnection(unsigned code) {
 }
 
 const unsigned kDeadlock = 1213;
+const unsigned kUnknownSystemVariable = 1193;
+
+// On a cluster node, each statement first waits until the node has applied
+// every write the cluster committed before it (reads, updates, deletes,
+// inserts and SHOW): a connection reads what any connection, on any node,
+// wrote just before.
+const std::string kReadYourWrites = "SET SESSION wsrep_sync_wait = 15";
+
+// The pause before a statement that lost a certification conflict is sent
+// again, times the number of the try: the write that won is usually
+// committed by then.
+const std::chrono::milliseconds kConflictPause{20};
 
 [[noreturn]] void raiseUsage(const char16_t* message) { throw tqORMException(String(message), TQ_ERR_CONNECTION); }
 
@@ -119,6 +133,30 @@ tqConnection::tqConnection(const tqConnectionSettings& settings) {
         mysql_ = nullptr;
         throw tqORMException(message, static_cast<int>(code));
     }
+    try {
+        joinCluster();
+    } catch (...) {
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        throw;
+    }
+}
+
+void tqConnection::joinCluster() {
+    // A server that does not know the variable is not a cluster node either.
+    const std::string ask = "SELECT @@global.wsrep_on";
+    if (mysql_real_query(mysql_, ask.data(), ask.size()) != 0) {
+        if (mysql_errno(mysql_) == kUnknownSystemVariable) return;
+        fail("setting up the connection failed");
+    }
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (result == nullptr) fail("setting up the connection failed");
+    MYSQL_ROW row = mysql_fetch_row(result);
+    cluster_ = row != nullptr && row[0] != nullptr && std::string(row[0]) == "1";
+    mysql_free_result(result);
+    if (cluster_ && mysql_real_query(mysql_, kReadYourWrites.data(), kReadYourWrites.size()) != 0) {
+        fail("setting up the connection failed");
+    }
 }
 
 tqConnection::~tqConnection() {
@@ -147,7 +185,21 @@ int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
                                     u"no further statement of it runs"),
                              static_cast<int>(kDeadlock));
     }
-    return send(sql, rows);
+    // A statement of its own that lost a certification conflict on a cluster
+    // (1213) was rolled back whole by the server, so it is safe to send it
+    // again. Inside a transaction the whole transaction is gone: the caller
+    // gets the error, as on a single server.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return send(sql, rows);
+        } catch (const tqORMException& e) {
+            if (!cluster_ || inTransaction_ || broken_ || e.getErrorId() != static_cast<int>(kDeadlock) ||
+                attempt > tqDatabase::kConflictRetries) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(kConflictPause * attempt);
+    }
 }
 
 void tqConnection::beginTransaction() {

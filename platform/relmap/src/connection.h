@@ -32,7 +32,11 @@ struct tqConnectionSettings {
 };
 
 // One open connection: utf8mb4, strict sql_mode with backslash escapes, and
-// no automatic reconnect (a statement is never sent a second time).
+// no automatic reconnect (a statement is never sent a second time, except
+// after a certification conflict on a cluster, see run). On a node of a
+// synchronous cluster (the server reports wsrep_on) the session asks for
+// read-your-writes: each statement sees every write the cluster committed
+// before it, whichever node made it.
 class tqConnection {
 public:
     explicit tqConnection(const tqConnectionSettings& settings);
@@ -44,7 +48,10 @@ public:
     // Returns the number of changed rows. Raises tqORMException with the
     // server's message and number; a failure after which the connection no
     // longer answers marks it broken. On a broken connection, and inside a
-    // transaction the server has rolled back, raises without sending.
+    // transaction the server has rolled back, raises without sending. On a
+    // cluster, a statement outside a transaction that fails with a
+    // certification conflict (1213) is sent again, at most
+    // tqDatabase::kConflictRetries times, before the error is raised.
     int64_t run(const std::string& sql, std::vector<tqRecord>* rows);
     int64_t lastInsertId() { return static_cast<int64_t>(mysql_insert_id(mysql_)); }
     bool broken() const { return broken_; }
@@ -68,8 +75,12 @@ public:
 private:
     int64_t send(const std::string& sql, std::vector<tqRecord>* rows);
     [[noreturn]] void fail(const char* what);
+    // Asks a cluster node for read-your-writes; raises when the server
+    // refuses.
+    void joinCluster();
 
     MYSQL* mysql_ = nullptr;
+    bool cluster_ = false;
     bool broken_ = false;
     bool inTransaction_ = false;
     bool transactionLost_ = false;

@@ -49,9 +49,17 @@ class tqConnectionPool;
 // connection idle for more than kIdleCheckMillis is checked with one round
 // trip before it is used, so the first statement after a server restart
 // runs on a fresh connection instead of failing.
+//
+// On a node of a synchronous cluster (the server reports wsrep_on, e.g.
+// behind a proxy in front of several nodes) every statement sees each write
+// committed before it, on whichever node; and a statement outside a
+// transaction that loses a certification conflict (error 1213; the server
+// rolled it back whole) is sent again, up to kConflictRetries times, before
+// the error is raised. Inside a tqTransaction the conflict is raised at once.
 class tqDatabase {
 public:
     static constexpr long kIdleCheckMillis = 1000;
+    static constexpr int kConflictRetries = 3;
 
     // type: "mysql". connection: "host=..,port=..,user=..,password=..,database=.."
     // (also "socket=..", used when no host is named); keys in any order,
@@ -95,8 +103,9 @@ private:
 // A transaction begun while the thread is inside one joins it: only the
 // outermost one commits or rolls back.
 //
-// When the server rolls the transaction back by itself (a deadlock, error
-// 1213), the statement that met it raises the server's error, and every
+// When the server rolls the transaction back by itself (a deadlock or, on a
+// cluster, a certification conflict: error 1213, also from commit()), the
+// statement that met it raises the server's error, and every
 // later statement of the transaction raises tqORMException with id 1213
 // without being sent (it would otherwise run outside any transaction); so
 // does commit(). The thread's statements after the transaction has ended run
