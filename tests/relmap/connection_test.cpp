@@ -164,19 +164,28 @@ TEST_F(Connecting, ThroughTheSocket) {
     EXPECT_EQ(s.database, u8(rows[0].toString(1)));
 }
 
-// Kills every connection the layer holds to this executable's database.
-// Returns how many there were.
+// Kills every connection the layer holds to this executable's database, on
+// whichever node of a cluster it is (a single server is one node). Returns
+// how many there were.
 std::size_t killLayerConnections() {
-    const std::string others =
-        "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> CONNECTION_ID() "
-        "AND USER = '" + kt::dbSettings().user + "'";
-    const auto victims = kt::query(others);
-    for (const auto& row : victims) kt::exec("KILL CONNECTION " + row[0]);
-    for (int i = 0; i < 200 && !kt::query(others).empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const kt::DbSettings& s = kt::dbSettings();
+    // The support library's own connection is not the layer's: it is the one
+    // with this id on the node with this port.
+    const auto self = kt::query("SELECT @@port, CONNECTION_ID()").at(0);
+    std::size_t killed = 0;
+    for (const kt::DbSettings& node : kt::serverNodes()) {
+        std::string others = "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + s.database +
+                             "' AND USER = '" + s.user + "'";
+        if (std::to_string(node.port) == self[0]) others += " AND ID <> " + self[1];
+        const auto victims = kt::queryNode(node, others);
+        for (const auto& row : victims) kt::queryNode(node, "KILL CONNECTION " + row[0]);
+        for (int i = 0; i < 200 && !kt::queryNode(node, others).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        EXPECT_TRUE(kt::queryNode(node, others).empty()) << "port " << node.port;
+        killed += victims.size();
     }
-    EXPECT_TRUE(kt::query(others).empty());
-    return victims.size();
+    return killed;
 }
 
 class LostConnection : public RelmapDb {};

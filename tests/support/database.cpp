@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kelvo {
 namespace test {
@@ -39,28 +41,86 @@ std::runtime_error serverError(MYSQL* connection, const std::string& what) {
     return std::runtime_error(what + ": " + mysql_error(connection));
 }
 
+void run(MYSQL* c, const std::string& sql) {
+    if (mysql_real_query(c, sql.data(), sql.size()) != 0) {
+        throw serverError(c, "statement failed: " + sql);
+    }
+}
+
+// On a cluster node (wsrep on) the session waits, before each statement,
+// until the node has applied every write the cluster committed before it:
+// what the code under test wrote through another node is then seen here. A
+// server without the variable is a single server.
+void readYourWrites(MYSQL* c) {
+    const std::string ask = "SELECT @@global.wsrep_on";
+    if (mysql_real_query(c, ask.data(), ask.size()) != 0) return;
+    MYSQL_RES* result = mysql_store_result(c);
+    if (result == nullptr) return;
+    MYSQL_ROW row = mysql_fetch_row(result);
+    const bool on = row != nullptr && row[0] != nullptr && std::string(row[0]) == "1";
+    mysql_free_result(result);
+    if (on) run(c, "SET SESSION wsrep_sync_wait = 15");
+}
+
+// How long a connection to a database this process created waits for it to
+// appear: on a cluster the node a new connection lands on may not have
+// applied the CREATE DATABASE yet.
+const auto kDatabaseVisibleWait = std::chrono::seconds(60);
+const unsigned kUnknownDatabase = 1049;
+
 // A new connection to the server, to `database` or to none when null.
 MYSQL* connect(const DbSettings& s, const char* database) {
-    MYSQL* c = mysql_init(nullptr);
-    if (c == nullptr) throw std::runtime_error("mysql_init failed: out of memory");
-    const unsigned timeoutSeconds = 10;
-    mysql_options(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(c, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
-    if (mysql_real_connect(c, s.host.c_str(), s.user.c_str(), s.password.c_str(), database, s.port,
-                           nullptr, 0) == nullptr) {
+    const auto giveUp = std::chrono::steady_clock::now() + kDatabaseVisibleWait;
+    for (;;) {
+        MYSQL* c = mysql_init(nullptr);
+        if (c == nullptr) throw std::runtime_error("mysql_init failed: out of memory");
+        const unsigned timeoutSeconds = 10;
+        mysql_options(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        mysql_options(c, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
+        if (mysql_real_connect(c, s.host.c_str(), s.user.c_str(), s.password.c_str(), database, s.port,
+                               nullptr, 0) != nullptr) {
+            try {
+                readYourWrites(c);
+            } catch (...) {
+                mysql_close(c);
+                throw;
+            }
+            return c;
+        }
+        if (database != nullptr && mysql_errno(c) == kUnknownDatabase &&
+            std::chrono::steady_clock::now() < giveUp) {
+            mysql_close(c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         std::runtime_error error = serverError(
             c, "cannot connect to the test database server at " + s.host + ":" +
                    std::to_string(s.port) + " as " + s.user + ". " + HOW_TO_RUN);
         mysql_close(c);
         throw error;
     }
-    return c;
 }
 
-void run(MYSQL* c, const std::string& sql) {
-    if (mysql_real_query(c, sql.data(), sql.size()) != 0) {
-        throw serverError(c, "statement failed: " + sql);
+std::vector<std::vector<std::string>> rowsOf(MYSQL* c, const std::string& sql) {
+    run(c, sql);
+    MYSQL_RES* result = mysql_store_result(c);
+    if (result == nullptr) {
+        if (mysql_field_count(c) != 0) throw serverError(c, "cannot read the result of: " + sql);
+        return {};
     }
+    std::vector<std::vector<std::string>> rows;
+    const unsigned columns = mysql_num_fields(result);
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        std::vector<std::string> values;
+        values.reserve(columns);
+        for (unsigned i = 0; i < columns; ++i) {
+            values.push_back(row[i] == nullptr ? std::string("NULL") : std::string(row[i], lengths[i]));
+        }
+        rows.push_back(std::move(values));
+    }
+    mysql_free_result(result);
+    return rows;
 }
 
 // kelvo_t_<executable name as [a-z0-9_]>_<pid>, within the 64 characters a
@@ -99,6 +159,29 @@ const std::string& required(const std::map<std::string, std::string>& env, const
     auto it = env.find(key);
     if (it == env.end()) throw std::runtime_error(path + " lacks " + key);
     return it->second;
+}
+
+// The nodes of the server `s` names: those $KELVO_TEST_DB_DIR/nodes lists
+// (a cluster), else the server itself.
+std::vector<DbSettings> nodesOf(const DbSettings& s) {
+    const std::string path = std::string(std::getenv("KELVO_TEST_DB_DIR")) + "/nodes";
+    std::ifstream in(path);
+    if (!in) return {s};
+    std::vector<DbSettings> nodes;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, host;
+        unsigned port = 0;
+        if (!(fields >> name >> host >> port)) continue;
+        DbSettings node = s;
+        node.host = host;
+        node.port = port;
+        node.socket.clear();
+        nodes.push_back(std::move(node));
+    }
+    if (nodes.empty()) throw std::runtime_error(path + " names no node");
+    return nodes;
 }
 
 // Loads the settings and creates the database; the caller holds the lock.
@@ -142,6 +225,9 @@ const DbSettings& loadLocked(State& st) {
         if (mysql_select_db(c, s.database.c_str()) != 0) {
             throw serverError(c, "cannot use database " + s.database);
         }
+        // The code under test opens connections of its own: they must find
+        // the database on whichever node they land.
+        for (const DbSettings& node : nodesOf(s)) mysql_close(connect(node, s.database.c_str()));
     } catch (...) {
         mysql_close(c);
         throw;
@@ -182,26 +268,7 @@ MYSQL* rawConnection() {
 std::vector<std::vector<std::string>> query(const std::string& sql) {
     State& st = state();
     std::lock_guard<std::mutex> lock(st.mutex);
-    MYSQL* c = connectionLocked(st);
-    run(c, sql);
-    MYSQL_RES* result = mysql_store_result(c);
-    if (result == nullptr) {
-        if (mysql_field_count(c) != 0) throw serverError(c, "cannot read the result of: " + sql);
-        return {};
-    }
-    std::vector<std::vector<std::string>> rows;
-    const unsigned columns = mysql_num_fields(result);
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        std::vector<std::string> values;
-        values.reserve(columns);
-        for (unsigned i = 0; i < columns; ++i) {
-            values.push_back(row[i] == nullptr ? std::string("NULL") : std::string(row[i], lengths[i]));
-        }
-        rows.push_back(std::move(values));
-    }
-    mysql_free_result(result);
-    return rows;
+    return rowsOf(connectionLocked(st), sql);
 }
 
 std::string scalar(const std::string& sql) {
@@ -227,6 +294,20 @@ std::string hex(const std::string& bytes) {
         out += digits;
     }
     return out;
+}
+
+std::vector<DbSettings> serverNodes() { return nodesOf(dbSettings()); }
+
+std::vector<std::vector<std::string>> queryNode(const DbSettings& node, const std::string& sql) {
+    MYSQL* c = connect(node, nullptr);
+    try {
+        auto rows = rowsOf(c, sql);
+        mysql_close(c);
+        return rows;
+    } catch (...) {
+        mysql_close(c);
+        throw;
+    }
 }
 
 void dropTestDatabase() {

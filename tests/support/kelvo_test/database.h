@@ -6,6 +6,13 @@
 // own fresh, empty database on that server; it is dropped when the tests of
 // the executable have run.
 //
+// The server may also be a cluster (scripts/cluster.sh, fixture "cluster",
+// `ctest -C Cluster -L cluster`): the settings then name its HAProxy, and
+// $KELVO_TEST_DB_DIR/nodes lists its nodes. The connections made here then
+// see every write the cluster committed before each statement, whichever
+// node they are on; the database this process creates is visible on every
+// node before the first test runs.
+//
 // Every function here throws std::runtime_error when something fails: the
 // server is not reachable, KELVO_TEST_DB_DIR or the env file is missing (the
 // message then says to run the tests through ctest), or the server rejects a
@@ -60,6 +67,15 @@ std::string scalar(const std::string& sql);
 
 // Runs one statement on rawConnection(), discarding any result set.
 void exec(const std::string& sql);
+
+// The server itself, one entry per node of a cluster: the settings of
+// dbSettings() with each node's own address (no socket). A single server
+// gives one entry, dbSettings() itself.
+std::vector<DbSettings> serverNodes();
+
+// Runs one statement on a connection of its own to `node` (an entry of
+// serverNodes(), no database selected), closed afterwards; rows as query().
+std::vector<std::vector<std::string>> queryNode(const DbSettings& node, const std::string& sql);
 
 // The bytes as upper-case hexadecimal digits, as SQL's HEX() shows a text.
 std::string hex(const std::string& bytes);
