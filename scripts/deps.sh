@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
 # Idempotent: only what is missing is installed.
+#   scripts/deps.sh            the build, the tests and the demo
+#   scripts/deps.sh --cluster  also what scripts/cluster.sh runs: the Galera
+#                              provider, HAProxy and rsync (state transfers)
 set -euo pipefail
 
 packages=(
@@ -9,6 +12,11 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   libexpat1-dev libssl-dev uuid-dev gettext libnspr4-dev
 )
+case "${1:-}" in
+  --cluster) packages+=(galera-4 haproxy rsync) ;;
+  "") ;;
+  *) echo "usage: $0 [--cluster]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,24 +4,55 @@
 #   scripts/test.sh              build in build/, run the tests
 #   scripts/test.sh --sanitize   the same with AddressSanitizer and
 #                                UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh --cluster    build in build/ (as the plain run does, so
+#                                after it nothing is rebuilt) and run every
+#                                database test on a three-node Galera cluster
+#                                behind HAProxy (scripts/cluster.sh, data in
+#                                build/cluster), plus the node-loss test. A
+#                                cluster already running there is used as it
+#                                is and left running; otherwise the run starts
+#                                one and stops it after.
+# KELVO_BUILD_DIR, when set, names the build directory instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-build="$root/build"
+mode=plain
+build="${KELVO_BUILD_DIR:-$root/build}"
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
-  build="$root/build-sanitize"
+  mode=sanitize
+  build="${KELVO_BUILD_DIR:-$root/build-sanitize}"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+elif [ "${1:-}" = "--cluster" ]; then
+  mode=cluster
 elif [ -n "${1:-}" ]; then
-  echo "usage: $0 [--sanitize]" >&2
+  echo "usage: $0 [--sanitize | --cluster]" >&2
   exit 2
 fi
 
-bash "$root/scripts/deps.sh"
+if [ "$mode" = cluster ]; then
+  bash "$root/scripts/deps.sh" --cluster
+else
+  bash "$root/scripts/deps.sh"
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" "${flags[@]}"
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+if [ "$mode" != cluster ]; then
+  ctest --output-on-failure -j "$jobs"
+  exit 0
+fi
+
+# The cluster's tests exist only in the "Cluster" test configuration and
+# carry the label "cluster"; the fixture "cluster" starts and stops it.
+keep=()
+if bash "$root/scripts/cluster.sh" status "$build/cluster" >/dev/null 2>&1; then
+  echo "test.sh: using the cluster running in $build/cluster; it stays running"
+  keep=(-FA '^cluster$')
+fi
+ctest -C Cluster -L cluster "${keep[@]}" --output-on-failure -j "$jobs"
+# The node-loss test's figures (failed statements, stall, rows checked).
+grep -h '^node loss:' Testing/Temporary/LastTest*.log 2>/dev/null | tail -n 1 || true
