@@ -35,10 +35,12 @@
 # status  prints the state of every node and of HAProxy; exits 0 when all
 #         three nodes are synced and HAProxy answers, 1 otherwise.
 #
-# Only processes whose pid file lies in DIR and whose command line names that
-# pid file are ever signalled. As root the nodes run as the "mysql" user (a
-# state transfer by rsync would otherwise write its files as "nobody");
-# every directory above DIR must then be searchable by that user.
+# Only processes whose pid file lies in DIR (or DIR/nodes.d) and whose
+# command line names that pid file are ever signalled. As root the nodes run
+# as the "mysql" user (a state transfer by rsync would otherwise write its
+# files as "nobody"); when that user cannot reach DIR (a directory above it
+# is not searchable by others), the node directories are made under /tmp
+# instead and DIR/nodes.d links to them.
 # Needs the packages of `scripts/deps.sh --cluster`.
 set -euo pipefail
 
@@ -85,7 +87,27 @@ set_paths() {
     check_script=$dir/check-node.sh
 }
 
-node_dir() { echo "$dir/$1"; }
+# The nodes' directories lie in DIR, or, when DIR/nodes.d links elsewhere,
+# there (see reachable_node_root).
+node_root() {
+    if [ -L "$dir/nodes.d" ]; then readlink -f -- "$dir/nodes.d"; else echo "$dir"; fi
+}
+node_dir() { echo "$(node_root)/$1"; }
+
+# As root the nodes run as "mysql", which must reach their directories. When
+# it cannot reach DIR (a tree under /root, say), the nodes' directories go to
+# a new directory under /tmp that DIR/nodes.d links to; a later start finds
+# them there again.
+reachable_node_root() {
+    [ -n "$run_as" ] || return 0
+    [ -L "$dir/nodes.d" ] && [ -d "$(node_root)" ] && return 0
+    runuser -u "$run_as" -- test -x "$dir" && return 0
+    local elsewhere
+    elsewhere=$(mktemp -d /tmp/kelvo-cluster.XXXXXX) || die "cannot create a directory under /tmp"
+    chmod 755 -- "$elsewhere"
+    ln -sfn -- "$elsewhere" "$dir/nodes.d"
+    say "the $run_as user cannot reach $dir: the nodes' data is in $elsewhere ($dir/nodes.d)"
+}
 
 # ---------------------------------------------------------------- processes
 
@@ -580,7 +602,11 @@ abandon() {
 start() {
     mkdir -p -- "$dir_arg"
     set_paths "$dir_arg"
-    [ $((${#dir} + 20)) -le 107 ] || die "the directory $dir is too long for the nodes' socket paths"
+    reachable_node_root
+    local root_of_nodes
+    root_of_nodes=$(node_root)
+    [ $((${#root_of_nodes} + 20)) -le 107 ] ||
+        die "the directory $root_of_nodes is too long for the nodes' socket paths"
     command -v mariadbd >/dev/null || die "mariadbd is not installed; run scripts/deps.sh --cluster"
     command -v rsync >/dev/null || die "rsync is not installed; run scripts/deps.sh --cluster"
     command -v haproxy >/dev/null || die "haproxy is not installed; run scripts/deps.sh --cluster"
