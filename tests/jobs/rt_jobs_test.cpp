@@ -64,11 +64,13 @@ TEST_F(RTJobs, NewJobStartsInitialForSevenDaysWithItsBodies) {
     job.bodies.push_back(body);
     restartKeys(1);
     const int64_t id = manager->addRTJob(job);
-    EXPECT_EQ(id, 1);
-    EXPECT_EQ(rtJobs(), (Rows{{"1", "4", "9", "nightly", tqCdpRTJobType().toUtf8(), "3", s(kSevenDays), "0"}}));
+    ASSERT_GT(id, 0);
+    EXPECT_NE(id, job.rtJobId);  // generated, not the host's
+    const std::string key = s(id);
+    EXPECT_EQ(rtJobs(), (Rows{{key, "4", "9", "nightly", tqCdpRTJobType().toUtf8(), "3", s(kSevenDays), "0"}}));
     EXPECT_EQ(kt::query("SELECT f_rt_job_id, f_status, f_status_desc, f_execbody_mac, f_deleted FROM t_rt_body "
                         "ORDER BY f_rt_body_id"),
-              (Rows{{"1", "3", "new source", "MAC-A", "0"}, {"1", "3", "new source", "MAC-B", "0"}}));
+              (Rows{{key, "3", "new source", "MAC-A", "0"}, {key, "3", "new source", "MAC-B", "0"}}));
     EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_pause_period"), "0");
 
     // A name longer than the column (the owning job's is longer) is cut.

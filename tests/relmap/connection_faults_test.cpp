@@ -86,15 +86,16 @@ TEST_F(ConnectionFaults, StatementOverThePacketLimitLeavesNoDeadConnectionBehind
 // After an error the connection is checked before it goes back to the pool;
 // one that still answers is kept, and the caller gets the server's own error.
 TEST_F(ConnectionFaults, OrdinaryErrorsKeepTheConnectionAndTheServersMessage) {
-    addItem(u"taken", 1);
+    const int64_t taken = addItem(u"taken", 1);
     struct Case {
-        const char16_t* sql;
+        String sql;
         int errorId;
         const char* words;
     };
     const Case cases[] = {
         {u"SELEKT 1", 1064, "SQL syntax"},
-        {u"INSERT INTO rm_item (id, name) VALUES (1, 'again')", 1062, "Duplicate entry"},
+        {u16("INSERT INTO rm_item (id, name) VALUES (" + std::to_string(taken) + ", 'again')"), 1062,
+         "Duplicate entry"},
         {u"SELECT * FROM rm_no_such_table", 1146, "rm_no_such_table"},
         {u"SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'raised on purpose'", 1644, "raised on purpose"},
     };

@@ -31,8 +31,8 @@ class Injection : public RelmapDb {
 protected:
     void SetUp() override {
         RelmapDb::SetUp();
-        addItem(u"benign one", 1);
-        addItem(u"benign two", 2);
+        one = addItem(u"benign one", 1);
+        two = addItem(u"benign two", 2);
         kt::exec("INSERT INTO rm_named VALUES ('safe', 'kept', 1)");
     }
 
@@ -55,6 +55,7 @@ protected:
     }
 
     ItemTable item{nullptr};
+    int64_t one = 0, two = 0;  // the keys of the two rows
 };
 
 TEST_F(Injection, HostileTextIsStoredAndMatchedLiterally) {
@@ -241,8 +242,10 @@ TEST_F(Injection, InListsAcceptOnlyCheckedElements) {
     // Well-formed lists of either kind pass, blanks around elements included;
     // plain numbers may stand unquoted in a text list.
     EXPECT_TRUE(idsWhere(tqRawExpr(tqIn(item.name, u"1,2"))).empty());
-    EXPECT_EQ((std::vector<int64_t>{1, 2}), idsWhere(tqRawExpr(tqIn(item.id, u" 1 , 2,3 "))));
-    EXPECT_EQ((std::vector<int64_t>{2}), idsWhere(tqRawExpr(tqIn(item.name, u"'it''s', 'benign two' ,'x\\'y'"))));
+    const String spaced = u16(" " + std::to_string(one) + " , " + std::to_string(two) + "," +
+                              std::to_string(two + 1000) + " ");
+    EXPECT_EQ((std::vector<int64_t>{one, two}), idsWhere(tqRawExpr(tqIn(item.id, spaced))));
+    EXPECT_EQ((std::vector<int64_t>{two}), idsWhere(tqRawExpr(tqIn(item.name, u"'it''s', 'benign two' ,'x\\'y'"))));
     expectTablesIntact(2);
 }
 
