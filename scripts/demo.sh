@@ -19,4 +19,7 @@ cat >"$build/lib/console.config" <<XML
 <config><property name="version"><value>1.3</value></property><property name="dbServerPort"><value>$KELVO_DB_PORT</value></property><property name="dbServerIpAddress"><value>$KELVO_DB_HOST</value></property></config>
 XML
 
+# The host writes the history export (history.xml, history.txt) into its
+# working directory: .demo/.
+cd "$root/.demo"
 "$build/bin/kelvo-host"
