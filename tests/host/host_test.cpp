@@ -1,5 +1,8 @@
 // The sample host against the private server: it reads console.config from
-// the library's directory, connects, creates the schema and the managers.
+// the library's directory, connects, creates the schema and the managers,
+// walks the main road (accounts, log-in, storage, clients, a job, its
+// execution with the history export, console logs, retention) and finds
+// what exists on a second run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "kelvo_test/database.h"
+#include "kelvo_test/files.h"
 #include "kelvo_test/library_config.h"
 
 namespace {
@@ -36,6 +40,8 @@ const fs::path kLibDir(KELVO_RESOURCE_DIR);
 const std::string kHost = (kLibDir / ".." / "bin" / "kelvo-host").string();
 const std::string kSchema = (kLibDir / ".." / "bin" / "kelvo-schema").string();
 
+const char kAdminPassword[] = "Host-test-pw-5521";
+
 // console.config lives beside the library: keep what was there.
 class Host : public ::testing::Test {
 protected:
@@ -51,6 +57,7 @@ protected:
     }
 
     kelvo::test::SavedLibraryConfig savedConfig;
+    kelvo::test::ScopedEnv password{"KELVO_DEMO_ADMIN_PASSWORD", kAdminPassword};
     const kelvo::test::DbSettings* settings = nullptr;
     fs::path file = savedConfig.path();
 };
@@ -75,6 +82,109 @@ TEST_F(Host, ReportsAMissingConfigurationFile) {
     CommandResult r = run("'" + kHost + "'");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find(file.lexically_normal().string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
+}
+
+// The first line of a file ("" when there is none).
+std::string firstLine(const std::string& path) {
+    const std::string all = kelvo::test::readFile(path);
+    return all.substr(0, all.find('\n'));
+}
+
+std::string scalar(const std::string& sql) { return kelvo::test::scalar(sql); }
+
+// The rows of the host's database that each run leaves: what the scenario
+// creates stays single on the second run, what happens (an execution, its
+// messages and report, the console logs) adds up.
+struct Effect {
+    const char* what;
+    const char* sql;
+    const char* afterFirst;
+    const char* afterSecond;
+};
+const Effect kEffects[] = {
+    {"accounts", "SELECT GROUP_CONCAT(f_account ORDER BY f_account) FROM tn_xim_1_3.t_account", "acme,enterprise",
+     "acme,enterprise"},
+    {"users of the tenant",
+     "SELECT GROUP_CONCAT(u.f_user ORDER BY u.f_user) FROM tn_xim_1_3.t_user u JOIN tn_xim_1_3.t_account a "
+     "ON a.f_account_id = u.f_account_id WHERE a.f_account = 'acme'",
+     "admin,alice,audit,system", "admin,alice,audit,system"},
+    {"the admin's password and log-in code",
+     "SELECT COUNT(*) FROM tn_xim_1_3.t_user u JOIN tn_xim_1_3.t_account a ON a.f_account_id = u.f_account_id "
+     "WHERE a.f_account = 'acme' AND u.f_user = 'admin' AND u.f_password = MD5('Host-test-pw-5521') "
+     "AND u.f_login_code <> '' AND u.f_login_time > 0",
+     "1", "1"},
+    {"clients on line, by group",
+     "SELECT GROUP_CONCAT(CONCAT(g.f_group, ':', c.f_client_name, ':', c.f_status) ORDER BY c.f_client_name) "
+     "FROM tn_xim_1_3.t_client c JOIN tn_xim_1_3.t_client_group g ON g.f_client_group_id = c.f_client_group_id",
+     "Default client group:alice-laptop:1,Servers:db-01:1,Servers:web-01:1",
+     "Default client group:alice-laptop:1,Servers:db-01:1,Servers:web-01:1"},
+    {"the laptop bound to alice",
+     "SELECT COUNT(*) FROM tn_xim_1_3.t_client c JOIN tn_xim_1_3.t_user u ON u.f_user_id = c.f_user_bind_id "
+     "JOIN tn_xim_1_3.t_user_client b ON b.f_user_id = u.f_user_id AND b.f_client_id = c.f_client_id "
+     "WHERE c.f_client_name = 'alice-laptop' AND u.f_user = 'alice' AND b.f_bind = 1",
+     "1", "1"},
+    {"media server and medium",
+     "SELECT GROUP_CONCAT(CONCAT(s.f_host_name, ':', m.f_name)) FROM tn_xim_1_3.t_media_svr s "
+     "JOIN tn_xim_1_3.t_media m ON m.f_media_svr_id = s.f_media_svr_id",
+     "media-01:store-1", "media-01:store-1"},
+    {"the job with its strategy, source and media server",
+     "SELECT GROUP_CONCAT(CONCAT(j.f_job_name, ':', st.f_strategy_name, ':', d.f_full_path, ':', s.f_host_name)) "
+     "FROM tn_xim_1_3.t_job j JOIN tn_xim_1_3.t_strategy st ON st.f_strategy_id = j.f_strategy_id "
+     "JOIN tn_xim_1_3.t_data_source d ON d.f_job_id = j.f_job_id "
+     "JOIN tn_xim_1_3.t_media_svr s ON s.f_media_svr_id = j.f_media_svr_id",
+     "Web files:Daily:/var/www:media-01", "Web files:Daily:/var/www:media-01"},
+    {"the strategy's daily plan", "SELECT COUNT(*) FROM tn_xim_1_3.t_strategy_plan WHERE f_plan_type = 0 AND f_repeat_day = 1", "1", "1"},
+    {"executions",
+     "SELECT GROUP_CONCAT(CONCAT(f_name, ':', f_type, ':', f_result)) FROM tn_xim_1_3.t_execute",
+     "Web files:backup:1", "Web files:backup:1,Web files:backup:1"},
+    {"execution messages", "SELECT COUNT(*) FROM tn_xim_1_3.t_execute_export", "2", "4"},
+    {"body reports", "SELECT COUNT(*) FROM tn_xim_1_3.t_exec_report WHERE f_exec_body_name = 'web-01'", "1", "2"},
+    {"console logs by kind",
+     "SELECT GROUP_CONCAT(f_log_type ORDER BY f_log_id) FROM tn_xim_1_3.t_log", "0,1,2", "0,1,2,0,1,2"},
+};
+
+TEST_F(Host, WalksTheMainRoadAndFindsWhatExistsOnASecondRun) {
+    writeConfig();
+    kelvo::test::TempDir workDir("kelvo-host");
+    const std::string command = "cd '" + workDir.path() + "' && '" + kHost + "'";
+    const std::string xmlStart =
+        "<?xml version='1.0' encoding='UTF-8'?><?xml-stylesheet type=\"text/xsl\" href=\"exports\\history.xsl\"?>"
+        "<executes><total>";
+
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        SCOPED_TRACE("run " + std::to_string(runNumber));
+        const CommandResult r = run(command);
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const char* line : {"logged in as admin of acme", "permission JOB_CREATE granted",
+                                 "client tree: 3 clients in 2 groups", "<name>Servers</name>",
+                                 "placed on media-01", "exported to history.xml and history.txt",
+                                 "deleted the managers", "closed the connection", "released"}) {
+            EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+        }
+        EXPECT_EQ(r.output.find(kAdminPassword), std::string::npos) << "the password is never printed";
+        EXPECT_NE(r.output.find(runNumber == 1 ? "created the schema" : "the database already has"),
+                  std::string::npos)
+            << r.output;
+        for (const Effect& e : kEffects) {
+            EXPECT_EQ(scalar(e.sql), runNumber == 1 ? e.afterFirst : e.afterSecond) << e.what;
+        }
+        // The export covers the newest executions, newest first.
+        EXPECT_EQ(firstLine(workDir.file("history.xml"))
+                      .substr(0, xmlStart.size() + 2),
+                  xmlStart + std::to_string(runNumber) + "<");
+        EXPECT_EQ(firstLine(workDir.file("history.txt")).rfind("Web files backup Succeeded 20", 0), 0u)
+            << firstLine(workDir.file("history.txt"));
+    }
+}
+
+TEST_F(Host, StopsAtTheFirstErrorWithoutTheAdministratorsPassword) {
+    writeConfig();
+    kelvo::test::ScopedEnv noPassword("KELVO_DEMO_ADMIN_PASSWORD", nullptr);
+    const CommandResult r = run("'" + kHost + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("KELVO_DEMO_ADMIN_PASSWORD"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("logged in"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
 }
 
