@@ -216,8 +216,8 @@ void createAccounts(Demo& demo) {
     users->editUserPwd(demo.accountId, demo.adminId, adminPassword(), u"admin@acme.example");
     demo.userId = users->existUser(demo.accountId, kUser)
                       ? users->getUserId(demo.accountId, kUser)
-                      : users->addUser(demo.accountId, users->getDefGroupId(demo.accountId), kUser, u"backs up her laptop",
-                                       0, AUTHEN_TYPE_PASSWORD, String());
+                      : users->addUser(demo.accountId, users->getDefGroupId(demo.accountId), kUser,
+                                       u"backs up her laptop", 0, AUTHEN_TYPE_PASSWORD, String());
     const tqAccountInfo info = accounts->getAccountInfo(demo.accountId);
     say("accounts: enterprise (id " + num(enterpriseId) + "), " + text(info.name) + " (id " + num(info.accountId) +
         ") on " + text(getConsoleSvrName(demo.db, info.consoleId)) + "; users of " + text(info.name) +
@@ -397,7 +397,8 @@ void recordExecution(const Demo& demo) {
     say("  " + xmlOf(stored));
 
     tqExecHistoryForExport history;
-    history.total = exec->getExecutionsTotalNum(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0);
+    history.total =
+        exec->getExecutionsTotalNum(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0);
     exec->getExecutionList(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0, 0, 5,
                            history.executes);
     say("history: " + num(history.total) + " executions, newest " + num(static_cast<int64_t>(history.executes.size())) +

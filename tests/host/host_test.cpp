@@ -134,7 +134,8 @@ const Effect kEffects[] = {
      "JOIN tn_xim_1_3.t_data_source d ON d.f_job_id = j.f_job_id "
      "JOIN tn_xim_1_3.t_media_svr s ON s.f_media_svr_id = j.f_media_svr_id",
      "Web files:Daily:/var/www:media-01", "Web files:Daily:/var/www:media-01"},
-    {"the strategy's daily plan", "SELECT COUNT(*) FROM tn_xim_1_3.t_strategy_plan WHERE f_plan_type = 0 AND f_repeat_day = 1", "1", "1"},
+    {"the strategy's daily plan",
+     "SELECT COUNT(*) FROM tn_xim_1_3.t_strategy_plan WHERE f_plan_type = 0 AND f_repeat_day = 1", "1", "1"},
     {"executions",
      "SELECT GROUP_CONCAT(CONCAT(f_name, ':', f_type, ':', f_result)) FROM tn_xim_1_3.t_execute",
      "Web files:backup:1", "Web files:backup:1,Web files:backup:1"},
@@ -169,9 +170,9 @@ TEST_F(Host, WalksTheMainRoadAndFindsWhatExistsOnASecondRun) {
         for (const Effect& e : kEffects) {
             EXPECT_EQ(scalar(e.sql), runNumber == 1 ? e.afterFirst : e.afterSecond) << e.what;
         }
-        // The export covers the newest executions, newest first.
-        EXPECT_EQ(firstLine(workDir.file("history.xml"))
-                      .substr(0, xmlStart.size() + 2),
+        // The export counts every execution of the run so far; the text form
+        // has one line per execution.
+        EXPECT_EQ(firstLine(workDir.file("history.xml")).substr(0, xmlStart.size() + 2),
                   xmlStart + std::to_string(runNumber) + "<");
         EXPECT_EQ(firstLine(workDir.file("history.txt")).rfind("Web files backup Succeeded 20", 0), 0u)
             << firstLine(workDir.file("history.txt"));
