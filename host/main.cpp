@@ -401,8 +401,8 @@ void recordExecution(const Demo& demo) {
         exec->getExecutionsTotalNum(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0);
     exec->getExecutionList(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0, 0, 5,
                            history.executes);
-    say("history: " + num(history.total) + " executions, newest " + num(static_cast<int64_t>(history.executes.size())) +
-        " exported to history.xml and history.txt");
+    say("history: " + num(history.total) + " executions in all; the newest " +
+        num(static_cast<int64_t>(history.executes.size())) + " exported to history.xml and history.txt:");
     cpp::io::FileStreamWriter xml(u"history.xml");
     history.serializeToXml(&xml);
     xml.close();
@@ -432,8 +432,7 @@ void writeLogs(const Demo& demo) {
 
     tqLogsInfo page;
     logs->getUserLogs(demo.accountId, demo.adminId, 0, 3, page, 0);
-    say("console logs written; user log of admin: " + num(page.logNum) + " entries, newest " +
-        num(static_cast<int64_t>(page.items.size())) + ":");
+    say("console logs written; admin's user log, " + num(page.logNum) + " entries in all, newest first:");
     cpp::io::StringStreamWriter lines;
     page.writeToFile(&lines);
     sayLines(lines.getText());
@@ -449,8 +448,8 @@ void applyRetention(const Demo& demo) {
     }
     const int64_t kept = tqExecDBManager::getInstance()->getExecutionsTotalNum(
         demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0);
-    say("retention of " + num(tqRetentionDays(CLEAR_PERIOD_TWO_YEARS)) + " days applied: " + num(kept) +
-        " executions kept");
+    say("retention of " + num(tqRetentionDays(CLEAR_PERIOD_TWO_YEARS)) + " days applied; executions kept: " +
+        num(kept));
     for (const auto& m : kManagers) m.remove();
     say("deleted the managers");
 }
