@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ std::string xmlOf(Record& record) {
 
 // The scenario's names: one tenant with its administrator and one ordinary
 // user, three clients, one media server with one medium, one job.
+const String kConsole(u"console-1");
 const String kEnterprise(u"enterprise");
 const String kTenant(u"acme");
 const String kAdmin(u"admin");
@@ -123,7 +125,6 @@ struct Demo {
     int64_t accountId = 0;
     int64_t adminId = 0;
     int64_t userId = 0;
-    int64_t mediaSvrId = 0;
     std::vector<int64_t> clientIds;  // as kClients
     int64_t jobId = 0;
 };
@@ -196,7 +197,7 @@ void createAccounts(Demo& demo) {
     tqSystemSetDBManager* settings = tqSystemSetDBManager::getInstance();
     const String consoleMac = tqGetMachineCode();
     int64_t consoleId = settings->getConsoleSvrIdByMac(consoleMac);
-    if (consoleId == 0) consoleId = settings->createConsole(consoleMac, u"console-1", u"127.0.0.1", 9901);
+    if (consoleId == 0) consoleId = settings->createConsole(consoleMac, kConsole, u"127.0.0.1", 9901);
 
     tqAccountMgrDBManager* accounts = tqAccountMgrDBManager::getInstance();
     int64_t enterpriseId = findAccount(demo.db, kEnterprise);
@@ -220,7 +221,7 @@ void createAccounts(Demo& demo) {
                                        u"backs up her laptop", 0, AUTHEN_TYPE_PASSWORD, String());
     const tqAccountInfo info = accounts->getAccountInfo(demo.accountId);
     say("accounts: enterprise (id " + num(enterpriseId) + "), " + text(info.name) + " (id " + num(info.accountId) +
-        ") on " + text(getConsoleSvrName(demo.db, info.consoleId)) + "; users of " + text(info.name) +
+        ") on " + text(kConsole) + "; users of " + text(info.name) +
         ": system, admin (id " + num(demo.adminId) + ", password set), audit, " + text(kUser) + " (id " +
         num(demo.userId) + ")");
 }
@@ -235,7 +236,7 @@ void logIn() {
 }
 
 // Step 4a: a media server of the tenant reports in, with one medium.
-void registerStorage(Demo& demo) {
+void registerStorage(const Demo& demo) {
     tqMediaDBManager* media = tqMediaDBManager::getInstance();
     tqMediaSvrInfo server;
     server.accountId = demo.accountId;
@@ -247,10 +248,10 @@ void registerStorage(Demo& demo) {
     server.svrPort = 9904;
     server.status = SVR_STATUS_ONLINE;
     server.version = u"1.3.0";
-    demo.mediaSvrId = media->updateMediaSvr(server);
+    const int64_t serverId = media->updateMediaSvr(server);
 
     std::vector<tqMediaInfo> medias;
-    media->getMedias(demo.mediaSvrId, medias);
+    media->getMedias(serverId, medias);
     bool known = false;
     for (const tqMediaInfo& m : medias) known = known || m.storagePath == kMediaPath;
     if (!known) {
@@ -259,10 +260,10 @@ void registerStorage(Demo& demo) {
         medium.storagePath = kMediaPath;
         medium.diskSize = int64_t{4} << 40;  // 4 TiB
         medium.freeSize = int64_t{3} << 40;
-        media->addMedia(demo.mediaSvrId, medium);
+        media->addMedia(serverId, medium);
     }
-    say("media server media-01 (id " + num(demo.mediaSvrId) + ") on line with " +
-        num(media->getMediaCount(demo.mediaSvrId)) + " medium at " + text(kMediaPath));
+    say("media server media-01 (id " + num(serverId) + ") on line with " + num(media->getMediaCount(serverId)) +
+        " medium at " + text(kMediaPath));
 }
 
 // Step 4b: three clients come on line; two go into a group, the third is
@@ -510,6 +511,9 @@ int main() {
         say("closed the connection");
     } catch (const cpp::lang::Exception& e) {
         std::fprintf(stderr, "kelvo-host: %s\n", e.toString().toUtf8().c_str());
+        status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvo-host: %s\n", e.what());
         status = 1;
     }
     if (initialised) {
