@@ -94,6 +94,51 @@ TEST(StringUtf8, InvalidInputBecomesReplacementCharacter) {
     EXPECT_EQ(String(u"\xD800x").toUtf8(), "\xEF\xBF\xBDx");
 }
 
+// Long texts are converted a block at a time while they are ASCII: every
+// kind of sequence must come out the same wherever it falls in a block.
+TEST(StringUtf8, SequencesAtEveryPositionOfALongText) {
+    const struct {
+        std::string bytes;
+        std::u16string expected;
+    } pieces[] = {
+        {"\xC3\xA9", u"\u00E9"},
+        {"\xE2\x82\xAC", u"\u20AC"},
+        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+        {"\xFF", u"\uFFFD"},
+        {"\xC3", u"\uFFFD"},          // cut short by the ASCII after it
+        {"\xC0\xAF", u"\uFFFD"},      // overlong
+        {"\xED\xA0\x80", u"\uFFFD"},  // encoded surrogate
+        {std::string(1, '\0'), std::u16string(1, u'\0')},
+    };
+    for (const auto& piece : pieces) {
+        for (std::size_t before = 0; before <= 40; ++before) {
+            std::string bytes;
+            std::u16string expected;
+            for (std::size_t i = 0; i < before; ++i) {
+                bytes += static_cast<char>('a' + i % 26);
+                expected += static_cast<char16_t>(u'a' + i % 26);
+            }
+            bytes += piece.bytes;
+            expected += piece.expected;
+            for (std::size_t i = 0; i < 37; ++i) {
+                bytes += static_cast<char>('0' + i % 10);
+                expected += static_cast<char16_t>(u'0' + i % 10);
+            }
+            SCOPED_TRACE(before);
+            EXPECT_EQ(String::fromUtf8(bytes).str(), expected);
+            // The piece at the very end of the text.
+            EXPECT_EQ(String::fromUtf8(bytes.substr(0, before + piece.bytes.size())).str(),
+                      expected.substr(0, before + piece.expected.size()));
+            if (piece.expected != u"\uFFFD") {
+                EXPECT_EQ(String(expected).toUtf8(), bytes);
+            }
+        }
+    }
+    // The pointer form reads up to the first zero byte.
+    EXPECT_EQ(String::fromUtf8("0123456789abcdefghij\xC3\xA9").str(), u"0123456789abcdefghij\u00E9");
+    EXPECT_EQ(String::fromUtf8(static_cast<const char*>(nullptr)).str(), u"");
+}
+
 TEST(StringCompare, CaseAndOrder) {
     EXPECT_EQ(String(u"Admin").compareIgnoreCase(u"admin"), 0);
     EXPECT_NE(String(u"Admin").compare(u"admin"), 0);
@@ -122,4 +167,8 @@ TEST(StringNumbers, ToString) {
     EXPECT_EQ(String::toString(int32_t{-42}), String(u"-42"));
     EXPECT_EQ(String::toString(INT64_MAX), String(u"9223372036854775807"));
     EXPECT_EQ(String::toString(uint32_t{4000000000U}), String(u"4000000000"));
+    EXPECT_EQ(String::toString(int32_t{0}), String(u"0"));
+    EXPECT_EQ(String::toString(INT32_MIN), String(u"-2147483648"));
+    EXPECT_EQ(String::toString(INT64_MIN), String(u"-9223372036854775808"));
+    EXPECT_EQ(String::toString(UINT64_MAX), String(u"18446744073709551615"));
 }

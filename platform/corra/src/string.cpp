@@ -1,6 +1,12 @@
 #include "corra/string.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cpp {
 namespace lang {
@@ -31,38 +37,85 @@ void appendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-void appendUtf16(std::u16string& out, uint32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+// ASCII runs, the usual content of names, numbers, keys and SQL text, are
+// converted a block at a time: each function handles the leading blocks
+// that are all ASCII and returns how many units it converted (a multiple of
+// the block size; the caller goes on unit by unit from there).
+#if defined(__SSE2__)
+std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(bytes) != 0) break;  // a byte with its high bit set
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
+    return i;
 }
 
-std::u16string utf8ToUtf16(const char* s, std::size_t n) {
-    std::u16string out;
-    out.reserve(n);
+std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero)) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+    }
+    return i;
+}
+#else
+std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, in + i, sizeof w);
+        if ((w & 0x8080808080808080ull) != 0) break;
+        for (std::size_t k = 0; k < 8; ++k) out[i + k] = in[i + k];
+    }
+    return i;
+}
+
+std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, in + i, sizeof w);
+        if ((w & 0xFF80FF80FF80FF80ull) != 0) break;
+        for (std::size_t k = 0; k < 4; ++k) out[i + k] = static_cast<char>(in[i + k]);
+    }
+    return i;
+}
+#endif
+
+// Writes the UTF-16 form of n bytes of UTF-8 to `begin` and returns the
+// number of units written, at most n: no UTF-8 byte gives more than one
+// UTF-16 unit (a four-byte sequence gives two). An invalid sequence becomes
+// U+FFFD.
+std::size_t utf8ToUtf16(const char* s, std::size_t n, char16_t* const begin) {
+    char16_t* o = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     std::size_t i = 0;
     while (i < n) {
+        const std::size_t run = widenAscii(p + i, n - i, o);
+        i += run;
+        o += run;
+        while (i < n && p[i] < 0x80) *o++ = p[i++];
+        if (i == n) break;
+
         unsigned char c = p[i];
         uint32_t cp = 0;
         std::size_t len = 0;
         uint32_t min = 0;
-        if (c < 0x80) {
-            out += static_cast<char16_t>(c);
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
+        if ((c & 0xE0) == 0xC0) {
             cp = c & 0x1F; len = 2; min = 0x80;
         } else if ((c & 0xF0) == 0xE0) {
             cp = c & 0x0F; len = 3; min = 0x800;
         } else if ((c & 0xF8) == 0xF0) {
             cp = c & 0x07; len = 4; min = 0x10000;
         } else {
-            out += u'\uFFFD';
+            *o++ = u'\uFFFD';
             ++i;
             continue;
         }
@@ -71,20 +124,48 @@ std::u16string utf8ToUtf16(const char* s, std::size_t n) {
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\uFFFD';
+            *o++ = u'\uFFFD';
             i += k;
             continue;
         }
-        appendUtf16(out, cp);
+        if (cp < 0x10000) {
+            *o++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
         i += len;
     }
+    return static_cast<std::size_t>(o - begin);
+}
+
+std::u16string utf8ToUtf16(const char* s, std::size_t n) {
+    std::u16string out(n, u'\0');
+    out.resize(utf8ToUtf16(s, n, &out[0]));
     return out;
 }
 
 template <typename T>
 String decimal(T value) {
-    std::string s = std::to_string(value);
-    return String(std::u16string(s.begin(), s.end()));
+    // Written from the last digit backwards; the magnitude is taken unsigned
+    // so that the most negative value needs no special case.
+    char16_t buffer[24];
+    char16_t* const end = buffer + sizeof buffer / sizeof buffer[0];
+    char16_t* p = end;
+    using Unsigned = typename std::make_unsigned<T>::type;
+    Unsigned magnitude = static_cast<Unsigned>(value);
+    bool negative = false;
+    if constexpr (std::is_signed<T>::value) {
+        negative = value < 0;
+        if (negative) magnitude = static_cast<Unsigned>(0 - magnitude);
+    }
+    do {
+        *--p = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) *--p = u'-';
+    return String(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace
@@ -93,9 +174,8 @@ String::String(const char16_t* text) {
     if (text != nullptr) text_ = text;
 }
 
-String::String(const char16_t* text, std::size_t length) {
-    if (text != nullptr) text_.assign(text, length);
-}
+String::String(const char16_t* text, std::size_t length)
+    : text_(text != nullptr ? text : u"", text != nullptr ? length : 0) {}
 
 String String::fromUtf8(const std::string& utf8) {
     return String(utf8ToUtf16(utf8.data(), utf8.size()));
@@ -103,13 +183,25 @@ String String::fromUtf8(const std::string& utf8) {
 
 String String::fromUtf8(const char* utf8) {
     if (utf8 == nullptr) return String();
-    return fromUtf8(std::string(utf8));
+    return String(utf8ToUtf16(utf8, std::strlen(utf8)));
+}
+
+std::size_t String::convertFromUtf8(const char* utf8, std::size_t length, char16_t* out) {
+    return utf8 == nullptr ? 0 : utf8ToUtf16(utf8, length, out);
 }
 
 std::string String::toUtf8() const {
-    std::string out;
-    out.reserve(text_.size());
-    for (std::size_t i = 0; i < text_.size(); ++i) {
+    // The ASCII start of the text (usually all of it, e.g. an SQL statement)
+    // is narrowed in one go; the rest is encoded unit by unit.
+    const std::size_t n = text_.size();
+    const char16_t* const p = text_.data();
+    std::string out(n, '\0');
+    char* const o = &out[0];
+    std::size_t ascii = narrowAscii(p, n, o);
+    for (; ascii < n && p[ascii] < 0x80; ++ascii) o[ascii] = static_cast<char>(p[ascii]);
+    if (ascii == n) return out;
+    out.resize(ascii);
+    for (std::size_t i = ascii; i < n; ++i) {
         uint32_t c = text_[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&
             text_[i + 1] <= 0xDFFF) {

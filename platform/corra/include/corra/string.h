@@ -26,6 +26,11 @@ public:
     // Invalid UTF-8 sequences become U+FFFD.
     static String fromUtf8(const std::string& utf8);
     static String fromUtf8(const char* utf8);
+    // Converts `length` bytes at `utf8` (zero bytes included) exactly as
+    // fromUtf8 does, writing the UTF-16 units to `out`, which must have room
+    // for `length` units (no byte gives more than one); returns the number
+    // of units written. For filling one buffer with many values.
+    static std::size_t convertFromUtf8(const char* utf8, std::size_t length, char16_t* out);
     std::string toUtf8() const;
 
     const std::u16string& str() const { return text_; }
