@@ -240,6 +240,110 @@ TEST(LoadRecord, RefusesRowsThatDoNotFit) {
     }
 }
 
+// Loading reads every number the way setValue reads a text: any form
+// accepted, the member's text the number written anew, the member set and
+// not changed; a value out of the column's range refuses the whole row.
+TEST(LoadRecord, NumbersInEveryFormAndRange) {
+    const struct {
+        const char16_t* id;   // int64 column
+        const char16_t* qty;  // int32 column
+        int64_t idValue;
+        int32_t qtyValue;
+        const char* idText;
+        const char* qtyText;
+    } cases[] = {
+        {u"42", u"7", 42, 7, "42", "7"},
+        {u"0", u"0", 0, 0, "0", "0"},
+        {u"-0", u"+0", 0, 0, "0", "0"},
+        {u"007", u"-007", 7, -7, "7", "-7"},
+        {u"+15", u"+2147483647", 15, 2147483647, "15", "2147483647"},
+        {u"-9223372036854775808", u"-2147483648", INT64_MIN, INT32_MIN, "-9223372036854775808", "-2147483648"},
+        {u"9223372036854775807", u"2147483647", INT64_MAX, INT32_MAX, "9223372036854775807", "2147483647"},
+        {u"00000000000000000000001", u"1", 1, 1, "1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(c.id) + " / " + u8(c.qty));
+        tqRecord row;
+        for (const char16_t* v : {c.id, c.qty}) row.append(v);
+        row.append(u"", true);
+        row.append(u"name");
+        row.append(u"");
+        ItemTable t(nullptr);
+        t.name.setValue(u"before");
+        t.loadRecord(row);
+        EXPECT_EQ(c.idValue, t.id.getValue().int64Value);
+        EXPECT_EQ(static_cast<int32_t>(c.idValue), t.id.getValue().intValue);
+        EXPECT_EQ(c.idText, u8(t.id.getValue().text));
+        EXPECT_EQ(c.qtyValue, t.qty.getValue().intValue);
+        EXPECT_EQ(c.qtyValue, t.qty.getValue().int64Value);
+        EXPECT_EQ(c.qtyText, u8(t.qty.getValue().text));
+        EXPECT_TRUE(t.ref.isNull());
+        EXPECT_EQ("name", u8(t.name.getValue().text));
+        EXPECT_EQ(0, t.name.getValue().int64Value);
+        EXPECT_TRUE(t.note.isSet());
+        EXPECT_EQ("", u8(t.note.getValue().text));
+        for (const tqField* f : t.fields) {
+            EXPECT_TRUE(f->isSet());
+            EXPECT_FALSE(f->isChanged());
+        }
+        // The row itself reads the same numbers.
+        EXPECT_EQ(c.idValue, row.toInt64(0));
+        EXPECT_EQ(c.qtyValue, row.toInt(1));
+        EXPECT_EQ(c.qtyValue, row.toInt64(1));
+    }
+
+    const char16_t* const refused[][2] = {
+        {u"1", u"2147483648"},            // int32 column
+        {u"1", u"-2147483649"},
+        {u"9223372036854775808", u"1"},  // int64 column
+        {u"-9223372036854775809", u"1"},
+        {u"99999999999999999999", u"1"},
+        {u"1", u" 1"},
+        {u"1", u""},
+        {u"-", u"1"},
+        {u"1", u"1.0"},
+    };
+    for (const auto& values : refused) {
+        SCOPED_TRACE(u8(values[0]) + " / " + u8(values[1]));
+        tqRecord row;
+        for (const char16_t* v : {values[0], values[1], u"3", u"n", u"x"}) row.append(v);
+        ItemTable t(nullptr);
+        t.qty.setValue(3);
+        t.name.setValue(u"kept");
+        const auto e = ormError([&] { t.loadRecord(row); });
+        if (e) {
+            EXPECT_EQ(TQ_ERR_BAD_VALUE, e->getErrorId());
+        }
+        EXPECT_EQ(3, t.qty.getValue().intValue);
+        EXPECT_TRUE(t.qty.isChanged());
+        EXPECT_EQ("kept", u8(t.name.getValue().text));
+        EXPECT_FALSE(t.id.isSet());
+        EXPECT_FALSE(t.ref.isSet());
+    }
+}
+
+// A row holds its values as they were appended, text for text, whatever
+// their number and length.
+TEST(Record, KeepsEveryValue) {
+    tqRecord r;
+    std::vector<String> values;
+    for (int i = 0; i < 40; ++i) {
+        const std::string text(static_cast<std::size_t>(i) * 7, static_cast<char>('a' + i % 26));
+        const String v = i % 3 == 0 ? String() : String::fromUtf8(text + "\xC3\xA9");
+        values.push_back(v);
+        r.append(v, i % 5 == 4);
+    }
+    const tqRecord copy = r;
+    for (const tqRecord* row : {static_cast<const tqRecord*>(&r), &copy}) {
+        ASSERT_EQ(40u, row->size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(i % 5 == 4, row->isNull(i));
+            EXPECT_EQ(i % 5 == 4 ? String(u"NULL") : values[i], row->toString(i));
+        }
+    }
+}
+
 TEST(Record, Accessors) {
     tqRecord r;
     r.append(u"1");            // 0

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "record_access.h"
 #include "relmap/exception.h"
 
 namespace tqorm {
@@ -234,15 +235,8 @@ int64_t tqConnection::send(const std::string& sql, std::vector<tqRecord>* rows) 
     if (rows != nullptr) {
         rows->reserve(rows->size() + mysql_num_rows(result));
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
-            const unsigned long* lengths = mysql_fetch_lengths(result);
             tqRecord record;
-            for (unsigned i = 0; i < columns; ++i) {
-                if (row[i] == nullptr) {
-                    record.append(String(), true);
-                } else {
-                    record.append(String::fromUtf8(std::string(row[i], lengths[i])));
-                }
-            }
+            tqRecordAccess::fill(record, columns, row, mysql_fetch_lengths(result));
             rows->push_back(std::move(record));
         }
     }

@@ -1,6 +1,7 @@
 #include "relmap/escape.h"
 
 #include "relmap/exception.h"
+#include "sql_text.h"
 
 namespace tqorm {
 
@@ -56,7 +57,7 @@ String tqQuoteTextList(const std::vector<String>& texts) {
     return out;
 }
 
-String tqQuoteIdentifier(const String& name) {
+void tqAppendQuotedIdentifier(std::u16string& out, const String& name) {
     bool ok = !name.isEmpty();
     for (char16_t c : name.str()) {
         ok = ok && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
@@ -66,7 +67,16 @@ String tqQuoteIdentifier(const String& name) {
         throw tqORMException(String::format(u"\"%s\" is not a valid table or column name", name),
                              TQ_ERR_USAGE);
     }
-    return String(u"`") + name + String(u"`");
+    out += u'`';
+    out += name.str();
+    out += u'`';
+}
+
+String tqQuoteIdentifier(const String& name) {
+    std::u16string out;
+    out.reserve(name.getLength() + 2);
+    tqAppendQuotedIdentifier(out, name);
+    return String(std::move(out));
 }
 
 }  // namespace tqorm

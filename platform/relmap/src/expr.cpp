@@ -3,6 +3,7 @@
 #include "corra/number.h"
 #include "relmap/escape.h"
 #include "relmap/exception.h"
+#include "sql_text.h"
 
 namespace tqorm {
 
@@ -21,6 +22,10 @@ const tqFieldType& boundType(const tqField* field) {
 // written from the number, texts are quoted and escaped.
 String typedLiteral(const tqFieldType& type, const String& value) {
     if (type.getValueType() == FT_TEXT) return tqQuoteText(value);
+    // A number already written as it would be rendered (a key taken from a
+    // loaded member, say) is its own literal.
+    int64_t number = 0;
+    if (tqParseCanonicalInteger(value, false, number)) return value;
     try {
         return String::toString(cpp::lang::Int64::getValue(value.trim()));
     } catch (const cpp::lang::FormatException& e) {
@@ -130,7 +135,15 @@ String tqOper::toString() const {
     } else {
         rhs = checkedColumnReference(value);
     }
-    return type.getFullName() + String(u" ") + word + String(u" ") + rhs;
+    std::u16string sql;
+    sql.reserve(type.getTableName().getLength() + type.getColumnName().getLength() + word.getLength() +
+                rhs.getLength() + 7);
+    tqAppendFullName(sql, type);
+    sql += u' ';
+    sql += word.str();
+    sql += u' ';
+    sql += rhs.str();
+    return String(std::move(sql));
 }
 
 String tqIn::formatList(const String& list) { return String::format(u"(%s)", list); }

@@ -5,6 +5,7 @@
 #include "corra/number.h"
 #include "relmap/escape.h"
 #include "relmap/exception.h"
+#include "sql_text.h"
 
 namespace tqorm {
 
@@ -29,7 +30,11 @@ tqFieldType::tqFieldType(const String& table, const String& column, const String
 }
 
 String tqFieldType::getFullName() const {
-    return tqQuoteIdentifier(table_) + String(u".") + tqQuoteIdentifier(column_);
+    // Both names were checked by the constructor.
+    std::u16string name;
+    name.reserve(table_.getLength() + column_.getLength() + 5);
+    tqAppendFullName(name, *this);
+    return String(std::move(name));
 }
 
 String tqFieldType::getQuotedName() const { return tqQuoteIdentifier(column_); }

@@ -3,6 +3,7 @@
 #include "relmap/escape.h"
 #include "relmap/exception.h"
 #include "relmap/table.h"
+#include "sql_text.h"
 
 namespace tqorm {
 
@@ -26,6 +27,16 @@ String joined(const std::vector<String>& parts) {
     return out;
 }
 
+// The sources, quoted and joined by ", "; raises for none and for a name
+// that is not a plain identifier.
+void appendSources(std::u16string& out, const std::vector<String>& sources) {
+    if (sources.empty()) throw tqORMException(String(u"a statement has no source"), TQ_ERR_USAGE);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i > 0) out += u", ";
+        tqAppendQuotedIdentifier(out, sources[i]);
+    }
+}
+
 }  // namespace
 
 String tqSQL::toString(const String&) const {
@@ -46,47 +57,59 @@ void tqSQL::checkDatabaseType(const String& databaseType) {
 }
 
 String tqSQL::renderSources() const {
-    if (sources.empty()) throw tqORMException(String(u"a statement has no source"), TQ_ERR_USAGE);
-    std::vector<String> names;
-    for (const auto& s : sources) names.push_back(tqQuoteIdentifier(s));
-    return joined(names);
+    std::u16string out;
+    appendSources(out, sources);
+    return String(std::move(out));
 }
 
 String tqSQL::renderWhere() const { return String(u" WHERE ") + condition.toString(); }
 
 String tqSelect::toString(const String& databaseType) const {
     checkDatabaseType(databaseType);
-    String sql(u"SELECT ");
+    // Written into one buffer: a select is rendered for every lookup and
+    // every page, so its pieces are appended in place, not joined.
+    std::u16string sql;
+    sql.reserve(64 + 48 * (fields.size() + orderBy.size()) + condition.text.getLength());
+    sql += u"SELECT ";
     if (countOnly) {
-        sql += String(u"COUNT(*)");
+        sql += u"COUNT(*)";
     } else if (fields.empty()) {
-        sql += String(u"*");
+        sql += u'*';
     } else {
-        std::vector<String> columns;
-        for (const tqField* f : fields) columns.push_back(bound(f).getFullName());
-        sql += joined(columns);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) sql += u", ";
+            tqAppendFullName(sql, *bound(fields[i]).type);
+        }
     }
-    sql += String(u" FROM ") + renderSources() + renderWhere();
-    if (countOnly) return sql;
+    sql += u" FROM ";
+    appendSources(sql, sources);
+    // The condition is a tqRawExpr member, so its SQL is its text.
+    sql += u" WHERE ";
+    sql += condition.text.str();
+    if (countOnly) return String(std::move(sql));
 
     if (!orderBy.empty()) {
-        std::vector<String> keys;
-        for (const auto& entry : orderBy) {
-            keys.push_back(bound(entry.second).getFullName() +
-                           String(entry.first ? u" ASC" : u" DESC"));
+        sql += u" ORDER BY ";
+        for (std::size_t i = 0; i < orderBy.size(); ++i) {
+            if (i > 0) sql += u", ";
+            tqAppendFullName(sql, *bound(orderBy[i].second).type);
+            sql += orderBy[i].first ? u" ASC" : u" DESC";
         }
-        sql += String(u" ORDER BY ") + joined(keys);
     }
     if (limit < 0 || offset < 0) {
         throw tqORMException(String(u"a select has a negative limit or offset"), TQ_ERR_USAGE);
     }
     if (limit > 0) {
-        sql += String(u" LIMIT ") + String::toString(limit);
+        sql += u" LIMIT ";
+        sql += String::toString(limit).str();
     } else if (offset > 0) {
-        sql += String(u" LIMIT 18446744073709551615");  // rows from the offset on
+        sql += u" LIMIT 18446744073709551615";  // rows from the offset on
     }
-    if (offset > 0) sql += String(u" OFFSET ") + String::toString(offset);
-    return sql;
+    if (offset > 0) {
+        sql += u" OFFSET ";
+        sql += String::toString(offset).str();
+    }
+    return String(std::move(sql));
 }
 
 String tqInsert::toString(const String& databaseType) const {

@@ -1,5 +1,7 @@
 #include "relmap/table.h"
 
+#include "record_access.h"
+#include "sql_text.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 #include "relmap/sql.h"
@@ -37,8 +39,12 @@ String matchTerm(const tqField& f) {
 }
 
 // Appends a term to a condition joined by "and" ((a) and (b)).
-void andTerm(String& where, const String& term) {
-    where = where.isEmpty() ? term : String::format(u"(%s) and (%s)", where, term);
+void andTerm(String& where, String term) {
+    if (where.isEmpty()) {
+        where = std::move(term);
+    } else {
+        where = String::format(u"(%s) and (%s)", where, term);
+    }
 }
 
 }  // namespace
@@ -56,7 +62,7 @@ void tqTable::loadMatching(const char16_t* operation) {
     tqSelect select;
     select.addSource(*this);
     select.addFields(&fields);
-    select.condition = tqRawExpr(where);
+    select.condition.text = std::move(where);
     select.limit = 1;
     std::vector<tqRecord> rows;
     db.execute(select, &rows);
@@ -144,6 +150,16 @@ void tqTable::del() {
     db.execute(statement);
 }
 
+namespace {
+
+bool integerColumn(const tqField& f, bool& int32) {
+    const int32_t kind = f.type != nullptr ? f.type->getValueType() : FT_TEXT;
+    int32 = kind == FT_INT32;
+    return kind != FT_TEXT;
+}
+
+}  // namespace
+
 void tqTable::loadRecord(const tqRecord& row) {
     if (row.size() != fields.size()) {
         throw tqORMException(String::format(u"a row of %d values does not fit table %s of %d columns",
@@ -151,14 +167,53 @@ void tqTable::loadRecord(const tqRecord& row) {
                                             static_cast<long long>(fields.size())),
                              TQ_ERR_USAGE);
     }
-    // Fill a copy first: a value that does not fit leaves the object as it was.
-    std::vector<tqField> loaded;
-    loaded.reserve(fields.size());
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        loaded.push_back(*fields[k]);
-        loaded.back().loadText(row.isNull(k) ? String() : row.toString(k), row.isNull(k));
+    const std::size_t n = fields.size();
+    // A value that does not fit must leave the object as it was. Every
+    // integer value written the usual way is known to fit before anything
+    // is assigned; only then are the members filled in place, each value
+    // copied once.
+    bool usual = true;
+    for (std::size_t k = 0; k < n && usual; ++k) {
+        bool int32 = false;
+        int64_t v = 0;
+        if (!tqRecordAccess::isNull(row, k) && integerColumn(*fields[k], int32)) {
+            usual = tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32, v);
+        }
     }
-    for (std::size_t k = 0; k < fields.size(); ++k) *fields[k] = loaded[k];
+    if (!usual) {
+        // Fill copies first, through loadText, which raises for a bad value.
+        std::vector<tqField> loaded;
+        loaded.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            loaded.push_back(*fields[k]);
+            loaded.back().loadText(tqRecordAccess::text(row, k), tqRecordAccess::isNull(row, k));
+        }
+        for (std::size_t k = 0; k < n; ++k) *fields[k] = loaded[k];
+        return;
+    }
+    // What loadText leaves in each member: set and not changed, and the
+    // value in all three forms (NULL and texts with zero numbers).
+    for (std::size_t k = 0; k < n; ++k) {
+        tqFieldValue& value = fields[k]->value;
+        bool int32 = false;
+        if (tqRecordAccess::isNull(row, k)) {
+            value.state = tqFieldValue::SET | tqFieldValue::IS_NULL;
+            value.intValue = 0;
+            value.int64Value = 0;
+            value.text = String();
+            continue;
+        }
+        value.state = tqFieldValue::SET;
+        value.intValue = 0;
+        value.int64Value = 0;
+        if (integerColumn(*fields[k], int32)) {
+            int64_t v = 0;
+            tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32, v);
+            value.intValue = static_cast<int32_t>(v);
+            value.int64Value = v;
+        }
+        value.text = tqRecordAccess::text(row, k);
+    }
 }
 
 }  // namespace tqorm

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corra/string.h"
@@ -29,10 +30,22 @@ public:
     bool toBool(std::size_t i) const;
 
 private:
-    const cpp::lang::String& at(std::size_t i) const;
+    // The layer's own access: filling rows from a result and loading them
+    // into table objects without copying each value on the way.
+    friend class tqRecordAccess;
 
-    std::vector<cpp::lang::String> values_;
-    std::vector<bool> nulls_;
+    // All texts of the row lie back to back in one buffer, so a row costs
+    // two allocations whatever its number of values.
+    struct Value {
+        std::size_t begin;   // in text_
+        std::size_t length;  // 0 for NULL
+        bool isNull;
+    };
+    const Value& at(std::size_t i) const;
+    cpp::lang::String textOf(const Value& value) const;
+
+    std::vector<Value> values_;
+    std::u16string text_;
 };
 
 class tqConnectionPool;
