@@ -2,11 +2,20 @@
 // through Connector/C. A get by key and a page of 50 whole rows loaded into
 // table objects, on t_client_group, against the private server that
 // scripts/bench.sh starts (settings from KELVO_DB_* in the environment).
+//
+// Each pair is BM_Layer<Name> and BM_Hand<Name>. After the usual table the
+// program prints one line per pair: the layer's wall and CPU time per
+// iteration, the hand-written loop's, and their ratios, from the median of
+// the repetitions (--benchmark_repetitions; a single run without them).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -159,6 +168,92 @@ BENCHMARK(BM_HandGetByKey);
 BENCHMARK(BM_LayerPage50);
 BENCHMARK(BM_HandPage50);
 
+// The console table as usual, then the pairs side by side.
+class PairReporter : public benchmark::ConsoleReporter {
+public:
+    explicit PairReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const double scale = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);  // to microseconds
+            Times& t = times_[run.run_name.function_name];
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    t.medianWall = run.GetAdjustedRealTime() * scale;
+                    t.medianCpu = run.GetAdjustedCPUTime() * scale;
+                    t.hasMedian = true;
+                }
+            } else {
+                t.wall.push_back(run.GetAdjustedRealTime() * scale);
+                t.cpu.push_back(run.GetAdjustedCPUTime() * scale);
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
+        bool header = false;
+        for (auto& [name, layer] : times_) {
+            const std::string prefix = "BM_Layer";
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string pair = name.substr(prefix.size());
+            auto hand = times_.find("BM_Hand" + pair);
+            if (hand == times_.end() || !layer.ready() || !hand->second.ready()) continue;
+            if (!header) {
+                out << "\nlayer against hand-written Connector/C (median of the runs, per iteration):\n";
+                header = true;
+            }
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "%-10s layer %9.1f us wall %8.1f us CPU | hand %9.1f us wall %8.1f us CPU | "
+                          "ratio %.2f wall %.2f CPU\n",
+                          pair.c_str(), layer.wallUs(), layer.cpuUs(), hand->second.wallUs(), hand->second.cpuUs(),
+                          layer.wallUs() / hand->second.wallUs(), layer.cpuUs() / hand->second.cpuUs());
+            out << line;
+        }
+        out.flush();
+    }
+
+private:
+    struct Times {
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        bool hasMedian = false;
+        double medianWall = 0;
+        double medianCpu = 0;
+        bool ready() const { return hasMedian || !wall.empty(); }
+        double wallUs() const { return hasMedian ? medianWall : median(wall); }
+        double cpuUs() const { return hasMedian ? medianCpu : median(cpu); }
+    };
+
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<std::string, Times> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    try {
+        // The table's rows and both connections exist before the first
+        // measurement, so no benchmark pays for them.
+        keys();
+        raw();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "relmap_bench: %s\n", e.what());
+        return 1;
+    }
+    PairReporter reporter(isatty(STDOUT_FILENO) ? PairReporter::OO_ColorTabular : PairReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
