@@ -3,7 +3,9 @@
 #include <new>
 
 #include "corra/exception.h"
+#include "core/helpers.h"
 #include "hostrim/hostrim.h"
+#include "records/rt_job_records.h"
 
 cpp::util::IResourceLoader* moduleResourceLoader = nullptr;
 
@@ -53,6 +55,9 @@ void tqKELVOLibrary::init(const cpp::system::AppSettings* settings,
     }
     if (moduleResourceLoader != nullptr) return;
     try {
+        // A deployment whose vendor domain leaves no room for the contract
+        // IDs the library stores is refused before it can write one.
+        tqRequireVendorDomainFits(tqVendorDomain());
         moduleResourceLoader = openCatalogue(settings, context);
         if (moduleResourceLoader == nullptr) {
             throw cpp::lang::OutOfMemoryException(cpp::lang::String::EMPTY, E_OUTOFMEMORY_ID);

@@ -18,6 +18,9 @@ public:
     // catalogue already open nothing happens. Any cpp::lang::Exception while
     // opening it becomes a SharedLibraryException with the same message and
     // error id; the catalogue then stays closed and init may be called again.
+    // A vendor domain (KELVO_VENDOR_DOMAIN) too long for the contract IDs
+    // the library stores is refused the same way (tqRequireVendorDomainFits),
+    // with a message that names the setting and the limit.
     void init(const cpp::system::AppSettings* settings,
               const cpp::system::AppContext* context) override;
     // Closes the catalogue; does nothing when it is closed. Call it after the

@@ -223,7 +223,16 @@ struct tqJobClientsInfo {
     int64_t jobId = 0;
     cpp::lang::String jobName;
     cpp::lang::String jobType;
-    tqMediaSvrInfo mediaSvr;
-    tqCacheSvrInfo cacheSvr;  // the cache server bound to the job's account
+    tqMediaSvrInfo mediaSvrInfo;
+    tqCacheSvrInfo cacheSvrInfo;  // the cache server bound to the job's account
     std::vector<tqClientInfo> clients;
+};
+
+// A job of an account as the synchronisation lists give it: the account
+// asked for, the owner of the job's group and the job. Aggregate, no
+// defaults: tqBakJobInfo{accountId, userId, jobId}.
+struct tqBakJobInfo {
+    int64_t accountId;
+    int64_t userId;
+    int64_t jobId;
 };

@@ -63,8 +63,9 @@ struct tqRTJobInfo {
 };
 
 // One media-sync job: its real-time job, its media-sync settings and one
-// body per source media server. Numbers start at 0 and texts empty; the
-// media-sync manager sets the members it uses.
+// body per source media server. Numbers start at 0 and texts empty, except
+// replaceRule, which starts at 1; the media-sync manager sets the members it
+// uses.
 struct tqMediaSyncJobInfo {
     bool deleted = false;
     int64_t accountId = 0;
@@ -84,10 +85,26 @@ struct tqMediaSyncJobInfo {
     // joined by "," without a trailing separator.
     cpp::lang::String sourceMediaSvrNames;
     std::vector<tqRTBodyInfo> bodies;
-    int32_t replaceRule = 0;
+    int32_t replaceRule = 1;
+};
+
+// One synchronisation path: a source media server of a media-sync job and
+// the job's destination. Aggregate, no defaults:
+// tqSyncPath{rtJobId, sourceMediaSvrId, destMediaSvrId}.
+struct tqSyncPath {
+    int64_t rtJobId;
+    int64_t sourceMediaSvrId;
+    int64_t destMediaSvrId;
 };
 
 // The execution-queue item contract ID of a media-sync job, the type its
 // real-time job row carries: "@", the vendor domain (tqVendorDomain()), then
 // "/execqueueitem/mediasync;1".
 cpp::lang::String tqMediaSyncJobType();
+
+// The deployment's vendor domain must leave room for the media-sync contract
+// ID in a real-time job's type column (50 characters): a domain of at most
+// 23 characters does nothing; a longer one raises cpp::lang::Exception
+// (NO_MAPPED_ERROR_ID) whose message names the setting KELVO_VENDOR_DOMAIN,
+// the domain and the limit. The library refuses to start with such a domain.
+void tqRequireVendorDomainFits(const cpp::lang::String& vendorDomain);

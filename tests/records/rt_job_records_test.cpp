@@ -55,14 +55,15 @@ TEST(RtJobRecords, DefaultsOfANewJobAndBody) {
 }
 
 // A record the manager fills only in part must not carry indeterminate values.
-TEST(RtJobRecords, MediaSyncJobAndPausePeriodStartAtZero) {
+TEST(RtJobRecords, MediaSyncJobAndPausePeriodStartAtZeroButTheReplaceRule) {
     const tqMediaSyncJobInfo m;
     EXPECT_FALSE(m.deleted);
     for (int64_t v : {m.accountId, m.userId, m.rtJobId, m.mediaSyncJobId, m.destMediaSvrId, m.retryNum,
                       m.retryInterval, m.grayObjKeepTime}) {
         EXPECT_EQ(v, 0);
     }
-    EXPECT_EQ(m.replaceRule, 0);
+    // The replacement rule alone starts at 1.
+    EXPECT_EQ(m.replaceRule, 1);
     EXPECT_TRUE(m.name.isEmpty());
     EXPECT_TRUE(m.sourceMediaSvrIds.isEmpty());
     EXPECT_TRUE(m.bodies.empty());

@@ -1,0 +1,156 @@
+// Media synchronisation jobs: adding and editing jobs and their bodies.
+#include <vector>
+
+#include "core/column_text.h"
+#include "core/id_list.h"
+#include "core/library.h"
+#include "corra/date.h"
+#include "jobs/media_sync_manager.h"
+#include "relmap/relmap.h"
+#include "schema/rt_job_tables.h"
+#include "storage/media_manager.h"
+
+using cpp::lang::String;
+
+namespace {
+
+const char16_t* const kBadSourceList = u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID";
+
+// Raises "IDS_JOB_NAME_HAS_REPEAT" when a live media-sync job of the account
+// and user bears `name`; "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause
+// when the check fails. Jobs of other kinds, deleted jobs and other users'
+// jobs do not count.
+void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name) {
+    tqorm::tqTRtJob job;
+    tqorm::tqSelect select;
+    select.addSource(job);
+    select.fields.push_back(&job.f_rt_job_id);
+    select.condition = tqorm::tqRawExpr(
+        (((job.f_account_id == String::toString(accountId)) && (job.f_user_id == String::toString(userId))) &&
+         (job.f_rt_job_type == tqMediaSyncJobType())) &&
+        (job.f_rt_job_name == name) && (job.f_deleted == String(u"0")));
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueError(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", e);
+    }
+    if (!rows.empty()) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
+}
+
+// The source list of `job` in its stored form ("3,5"): a list that is not a
+// list of decimal ids, or whose stored form does not fit its column, raises
+// "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID".
+String storedSourceList(const tqMediaSyncJobInfo& job) {
+    const String list = tqIdListText(job.sourceMediaSvrIds, kBadSourceList);
+    const tqorm::tqTMediaSyncJob settings;
+    tqRequireFits(list, settings.f_source_media_svr_ids, kBadSourceList);
+    return list;
+}
+
+// The host's texts, checked before anything is written.
+String checkedSourceList(const tqMediaSyncJobInfo& job) {
+    const tqorm::tqTRtJob row;
+    tqRequireFits(job.name, row.f_rt_job_name, u"IDS_MEDIA_SYNC_JOB_NAME_TOO_LONG");
+    return storedSourceList(job);
+}
+
+// Sets every settings column from `job`, with the source list given.
+void setSettings(tqorm::tqTMediaSyncJob& row, const tqMediaSyncJobInfo& job, const String& sources) {
+    row.f_source_media_svr_ids.setValue(sources);
+    row.f_dest_media_svr_id.setValue(job.destMediaSvrId);
+    row.f_retry_num.setValue(job.retryNum);
+    row.f_retry_interval.setValue(job.retryInterval);
+    row.f_replace_rule.setValue(job.replaceRule);
+    row.f_grayobj_keep_time.setValue(job.grayObjKeepTime);
+}
+
+}  // namespace
+
+int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
+    const String sources = checkedSourceList(job);
+    tqorm::tqTransaction transaction(_database);
+    tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
+
+    tqorm::tqTRtJob rtJob(_database);
+    rtJob.f_account_id.setValue(job.accountId);
+    rtJob.f_user_id.setValue(job.userId);
+    rtJob.f_rt_job_name.setValue(job.name);
+    rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
+    rtJob.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
+    rtJob.f_msgs_save_time.setValue(7 * cpp::global::Date::ticksPerDay);
+    rtJob.f_deleted.setValue(0);
+    rtJob.insert();
+    const int64_t rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
+
+    saveMediaSyncBodys(rtJobId, job, true);
+
+    tqorm::tqTMediaSyncJob settings(_database);
+    settings.f_rt_job_id.setValue(rtJobId);
+    setSettings(settings, job, sources);
+    settings.insert();
+    transaction.commit();
+    return rtJobId;
+}
+
+void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJobInfo& job) {
+    const String sources = checkedSourceList(job);
+    tqorm::tqTransaction transaction(_database);
+    tqorm::tqTRtJob rtJob(_database);
+    rtJob.f_rt_job_id.setValue(rtJobId);
+    rtJob.f_account_id.setValue(job.accountId);
+    rtJob.f_user_id.setValue(job.userId);
+    rtJob.get();
+    const String stored = rtJob.f_rt_job_name.getValue().text;
+    if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
+        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
+    }
+    // The settings row is looked up before anything is written, so a job
+    // without one is refused unchanged.
+    tqorm::tqTMediaSyncJob settings(_database);
+    settings.f_rt_job_id.setValue(rtJobId);
+    settings.find();
+
+    rtJob.f_rt_job_name.setValue(job.name);
+    rtJob.update();
+    saveMediaSyncBodys(rtJobId, job, false);
+    setSettings(settings, job, sources);
+    settings.update();
+    transaction.commit();
+}
+
+void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew) {
+    const std::vector<int64_t> ids = tqParseIdList(storedSourceList(job), kBadSourceList);
+    tqorm::tqTransaction transaction(_database);
+    if (!isNew) {
+        // Every body leaves the job; those of the listed servers come back.
+        tqorm::tqTRtBody body;
+        tqorm::tqUpdate update;
+        update.addSource(body);
+        body.f_deleted.setValue(1);
+        update.fields.push_back(&body.f_deleted);
+        update.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
+        _database->execute(update);
+    }
+    const String newStatus = tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE");
+    for (int64_t id : ids) {
+        const String mac = tqGetMediaSvrMachineCode(_database, id);
+        tqorm::tqTRtBody body(_database);
+        body.f_rt_job_id.setValue(rtJobId);
+        body.f_execbody_mac.setValue(mac);
+        if (body.tryFind()) {
+            // Revived with the status it had.
+            body.f_deleted.setValue(0);
+            body.update();
+            continue;
+        }
+        tqorm::tqTRtBody added(_database);
+        added.f_rt_job_id.setValue(rtJobId);
+        added.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
+        added.f_status_desc.setValue(tqFitColumn(newStatus, added.f_status_desc));
+        added.f_execbody_mac.setValue(mac);
+        added.insert();
+    }
+    transaction.commit();
+}
