@@ -380,6 +380,31 @@ class tqJobDBManager {
     // not a strategy of the account. Any failing step raises its exception
     // and leaves everything as it was.
     void delStrategy(int64_t accountId, tqStrategyInfo& strategy);
+
+    // ---- Job queries for synchronisation, system backup and search ----
+    //
+    // Read-only; each appends to the vector it is given and never clears it.
+    // A failure passes on, and the records appended before it stay.
+
+    // Append {accountId, owner of the job's group, job id} for the jobs of
+    // the account's ordinary and CDP groups (tape groups never), group by
+    // group and by job id: getJobsSync the live jobs whose f_remote_sync is
+    // 1, getJobsNotSync every other job (flag 0, or soft-deleted whatever
+    // its flag). A failing select raises its tqorm::tqORMException.
+    void getJobsSync(int64_t accountId, std::vector<tqBakJobInfo>& jobs);
+    void getJobsNotSync(int64_t accountId, std::vector<tqBakJobInfo>& jobs);
+    // Appends one record per system-backup job of the user's ordinary groups
+    // (soft-deleted ones too) that has a media server: the job's id, name
+    // and kind, its media server, the account's cache server and the job's
+    // clients; a job without a media server (-1) is left out. Errors of
+    // getJobList and of the media manager pass on (a media server without a
+    // row: "IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR").
+    void getSysJobClientsInfos(int64_t accountId, int64_t userId, std::vector<tqJobClientsInfo>& infos);
+    // Appends the whole record (getJobInfo) of each file, system-backup and
+    // CDP job of the user (soft-deleted ones too): the jobs of ordinary
+    // groups first, then those of CDP groups, in getJobList's order. Errors
+    // of getJobList and getJobInfo pass on.
+    void getSearchJobInfoList(int64_t accountId, int64_t userId, std::vector<tqJobInfo>& jobs);
 };
 
 // The plan status of a job (t_job.f_plan_status).

@@ -1,0 +1,105 @@
+// Job queries for synchronisation, system backup and search: read-only
+// selections of jobs the host picks out for work of its own.
+#include <vector>
+
+#include "jobs/job_manager.h"
+#include "relmap/relmap.h"
+#include "schema/job_tables.h"
+#include "storage/media_manager.h"
+
+using cpp::lang::String;
+
+namespace {
+
+// (group id, owner user id) of the account's ordinary and CDP groups, by
+// group id.
+std::vector<std::pair<int64_t, int64_t>> syncGroups(tqorm::tqDatabase* db, int64_t accountId) {
+    tqorm::tqTJobGroup group;
+    tqorm::tqSelect select;
+    select.addSource(group);
+    select.fields = {&group.f_job_group_id, &group.f_user_id};
+    select.condition = tqorm::tqRawExpr(
+        ((group.f_type == String::toString(static_cast<int32_t>(JOB_GROUP_NORMAL))) ||
+         (group.f_type == String::toString(static_cast<int32_t>(JOB_GROUP_CDP)))) &&
+        (group.f_account_id == String::toString(accountId)));
+    select.orderBy.emplace_back(true, &group.f_job_group_id);
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    std::vector<std::pair<int64_t, int64_t>> groups;
+    for (const tqorm::tqRecord& row : rows) groups.emplace_back(row.toInt64(0), row.toInt64(1));
+    return groups;
+}
+
+// Appends a record for each job of the account's ordinary and CDP groups
+// that `jobCondition` (over the job's row, given the group's condition)
+// selects.
+template <typename Condition>
+void appendGroupJobs(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqBakJobInfo>& jobs,
+                     Condition jobCondition) {
+    for (const auto& group : syncGroups(db, accountId)) {
+        tqorm::tqTJob job;
+        tqorm::tqSelect select;
+        select.addSource(job);
+        select.fields.push_back(&job.f_job_id);
+        select.condition =
+            tqorm::tqRawExpr(jobCondition(job, tqorm::tqRawExpr(job.f_job_group_id == String::toString(group.first))));
+        select.orderBy.emplace_back(true, &job.f_job_id);
+        std::vector<tqorm::tqRecord> rows;
+        db->execute(select, &rows);
+        for (const tqorm::tqRecord& row : rows) jobs.push_back(tqBakJobInfo{accountId, group.second, row.toInt64(0)});
+    }
+}
+
+}  // namespace
+
+void tqJobDBManager::getJobsSync(int64_t accountId, std::vector<tqBakJobInfo>& jobs) {
+    appendGroupJobs(_database, accountId, jobs, [](const tqorm::tqTJob& job, const tqorm::tqRawExpr& inGroup) {
+        return tqorm::tqRawExpr((inGroup && (job.f_remote_sync == String(u"1"))) && (job.f_deleted == String(u"0")));
+    });
+}
+
+void tqJobDBManager::getJobsNotSync(int64_t accountId, std::vector<tqBakJobInfo>& jobs) {
+    appendGroupJobs(_database, accountId, jobs, [](const tqorm::tqTJob& job, const tqorm::tqRawExpr& inGroup) {
+        return tqorm::tqRawExpr(inGroup &&
+                                ((job.f_remote_sync == String(u"0")) || (job.f_deleted == String(u"1"))));
+    });
+}
+
+void tqJobDBManager::getSysJobClientsInfos(int64_t accountId, int64_t userId, std::vector<tqJobClientsInfo>& infos) {
+    std::vector<tqJobGroupTree> groups;
+    getJobList(accountId, userId, groups, true, JOB_GROUP_NORMAL);
+    tqMediaDBManager::createInstance(_database);
+    tqMediaDBManager* media = tqMediaDBManager::getInstance();
+    const String sysbak = tqJobKindId(u"sysbak");
+    for (const tqJobGroupTree& group : groups) {
+        for (const tqJobTree& member : group.members) {
+            if (!member.jobType.equals(sysbak) || member.mediaSvrId == -1) continue;
+            tqJobClientsInfo info;
+            info.jobId = member.id;
+            info.mediaSvrInfo = media->getMediaSvrInfoById(member.mediaSvrId);
+            info.cacheSvrInfo = media->getCacheSvrByAccount(accountId);
+            info.jobName = member.name;
+            info.jobType = member.jobType;
+            getJobClients(accountId, info.jobId, info.clients);
+            infos.push_back(info);
+        }
+    }
+}
+
+void tqJobDBManager::getSearchJobInfoList(int64_t accountId, int64_t userId, std::vector<tqJobInfo>& jobs) {
+    const String kinds[] = {tqJobKindId(u"file"), tqJobKindId(u"sysbak"), tqJobKindId(u"cdp")};
+    for (tqJobGroupType type : {JOB_GROUP_NORMAL, JOB_GROUP_CDP}) {
+        std::vector<tqJobGroupTree> groups;
+        getJobList(accountId, userId, groups, true, type);
+        for (const tqJobGroupTree& group : groups) {
+            for (const tqJobTree& member : group.members) {
+                bool searched = false;
+                for (const String& kind : kinds) searched = searched || member.jobType.equals(kind);
+                if (!searched) continue;
+                tqJobInfo job;
+                getJobInfo(member.id, job);
+                jobs.push_back(job);
+            }
+        }
+    }
+}
