@@ -3,11 +3,13 @@
 // contract ID of such a job leaves room for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/helpers.h"
 #include "core/library.h"
+#include "corra/system.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
@@ -36,6 +38,37 @@ TEST(MediaSyncJobType, VendorDomainMustLeaveRoomInTheTypeColumn) {
             EXPECT_NE(message.find("at most 23 characters"), std::string::npos) << message;
             EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
         }
+    }
+}
+
+// The library reads the setting once per process, so the start is tried in
+// a new process that has the setting.
+TEST(MediaSyncJobTypeDeathTest, LibraryRefusesToStartWithATooLongVendorDomain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* saved = std::getenv("KELVO_VENDOR_DOMAIN");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("KELVO_VENDOR_DOMAIN", std::string(24, 'v').c_str(), 1);
+    EXPECT_EXIT(
+        {
+            auto* lib = dynamic_cast<tqKELVOLibrary*>(
+                cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
+            const cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
+            const cpp::system::AppContext context;
+            try {
+                lib->init(&settings, &context);
+            } catch (const cpp::system::SharedLibraryException& e) {
+                const std::string message = e.getMessage().toUtf8();
+                const bool clear = message.find("KELVO_VENDOR_DOMAIN") != std::string::npos &&
+                                   message.find("at most 23 characters") != std::string::npos;
+                std::_Exit(clear && moduleResourceLoader == nullptr ? 0 : 2);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (saved != nullptr) {
+        ::setenv("KELVO_VENDOR_DOMAIN", previous.c_str(), 1);
+    } else {
+        ::unsetenv("KELVO_VENDOR_DOMAIN");
     }
 }
 
