@@ -429,7 +429,9 @@ TEST_F(MediaSync, SyncPathsAppendOnePathPerSourceOfTheAccountsLiveJobs) {
 
     auto text = [](const std::vector<tqSyncPath>& paths) {
         std::string out;
-        for (const tqSyncPath& p : paths) out += s(p.rtJobId) + ":" + s(p.sourceMediaSvrId) + ">" + s(p.destMediaSvrId) + " ";
+        for (const tqSyncPath& p : paths) {
+            out += s(p.rtJobId) + ":" + s(p.sourceMediaSvrId) + ">" + s(p.destMediaSvrId) + " ";
+        }
         return out;
     };
     const std::string once = s(ida) + ":" + s(m3) + ">" + s(dest) + " " + s(ida) + ":" + s(m5) + ">" + s(dest) +
