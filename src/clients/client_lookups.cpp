@@ -1,5 +1,6 @@
 // Single-row reads of a client or a client group.
 #include "clients/client_manager.h"
+#include "clients/client_rows.h"
 #include "core/row_reads.h"
 #include "records/client_records.h"
 #include "records/job_records.h"
@@ -92,17 +93,7 @@ void tqClientDBManager::getClientInfo(int64_t accountId, int64_t clientId, tqCli
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
     tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
-    info.id = client.f_client_id.getValue().int64Value;
-    info.name = client.f_client_name.getValue().text;
-    info.version = client.f_ver.getValue().text;
-    info.hostName = client.f_host_name.getValue().text;
-    info.mac = client.f_machine_code.getValue().text;
-    info.ip = client.f_client_ip.getValue().text;
-    info.type = client.f_type.getValue().intValue;
-    info.osType = client.f_os_type.getValue().intValue;
-    info.status = client.f_status.getValue().intValue;
-    info.priority = client.f_priority.getValue().intValue;
-    info.agentKinds = client.f_agent_kinds.getValue().intValue;
+    tqFillClientInfo(client, info);
     info.usedSpace = client.f_used_space.getValue().int64Value;
     info.lastBak = client.f_last_bak.getValue().int64Value;
 }

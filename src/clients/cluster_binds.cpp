@@ -1,6 +1,7 @@
 // Cluster bindings one at a time: the name test, creating, editing and
 // deleting a binding with its members, and reading one binding or client.
 #include "clients/client_bind_manager.h"
+#include "clients/client_rows.h"
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
@@ -166,17 +167,7 @@ void tqClientBindDBManager::getBindClientInfo(int64_t accountId, int64_t clientI
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
     tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
-    info.id = client.f_client_id.getValue().int64Value;
-    info.name = client.f_client_name.getValue().text;
-    info.version = client.f_ver.getValue().text;
-    info.hostName = client.f_host_name.getValue().text;
-    info.mac = client.f_machine_code.getValue().text;
-    info.ip = client.f_client_ip.getValue().text;
-    info.type = client.f_type.getValue().intValue;
-    info.osType = client.f_os_type.getValue().intValue;
-    info.status = client.f_status.getValue().intValue;
-    info.priority = client.f_priority.getValue().intValue;
-    info.agentKinds = client.f_agent_kinds.getValue().intValue;
+    tqFillClientInfo(client, info);
 }
 
 int32_t tqClientBindDBManager::getBindType(int64_t accountId, int64_t bindId) {

@@ -5,6 +5,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "jobs/media_sync_manager.h"
+#include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
 #include "schema/rt_job_tables.h"
@@ -91,23 +92,8 @@ void fillServerNames(tqorm::tqDatabase* db, tqMediaSyncJobInfo& job) {
 
 void tqMediaSyncDBManager::getMediaSyncBodys(int64_t rtJobId, tqMediaSyncJobInfo& job) {
     job.bodies.clear();
-    tqorm::tqTRtBody body;
-    tqorm::tqSelect select;
-    select.addSource(body);
-    select.fields = {&body.f_status, &body.f_status_desc, &body.f_execbody_mac, &body.f_deleted};
-    select.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
-    select.orderBy.emplace_back(true, &body.f_rt_body_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        tqRTBodyInfo info;
-        info.status = row.toInt(0);
-        info.statusDesc = row.toString(1);
-        info.execBodyMac = row.toString(2);
-        info.deleted = row.toInt(3) != 0;
-        info.sourceName = tqGetMediaSvrNameByMac(_database, info.execBodyMac);
-        job.bodies.push_back(info);
-    }
+    tqReadRTBodys(_database, rtJobId, job.bodies);
+    for (tqRTBodyInfo& info : job.bodies) info.sourceName = tqGetMediaSvrNameByMac(_database, info.execBodyMac);
 }
 
 void tqMediaSyncDBManager::getSyncJobInfo(int64_t rtJobId, tqMediaSyncJobInfo& job) {

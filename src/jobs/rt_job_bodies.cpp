@@ -61,7 +61,7 @@ void tqRTJobDBManager::changeRTExecBodyStatus(int64_t rtJobId, const String& exe
     body.update();
 }
 
-void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {
+void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {
     tqorm::tqTRtBody body;
     tqorm::tqSelect select;
     select.addSource(body);
@@ -69,7 +69,7 @@ void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bo
     select.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
     select.orderBy.emplace_back(true, &body.f_rt_body_id);
     std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
+    db->execute(select, &rows);
     for (const tqorm::tqRecord& row : rows) {
         tqRTBodyInfo info;
         info.status = row.toInt(0);
@@ -78,6 +78,10 @@ void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bo
         info.deleted = row.toBool(3);
         bodies.push_back(info);
     }
+}
+
+void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {
+    tqReadRTBodys(_database, rtJobId, bodies);
 }
 
 void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& rtJobIds) {

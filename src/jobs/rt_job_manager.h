@@ -119,3 +119,8 @@ class tqRTJobDBManager {
     void getExecutionList(int64_t accountId, int64_t userId, const cpp::lang::String& type, tqRTStatusType status,
                           int64_t position, int64_t count, std::vector<tqRTJobInfo>& jobs);
 };
+
+// Appends the bodies of real-time job `rtJobId` (soft-deleted ones included,
+// sourceName empty) in the order they were stored. A failing select raises
+// its tqorm::tqORMException.
+void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies);
