@@ -8,12 +8,14 @@
 #ifndef KELVO_BENCH_BENCH_DB_H
 #define KELVO_BENCH_BENCH_DB_H
 
+#include <benchmark/benchmark.h>
 #include <mysql.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "corra/string.h"
 #include "relmap/database.h"
@@ -83,6 +85,25 @@ inline int64_t scalar(MYSQL* c, const std::string& sql) {
 
 // The same on raw().
 inline int64_t scalar(const std::string& sql) { return scalar(raw(), sql); }
+
+// The rows of a hand-sent statement on raw(), copied out as the layer's
+// records are: the hand-written floor the layer is compared with.
+inline std::size_t rawQuery(const std::string& sql) {
+    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
+    MYSQL_RES* res = mysql_store_result(raw());
+    const unsigned n = mysql_num_fields(res);
+    std::size_t count = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        std::vector<std::string> values;
+        values.reserve(n);
+        for (unsigned i = 0; i < n; ++i) values.emplace_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
+        benchmark::DoNotOptimize(values);
+        ++count;
+    }
+    mysql_free_result(res);
+    return count;
+}
 
 }  // namespace bench
 

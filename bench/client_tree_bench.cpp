@@ -32,9 +32,9 @@ constexpr int64_t kBatch = 1000;  // rows per INSERT statement
 
 using bench::layer;
 using bench::raw;
+using bench::rawQuery;
 using bench::run;
 using bench::scalar;
-
 
 // The account that holds `size` clients: its id is the size, so both sizes
 // live side by side in one t_client.
@@ -76,24 +76,6 @@ void fill(int64_t size) {
 }
 
 int64_t presentClients(int64_t size) { return size - size / 100; }
-
-// The rows of a hand-sent statement, copied out as the layer's records are.
-std::size_t rawQuery(const std::string& sql) {
-    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
-    MYSQL_RES* res = mysql_store_result(raw());
-    const unsigned n = mysql_num_fields(res);
-    std::size_t count = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        std::vector<std::string> values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i) values.emplace_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
-        benchmark::DoNotOptimize(values);
-        ++count;
-    }
-    mysql_free_result(res);
-    return count;
-}
 
 // range(0): the account's size; range(1): the page's position in tenths of
 // the account's clients (0: the first page, 5: the middle).

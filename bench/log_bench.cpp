@@ -58,6 +58,7 @@ constexpr int64_t kProbeAccount = 11;  // no account of the filled rows
 using bench::connectRaw;
 using bench::layer;
 using bench::raw;
+using bench::rawQuery;
 using bench::run;
 using bench::scalar;
 
@@ -92,24 +93,6 @@ void fill(int64_t size) {
     run(raw(), "ANALYZE TABLE t_log");
     if (scalar(raw(), "SELECT COUNT(*) FROM t_log") != size) throw std::runtime_error("t_log not filled");
     filled = size;
-}
-
-// The rows of a hand-sent statement, copied out as the layer's records are.
-std::size_t rawQuery(const std::string& sql) {
-    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
-    MYSQL_RES* res = mysql_store_result(raw());
-    const unsigned n = mysql_num_fields(res);
-    std::size_t count = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        std::vector<std::string> values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i) values.emplace_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
-        benchmark::DoNotOptimize(values);
-        ++count;
-    }
-    mysql_free_result(res);
-    return count;
 }
 
 const std::string kColumns =

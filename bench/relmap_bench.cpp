@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "core/table_loading.h"
+#include "bench_db.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 #include "relmap/sql.h"
 #include "schema/client_tables.h"
-#include "schema/schema_generator.h"
+
+extern const char* const kBenchDatabase = "kelvo_bench";
 
 namespace {
 
@@ -34,20 +36,13 @@ using cpp::lang::String;
 constexpr int kRows = 1000;
 constexpr int kPage = 50;
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr) throw std::runtime_error(std::string(name) + " is not set; run scripts/bench.sh");
-    return v;
-}
+using bench::raw;
+using bench::rawQuery;
 
-const char* const kDatabase = "kelvo_bench";
-
+// The schema with kRows client groups of account 1, made once per run.
 tqorm::tqDatabase* layer() {
     static tqorm::tqDatabase* db = [] {
-        const std::string text = "host=127.0.0.1,port=" + env("KELVO_DB_PORT") + ",user=" + env("KELVO_DB_USER") +
-                                 ",password=" + env("KELVO_DB_PASSWORD") + ",database=" + kDatabase;
-        tqorm::tqDatabase* d = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(text));
-        kelvo::schema::createSchema(d);
+        tqorm::tqDatabase* d = bench::layer();
         d->execute(String(u"DELETE FROM t_client_group"), nullptr);
         for (int i = 0; i < kRows; ++i) {
             tqorm::tqTClientGroup g(d);
@@ -61,20 +56,6 @@ tqorm::tqDatabase* layer() {
     return db;
 }
 
-MYSQL* raw() {
-    static MYSQL* m = [] {
-        MYSQL* c = mysql_init(nullptr);
-        mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (mysql_real_connect(c, "127.0.0.1", env("KELVO_DB_USER").c_str(), env("KELVO_DB_PASSWORD").c_str(),
-                               kDatabase, static_cast<unsigned>(std::stoul(env("KELVO_DB_PORT"))), nullptr,
-                               0) == nullptr) {
-            throw std::runtime_error(mysql_error(c));
-        }
-        return c;
-    }();
-    return m;
-}
-
 std::vector<int64_t> keys() {
     static std::vector<int64_t> ids = [] {
         std::vector<tqorm::tqRecord> rows;
@@ -86,23 +67,6 @@ std::vector<int64_t> keys() {
     return ids;
 }
 
-// The rows of a hand-sent statement, copied out as the layer's records are.
-std::size_t rawQuery(const std::string& sql) {
-    if (mysql_real_query(raw(), sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(raw()));
-    MYSQL_RES* res = mysql_store_result(raw());
-    const unsigned n = mysql_num_fields(res);
-    std::size_t count = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        std::vector<std::string> values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i) values.emplace_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
-        benchmark::DoNotOptimize(values);
-        ++count;
-    }
-    mysql_free_result(res);
-    return count;
-}
 
 const char* const kColumns =
     "`t_client_group`.`f_client_group_id`, `t_client_group`.`f_account_id`, `t_client_group`.`f_group`, "
