@@ -44,9 +44,8 @@
 # Needs the packages of `scripts/deps.sh --cluster`.
 set -euo pipefail
 
-# Client settings from the caller's environment must not redirect the tools
-# below to another server or make them send a password.
-unset MYSQL_HOST MYSQL_TCP_PORT MYSQL_UNIX_PORT MYSQL_PWD MARIADB_HOST MARIADB_PWD 2>/dev/null || true
+# shellcheck source-path=SCRIPTDIR source=server_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/server_lib.sh"
 
 readonly NODES=(node1 node2 node3)
 # How long each step may take on a loaded machine before start gives up.
@@ -111,26 +110,6 @@ reachable_node_root() {
 
 # ---------------------------------------------------------------- processes
 
-# True while the process runs; a zombie waiting to be reaped counts as ended.
-alive() {
-    local state
-    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
-
-# Prints the pid in pid file $1 when that process runs and its command line
-# has the argument $2; fails otherwise (no file, a dead process, or a pid
-# reused by an unrelated process).
-our_pid() {
-    local pid
-    [ -f "$1" ] || return 1
-    pid=$(tr -dc '0-9' <"$1" 2>/dev/null) || return 1
-    [ -n "$pid" ] || return 1
-    alive "$pid" || return 1
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$2" || return 1
-    echo "$pid"
-}
-
 node_pid() {
     local nd
     nd=$(node_dir "$1")
@@ -157,21 +136,6 @@ end_process() {
 
 # ------------------------------------------------------------------- ports
 
-# Prints a port on 127.0.0.1 nobody listens on and not named in $taken:
-# random tries in 20000-45000.
-free_port() {
-    local port
-    for _ in $(seq 1 200); do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 25001))
-        case " $taken " in *" $port "*) continue ;; esac
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-            echo "$port"
-            return 0
-        fi
-    done
-    return 1
-}
-
 # Chooses every port afresh (only while nothing of the cluster runs): per
 # node the client port, the group port, the incremental-transfer port and
 # the state-transfer port; and HAProxy's port.
@@ -180,12 +144,12 @@ choose_ports() {
     tmp=$(mktemp "$dir/ports.XXXXXX")
     for n in "${NODES[@]}"; do
         for kind in PORT GROUP IST SST; do
-            port=$(free_port) || die "no free port found in 20000-45000"
+            port=$(free_port "$taken") || die "no free port found in 20000-45000"
             taken+=" $port"
             echo "${n}_$kind=$port" >>"$tmp"
         done
     done
-    port=$(free_port) || die "no free port found in 20000-45000"
+    port=$(free_port "$taken") || die "no free port found in 20000-45000"
     echo "PROXY_PORT=$port" >>"$tmp"
     mv -f -- "$tmp" "$portsfile"
     load_ports
@@ -531,20 +495,6 @@ start_proxy() {
 }
 
 # ------------------------------------------------------------ account, env
-
-# Single-quotes a value for SQL: backslashes and quotes escaped.
-sql_quote() {
-    local v=$1
-    v=${v//\\/\\\\}
-    v=${v//\'/\\\'}
-    printf "'%s'" "$v"
-}
-
-# Single-quotes a value for the shell: every ' becomes '\''.
-sh_quote() {
-    local v=$1
-    printf "'%s'" "${v//\'/\'\\\'\'}"
-}
 
 # Creates the account (replicated to every node) and writes DIR/env. The
 # password travels on stdin only, never on a command line.

@@ -26,9 +26,8 @@
 # the socket without a password.
 set -euo pipefail
 
-# Client settings from the caller's environment must not redirect the tools
-# below to another server or make them send a password.
-unset MYSQL_HOST MYSQL_TCP_PORT MYSQL_UNIX_PORT MYSQL_PWD MARIADB_HOST MARIADB_PWD 2>/dev/null || true
+# shellcheck source-path=SCRIPTDIR source=server_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/server_lib.sh"
 
 die() {
     echo "db.sh: $*" >&2
@@ -61,39 +60,10 @@ set_paths() {
 # Prints the pid of the server of this directory, or fails when no such
 # server runs. A pid whose process is not our mariadbd (dead, or the number
 # reused by an unrelated process) does not count.
-server_pid() {
-    local pid
-    [ -f "$pidfile" ] || return 1
-    pid=$(tr -dc '0-9' <"$pidfile" 2>/dev/null) || return 1
-    [ -n "$pid" ] || return 1
-    [ -r "/proc/$pid/cmdline" ] || return 1
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "--pid-file=$pidfile" || return 1
-    echo "$pid"
-}
-
-# True while the process runs; a zombie waiting to be reaped counts as ended.
-alive() {
-    local state
-    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
+server_pid() { our_pid "$pidfile" "--pid-file=$pidfile"; }
 
 ping_server() {
     mariadb-admin --no-defaults --socket="$socket" -u"$os_user" --connect-timeout=2 ping >/dev/null 2>&1
-}
-
-# Single-quotes a value for SQL: backslashes and quotes escaped.
-sql_quote() {
-    local v=$1
-    v=${v//\\/\\\\}
-    v=${v//\'/\\\'}
-    printf "'%s'" "$v"
-}
-
-# Single-quotes a value for the shell: every ' becomes '\''.
-sh_quote() {
-    local v=$1
-    printf "'%s'" "${v//\'/\'\\\'\'}"
 }
 
 # Creates the test account (replacing an older one of that name) and writes
@@ -131,19 +101,6 @@ setup_account() {
     } >"$tmp"
     chmod 600 "$tmp"
     mv -f -- "$tmp" "$envfile"
-}
-
-# Prints a port on 127.0.0.1 nobody listens on: random tries in 20000-45000.
-free_port() {
-    local port
-    for _ in $(seq 1 200); do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 25001))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-            echo "$port"
-            return 0
-        fi
-    done
-    return 1
 }
 
 initialise() {
