@@ -83,7 +83,9 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
 #define TQ_FRAME_BUILD(name, defaultText, length, code)                                       \
     static const ::tqorm::tqFieldType tqFrameDefinition_##name(                              \
         tableName, u"" #name, ::kelvo::schema::columnDefault(defaultText), length, code);
-#define TQ_FRAME_BIND(name, defaultText, length, code) name = ::tqorm::tqField(&tqFrameDefinition_##name);
+// A member is made unbound (flag true, empty text, not set); binding it
+// sets its definition and nothing else.
+#define TQ_FRAME_BIND(name, defaultText, length, code) name.type = &tqFrameDefinition_##name;
 #define TQ_FRAME_APPEND(name, defaultText, length, code) fields.push_back(&name);
 #define TQ_FRAME_COUNT(name, defaultText, length, code) +1
 

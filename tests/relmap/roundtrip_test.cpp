@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <limits>
 
 #include "relmap_fixture.h"
@@ -319,6 +322,50 @@ TEST(LoadRecord, NumbersInEveryFormAndRange) {
         EXPECT_EQ("kept", u8(t.name.getValue().text));
         EXPECT_FALSE(t.id.isSet());
         EXPECT_FALSE(t.ref.isSet());
+    }
+}
+
+// The rows of one result share their texts: each still reads as its own
+// row whatever their sizes (a short first row, then long ones, and the
+// reverse), a row changed or copied leaves the others as they were, and a
+// row kept outlives the result it came from.
+TEST_F(RoundTrip, RowsOfOneResultStayApart) {
+    const std::string longText(5000, 'w');
+    const struct {
+        const char* label;
+        std::vector<std::pair<std::string, bool>> values;  // first column of each row, NULL
+    } cases[] = {
+        {"short rows", {{"a", false}, {"b\xC3\xA9", false}, {"", false}, {"", true}}},
+        {"short first row", {{"s", false}, {longText, false}, {longText + "x", false}, {"t", false}}},
+        {"long first row", {{longText, false}, {"s", false}, {"", true}, {longText + "y", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string sql;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            if (i != 0) sql += " UNION ALL ";
+            const auto& v = c.values[i];
+            sql += "SELECT " + std::to_string(i) + ", " + (v.second ? std::string("NULL") : "'" + v.first + "'");
+        }
+        std::vector<tqRecord> rows;
+        db()->execute(u16(sql), &rows);
+        ASSERT_EQ(c.values.size(), rows.size());
+        tqRecord kept = rows[1];
+        rows[0].append(u"added");
+        kept.append(u"own");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(i == 0 ? 3u : 2u, rows[i].size());
+            EXPECT_EQ(static_cast<int64_t>(i), rows[i].toInt64(0));
+            EXPECT_EQ(c.values[i].second, rows[i].isNull(1));
+            EXPECT_EQ(c.values[i].second ? "NULL" : c.values[i].first, u8(rows[i].toString(1)));
+        }
+        EXPECT_EQ("added", u8(rows[0].toString(2)));
+        rows.clear();
+        ASSERT_EQ(3u, kept.size());
+        EXPECT_EQ(1, kept.toInt(0));
+        EXPECT_EQ(c.values[1].second ? "NULL" : c.values[1].first, u8(kept.toString(1)));
+        EXPECT_EQ("own", u8(kept.toString(2)));
     }
 }
 

@@ -233,12 +233,8 @@ int64_t tqConnection::send(const std::string& sql, std::vector<tqRecord>* rows) 
     std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> guard(result, mysql_free_result);
     const unsigned columns = mysql_num_fields(result);
     if (rows != nullptr) {
-        rows->reserve(rows->size() + mysql_num_rows(result));
-        while (MYSQL_ROW row = mysql_fetch_row(result)) {
-            tqRecord record;
-            tqRecordAccess::fill(record, columns, row, mysql_fetch_lengths(result));
-            rows->push_back(std::move(record));
-        }
+        tqRecordAccess::ResultRows records(*rows, static_cast<std::size_t>(mysql_num_rows(result)), columns);
+        while (MYSQL_ROW row = mysql_fetch_row(result)) records.add(row, mysql_fetch_lengths(result));
     }
     return static_cast<int64_t>(mysql_num_rows(result));
 }

@@ -16,7 +16,7 @@ class tqSQL;
 class tqRecord {
 public:
     void append(const cpp::lang::String& value, bool isNull = false);
-    std::size_t size() const { return values_.size(); }
+    std::size_t size() const { return count_; }
     bool isNull(std::size_t i) const;
 
     // Value i (from 0); NULL reads as the text "NULL". An index past the end
@@ -34,18 +34,33 @@ private:
     // into table objects without copying each value on the way.
     friend class tqRecordAccess;
 
-    // All texts of the row lie back to back in one buffer, so a row costs
-    // two allocations whatever its number of values.
+    // The texts of a result's rows lie back to back in one buffer shared by
+    // all of them, so reading a result costs a few allocations whatever its
+    // number of rows and values. A shared block is never changed: append
+    // copies the record's own values out first.
     struct Value {
-        std::size_t begin;   // in text_
+        std::size_t begin;   // in Block::text
         std::size_t length;  // 0 for NULL
         bool isNull;
     };
+    struct Block {
+        std::vector<Value> values;
+        std::unique_ptr<char16_t[]> text;  // `used` of `capacity` units written
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+        // Room for `units` more units after the used ones (at least `hint`
+        // in all), unwritten: where the next text goes.
+        char16_t* room(std::size_t units, std::size_t hint = 0);
+        // The text at `begin` (an empty block has no buffer yet).
+        const char16_t* at(std::size_t begin) const { return text ? text.get() + begin : u""; }
+    };
     const Value& at(std::size_t i) const;
     cpp::lang::String textOf(const Value& value) const;
+    Block& ownBlock();
 
-    std::vector<Value> values_;
-    std::u16string text_;
+    std::shared_ptr<Block> block_;
+    std::size_t first_ = 0;  // this record's first value in block_->values
+    std::size_t count_ = 0;
 };
 
 class tqConnectionPool;
