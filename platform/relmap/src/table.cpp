@@ -169,15 +169,20 @@ void tqTable::loadRecord(const tqRecord& row) {
     }
     const std::size_t n = fields.size();
     // A value that does not fit must leave the object as it was. Every
-    // integer value written the usual way is known to fit before anything
-    // is assigned; only then are the members filled in place, each value
-    // copied once.
+    // integer value written the usual way is parsed, and so known to fit,
+    // before anything is assigned; only then are the members filled in
+    // place, each value copied once.
+    constexpr std::size_t kOnStack = 32;
+    int64_t onStack[kOnStack];
+    std::vector<int64_t> onHeap;
+    int64_t* const numbers = n <= kOnStack ? onStack : (onHeap.resize(n), onHeap.data());
     bool usual = true;
     for (std::size_t k = 0; k < n && usual; ++k) {
         bool int32 = false;
-        int64_t v = 0;
+        numbers[k] = 0;
         if (!tqRecordAccess::isNull(row, k) && integerColumn(*fields[k], int32)) {
-            usual = tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32, v);
+            usual = tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32,
+                                            numbers[k]);
         }
     }
     if (!usual) {
@@ -195,24 +200,11 @@ void tqTable::loadRecord(const tqRecord& row) {
     // value in all three forms (NULL and texts with zero numbers).
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = fields[k]->value;
-        bool int32 = false;
-        if (tqRecordAccess::isNull(row, k)) {
-            value.state = tqFieldValue::SET | tqFieldValue::IS_NULL;
-            value.intValue = 0;
-            value.int64Value = 0;
-            value.text = String();
-            continue;
-        }
-        value.state = tqFieldValue::SET;
-        value.intValue = 0;
-        value.int64Value = 0;
-        if (integerColumn(*fields[k], int32)) {
-            int64_t v = 0;
-            tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32, v);
-            value.intValue = static_cast<int32_t>(v);
-            value.int64Value = v;
-        }
-        value.text = tqRecordAccess::text(row, k);
+        const bool null = tqRecordAccess::isNull(row, k);
+        value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
+        value.intValue = static_cast<int32_t>(numbers[k]);
+        value.int64Value = numbers[k];
+        value.text = null ? String() : tqRecordAccess::text(row, k);
     }
 }
 
