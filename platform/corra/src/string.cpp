@@ -39,8 +39,8 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // ASCII runs, the usual content of names, numbers, keys and SQL text, are
 // converted a block at a time: each function handles the leading blocks
-// that are all ASCII and returns how many units it converted (a multiple of
-// the block size; the caller goes on unit by unit from there).
+// that are all ASCII and returns how many units it converted (the caller
+// goes on unit by unit from there).
 #if defined(__SSE2__)
 std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
     const __m128i zero = _mm_setzero_si128();
@@ -50,6 +50,14 @@ std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
         if (_mm_movemask_epi8(bytes) != 0) break;  // a byte with its high bit set
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    // Then one block of 8: most names and numbers are shorter than 16.
+    if (i + 8 <= n) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        if ((_mm_movemask_epi8(bytes) & 0xFF) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+            i += 8;
+        }
     }
     return i;
 }

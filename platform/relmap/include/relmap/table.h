@@ -1,6 +1,7 @@
 // The base of every table class: one object is a buffer for one row.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "corra/string.h"
@@ -17,6 +18,10 @@ public:
     // holder on which the row operations are not available.
     explicit tqTable(tqDatabase* database);
     virtual ~tqTable();
+    // Table objects are made and dropped by the page: a thread keeps some
+    // of the memory it freed for its next ones (see table_memory.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
     tqTable(const tqTable&) = delete;
     tqTable& operator=(const tqTable&) = delete;
 

@@ -1,0 +1,98 @@
+// Table objects made and dropped in bulk, by several threads, some dropped
+// by another thread than the one that made them: every object is made
+// whole (nothing of an earlier object in the same memory shows through) and
+// no two live objects share memory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "relmap_fixture.h"
+
+namespace relmap_test {
+namespace {
+
+// Sizes of table objects apart from the fixture's tables.
+class WideTable : public ItemTable {
+public:
+    WideTable() : ItemTable(nullptr) {}
+    char padding[700];
+};
+
+bool fresh(const tqTable& t) {
+    for (const tqField* f : t.fields) {
+        if (f->isSet() || f->isChanged() || !f->getValue().text.isEmpty() || f->getValue().int64Value != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What object i of a thread holds: its own text in text members, its own
+// number in the others.
+int64_t number(int thread, int i) { return thread * 100000 + i; }
+String mark(int thread, int i) { return String::format(u"object %d of thread %d, long enough", i, thread); }
+
+void fill(tqTable& t, int thread, int i) {
+    for (tqField* f : t.fields) {
+        if (f->type->getValueType() == tqorm::FT_TEXT) {
+            f->setValue(mark(thread, i));
+        } else {
+            f->setValue(number(thread, i));
+        }
+    }
+}
+
+bool holds(const tqTable& t, int thread, int i) {
+    for (const tqField* f : t.fields) {
+        const bool text = f->type->getValueType() == tqorm::FT_TEXT;
+        if (text ? f->getValue().text != mark(thread, i) : f->getValue().int64Value != number(thread, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(TableMemory, EveryObjectIsMadeWhole) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    constexpr int kPage = 150;
+    // Each thread drops what the thread before it made in the last round.
+    std::vector<std::vector<std::unique_ptr<tqTable>>> handed(kThreads);
+    std::vector<int> stale(kThreads, 0);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::vector<std::unique_ptr<tqTable>>> made(kThreads);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < kThreads; ++k) {
+            threads.emplace_back([&, k] {
+                handed[(k + 1) % kThreads].clear();
+                for (int i = 0; i < kPage; ++i) {
+                    std::unique_ptr<tqTable> t;
+                    if (i % 3 == 0) {
+                        t = std::make_unique<ItemTable>(nullptr);
+                    } else if (i % 3 == 1) {
+                        t = std::make_unique<PairTable>(nullptr);
+                    } else {
+                        t = std::make_unique<WideTable>();
+                    }
+                    if (t->tableName.isEmpty() || t->database != nullptr || !fresh(*t)) ++stale[k];
+                    fill(*t, k, i);
+                    made[k].push_back(std::move(t));
+                }
+                for (int i = 0; i < kPage; ++i) {
+                    if (!holds(*made[k][i], k, i)) ++stale[k];
+                }
+                // Half of them dropped here, in bulk, the rest by the next thread.
+                made[k].resize(kPage / 2);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        handed = std::move(made);
+    }
+    for (int k = 0; k < kThreads; ++k) EXPECT_EQ(0, stale[k]) << "thread " << k;
+}
+
+}  // namespace
+}  // namespace relmap_test
