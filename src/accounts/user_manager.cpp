@@ -104,14 +104,12 @@ String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t group
     select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
                                         user.f_user_group_id == String::toString(groupId) && !builtIn);
     select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<tqorm::tqRecord> rows;
+    std::vector<int64_t> found;
     try {
-        db->execute(select, &rows);
+        found = tqSelectIds(db, select);
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(u"IDS_GET_USER_GROUP_USERS_ERROR");
     }
-    std::vector<int64_t> found;
-    for (const tqorm::tqRecord& row : rows) found.push_back(row.toInt64(0));
     ids.insert(ids.end(), found.begin(), found.end());
     return tqorm::tqFormatIdList(found);
 }

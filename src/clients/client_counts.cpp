@@ -81,13 +81,13 @@ void tqClientDBManager::getAccountId(const String& machineCode, std::vector<int6
     tqorm::tqSelect select;
     selectClients(select, client, {&client.f_account_id});
     select.condition = tqorm::tqRawExpr(client.f_machine_code == machineCode);
-    std::vector<tqorm::tqRecord> rows;
+    std::vector<int64_t> found;
     try {
-        rows = selectRows(_database, select);
+        found = tqSelectIds(_database, select);
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(u"IDS_GET_ACCOUNT_ID_ERROR");
     }
-    for (const tqorm::tqRecord& row : rows) accountIds.push_back(row.toInt64(0));
+    accountIds.insert(accountIds.end(), found.begin(), found.end());
 }
 
 void tqClientDBManager::getAllClientLastBak(int64_t accountId, int64_t userId, std::vector<tqClientInfoForDB>& clients) {

@@ -9,6 +9,15 @@
 #include "relmap/expr.h"
 #include "relmap/sql.h"
 
+std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& select) {
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    std::vector<int64_t> ids;
+    ids.reserve(rows.size());
+    for (const tqorm::tqRecord& row : rows) ids.push_back(row.toInt64(0));
+    return ids;
+}
+
 void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key) {
     try {
         row.get();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "corra/string.h"
 #include "relmap/table.h"
@@ -13,7 +14,12 @@ namespace tqorm {
 class tqDatabase;
 class tqField;
 class tqSelect;
+class tqSQL;
 }  // namespace tqorm
+
+// The first column of a select's rows as ids, in the rows' order. A failing
+// statement raises the mapping layer's exception, for the caller to map.
+std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& select);
 
 // get / find on a table object bound to a database. Any failure, no
 // matching row included, raises the error for `key`. For a read whose

@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "corra/date.h"
 #include "jobs/media_sync_manager.h"
+#include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
 #include "storage/media_manager.h"
@@ -125,13 +126,7 @@ void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSync
     tqorm::tqTransaction transaction(_database);
     if (!isNew) {
         // Every body leaves the job; those of the listed servers come back.
-        tqorm::tqTRtBody body;
-        tqorm::tqUpdate update;
-        update.addSource(body);
-        body.f_deleted.setValue(1);
-        update.fields.push_back(&body.f_deleted);
-        update.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
-        _database->execute(update);
+        tqDetachRTBodys(_database, rtJobId);
     }
     const String newStatus = tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE");
     for (int64_t id : ids) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/row_reads.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
@@ -14,13 +15,7 @@ void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool
     tqorm::tqTransaction transaction(_database);
     if (!isNew) {
         // Every body leaves the job; those of the record come back below.
-        tqorm::tqTRtBody body;
-        tqorm::tqUpdate update;
-        update.addSource(body);
-        body.f_deleted.setValue(1);
-        update.fields.push_back(&body.f_deleted);
-        update.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
-        _database->execute(update);
+        tqDetachRTBodys(_database, rtJobId);
     }
     for (const tqRTBodyInfo& info : job.bodies) {
         tqorm::tqTRtBody body(_database);
@@ -61,6 +56,16 @@ void tqRTJobDBManager::changeRTExecBodyStatus(int64_t rtJobId, const String& exe
     body.update();
 }
 
+void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId) {
+    tqorm::tqTRtBody body;
+    tqorm::tqUpdate update;
+    update.addSource(body);
+    body.f_deleted.setValue(1);
+    update.fields.push_back(&body.f_deleted);
+    update.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
+    db->execute(update);
+}
+
 void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {
     tqorm::tqTRtBody body;
     tqorm::tqSelect select;
@@ -85,7 +90,7 @@ void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bo
 }
 
 void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& rtJobIds) {
-    std::vector<tqorm::tqRecord> rows;
+    std::vector<int64_t> found;
     try {
         tqorm::tqTRtJob job;
         tqorm::tqTRtBody body;
@@ -96,12 +101,12 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
         select.condition = tqorm::tqRawExpr(
             (body.f_execbody_mac == mac && body.f_rt_job_id == job.f_rt_job_id) && job.f_rt_job_type == tqCdpRTJobType());
         select.orderBy.emplace_back(true, &body.f_rt_body_id);
-        _database->execute(select, &rows);
+        found = tqSelectIds(_database, select);
     } catch (const tqorm::tqORMException&) {
         // Nothing found is nothing to mark.
         return;
     }
-    for (const tqorm::tqRecord& row : rows) rtJobIds.push_back(row.toInt64(0));
+    rtJobIds.insert(rtJobIds.end(), found.begin(), found.end());
     if (rtJobIds.empty()) return;
 
     // The machine's body of every listed job, in one statement.

@@ -124,3 +124,8 @@ class tqRTJobDBManager {
 // sourceName empty) in the order they were stored. A failing select raises
 // its tqorm::tqORMException.
 void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies);
+
+// Marks every body of real-time job `rtJobId` deleted (a body that stays is
+// written back undeleted by the caller, in the same transaction). A failing
+// update raises its tqorm::tqORMException.
+void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/helpers.h"
+#include "core/row_reads.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -29,12 +30,7 @@ std::vector<int64_t> boundJobs(tqorm::tqDatabase* db, int64_t accountId, int64_t
                                         job.f_job_group_id == group.f_job_group_id &&
                                         group.f_account_id == String::toString(accountId));
     select.orderBy.emplace_back(true, &job.f_job_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    std::vector<int64_t> ids;
-    ids.reserve(rows.size());
-    for (const tqorm::tqRecord& row : rows) ids.push_back(row.toInt64(0));
-    return ids;
+    return tqSelectIds(db, select);
 }
 
 // Stores what the job had through its strategy (`job` as getJobInfo read

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/row_reads.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
@@ -38,12 +39,7 @@ std::vector<int64_t> strategyIdsOfKind(tqorm::tqDatabase* db, int64_t accountId,
                                             group.f_account_id == String::toString(accountId));
         select.orderBy.emplace_back(true, &grant.f_user_strategy_id);
     }
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    std::vector<int64_t> ids;
-    ids.reserve(rows.size());
-    for (const tqorm::tqRecord& row : rows) ids.push_back(row.toInt64(0));
-    return ids;
+    return tqSelectIds(db, select);
 }
 
 }  // namespace
