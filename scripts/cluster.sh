@@ -208,7 +208,7 @@ node_opts() {
     for m in "${NODES[@]}"; do
         addresses+="${addresses:+,}127.0.0.1:$(port_of "$m" GROUP)"
     done
-    local -a opts=(--no-defaults "--datadir=$nd/data" "--socket=$nd/mysqld.sock" "--pid-file=$nd/mysqld.pid"
+    local -a opts=(--no-defaults "--datadir=$nd/data" "--tmpdir=$nd/tmp" "--socket=$nd/mysqld.sock" "--pid-file=$nd/mysqld.pid"
                    --bind-address=127.0.0.1 "--port=$(port_of "$n" PORT)" "--log-error=$nd/error.log"
                    --innodb-flush-log-at-trx-commit=2 --skip-log-bin --binlog-format=ROW
                    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M
@@ -231,7 +231,7 @@ node_opts() {
 own_node_dir() {
     local nd
     nd=$(node_dir "$1")
-    mkdir -p -- "$nd"
+    mkdir -p -- "$nd/tmp"
     touch -- "$nd/error.log"
     if [ -n "$run_as" ]; then
         chown -R "$run_as:$run_as" -- "$nd"
@@ -250,8 +250,10 @@ initialise() {
                    "--auth-root-socket-user=$os_user" --skip-test-db --skip-name-resolve)
     # No --user, as in db.sh: the installer would change the owner of
     # system-wide plugin files. The directory is handed over afterwards.
-    if ! mariadb-install-db "${opts[@]}" >"$nd/install.log" 2>&1; then
-        tail -n 30 -- "$nd/install.log" >&2
+    # A temporary directory of its own, as in db.sh.
+    mkdir -p -- "$nd/tmp"
+    if ! TMPDIR=$nd/tmp mariadb-install-db "${opts[@]}" >"$nd/install.log" 2>&1; then
+        install_failure "$nd/install.log"
         die "mariadb-install-db failed for $1 (see $nd/install.log)"
     fi
 }

@@ -51,6 +51,7 @@ os_user=$(id -un) || die "the current user has no name; the server's socket logi
 set_paths() {
     dir=$(cd -- "$1" && pwd -P) || die "cannot enter $1"
     datadir=$dir/data
+    tmpdir=$dir/tmp
     socket=$dir/mysqld.sock
     pidfile=$dir/mysqld.pid
     errlog=$dir/error.log
@@ -109,8 +110,12 @@ initialise() {
     # No --user here, not even as root: with it the installer changes the
     # owner of system-wide plugin files and mishandles paths with spaces. Its
     # bootstrap server may run as root without it.
-    if ! mariadb-install-db "${opts[@]}" >"$dir/install.log" 2>&1; then
-        tail -n 30 -- "$dir/install.log" >&2
+    # The bootstrap server's temporary tables go to a directory of its own
+    # (TMPDIR: the installer splits its options at spaces); in the shared /tmp
+    # servers initialised side by side remove each other's.
+    mkdir -p -- "$tmpdir"
+    if ! TMPDIR=$tmpdir mariadb-install-db "${opts[@]}" >"$dir/install.log" 2>&1; then
+        install_failure "$dir/install.log"
         die "mariadb-install-db failed (see $dir/install.log)"
     fi
 }
@@ -141,7 +146,8 @@ start() {
     # The grant tables exist once the data directory is initialised.
     [ -f "$datadir/mysql/global_priv.frm" ] || initialise
 
-    local -a opts=(--no-defaults "--datadir=$datadir" "--socket=$socket" "--pid-file=$pidfile"
+    mkdir -p -- "$tmpdir"
+    local -a opts=(--no-defaults "--datadir=$datadir" "--tmpdir=$tmpdir" "--socket=$socket" "--pid-file=$pidfile"
                    --bind-address=127.0.0.1 "--log-error=$errlog"
                    --innodb-flush-log-at-trx-commit=0 --skip-log-bin
                    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M

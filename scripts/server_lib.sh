@@ -53,3 +53,15 @@ sh_quote() {
     local v=$1
     printf "'%s'" "${v//\'/\'\\\'\'}"
 }
+
+# Prints why mariadb-install-db failed, from its log $1: the log ends in a
+# page of general advice, and the cause stands in the error lines before it.
+install_failure() {
+    local errors
+    errors=$(grep -E '^ERROR|\[ERROR\]' -- "$1" | tail -n 20) || true
+    if [ -n "$errors" ]; then
+        printf '%s\n' "$errors" >&2
+    else
+        tail -n 40 -- "$1" >&2
+    fi
+}
