@@ -128,24 +128,11 @@ void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSync
         // Every body leaves the job; those of the listed servers come back.
         tqDetachRTBodys(_database, rtJobId);
     }
-    const String newStatus = tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE");
+    tqorm::tqTRtBody shape;
+    const String newStatus = tqFitColumn(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), shape.f_status_desc);
     for (int64_t id : ids) {
-        const String mac = tqGetMediaSvrMachineCode(_database, id);
-        tqorm::tqTRtBody body(_database);
-        body.f_rt_job_id.setValue(rtJobId);
-        body.f_execbody_mac.setValue(mac);
-        if (body.tryFind()) {
-            // Revived with the status it had.
-            body.f_deleted.setValue(0);
-            body.update();
-            continue;
-        }
-        tqorm::tqTRtBody added(_database);
-        added.f_rt_job_id.setValue(rtJobId);
-        added.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
-        added.f_status_desc.setValue(tqFitColumn(newStatus, added.f_status_desc));
-        added.f_execbody_mac.setValue(mac);
-        added.insert();
+        tqAttachRTBody(_database, rtJobId, tqGetMediaSvrMachineCode(_database, id),
+                       static_cast<int32_t>(RT_STATUS_INITIAL), newStatus);
     }
     transaction.commit();
 }

@@ -18,21 +18,7 @@ void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool
         tqDetachRTBodys(_database, rtJobId);
     }
     for (const tqRTBodyInfo& info : job.bodies) {
-        tqorm::tqTRtBody body(_database);
-        body.f_rt_job_id.setValue(rtJobId);
-        body.f_execbody_mac.setValue(info.execBodyMac);
-        if (body.tryFind()) {
-            // Revived with the status it had.
-            body.f_deleted.setValue(0);
-            body.update();
-            continue;
-        }
-        tqorm::tqTRtBody added(_database);
-        added.f_rt_job_id.setValue(rtJobId);
-        added.f_status.setValue(info.status);
-        added.f_status_desc.setValue(info.statusDesc);
-        added.f_execbody_mac.setValue(info.execBodyMac);
-        added.insert();
+        tqAttachRTBody(_database, rtJobId, info.execBodyMac, info.status, info.statusDesc);
     }
     transaction.commit();
 }
@@ -64,6 +50,24 @@ void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId) {
     update.fields.push_back(&body.f_deleted);
     update.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
     db->execute(update);
+}
+
+void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, int32_t status,
+                    const String& statusDesc) {
+    tqorm::tqTRtBody body(db);
+    body.f_rt_job_id.setValue(rtJobId);
+    body.f_execbody_mac.setValue(mac);
+    if (body.tryFind()) {
+        body.f_deleted.setValue(0);
+        body.update();
+        return;
+    }
+    tqorm::tqTRtBody added(db);
+    added.f_rt_job_id.setValue(rtJobId);
+    added.f_status.setValue(status);
+    added.f_status_desc.setValue(statusDesc);
+    added.f_execbody_mac.setValue(mac);
+    added.insert();
 }
 
 void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {

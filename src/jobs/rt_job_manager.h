@@ -129,3 +129,10 @@ void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyI
 // written back undeleted by the caller, in the same transaction). A failing
 // update raises its tqorm::tqORMException.
 void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId);
+
+// Puts the body of machine `mac` back on real-time job `rtJobId`: a stored
+// body of that machine is revived with the status it had, otherwise one is
+// inserted with `status` and `statusDesc`. A failing statement raises its
+// tqorm::tqORMException.
+void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& mac, int32_t status,
+                    const cpp::lang::String& statusDesc);
