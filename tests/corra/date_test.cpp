@@ -222,11 +222,14 @@ TEST(DateArithmetic, OverflowIsRejectedAndLeavesTheDate) {
 }
 
 TEST(DateNow, MatchesTheSystemClock) {
+    // time() reads the kernel's coarse clock, which can lag the precise one
+    // by a tick: a second of slack on either side keeps the check honest
+    // without failing at a second's boundary.
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     const int64_t now = Date::getCurrentTime();
     const int64_t after = static_cast<int64_t>(std::time(nullptr));
-    EXPECT_GE(now, before * kSecond);
-    EXPECT_LT(now, (after + 1) * kSecond);
+    EXPECT_GE(now, (before - 1) * kSecond);
+    EXPECT_LT(now, (after + 2) * kSecond);
 }
 
 }  // namespace
