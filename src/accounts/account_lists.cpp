@@ -45,7 +45,10 @@ int64_t tqAccountMgrDBManager::getAccounts(int64_t count, int64_t start, const S
     if (search.isEmpty()) {
         select.condition = notEnterprise;
     } else {
-        select.condition = tqorm::tqRawExpr(tqorm::tqLike(account.f_account, search) && notEnterprise);
+        // The search is the caller's whole pattern: "%" and "_" are
+        // wildcards, a backslash is a plain character.
+        select.condition =
+            tqorm::tqRawExpr(tqorm::tqLike(account.f_account, tqorm::tqLikePattern(search)) && notEnterprise);
     }
     // Key order: pages neither overlap nor skip an account.
     select.orderBy.emplace_back(true, &account.f_account_id);

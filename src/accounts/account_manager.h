@@ -91,7 +91,8 @@ class tqAccountMgrDBManager {
     // Up to `count` accounts other than "enterprise" from position `start`,
     // in key order, with console-server name and user and client counts, in
     // place of what `accounts` held. A non-empty `search` is a LIKE pattern
-    // on the name: its wildcards are the caller's, its text is escaped.
+    // on the name: its wildcards are the caller's, a backslash in it is a
+    // plain character, its text is escaped.
     // Returns the number of all accounts less one ("enterprise"), whatever
     // the search. A failing select raises "IDS_GET_ACCOUNTS_ERROR", a failing
     // count "IDS_GET_ACCOUNTS_COUNT_ERROR"; a missing console server

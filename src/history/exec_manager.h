@@ -42,8 +42,8 @@ class tqExecDBManager {
     // `to`, both inclusive, when `from` is not 0 (a `to` alone sets nothing,
     // and `to` 0 with a `from` matches no execution that ended after 0); the
     // name when not empty, as the whole LIKE pattern (the caller's "%" and
-    // "_" keep their meaning; no wildcard is added). Texts enter only as
-    // escaped literals. Runs no statement.
+    // "_" keep their meaning, a backslash is a plain character; no wildcard
+    // is added). Texts enter only as escaped literals. Runs no statement.
     cpp::lang::String getHistoryFilterCond(int64_t accountId, int64_t userId, const cpp::lang::String& type,
                                            const cpp::lang::String& name, tqExecResultType result,
                                            int64_t from, int64_t to);

@@ -108,8 +108,10 @@ String tqExecDBManager::getHistoryFilterCond(int64_t accountId, int64_t userId, 
                                                    execute.f_end_time <= String::toString(to)));
     }
     if (!name.isEmpty()) {
-        // The caller's text is the whole pattern; quoting keeps it a literal.
-        condition = tqorm::tqRawExpr(condition && tqorm::tqLike(execute.f_name, name));
+        // The caller's text is the whole pattern: its "%" and "_" are
+        // wildcards, its backslashes plain characters; quoting keeps it a
+        // literal.
+        condition = tqorm::tqRawExpr(condition && tqorm::tqLike(execute.f_name, tqorm::tqLikePattern(name)));
     }
     return condition.text;
 }

@@ -48,6 +48,8 @@ TEST_F(AccountLists, PagedListCountsAndSearch) {
         {u"o'g%", {"o'gamma"}},    // the text is escaped, the wildcards kept
         {u"enterprise", {}},
         {u"%", {"alpha", "beta", "o'gamma"}},
+        {u"_lpha", {"alpha"}},
+        {u"o\\'g%", {}},         // a backslash is a character, not an escape
     };
     for (const auto& c : searches) {
         EXPECT_EQ(accounts->getAccounts(10, 0, c.search, list), 3) << String(c.search).toUtf8();

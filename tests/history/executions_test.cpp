@@ -175,6 +175,33 @@ TEST_F(ExecHistory, FilterSelectsTheUsersExecutions) {
     EXPECT_EQ(count("t_execute"), "6");
 }
 
+TEST_F(ExecHistory, BackslashInTheNameIsACharacter) {
+    const int64_t withBackslash = addExecution(1, 1, "backup", 1, "C:\\temp", 5, 100);
+    const int64_t without = addExecution(1, 1, "backup", 1, "C:temp", 5, 100);
+    const int64_t doubled = addExecution(1, 1, "backup", 1, "C:\\\\temp", 5, 100);
+
+    const struct {
+        const char16_t* name;
+        std::set<int64_t> expected;
+    } cases[] = {
+        {u"C:\\temp", {withBackslash}},
+        {u"C:\\\\temp", {doubled}},
+        {u"C:\\%", {withBackslash, doubled}},
+        {u"C:temp", {without}},
+    };
+    for (const auto& c : cases) {
+        std::vector<tqExecHistoryInfo> list;
+        manager->getExecutionList(1, 1, u"", c.name, EXEC_RESULT_ANY, 0, 0, list);
+        const std::vector<int64_t> found = ids(list);
+        EXPECT_EQ(std::set<int64_t>(found.begin(), found.end()), c.expected) << String(c.name).toUtf8();
+    }
+
+    // Deleting by the name takes only the execution of that very name.
+    manager->deleteAll(1, 1, u"", u"C:\\temp", EXEC_RESULT_ANY, 0, 0);
+    EXPECT_EQ(kt::scalar("SELECT GROUP_CONCAT(f_execute_id ORDER BY f_execute_id) FROM t_execute"),
+              std::to_string(without) + "," + std::to_string(doubled));
+}
+
 // ------------------------------------------------------------- lists
 
 TEST_F(ExecHistory, ListRecordsAndPages) {
