@@ -11,9 +11,10 @@
 std::size_t tqCharCount(const cpp::lang::String& text);
 
 // Whether the text fits the member's column: at most its length in
-// characters for a VARCHAR column; at most 65535 bytes of UTF-8 for an
-// unbounded (TEXT) column. The member must be bound to a text column
-// (anything else raises tqorm::tqORMException).
+// characters for a VARCHAR column; at most 4 GiB - 1 bytes of UTF-8 for an
+// unbounded (LONGTEXT) column, so any text a statement can carry. The
+// member must be bound to a text column (anything else raises
+// tqorm::tqORMException).
 bool tqFitsColumn(const cpp::lang::String& text, const tqorm::tqField& column);
 
 // A text the library derives itself (a deleted job's new name, a mirror of a

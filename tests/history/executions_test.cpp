@@ -313,6 +313,23 @@ TEST_F(ExecHistory, SaveExecutionWithItsMessages) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ExecHistory, AMegabyteMessageIsStoredAndReadBackWhole) {
+    // Far past the 64 KiB a TEXT column would hold.
+    std::vector<tqExecMessage> messages = threeMessages("third");
+    String big;
+    for (int i = 0; i < (1 << 20); ++i) big += static_cast<char16_t>(u'a' + i % 26);
+    big += u"\u00e4";
+    messages[1].text = big;
+    messages[1].content.additionalText = big;
+    const int64_t id = manager->saveExecution(someExecution(), messages);
+
+    std::vector<tqExecMessage> back;
+    manager->getExecutionMsgs(id, back);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_TRUE(back[1].text == big);
+    EXPECT_TRUE(back[1].content.additionalText == big);
+}
+
 TEST_F(ExecHistory, SaveExecutionFailingOnItsThirdMessageLeavesNothingAndCanBeRepeated) {
     {
         kt::FailingStatement poison("t_execute_export", "INSERT", "NEW.f_text = 'third'");
