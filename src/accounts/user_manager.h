@@ -60,8 +60,10 @@ class tqUserDBManager {
     // Enables or disables the user; "system" and "admin" raise
     // "IDS_ADMIN_CHANGE_ERROR". No such user raises the mapping exception.
     void changeUser(int64_t accountId, int64_t userId, bool enable);
-    // Stores a verify code in f_login_code. No such user raises
-    // "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update the mapping exception.
+    // Stores a verify code in f_login_code, as given (a verify code never
+    // logs in). No such user raises "IDS_ACCOUNT_USER_NOT_EXITS"; a code
+    // longer than the column (50 characters) "IDS_VERIFY_CODE_TOO_LONG",
+    // nothing written; a failing update the mapping exception.
     void setVerifyCode(int64_t accountId, int64_t userId, const cpp::lang::String& code);
     // Stores the authentication type; any failure raises the mapping
     // exception.
@@ -388,7 +390,8 @@ cpp::lang::String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 // Deletes every user of the account, built-in ones included, all or
 // nothing. A failing select raises "IDS_DEL_ALL_USER_ERROR".
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId);
-// One rights row. A failing insert raises "IDS_INSERT_USER_POWER_ERROR".
+// One rights row. A code longer than its column, or a failing insert,
+// raises "IDS_INSERT_USER_POWER_ERROR".
 void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
 // Deletes the rights rows of the users of an id list; nothing for an empty
 // list. A failing delete raises "IDS_CLEAR_AUTHEN_POWERS_ERROR".
@@ -497,27 +500,28 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
 
 // Creates the account's domain `domain` and returns its id. A domain of that
 // name in the account raises "IDS_DOMAIN_HAS_EXISTS" and inserts nothing; a
-// failing lookup or insert raises the mapping layer's exception unchanged.
+// name longer than its column "IDS_DOMAIN_NAME_TOO_LONG", before the lookup;
+// a failing lookup or insert raises the mapping layer's exception unchanged.
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& domain);
 
 // Log-in codes. f_login_code holds the token of a user's last log-in, the
 // one-time code a USB key presents next, or a verify code the host set for
-// an edit of the user. The kinds are told apart by the prefixes of the last
-// two, so neither is ever taken for a log-in token; every code without one
-// (those stored before included) is a log-in token.
+// an edit of the user; f_code_kind tells which, so neither of the last two
+// is ever taken for a log-in token, and the code is read back as it was
+// given.
+enum tqLoginCodeKind : int32_t {
+    LOGIN_CODE_TOKEN = 0,
+    LOGIN_CODE_USB_KEY = 1,
+    LOGIN_CODE_VERIFY = 2,
+};
 
-// A new one-time USB-key code: the prefix and a new GUID text.
-cpp::lang::String tqMakeUsbKeyCode();
-// Whether a stored code is a USB-key code.
-bool tqIsUsbKeyCode(const cpp::lang::String& code);
-// The stored form of a verify code the host gives.
-cpp::lang::String tqVerifyCodeText(const cpp::lang::String& code);
-// Whether a stored code is a verify code.
-bool tqIsVerifyCode(const cpp::lang::String& code);
-// Whether the stored code of a user row is a log-in token equal to `code`:
-// exact (whole text, letter case), never for a NULL or empty stored code,
-// never for a key or verify code.
-bool tqIsLoginToken(const tqorm::tqField& storedCode, const cpp::lang::String& code);
+// Sets the user row's code and its kind (both members; the caller updates
+// the row).
+void tqSetLoginCode(tqorm::tqTUser& user, const cpp::lang::String& code, tqLoginCodeKind kind);
+// Whether a loaded user row holds a log-in token equal to `code`: exact
+// (whole text, letter case), never for a NULL or empty stored code, never
+// for a key or verify code.
+bool tqIsLoginToken(const tqorm::tqTUser& user, const cpp::lang::String& code);
 
 // The user set of an edit of grants: the ordinary users of the account's
 // user group `id` (isGroup true; tqGetGroupUserIds), or the user `id`, which

@@ -137,10 +137,8 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     const bool keyAdded = stored_type == AUTHEN_TYPE_PASSWORD && (given & AUTHEN_TYPE_USB_KEY) != 0;
     const bool keyDropped = (stored_type & AUTHEN_TYPE_USB_KEY) != 0 && (given & AUTHEN_TYPE_USB_KEY) == 0;
     if (!verifyCode.isEmpty() || keyAdded || keyDropped) {
-        // The code set by setVerifyCode (stored marked), or as the stored
-        // code stands.
-        const String& stored = user.f_login_code.getValue().text;
-        if (verifyCode != stored && tqVerifyCodeText(verifyCode) != stored) {
+        // The code set by setVerifyCode, or as the stored code stands.
+        if (verifyCode != user.f_login_code.getValue().text) {
             throw tqCatalogueError(u"IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE");
         }
     }
@@ -201,8 +199,10 @@ void tqUserDBManager::changeUser(int64_t accountId, int64_t userId, bool enable)
 void tqUserDBManager::setVerifyCode(int64_t accountId, int64_t userId, const String& code) {
     tqorm::tqTUser user(_database);
     readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
-    // Marked, so the code serves the edit it was set for and never a log-in.
-    user.f_login_code.setValue(tqVerifyCodeText(code));
+    tqRequireFits(code, user.f_login_code, u"IDS_VERIFY_CODE_TOO_LONG");
+    // Of its own kind, so the code serves the edit it was set for and never
+    // a log-in.
+    tqSetLoginCode(user, code, LOGIN_CODE_VERIFY);
     user.update();
 }
 
@@ -356,6 +356,7 @@ void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
 void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const String& code) {
     tqorm::tqTFuncCode row(db);
     row.f_user_id.setValue(userId);
+    tqRequireFits(code, row.f_func_code, u"IDS_INSERT_USER_POWER_ERROR");
     row.f_func_code.setValue(code);
     try {
         row.insert();

@@ -259,7 +259,8 @@ TEST_F(Users, Getters) {
     EXPECT_TRUE(manager->existUser(account, u"ANN"));
     EXPECT_FALSE(manager->existUser(account, u"bob"));
     manager->setVerifyCode(account, ann, u"v1");
-    EXPECT_EQ(col("f_login_code", ann), "verify:v1");  // marked: never a log-in token
+    EXPECT_EQ(manager->getUserLoginCode(account, ann).toUtf8(), "v1");
+    EXPECT_EQ(col("f_code_kind", ann), "2");  // a verify code: never a log-in token
     manager->editUser(account, group, ann, u"ann", u"", 0, static_cast<tqAuhenType>(3), u"v1");
     EXPECT_EQ(col("f_authen_type", ann), "3");
     manager->editAuthType(account, ann, 2);
