@@ -39,7 +39,9 @@ class tqClientDBManager {
     // revived client and never set to false: the caller clears it first.
     // All or nothing. No such account raises as tqGetAccountId; an account
     // without a default group raises "IDS_GET_DEFAULT_CLIENT_GROUP_ERROR" and
-    // writes nothing; a failing statement passes its tqorm::tqORMException on.
+    // writes nothing; then a text longer than its column raises
+    // "IDS_CLIENT_TEXT_TOO_LONG" and writes nothing; a failing statement
+    // passes its tqorm::tqORMException on.
     void setClientOnline(int32_t type, int32_t osType, const cpp::lang::String& accountName,
                          const cpp::lang::String& machineCode, const cpp::lang::String& hostName,
                          const cpp::lang::String& ip, const cpp::lang::String& version, bool& isNew);

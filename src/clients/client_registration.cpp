@@ -52,8 +52,16 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
     // registers nothing, known client or new.
     const int64_t defaultGroup = getDefaultGroup(accountId);
 
-    tqorm::tqTransaction transaction(_database);
     tqorm::tqTClient client(_database);
+    // The host name is the display name of a new or revived client too
+    // (the same length).
+    tqRequireFits({{machineCode, client.f_machine_code},
+                   {hostName, client.f_host_name},
+                   {hostName, client.f_client_name},
+                   {ip, client.f_client_ip},
+                   {version, client.f_ver}},
+                  u"IDS_CLIENT_TEXT_TOO_LONG");
+    tqorm::tqTransaction transaction(_database);
     client.f_account_id.setValue(accountId);
     client.f_machine_code.setValue(machineCode);
     const bool found = client.tryFind();

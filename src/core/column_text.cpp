@@ -76,3 +76,7 @@ cpp::lang::String tqFitColumn(const cpp::lang::String& text, const tqorm::tqFiel
 void tqRequireFits(const cpp::lang::String& text, const tqorm::tqField& column, const cpp::lang::String& key) {
     if (!tqFitsColumn(text, column)) throw tqCatalogueError(key);
 }
+
+void tqRequireFits(std::initializer_list<tqColumnText> texts, const cpp::lang::String& key) {
+    for (const tqColumnText& text : texts) tqRequireFits(text.first, text.second, key);
+}

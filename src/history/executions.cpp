@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "corra/date.h"
 #include "history/exec_manager.h"
@@ -13,6 +14,8 @@
 using cpp::lang::String;
 
 namespace {
+
+const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 
 // The select list of the execution lists, in the order the rows are read.
 void selectListColumns(tqorm::tqSelect& select, tqorm::tqTExecute& execute) {
@@ -41,10 +44,16 @@ tqExecHistoryInfo listedExecution(const tqorm::tqRecord& row, int64_t accountId,
 }  // namespace
 
 int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages) {
+    tqorm::tqTExecute row(_database);
+    tqRequireFits({{execution.type, row.f_type}, {execution.name, row.f_name}}, kExecutionTextTooLong);
+    for (const tqExecMessage& message : messages) {
+        const tqorm::tqTExecuteExport line;
+        tqRequireFits({{message.execBody, line.f_exec_body}, {message.content.errorProvider, line.f_error_provider}},
+                      kExecutionTextTooLong);
+    }
     // The execution and its messages together or not at all: a half-saved
     // execution would be stored a second time when the host retries.
     tqorm::tqTransaction transaction(_database);
-    tqorm::tqTExecute row(_database);
     row.f_account_id.setValue(execution.accountId);
     row.f_user_id.setValue(execution.userId);
     row.f_type.setValue(execution.type);
@@ -74,6 +83,7 @@ int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::
 
 void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, const tqExecBodyReport& report) {
     tqorm::tqTExecReport row(_database);
+    tqRequireFits({{bodyName, row.f_exec_body_name}, {report.type, row.f_type}}, kExecutionTextTooLong);
     row.f_execute_id.setValue(executeId);
     row.f_exec_body_name.setValue(bodyName);
     row.f_result.setValue(report.result);

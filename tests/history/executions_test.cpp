@@ -347,7 +347,8 @@ TEST_F(ExecHistory, SaveExecutionFailingOnItsThirdMessageLeavesNothingAndCanBeRe
 TEST_F(ExecHistory, TooLongNameStoresNothing) {
     tqExecHistoryInfo info = someExecution();
     info.name = text(std::string(101, 'n'));
-    EXPECT_THROW(manager->saveExecution(info, threeMessages("third")), tqorm::tqORMException);
+    kt::expectCatalogueError([&] { manager->saveExecution(info, threeMessages("third")); },
+                             u"IDS_EXECUTION_TEXT_TOO_LONG");
     EXPECT_EQ(count("t_execute"), "0");
     EXPECT_EQ(count("t_execute_export"), "0");
 }
