@@ -31,7 +31,9 @@ class tqRTJobDBManager {
     // while rows of it remain; with nothing referenced, or once t_rt_job has
     // rows, the database generates it. All or nothing: a failing read or
     // insert raises "IDS_SAVE_RT_JOB_INFO_FAILED" with the caught exception
-    // as cause; a failure saving the bodies passes on unchanged.
+    // as cause, a type longer than its column the same key without one,
+    // before anything is read; a failure saving the bodies passes on
+    // unchanged.
     int64_t addRTJob(const tqRTJobInfo& job);
     // Soft delete: the name becomes `name` and f_deleted 1; bodies and pause
     // periods stay. No such job, or a failing statement, raises the

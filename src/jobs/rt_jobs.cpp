@@ -66,8 +66,9 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
 }  // namespace
 
 int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) {
-    tqorm::tqTransaction transaction(_database);
     tqorm::tqTRtJob row(_database);
+    tqRequireFits(job.type, row.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
+    tqorm::tqTransaction transaction(_database);
     try {
         int64_t id = 0;
         if (!anyRTJobRow(_database) && nextUnreferencedId(_database, id)) row.f_rt_job_id.setValue(id);

@@ -9,6 +9,7 @@
 
 #include "history/exec_manager.h"
 #include "history/report_manager.h"
+#include "history/update_manager.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
 
@@ -29,7 +30,8 @@ String text(std::size_t count, const char* character = "x") {
 Rows allRows() {
     Rows rows;
     for (const char* table :
-         {"t_execute", "t_execute_export", "t_exec_report", "t_download_record", "t_iscsi", "t_iscsi_info"}) {
+         {"t_execute", "t_execute_export", "t_exec_report", "t_download_record", "t_iscsi", "t_iscsi_info",
+          "t_update_configure", "t_package"}) {
         for (std::vector<std::string>& row : kt::query(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
             row.insert(row.begin(), table);
             rows.push_back(row);
@@ -44,6 +46,7 @@ protected:
         kt::ManagerTest::SetUp();
         executions = tqExecDBManager::createInstance(db);
         reports = tqReportDBManager::createInstance(db);
+        updates = tqUpdateDBManager::createInstance(db);
         execution.accountId = 1;
         execution.userId = 2;
         execution.type = u"backup";
@@ -55,8 +58,11 @@ protected:
         String name = u"lun";
         reports->addISCSISpaceReport(name, 3, 2, 1, u"10.0.0.1", u"3260", u"iqn.1");
         reports->addISCSISpaceInfo(3, 2, 1, u"iqn.1");
+        String path = u"/packages";
+        updates->insertPackagePath(7, path);
     }
     void TearDown() override {
+        tqUpdateDBManager::delInstance();
         tqReportDBManager::delInstance();
         tqExecDBManager::delInstance();
         kt::ManagerTest::TearDown();
@@ -83,6 +89,7 @@ protected:
 
     tqExecDBManager* executions = nullptr;
     tqReportDBManager* reports = nullptr;
+    tqUpdateDBManager* updates = nullptr;
     tqExecHistoryInfo execution;
     tqExecMessage message;
     int64_t executeId = 0;
@@ -144,6 +151,27 @@ TEST_F(OverLongHistoryTexts, RefusedWithTheStepsKeyAndNothingWritten) {
          u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR"},
         {"updateISCSISpaceInfo new name", [&] { reports->updateISCSISpaceInfo(u"iqn.1", text(51)); },
          u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR"},
+        {"changePackagePath",
+         [&] {
+             String path = text(101);
+             updates->changePackagePath(path, 7);
+         },
+         u"IDS_SAVE_PACKAGE_SAVE_PATH_ERROR"},
+        {"insertPackagePath",
+         [&] {
+             String path = text(101);
+             updates->insertPackagePath(8, path);
+         },
+         u"IDS_INSERT_PACKAGE_ERROR"},
+        {"insertPackageInfo name",
+         [&] { updates->insertPackageInfo(1, text(101), u"t", u"2024-01-01", u"2", u"1", u"", 1, u"", 7, u"c"); },
+         u"IDS_INSERT_PACKAGE_INFO_ERROR"},
+        {"insertPackageInfo date",
+         [&] { updates->insertPackageInfo(1, u"p", u"t", u"2024-01-01T", u"2", u"1", u"", 1, u"", 7, u"c"); },
+         u"IDS_INSERT_PACKAGE_INFO_ERROR"},
+        {"insertPackageInfo version",
+         [&] { updates->insertPackageInfo(1, u"p", u"t", u"2024-01-01", text(21), u"1", u"", 1, u"", 7, u"c"); },
+         u"IDS_INSERT_PACKAGE_INFO_ERROR"},
     };
     const Rows before = allRows();
     for (const auto& c : cases) {
