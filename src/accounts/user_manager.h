@@ -320,10 +320,12 @@ public:
     // raises "IDS_ACCOUNT_USER_NOT_EXITS".
     void getUserSpace(int64_t accountId, int64_t userId, int64_t& useSpace, int64_t& space);
     // Adds `delta` to the user's used space and, for a machine code, to the
-    // client's, each in one statement (no lower bound). No such user:
-    // "IDS_ACCOUNT_USER_NOT_EXITS"; its update: "IDS_UPDATE_USER_SPACE_ERROR";
-    // no such client of the account: "IDS_FIND_CLIENT_ERROR"; its update:
-    // "IDS_UPDATE_CLIENT_SPACE_ERROR" (the user's change then stays).
+    // client's, each in one statement (no lower bound), both or neither. No
+    // such user: "IDS_ACCOUNT_USER_NOT_EXITS"; no such client of the account:
+    // "IDS_FIND_CLIENT_ERROR" (both before anything is written); the user's
+    // update: "IDS_UPDATE_USER_SPACE_ERROR"; the client's:
+    // "IDS_UPDATE_CLIENT_SPACE_ERROR". A failure leaves both rows as they
+    // were.
     void updateUserSpace(int64_t accountId, int64_t userId, const cpp::lang::String& machineCode, int64_t delta);
     // Name, quota and used space of the user (any account); accountId and id
     // from the arguments. No such user raises the mapping exception.
