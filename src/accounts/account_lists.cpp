@@ -130,7 +130,12 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     } catch (const tqorm::tqORMException&) {
         return;
     }
+    if (rows.empty()) return;
+    // One run, one transaction: a failing deletion leaves every account of
+    // the run in place (each delAccount joins it).
+    tqorm::tqTransaction transaction(_database);
     for (const tqorm::tqRecord& row : rows) delAccount(row.toInt64(0));
+    transaction.commit();
 }
 
 void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,

@@ -173,34 +173,34 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     int64_t space = 0;
     int64_t serviceEnd = 0;
     defaultService(now, space, serviceEnd);
-    {
-        // The row, its groups and its built-in users: all or nothing.
-        tqorm::tqTransaction transaction(_database);
-        try {
-            if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
-            account.f_account.setValue(name);
-            account.f_console_svr_id.setValue(consoleSvrId);
-            account.f_create_time.setValue(now);
-            account.f_space.setValue(space);
-            account.f_svc_end_time.setValue(serviceEnd);
-            account.insert();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_ADD_ACCOUNT_ERROR");
-        }
-        const int64_t id = account.f_account_id.getValue().int64Value;
-        tqInitAccount(_database, id);
-        tqInitAdmin(_database, id, 2, String(), String(), String(), String(), String(), String());
-        transaction.commit();
+    // The row, its groups, its built-in users and its web address: all or
+    // nothing, so a failed call leaves no account that a retry would find
+    // under its name.
+    tqorm::tqTransaction transaction(_database);
+    try {
+        if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+        account.f_account.setValue(name);
+        account.f_console_svr_id.setValue(consoleSvrId);
+        account.f_create_time.setValue(now);
+        account.f_space.setValue(space);
+        account.f_svc_end_time.setValue(serviceEnd);
+        account.insert();
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(u"IDS_ADD_ACCOUNT_ERROR");
     }
     const int64_t id = account.f_account_id.getValue().int64Value;
-    // With the account in place: its failures leave the account as it is.
+    tqInitAccount(_database, id);
+    tqInitAdmin(_database, id, 2, String(), String(), String(), String(), String(), String());
     writeWebUrl(_database, id, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
+    // Read before the commit: nothing raises once the account is in place.
+    const String console = getConsoleSvrName(_database, consoleSvrId);
+    transaction.commit();
 
     tqAccountInfo info;
     info.accountId = id;
     info.name = name;
     info.consoleId = consoleSvrId;
-    info.console = getConsoleSvrName(_database, consoleSvrId);
+    info.console = console;
     info.user = 1;
     info.client = 0;
     info.createTime = now;
