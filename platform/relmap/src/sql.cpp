@@ -163,4 +163,36 @@ String tqDelete::toString(const String& databaseType) const {
            renderWhere();
 }
 
+String tqSelectEqualTexts::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    const tqFieldType& type = *bound(column).type;
+    if (type.getValueType() != FT_TEXT) {
+        throw tqORMException(String::format(u"column %s is not a text column to compare texts as",
+                                            type.getColumnName()),
+                             TQ_ERR_USAGE);
+    }
+    if (candidates.empty()) throw tqORMException(String(u"no texts to compare with"), TQ_ERR_USAGE);
+    // The first branch of the union reads no row: it is there so that the
+    // derived column takes the column's collation (a column outranks the
+    // literals when a union's collations are aggregated), and the outer
+    // comparison then runs under it, as the lookups on the column do.
+    std::u16string sql;
+    sql.reserve(160 + 24 * candidates.size() + text.getLength());
+    sql += u"SELECT `equal`.`position` FROM (SELECT ";
+    tqAppendFullName(sql, type);
+    sql += u" AS `name`, 0 AS `position` FROM ";
+    tqAppendQuotedIdentifier(sql, type.getTableName());
+    sql += u" WHERE False";
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        sql += u" UNION ALL SELECT ";
+        sql += tqQuoteText(candidates[i]).str();
+        sql += u", ";
+        sql += String::toString(static_cast<int64_t>(i)).str();
+    }
+    sql += u") AS `equal` WHERE `equal`.`name` = ";
+    sql += tqQuoteText(text).str();
+    sql += u" ORDER BY `equal`.`position`";
+    return String(std::move(sql));
+}
+
 }  // namespace tqorm

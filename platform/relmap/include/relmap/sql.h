@@ -91,4 +91,26 @@ public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
 };
 
+// Which of some texts the database takes as equal to `text` when it
+// compares them as values of the text column `column`: under the column's
+// own collation, as a lookup's condition `column` = 'text' compares (so
+// letter case, accents and trailing blanks count as that collation says;
+// the C++ side never copies its rules). No row of the column's table is
+// read: the answer does not depend on what the table holds.
+//
+// Yields one row per equal candidate: its position in `candidates` (from
+// 0), ascending. Rendering raises tqORMException for an unbound member, a
+// column that is not a text column, and for no candidates.
+class tqSelectEqualTexts : public tqSQL {
+public:
+    tqSelectEqualTexts(const tqField& column, const cpp::lang::String& text,
+                       std::vector<cpp::lang::String> candidates)
+        : column(&column), text(text), candidates(std::move(candidates)) {}
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    const tqField* column;  // not owned
+    cpp::lang::String text;
+    std::vector<cpp::lang::String> candidates;
+};
+
 }  // namespace tqorm
