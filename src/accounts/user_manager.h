@@ -30,12 +30,15 @@ class tqUserDBManager {
     // unchanged.
     DEV_USER_TYPE getUserTypeById(int64_t userId);
 
-    // Users. Names are unique within an account, letter case ignored; the
-    // built-in "system", "admin" and "audit" (any case) come only from
-    // tqInitAdmin: addUser and editUser refuse those names.
+    // Users. Names are unique within an account as the database compares
+    // them (letter case, accents and trailing blanks as the column's
+    // collation folds them); the built-in "system", "admin" and "audit" come
+    // only from tqInitAdmin: addUser and editUser refuse every role name
+    // (tqIsRoleName).
 
     // tqAddUser for an ordinary user: a role name raises
-    // "IDS_USER_NAME_IS_EXISTS" as a taken name does.
+    // "IDS_USER_NAME_IS_EXISTS" as a taken name does; a failing check raises
+    // the mapping exception.
     int64_t addUser(int64_t accountId, int64_t groupId, const cpp::lang::String& name, const cpp::lang::String& memo,
                     int64_t space, tqAuhenType authenType, const cpp::lang::String& domain);
     // Changes the user's group, quota, memo (when not empty), authentication
@@ -72,8 +75,8 @@ class tqUserDBManager {
     void initAdmin(int64_t accountId, int64_t unused, int32_t flags);
     // tqGetUserId on the manager's database.
     int64_t getUserId(int64_t accountId, const cpp::lang::String& name);
-    // Whether the account has a user of that name (any case); false also
-    // when the lookup fails.
+    // Whether the account has a user of that name (as the database compares
+    // names); false also when the lookup fails.
     bool existUser(int64_t accountId, cpp::lang::String name);
     // One column of the user of the account; no such user or a failing read
     // raises the mapping exception.
@@ -363,17 +366,23 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::S
 // Adds a user to the account, all or nothing, and returns its id: the row
 // (initial password, backup key, domain id or -1, creation time), the
 // user's default job groups (tqInitUser), its mail-notification row and the
-// default rights of its role. A name the account has (any case) raises
-// "IDS_USER_NAME_IS_EXISTS"; an unknown domain is created; a failing or
-// refused insert of the row raises "IDS_ADD_USER_ERROR"; the other steps
-// raise their own keys.
+// default rights of its role. A name the account has (as the database
+// compares names) raises "IDS_USER_NAME_IS_EXISTS"; an unknown domain is
+// created; a failing or refused insert of the row raises
+// "IDS_ADD_USER_ERROR"; the other steps raise their own keys.
 int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& name,
                   const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
                   const cpp::lang::String& domain);
-// Whether the account has a user of that name (letter case ignored). A
-// failing lookup raises the mapping exception: it is never taken for "no
-// such user".
+// Whether the account has a user of that name (as the database compares
+// names). A failing lookup raises the mapping exception: it is never taken
+// for "no such user".
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+// Whether the name is kept for the built-in users: a name tqGetUserRoleFlag
+// gives a role, or one the database takes as equal to "system", "admin" or
+// "audit" under t_user.f_user's collation (every lookup of the role by name
+// would find such a user, and the lists would hide it as the role). At most
+// one statement; a failing one raises the mapping exception.
+bool tqIsRoleName(tqorm::tqDatabase* db, const cpp::lang::String& name);
 // Stores the MD5 text of the password of a local user (a domain user's is
 // never stored) and, when given, the e-mail address. No such user raises
 // "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update (or an address too long)

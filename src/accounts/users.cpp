@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/life_cycle.h"
+#include "core/names.h"
 #include "core/row_reads.h"
 #include "core/settings.h"
 #include "corra/date.h"
@@ -34,10 +35,12 @@ void getUserRow(tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
     user.get();
 }
 
+// A stored name of a built-in user: only tqInitAdmin writes role names, and
+// it writes them as the literals themselves.
 bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_USER_NORMAL; }
 
-// A user of the account other than `exceptUserId` bears the name (letter
-// case ignored, as the column compares). A failing lookup raises.
+// A user of the account other than `exceptUserId` bears the name (as the
+// column compares). A failing lookup raises.
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId) {
     tqorm::tqTUser user;
     tqorm::tqSelect select;
@@ -54,6 +57,15 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
 
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
     return nameTaken(db, accountId, name, 0);
+}
+
+bool tqIsRoleName(tqorm::tqDatabase* db, const String& name) {
+    // The role function's own answer first: under a collation that keeps
+    // letter case, "Admin" would differ from "admin" in the database and
+    // still be given the role.
+    if (isBuiltInName(name)) return true;
+    const tqorm::tqTUser user;
+    return tqNameEqualsAny(db, user.f_user, name, {u"system", u"admin", u"audit"});
 }
 
 int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
@@ -106,8 +118,10 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
 
 int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const String& name, const String& memo,
                                  int64_t space, tqAuhenType authenType, const String& domain) {
-    // A user's role comes from its name: the built-in names would grant it.
-    if (isBuiltInName(name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+    // A user's role comes from its name, and its lookups by name compare as
+    // the database does: a name equal to a role name there would pass for
+    // the built-in user.
+    if (tqIsRoleName(_database, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
     return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
 }
 
@@ -120,7 +134,7 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     if (name != stored) {
         // The user's own row does not count, so a change of letter case only
         // is accepted; an ordinary user never takes a built-in name.
-        if ((!builtIn && isBuiltInName(name)) || nameTaken(_database, accountId, name, userId)) {
+        if ((!builtIn && tqIsRoleName(_database, name)) || nameTaken(_database, accountId, name, userId)) {
             throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         }
     }
