@@ -83,6 +83,16 @@ int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& n
     return group.f_user_group_id.getValue().int64Value;
 }
 
+void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
+    const char16_t* const key = u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS";
+    tqorm::tqTUserGroup group;
+    tqorm::tqSelect select;
+    select.addSource(group);
+    select.condition = tqorm::tqRawExpr(group.f_user_group_id == String::toString(groupId) &&
+                                        group.f_account_id != String::toString(accountId));
+    if (tqCountRows(db, select, key) > 0) throw tqCatalogueError(key);
+}
+
 void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& userIdList) {
     const String ids = tqIdListText(userIdList, u"IDS_UPDATE_USER_GROUP_ERROR");
     if (ids.isEmpty()) return;
@@ -111,6 +121,11 @@ void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, c
         tqParseIdList(move.second, u"IDS_UPDATE_USER_GROUP_ERROR");
     }
     tqorm::tqTransaction transaction(db);
+    // A group of another account takes none of the account's users: its
+    // switch and its deletion would reach them.
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!moves[i].second.isEmpty()) tqRefuseOtherAccountsGroup(db, accountId, targets[i]);
+    }
     tqMoveUsersToGroup(db, accountId, groupId, userIdList);
     for (std::size_t i = 0; i < moves.size(); ++i) tqMoveUsersToGroup(db, accountId, targets[i], moves[i].second);
     transaction.commit();
@@ -168,7 +183,11 @@ void tqUserDBManager::changeUserGroup(int64_t accountId, int64_t groupId, bool e
     user.f_enable.setValue(enable ? 1 : 0);
     update.fields.push_back(&user.f_enable);
     const tqorm::tqRawExpr kept(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin"})));
-    update.condition = tqorm::tqRawExpr(user.f_user_group_id == String::toString(groupId) && !kept);
+    // Only the account's own users: a user of another account may still
+    // carry the group's id (put there before moves into other accounts'
+    // groups were refused).
+    update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
+                                        user.f_user_group_id == String::toString(groupId) && !kept);
     try {
         _database->execute(update);
     } catch (const tqorm::tqORMException&) {

@@ -191,7 +191,10 @@ void tqUserDBManager::getUserList(int64_t accountId, const std::vector<int64_t>&
         const tqUserInfo info = userInfoOf(row);
         if (info.groupId != current.id) {
             if (current.id != 0) groups.push_back(current);
+            // The account's group only: a group id of another account that a
+            // user still carries counts as missing.
             tqorm::tqTUserGroup group(_database);
+            group.f_account_id.setValue(accountId);
             group.f_user_group_id.setValue(info.groupId);
             group.get();
             current = tqUserGroupInfo();

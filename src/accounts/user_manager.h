@@ -38,7 +38,8 @@ class tqUserDBManager {
 
     // tqAddUser for an ordinary user: a role name raises
     // "IDS_USER_NAME_IS_EXISTS" as a taken name does; a failing check raises
-    // the mapping exception.
+    // the mapping exception. A group of another account raises
+    // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" (tqRefuseOtherAccountsGroup).
     int64_t addUser(int64_t accountId, int64_t groupId, const cpp::lang::String& name, const cpp::lang::String& memo,
                     int64_t space, tqAuhenType authenType, const cpp::lang::String& domain);
     // Changes the user's group, quota, memo (when not empty), authentication
@@ -47,9 +48,10 @@ class tqUserDBManager {
     // raises "IDS_USER_NAME_IS_EXISTS"; a change of the type that drops or
     // adds the key from or to a password user, or any non-empty verifyCode,
     // needs verifyCode equal to the stored f_login_code
-    // ("IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE"); nothing is written then. No
-    // such user in the account, a name too long, or a failing update raises
-    // "IDS_EDIT_USER_ERROR".
+    // ("IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE"); a group of another account
+    // raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" (tqRefuseOtherAccountsGroup);
+    // nothing is written then. No such user in the account, a name too long,
+    // or a failing update raises "IDS_EDIT_USER_ERROR".
     void editUser(int64_t accountId, int64_t groupId, int64_t userId, const cpp::lang::String& name,
                   const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
                   const cpp::lang::String& verifyCode);
@@ -99,7 +101,8 @@ class tqUserDBManager {
     int64_t getDefGroupId(int64_t accountId);
     int64_t createDefGroup(int64_t accountId);
     // Adds a group ("IDS_GROUP_NAME_EXISTS" for a name the account uses) and
-    // moves users into it and into other groups (tqRegroupUsers), all or
+    // moves users into it and into other groups (tqRegroupUsers; a group of
+    // another account raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS"), all or
     // nothing. Returns the new group's id.
     int64_t addGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description,
                      const cpp::lang::String& userIds,
@@ -114,9 +117,11 @@ class tqUserDBManager {
     // The id of the account's group of that name, inserted when there is
     // none ("IDS_ADD_USER_GROUP_ERROR" when that fails).
     int64_t createGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description);
-    // Enables or disables every user of a group of the account but "system"
-    // and "admin". No such group raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS", a
-    // failing update "IDS_CHANGE_USER_GROUP_ERROR".
+    // Enables or disables every user of the account in a group of the
+    // account but "system" and "admin"; a user of another account that
+    // carries the group's id stays as it is. No such group raises
+    // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS", a failing update
+    // "IDS_CHANGE_USER_GROUP_ERROR".
     void changeUserGroup(int64_t accountId, int64_t groupId, bool enable);
     // Deletes a group of the account, all or nothing: its ordinary users with
     // it (deleteUsers) or all its users moved to the default group. Gives the
@@ -235,8 +240,9 @@ public:
     // The account's users of `userIds` in groups, appended to `groups` (not
     // emptied): one group per run of users of one group id, each read from
     // t_user_group; no user gives one group with id 0 and no users. An empty
-    // `userIds`, a failing select or a missing group raises the mapping
-    // exception (the groups appended before stay).
+    // `userIds`, a failing select or a missing group (a group of another
+    // account counts as missing) raises the mapping exception (the groups
+    // appended before stay).
     void getUserList(int64_t accountId, const std::vector<int64_t>& userIds, std::vector<tqUserGroupInfo>& groups);
 
     // Authorised clients: t_user_client rows, one per user and client; a
@@ -437,15 +443,22 @@ bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
 // a failing insert (or a name too long) "IDS_ADD_USER_GROUP_ERROR".
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
                        const cpp::lang::String& description);
+// Raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" when `groupId` is the id of a
+// user group of another account, so that no user of the account is put into
+// it; an id that no group has passes (it is stored as given). A failing
+// lookup raises the same key.
+void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId);
 // Puts the listed users of the account (an id list; others are not
 // touched) into the group; nothing for an empty list. A bad list or a
 // failing update raises "IDS_UPDATE_USER_GROUP_ERROR".
 void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
                         const cpp::lang::String& userIdList);
 // tqMoveUsersToGroup of the list into the group, then of each pair (group
-// id text, user-id list) of `moves`. Every group id and list is parsed
-// before the first write (cpp::lang::FormatException for a group id that is
-// no number, "IDS_UPDATE_USER_GROUP_ERROR" for a bad list).
+// id text, user-id list) of `moves`, all or nothing. Every group id and list
+// is parsed before the first write (cpp::lang::FormatException for a group
+// id that is no number, "IDS_UPDATE_USER_GROUP_ERROR" for a bad list), and a
+// pair that moves someone into a group of another account is refused before
+// it ("IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqRefuseOtherAccountsGroup).
 void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& userIdList,
                     const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
 

@@ -122,13 +122,20 @@ int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const Strin
     // the database does: a name equal to a role name there would pass for
     // the built-in user.
     if (tqIsRoleName(_database, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
-    return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
+    // The group test runs in the insert's transaction.
+    tqorm::tqTransaction transaction(_database);
+    tqRefuseOtherAccountsGroup(_database, accountId, groupId);
+    const int64_t userId = tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
+    transaction.commit();
+    return userId;
 }
 
 void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userId, const String& name,
                                const String& memo, int64_t space, tqAuhenType authenType, const String& verifyCode) {
     tqorm::tqTUser user(_database);
     readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
+    tqorm::tqTransaction transaction(_database);
+    tqRefuseOtherAccountsGroup(_database, accountId, groupId);
     const String stored = user.f_user.getValue().text;
     const bool builtIn = isBuiltInName(stored);
     if (name != stored) {
@@ -162,6 +169,7 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(u"IDS_EDIT_USER_ERROR");
     }
+    transaction.commit();
 }
 
 void tqEditUserPwd(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& password,
