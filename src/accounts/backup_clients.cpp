@@ -17,7 +17,7 @@ bool byBinding(int32_t type) { return type == 1 || type == 2; }
 
 void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const String& category, int32_t type,
                                        std::vector<tqSourceClientGroup>& groups) {
-    const DEV_USER_TYPE role = getUserTypeById(userId);
+    const DEV_USER_TYPE role = tqGetUserRole(_database, accountId, userId);
     const String ids = tqIdListText(::getAllClientsForUser(_database, role, accountId, userId), u"");
     if (ids.isEmpty()) return;
     const int32_t filter = tqGetPluginCategoryFlag(category);
@@ -28,7 +28,9 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
     select.fields = {&client.f_client_id,  &client.f_client_name,     &client.f_host_name,
                      &client.f_status,     &client.f_agent_kinds,     &client.f_client_group_id,
                      &client.f_cluster_bind_id};
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids));
+    // A bound row may name another account's client: only the account's.
+    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
+                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
     // Rows of one group come together; the client id keeps the order fixed.
     select.orderBy.emplace_back(true, byBinding(type) ? &client.f_cluster_bind_id : &client.f_client_group_id);
     select.orderBy.emplace_back(true, &client.f_client_id);

@@ -9,6 +9,7 @@
 #include "corra/number.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
+#include "schema/user_tables.h"
 
 using cpp::lang::String;
 
@@ -33,12 +34,18 @@ String idsOf(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
     return ids;
 }
 
-String boundClients(tqorm::tqDatabase* db, int64_t userId) {
+// The bound clients of the account's user: a user id of another account
+// gives none.
+String boundClients(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqorm::tqTUserClient link;
+    tqorm::tqTUser user;
     tqorm::tqSelect select;
     select.addSource(link);
+    select.addSource(user);
     select.fields.push_back(&link.f_client_id);
-    select.condition = tqorm::tqRawExpr(link.f_user_id == String::toString(userId) && link.f_bind == u"1");
+    const tqorm::tqRawExpr bound(link.f_user_id == String::toString(userId) && link.f_bind == u"1");
+    select.condition = tqorm::tqRawExpr(bound && user.f_user_id == link.f_user_id &&
+                                        user.f_account_id == String::toString(accountId));
     select.orderBy.emplace_back(true, &link.f_user_client_id);
     return idsOf(db, select);
 }
@@ -100,7 +107,7 @@ bool boundRow(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
 }  // namespace
 
 String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId) {
-    String list = boundClients(db, userId);
+    String list = boundClients(db, accountId, userId);
     if (type != DEV_USER_NORMAL) {
         const String more = accountClients(db, accountId, true);
         if (!more.isEmpty() && !list.isEmpty()) list += u',';
@@ -110,7 +117,7 @@ String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t a
 }
 
 String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId) {
-    return type == DEV_USER_NORMAL ? boundClients(db, userId) : accountClients(db, accountId, false);
+    return type == DEV_USER_NORMAL ? boundClients(db, accountId, userId) : accountClients(db, accountId, false);
 }
 
 void tqAddClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqMemberInfo& member,
@@ -205,16 +212,20 @@ int64_t tqUserDBManager::getAuthenClientsForHome(int64_t accountId, int64_t user
 namespace {
 
 // Appends the visible clients of the user (only those on line when asked).
-void appendVisibleClients(tqUserDBManager& manager, tqorm::tqDatabase* db, int64_t accountId, int64_t userId,
-                          bool onlineOnly, std::vector<tqMemberInfo>& members) {
+void appendVisibleClients(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool onlineOnly,
+                          std::vector<tqMemberInfo>& members) {
+    // The role of the account's own user: another account's "admin" would
+    // otherwise see this account's clients.
     const String ids =
-        tqIdListText(getAllClientsForUser(db, manager.getUserTypeById(userId), accountId, userId), u"");
+        tqIdListText(getAllClientsForUser(db, tqGetUserRole(db, accountId, userId), accountId, userId), u"");
     if (ids.isEmpty()) return;
     tqorm::tqTClient client;
     tqorm::tqSelect select;
     select.addSource(client);
     select.fields = {&client.f_client_id, &client.f_client_name, &client.f_host_name, &client.f_status};
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids));
+    // A bound row may name another account's client: only the account's.
+    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
+                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
     select.orderBy.emplace_back(true, &client.f_client_id);
     std::vector<tqorm::tqRecord> rows;
     db->execute(select, &rows);
@@ -230,10 +241,10 @@ void appendVisibleClients(tqUserDBManager& manager, tqorm::tqDatabase* db, int64
 }  // namespace
 
 void tqUserDBManager::getAllClientsForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members) {
-    appendVisibleClients(*this, _database, accountId, userId, false, members);
+    appendVisibleClients(_database, accountId, userId, false, members);
 }
 
 void tqUserDBManager::getAllClientsOnlineForUser(int64_t accountId, int64_t userId,
                                                  std::vector<tqMemberInfo>& members) {
-    appendVisibleClients(*this, _database, accountId, userId, true, members);
+    appendVisibleClients(_database, accountId, userId, true, members);
 }

@@ -25,6 +25,14 @@ DEV_USER_TYPE tqUserDBManager::getUserTypeById(int64_t userId) {
     return tqGetUserRoleFlag(user.f_user.getValue().text);
 }
 
+DEV_USER_TYPE tqGetUserRole(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
+    tqorm::tqTUser user(db);
+    user.f_account_id.setValue(accountId);
+    user.f_user_id.setValue(userId);
+    user.get();
+    return tqGetUserRoleFlag(user.f_user.getValue().text);
+}
+
 void tqFillUserInfo(const tqorm::tqTUser* row, tqUserInfo& out) {
     if (row == nullptr) return;
     out.accountId = row->f_account_id.getValue().int64Value;

@@ -63,7 +63,8 @@ class tqUserDBManager {
     // "IDS_UPDATE_USER_EMAIL_ERROR".
     void editEmail(int64_t accountId, int64_t userId, const cpp::lang::String& email);
     // Enables or disables the user; "system" and "admin" raise
-    // "IDS_ADMIN_CHANGE_ERROR". No such user raises the mapping exception.
+    // "IDS_ADMIN_CHANGE_ERROR". No such user in the account (a user of
+    // another account included) raises the mapping exception.
     void changeUser(int64_t accountId, int64_t userId, bool enable);
     // Stores a verify code in f_login_code, as given (a verify code never
     // logs in). No such user raises "IDS_ACCOUNT_USER_NOT_EXITS"; a code
@@ -174,8 +175,8 @@ class tqUserDBManager {
     // Permission checks and function codes (rights). Codes compare without
     // letter case.
 
-    // Appends nothing: `codes` becomes the user's function codes (any
-    // account); a failing read leaves it empty.
+    // `codes` becomes the function codes of the account's user (none for a
+    // user of another account, or no user); a failing read leaves it empty.
     void getFuncCodes(int64_t accountId, int64_t userId, std::vector<cpp::lang::String>& codes);
     // Allows a request of an enabled user of the account presenting its
     // current log-in token, when its role may hold the code and it holds it.
@@ -195,11 +196,14 @@ class tqUserDBManager {
     // built-in user raises "IDS_EDIT_MGRER_POWERS_ERROR", a user outside the
     // account "IDS_ACCOUNT_USER_NOT_EXITS".
     cpp::lang::String editAuthenPowers(int64_t accountId, bool skip, int64_t userId, const cpp::lang::String& codes);
-    // Appends the part of the role's function tree the user holds.
+    // Appends the part of the role's function tree the user holds. No such
+    // user in the account (a user of another account included) raises the
+    // mapping exception.
     void getUserPowers(int64_t accountId, int64_t userId, std::vector<tqNodeObject>& nodes);
     // Appends the rights an ordinary user holds not yet / holds, as groups
     // (merged into what `groups` holds); always 0. Another role raises
-    // "IDS_EDIT_MGRER_POWERS_ERROR"; an unknown user the mapping exception.
+    // "IDS_EDIT_MGRER_POWERS_ERROR"; a user the account does not have the
+    // mapping exception.
     int64_t getUnauthenPowers(int64_t accountId, bool skip, int64_t userId, int64_t unused,
                               std::vector<tqGroupInfo>& groups);
     int64_t getAuthenPowers(int64_t accountId, int64_t userId, int64_t unused, std::vector<tqGroupInfo>& groups);
@@ -308,17 +312,20 @@ public:
     // row for the client counts as no binding.
     int64_t getAuthenClientsForHome(int64_t accountId, int64_t userId, int64_t unused,
                                     std::vector<tqAuthenClientGroup>& groups);
-    // Appends the clients the user may see (getAllClientsForUser below), or
-    // only those on line. No such user raises the mapping exception.
+    // Appends the clients of the account the user may see
+    // (getAllClientsForUser below), or only those on line. No such user in
+    // the account (a user of another account included) raises the mapping
+    // exception.
     void getAllClientsForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
     void getAllClientsOnlineForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
 
     // Appends, per client group (or per cluster binding of the binding type
-    // `type` 1 or 2), the clients the user may see that carry the agent of a
-    // plug-in category (any, for a text that names none). Clients of no
-    // client group come in a group with id 0 and an empty name; when no
-    // client passes, one such group without members is appended. Nothing is
-    // appended for a user who sees no client.
+    // `type` 1 or 2), the account's clients the user may see that carry the
+    // agent of a plug-in category (any, for a text that names none). Clients
+    // of no client group come in a group with id 0 and an empty name; when
+    // no client passes, one such group without members is appended. Nothing
+    // is appended for a user who sees no client. No such user in the account
+    // (a user of another account included) raises the mapping exception.
     void getBackupClients(int64_t accountId, int64_t userId, const cpp::lang::String& category, int32_t type,
                           std::vector<tqSourceClientGroup>& groups);
 
@@ -336,8 +343,9 @@ public:
     // "IDS_UPDATE_CLIENT_SPACE_ERROR". A failure leaves both rows as they
     // were.
     void updateUserSpace(int64_t accountId, int64_t userId, const cpp::lang::String& machineCode, int64_t delta);
-    // Name, quota and used space of the user (any account); accountId and id
-    // from the arguments. No such user raises the mapping exception.
+    // Name, quota and used space of the user of the account; accountId and
+    // id from the arguments. No such user in the account (a user of another
+    // account included) raises the mapping exception.
     void getUserInfo(int64_t accountId, int64_t userId, tqUserInfo& info);
 
     // Domain user lists, in place of what `domains` held.
@@ -366,6 +374,13 @@ public:
 // or a failing lookup, raises "IDS_GET_USER_ID_ERROR" (NO_MAPPED_ERROR_ID, no
 // cause). Changes nothing.
 int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+
+// The role of the user `userId` of the account, from its login name: the
+// role lookup of the operations that take an account. No such user in the
+// account (a user of another account included), or a failing read, raises
+// the mapping layer's exception unchanged, as getUserTypeById does for an
+// id no user has.
+DEV_USER_TYPE tqGetUserRole(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 
 // Users.
 
@@ -563,8 +578,11 @@ std::vector<int64_t> tqParseEditIdList(const cpp::lang::String& list);
 // (duplicates kept): an ordinary user (role DEV_USER_NORMAL) sees its bound
 // clients; another role its bound clients followed by the account's present
 // clients of a type other than 2 (getAllClientsForUser), or every present
-// client of the account (getAllClientsForAllUser). The role is the
-// caller's. A failing select raises "IDS_GET_ALL_CLIENTS_FOR_USER".
+// client of the account (getAllClientsForAllUser). The user id of another
+// account has no bound clients here; a bound row may still name a client of
+// another account, so callers keep to the account's clients in their own
+// selects. The role is the caller's. A failing select raises
+// "IDS_GET_ALL_CLIENTS_FOR_USER".
 cpp::lang::String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId);
 cpp::lang::String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId,
                                           int64_t userId);

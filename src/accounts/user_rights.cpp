@@ -12,12 +12,17 @@
 
 using cpp::lang::String;
 
-void tqUserDBManager::getFuncCodes(int64_t /*accountId*/, int64_t userId, std::vector<String>& codes) {
+void tqUserDBManager::getFuncCodes(int64_t accountId, int64_t userId, std::vector<String>& codes) {
     codes.clear();
     tqorm::tqTFuncCode row;
+    tqorm::tqTUser user;
     tqorm::tqSelect select;
     select.addSource(row);
-    select.condition = tqorm::tqRawExpr(row.f_user_id == String::toString(userId));
+    select.addSource(user);
+    select.addFields(&row.fields);
+    // Only a user of the account has codes here.
+    select.condition = tqorm::tqRawExpr(row.f_user_id == String::toString(userId) && user.f_user_id == row.f_user_id &&
+                                        user.f_account_id == String::toString(accountId));
     select.orderBy.emplace_back(true, &row.f_func_code_id);
     std::vector<tqorm::tqRecord> rows;
     try {
@@ -124,7 +129,7 @@ String tqUserDBManager::editAuthenPowers(int64_t accountId, bool skip, int64_t u
 }
 
 void tqUserDBManager::getUserPowers(int64_t accountId, int64_t userId, std::vector<tqNodeObject>& nodes) {
-    const DEV_USER_TYPE role = getUserTypeById(userId);
+    const DEV_USER_TYPE role = tqGetUserRole(_database, accountId, userId);
     std::vector<String> codes;
     getFuncCodes(accountId, userId, codes);
     tqGetNodeObjects(role, codes, nodes);
@@ -132,7 +137,9 @@ void tqUserDBManager::getUserPowers(int64_t accountId, int64_t userId, std::vect
 
 int64_t tqUserDBManager::getAuthenPowers(int64_t accountId, int64_t userId, int64_t /*unused*/,
                                          std::vector<tqGroupInfo>& groups) {
-    if (getUserTypeById(userId) != DEV_USER_NORMAL) throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    if (tqGetUserRole(_database, accountId, userId) != DEV_USER_NORMAL) {
+        throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    }
     std::vector<tqNodeObject> tree;
     getUserPowers(accountId, userId, tree);
     tqNodesToGroups(tree, groups);
@@ -142,7 +149,9 @@ int64_t tqUserDBManager::getAuthenPowers(int64_t accountId, int64_t userId, int6
 int64_t tqUserDBManager::getUnauthenPowers(int64_t accountId, bool skip, int64_t userId, int64_t /*unused*/,
                                            std::vector<tqGroupInfo>& groups) {
     if (skip) return 0;
-    if (getUserTypeById(userId) != DEV_USER_NORMAL) throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    if (tqGetUserRole(_database, accountId, userId) != DEV_USER_NORMAL) {
+        throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+    }
     std::vector<String> codes;
     getFuncCodes(accountId, userId, codes);
     std::vector<tqNodeObject> tree;

@@ -82,6 +82,7 @@ void tqUserDBManager::updateUserSpace(int64_t accountId, int64_t userId, const S
 
 void tqUserDBManager::getUserInfo(int64_t accountId, int64_t userId, tqUserInfo& info) {
     tqorm::tqTUser user(_database);
+    user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
     user.get();
     info.name = user.f_user.getValue().text;

@@ -213,7 +213,9 @@ void tqEnableUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool
 }
 
 void tqUserDBManager::changeUser(int64_t accountId, int64_t userId, bool enable) {
-    const DEV_USER_TYPE role = getUserTypeById(userId);
+    // The role of the account's user: another account's "admin" is no user
+    // here, not a built-in one.
+    const DEV_USER_TYPE role = tqGetUserRole(_database, accountId, userId);
     if (role == DEV_USER_SYSTEM || role == DEV_USER_ADMIN) throw tqCatalogueError(u"IDS_ADMIN_CHANGE_ERROR");
     tqEnableUser(_database, accountId, userId, enable);
 }

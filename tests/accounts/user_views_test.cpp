@@ -164,6 +164,23 @@ TEST_F(UserViews, FlatListsAppend) {
     EXPECT_THROW(manager->getAllClientsForUser(account, 99999, members), tqorm::tqORMException);
 }
 
+TEST_F(UserViews, ABoundRowToAnotherAccountsClientShowsNothing) {
+    const int64_t mine = client("mine", grpA, 0, 1);
+    const int64_t other = kt::addAccount("beta");
+    const int64_t theirGroup =
+        kt::insertRow("t_client_group", {{"f_account_id", static_cast<long long>(other)}, {"f_group", "theirs"}});
+    link(ann, client("theirs", theirGroup, 0, 1, other), 1);
+    link(ann, mine, 1);
+    std::vector<tqMemberInfo> members;
+    manager->getAllClientsForUser(account, ann, members);
+    manager->getAllClientsOnlineForUser(account, ann, members);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].name.toUtf8() + "," + members[1].name.toUtf8(), "mine (h-mine),mine (h-mine)");
+    std::vector<tqSourceClientGroup> groups;
+    manager->getBackupClients(account, ann, u"", 0, groups);
+    EXPECT_EQ(shape(groups), "grpA:mine (h-mine)");
+}
+
 TEST_F(UserViews, BackupClients) {
     const auto kinds = [](int64_t clientId, int bits) {
         kt::exec("UPDATE t_client SET f_agent_kinds = " + s(bits) + " WHERE f_client_id = " + s(clientId));
@@ -232,9 +249,13 @@ TEST_F(UserViews, Space) {
 
     tqUserInfo info;
     info.email = u"kept";
-    manager->getUserInfo(777, ann, info);
+    manager->getUserInfo(account, ann, info);
     EXPECT_EQ(std::make_tuple(info.accountId, info.id, info.name.toUtf8(), info.useSpace, info.email.toUtf8()),
-              std::make_tuple(int64_t{777}, ann, std::string("ann"), int64_t{-50}, std::string("kept")));
+              std::make_tuple(account, ann, std::string("ann"), int64_t{-50}, std::string("kept")));
+    // Under another account the user is not there.
+    tqUserInfo other;
+    EXPECT_THROW(manager->getUserInfo(account + 1, ann, other), tqorm::tqORMException);
+    EXPECT_TRUE(other.name.isEmpty());
 }
 
 TEST_F(UserViews, DomainUserLists) {
