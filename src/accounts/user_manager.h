@@ -358,8 +358,8 @@ public:
     // first. A missing domain or group raises the mapping exception.
     void getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains);
 
-    // Mail notification: one row of switches per user. The account id takes
-    // no part.
+    // Mail notification: one row of switches per user. Only the rows of the
+    // account's users count: a user of another account has no row here.
 
     // The user's switches. No row, or a failing read, raises
     // "IDS_GET_USER_MAIL_NOTIFY_ERROR".

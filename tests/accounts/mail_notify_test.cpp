@@ -14,52 +14,65 @@ protected:
     void SetUp() override {
         kt::ManagerTest::SetUp();
         manager = tqUserDBManager::createInstance(db);
+        account = kt::addAccount("alpha");
+        ann = kt::addUser(account, "ann");
+        bob = kt::addUser(account, "bob");
     }
     void TearDown() override {
         tqUserDBManager::delInstance();
         kt::ManagerTest::TearDown();
     }
+    static std::string s(int64_t v) { return std::to_string(v); }
+
     tqUserDBManager* manager = nullptr;
+    int64_t account = 0, ann = 0, bob = 0;
 };
 
 TEST_F(MailNotify, SwitchesPerUser) {
-    tqAddMailNotify(db, 7);
-    tqAddMailNotify(db, 8);
-    tqMailNotifyInfo info = manager->getMailNotify(1, 7);
+    tqAddMailNotify(db, ann);
+    tqAddMailNotify(db, bob);
+    tqMailNotifyInfo info = manager->getMailNotify(account, ann);
     EXPECT_TRUE(info.bakSuccess);
     EXPECT_TRUE(info.bakError);
 
     info.bakSuccess = false;
-    manager->editMailNotify(99, 7, info);  // the account id is not compared
-    const tqMailNotifyInfo read = manager->getMailNotify(42, 7);
+    manager->editMailNotify(account, ann, info);
+    const tqMailNotifyInfo read = manager->getMailNotify(account, ann);
     EXPECT_FALSE(read.bakSuccess);
     EXPECT_TRUE(read.bakError);
     EXPECT_EQ(kt::query("SELECT f_user_id, f_bak_success, f_bak_error FROM t_mail_notify ORDER BY f_user_id"),
-              (Rows{{"7", "0", "1"}, {"8", "1", "1"}}));
+              (Rows{{s(ann), "0", "1"}, {s(bob), "1", "1"}}));
 
-    tqDelMailNotify(db, 7);
-    tqDelMailNotify(db, 7);  // no row is no failure
+    // Under another account the user has no switches to read or write.
+    kt::expectCatalogueError([&] { manager->getMailNotify(account + 1, ann); }, u"IDS_GET_USER_MAIL_NOTIFY_ERROR");
+    kt::expectCatalogueError([&] { manager->editMailNotify(account + 1, bob, info); },
+                             u"IDS_EDIT_USER_MAIL_NOTIFY_ERROR");
+    EXPECT_EQ(kt::scalar("SELECT f_bak_success FROM t_mail_notify WHERE f_user_id = " + s(bob)), "1");
+
+    tqDelMailNotify(db, ann);
+    tqDelMailNotify(db, ann);  // no row is no failure
     EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_mail_notify"), "1");
 }
 
 TEST_F(MailNotify, UserWithoutRow) {
-    kt::expectCatalogueError([&] { manager->getMailNotify(1, 5); }, u"IDS_GET_USER_MAIL_NOTIFY_ERROR");
-    kt::expectCatalogueError([&] { manager->editMailNotify(1, 5, tqMailNotifyInfo()); },
+    kt::expectCatalogueError([&] { manager->getMailNotify(account, ann); }, u"IDS_GET_USER_MAIL_NOTIFY_ERROR");
+    kt::expectCatalogueError([&] { manager->editMailNotify(account, ann, tqMailNotifyInfo()); },
                              u"IDS_EDIT_USER_MAIL_NOTIFY_ERROR");
     EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_mail_notify"), "0");  // none created
 }
 
 TEST_F(MailNotify, FailingStatements) {
-    tqAddMailNotify(db, 7);
+    tqAddMailNotify(db, ann);
     {
         kt::FailingStatement failUpdate("t_mail_notify", "UPDATE", "TRUE");
-        kt::expectCatalogueError([&] { manager->editMailNotify(1, 7, tqMailNotifyInfo()); },
+        kt::expectCatalogueError([&] { manager->editMailNotify(account, ann, tqMailNotifyInfo()); },
                                  u"IDS_EDIT_USER_MAIL_NOTIFY_ERROR");
     }
+    EXPECT_EQ(kt::query("SELECT f_bak_success, f_bak_error FROM t_mail_notify"), (Rows{{"1", "1"}}));
     kt::MissingTable missing("t_mail_notify");
-    kt::expectCatalogueError([&] { tqAddMailNotify(db, 8); }, u"IDS_INSERT_USER_MAIL_NOTIFY_ERROR");
-    kt::expectCatalogueError([&] { tqDelMailNotify(db, 7); }, u"IDS_DEL_MAIL_NOTIFY_ERROR");
-    kt::expectCatalogueError([&] { manager->getMailNotify(1, 7); }, u"IDS_GET_USER_MAIL_NOTIFY_ERROR");
+    kt::expectCatalogueError([&] { tqAddMailNotify(db, bob); }, u"IDS_INSERT_USER_MAIL_NOTIFY_ERROR");
+    kt::expectCatalogueError([&] { tqDelMailNotify(db, ann); }, u"IDS_DEL_MAIL_NOTIFY_ERROR");
+    kt::expectCatalogueError([&] { manager->getMailNotify(account, ann); }, u"IDS_GET_USER_MAIL_NOTIFY_ERROR");
 }
 
 }  // namespace
