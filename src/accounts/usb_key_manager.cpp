@@ -24,6 +24,29 @@ void deleteKeys(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, const tqorm::tqFi
     db->execute(del);
 }
 
+// Deletes the rows of the serial number but those of another account's
+// users (a row whose user is gone goes too) and gives the number of the
+// serial's rows left: those of another account. A failing statement raises
+// the mapping exception, the count "IDS_BIND_KEY_ERROR".
+int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, const String& sn) {
+    tqorm::tqTUsbKey keys;
+    tqorm::tqTUser user;
+    tqorm::tqSelect others;
+    others.addSource(user);
+    others.fields.push_back(&user.f_user_id);
+    others.condition = tqorm::tqRawExpr(user.f_account_id != String::toString(accountId));
+    const tqorm::tqRawExpr ofOthers(keys.f_user_id.getFullName() + String(u" in (") + others.toString(db->getType()) +
+                                    String(u")"));
+    tqorm::tqDelete del;
+    del.addSource(keys);
+    del.condition = tqorm::tqRawExpr(keys.f_sn == sn && !ofOthers);
+    db->execute(del);
+    tqorm::tqSelect left;
+    left.addSource(keys);
+    left.condition = tqorm::tqRawExpr(keys.f_sn == sn);
+    return tqCountRows(db, left, u"IDS_BIND_KEY_ERROR");
+}
+
 // The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".
 void findUserKey(tqorm::tqTUsbKey& key, int64_t userId) {
     key.f_user_id.setValue(userId);
@@ -49,11 +72,15 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
     }
     // A key belongs to one user and a user has one key: the two deletions
     // and the insert stand or fall together, so a failure never leaves the
-    // key bound twice or the user without the key it had.
+    // key bound twice or the user without the key it had. A key bound in
+    // another account stays there: the bind is refused, and the deletion
+    // itself leaves that account's row alone.
     try {
         tqorm::tqTransaction transaction(_database);
+        if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
+            throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+        }
         tqorm::tqTUsbKey keys;
-        deleteKeys(_database, keys, keys.f_sn, key.sn);
         deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
         row.f_user_id.setValue(userId);
         row.f_sn.setValue(key.sn);

@@ -11,11 +11,13 @@
 class tqUSBKeyMgrDBManager {
     TQ_MANAGER_FRAME(tqUSBKeyMgrDBManager);
 
-    // Binds `key` to the user: the key leaves any other user, the user's
-    // earlier key goes, then the key's row is stored - all or nothing. The
-    // user must exist in the account ("IDS_ACCOUNT_USER_NOT_EXITS"); a serial
-    // number, provider or PIN too long for its column, or a failing write,
-    // raises "IDS_BIND_KEY_ERROR" and changes nothing.
+    // Binds `key` to the user: the key leaves any other user of the account,
+    // the user's earlier key goes, then the key's row is stored - all or
+    // nothing. The user must exist in the account
+    // ("IDS_ACCOUNT_USER_NOT_EXITS"); a serial number bound to a user of
+    // another account, a serial number, provider or PIN too long for its
+    // column, or a failing write, raises "IDS_BIND_KEY_ERROR" and changes
+    // nothing.
     void addUsbKey(int64_t accountId, int64_t userId, const tqUsbKeyInfo& key);
 
     // The PIN of the user's key, as stored. The user must exist in the
