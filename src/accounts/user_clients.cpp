@@ -133,14 +133,16 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
     tqGetAuthedClientPairs(_database, userIds, clientTexts, pairs);
     const String oldNames = tqClearAuthenClients(_database, userIdList);
 
-    // The clients that leave the set lose their binding to these users.
+    // The account's clients that leave the set lose their binding to these
+    // users; another account's client is never written.
     tqorm::tqTClient client;
     tqorm::tqUpdate reset;
     reset.addSource(client);
     client.f_user_bind_id.setValue(int64_t{0});
     reset.fields.push_back(&client.f_user_bind_id);
-    const tqorm::tqRawExpr boundToUsers(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
-                                                : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
+    const tqorm::tqRawExpr users(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
+                                         : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
+    const tqorm::tqRawExpr boundToUsers(client.f_account_id == String::toString(accountId) && users);
 
     String description;
     if (clientIds.empty()) {

@@ -136,9 +136,10 @@ String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_
     if (userIdList.isEmpty()) return String::EMPTY;
     const std::vector<int64_t> strategyIds = tqParseEditIdList(strategyIdList);
     const String strategies = tqorm::tqFormatIdList(strategyIds);
-    requireOwnStrategies(_database, accountId, strategies);
 
     tqorm::tqTransaction transaction(_database);
+    // Tested in the write's transaction, before anything is written.
+    requireOwnStrategies(_database, accountId, strategies);
     const String userNames = tqGetUserNames(_database, userIdList);
     const String oldNames = tqClearAuthenTactics(_database, userIdList);
     String description;
