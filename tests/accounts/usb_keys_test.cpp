@@ -63,6 +63,17 @@ TEST_F(UsbKeys, BindMovesAndReplacesKeys) {
                              u"IDS_ACCOUNT_USER_NOT_EXITS");
 }
 
+TEST_F(UsbKeys, AKeyOfAnotherAccountIsRefused) {
+    const int64_t other = kt::addAccount("beta");
+    const int64_t eve = kt::addUser(other, "eve");
+    manager->addUsbKey(other, eve, key(u"SN-E", u"5555"));
+    manager->addUsbKey(account, ann, key(u"SN-1", u"1111"));
+    const Rows before = keys();
+    // Nor does ann lose the key she has.
+    kt::expectCatalogueError([&] { manager->addUsbKey(account, ann, key(u"SN-E", u"1")); }, u"IDS_BIND_KEY_ERROR");
+    EXPECT_EQ(keys(), before);
+}
+
 TEST_F(UsbKeys, FailedBindChangesNothing) {
     manager->addUsbKey(account, ann, key(u"SN-1", u"1111"));
     manager->addUsbKey(account, bob, key(u"SN-2", u"2222"));

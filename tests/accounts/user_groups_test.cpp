@@ -85,10 +85,39 @@ TEST_F(UserGroups, BadMovesChangeNothing) {
     EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_user_group"), groups);
 }
 
+TEST_F(UserGroups, AMoveIntoAnotherAccountsGroupChangesNothing) {
+    const int64_t ann = user("ann", def);
+    const int64_t bob = user("bob", def);
+    const int64_t night = manager->addGroup(account, u"night", u"", u"", Moves{});
+    const int64_t beta = kt::addAccount("beta");
+    const int64_t theirs =
+        kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(beta)}, {"f_group", "theirs"}});
+    const Rows users = usersByGroup();
+    const Rows groups = kt::query("SELECT * FROM t_user_group ORDER BY f_user_group_id");
+    // Refused with the first moves valid: the rename and those moves go too.
+    const Moves moves{{String::toString(night), String::toString(ann)},
+                      {String::toString(theirs), String::toString(bob)}};
+    kt::expectCatalogueError([&] { manager->editGroup(account, night, u"renamed", u"", u"", moves); },
+                             u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+    kt::expectCatalogueError([&] { manager->addGroup(account, u"dawn", u"", String::toString(ann), moves); },
+                             u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+    kt::expectCatalogueError(
+        [&] { manager->editUser(account, theirs, bob, u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, u""); },
+        u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+    EXPECT_EQ(usersByGroup(), users);
+    EXPECT_EQ(kt::query("SELECT * FROM t_user_group ORDER BY f_user_group_id"), groups);
+
+    // A pair that moves nobody, and a group id no group has, pass as before.
+    manager->editGroup(account, night, u"night", u"", u"",
+                       Moves{{String::toString(theirs), u""}, {String::toString(theirs + 100), String::toString(bob)}});
+    EXPECT_EQ(kt::scalar("SELECT f_user_group_id FROM t_user WHERE f_user_id = " + s(bob)), s(theirs + 100));
+}
+
 TEST_F(UserGroups, SwitchingAGroup) {
     const int64_t night = manager->addGroup(account, u"night", u"", u"", Moves{});
     for (const char* name : {"system", "admin", "audit", "ann"}) user(name, night);
     user("bob", def);
+    user("eve", night, kt::addAccount("beta"));  // another account's user carrying the group's id
     manager->changeUserGroup(account, night, false);
     EXPECT_EQ(kt::query("SELECT f_user FROM t_user WHERE f_enable = 0 ORDER BY f_user_id"), (Rows{{"audit"}, {"ann"}}));
     kt::expectCatalogueError([&] { manager->changeUserGroup(account + 1, night, false); },
