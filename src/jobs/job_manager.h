@@ -76,12 +76,16 @@ class tqJobDBManager {
     // Creates the job in group job.groupId with its data sources, filters,
     // option row, event plans (not for a CDP job), and its real-time job
     // (CDP) or tape job (tape); returns the new job id and sets job.rtJobId
-    // / job.tapeJobId (only when it succeeds). Raises before anything is
-    // written: "IDS_JOB_GROUP_NOT_EXITS" (the group is not one of that
-    // account and user), "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other
-    // than 0 not of the account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a
-    // cluster binding above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED"
-    // (a name or kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
+    // / job.tapeJobId (only when it succeeds). Only a CDP job owns a
+    // real-time job: for any other kind the record's rtJobId is neither
+    // stored (f_rt_job_id 0) nor used, and stays as it is. The group,
+    // strategy and binding are checked in the transaction that writes the
+    // job. Raises before anything is written: "IDS_JOB_GROUP_NOT_EXITS"
+    // (the group is not one of that account and user),
+    // "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not of the
+    // account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster binding
+    // above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED" (a name or
+    // kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
     // (the user has a job of that name in a group of the kind the name is
     // checked in: CDP groups for a CDP job, ordinary groups for every other
     // kind; deleted jobs count under their deletion names),
@@ -95,11 +99,13 @@ class tqJobDBManager {
     // not a CDP job cluster, connections, duplicates and remote sync; its
     // data sources, filters, option row and event plans are replaced. The
     // kind, real-time job and cluster binding are the stored ones, whatever
-    // the record says. A changed name (letter case counts) is checked as in
-    // addJob, the job itself excepted; the real-time job or tape job takes
-    // the new name. Raises before writing: "IDS_SPECIAL_JOB_NOT_EXIST",
-    // "IDS_JOB_GROUP_NOT_EXITS", "IDS_SAVE_JOB_INFO_FAILED" (a name too long),
-    // the name check's errors.
+    // the record says (a job that is not a CDP job has no real-time job,
+    // whatever its row holds). A changed name (letter case counts) is
+    // checked as in addJob, the job itself excepted; the real-time job or
+    // tape job takes the new name. The job and both groups are checked in
+    // the transaction that writes. Raises before writing:
+    // "IDS_SPECIAL_JOB_NOT_EXIST", "IDS_JOB_GROUP_NOT_EXITS",
+    // "IDS_SAVE_JOB_INFO_FAILED" (a name too long), the name check's errors.
     void editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job);
     // Replaces the filters and option row (by the stored kind) of job
     // job.jobId in group job.groupId of that account and user and sets its

@@ -162,7 +162,8 @@ String deletedName(const String& oldName, const tqorm::tqField& column) {
     return tqFitColumn(name, column);
 }
 
-// Sets the record's rtJobId back unless the operation got to its end.
+// Sets the record's rtJobId back to the host's value unless `done` says
+// the record keeps the one the operation set.
 struct RestoreRtJobId {
     tqJobInfo& job;
     int64_t saved;
@@ -178,15 +179,22 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     tqorm::tqTJob row(_database);
     tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
     tqRequireFits(job.jobType, row.f_job_type, u"IDS_SAVE_JOB_INFO_FAILED");
+
+    const bool cdp = isCdp(job.jobType);
+    const bool tape = isTape(job.jobType);
+    RestoreRtJobId restore{job, job.rtJobId};
+    // The group, strategy and binding are checked in the transaction that
+    // writes the job, so they are the account's when it is stored.
+    tqorm::tqTransaction transaction(_database);
     requireOwnGroup(_database, accountId, userId, job.groupId);
     requireOwnStrategy(_database, accountId, job.strategyId);
     requireOwnBinding(_database, accountId, job.clusterBindId);
     tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0);
 
-    const bool cdp = isCdp(job.jobType);
-    const bool tape = isTape(job.jobType);
-    RestoreRtJobId restore{job, job.rtJobId};
-    tqorm::tqTransaction transaction(_database);
+    // Only a CDP job owns a real-time job, the one made here; a job of any
+    // other kind has none, whatever the record names, so its data sources
+    // never reach the bodies of someone else's real-time job.
+    job.rtJobId = 0;
     if (cdp) {
         tqRTJobInfo rtJob;
         rtJob.accountId = accountId;
@@ -239,7 +247,9 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     if (!cdp) saveEventPlan(jobId, job, true);
     transaction.commit();
 
-    restore.done = true;
+    // The record takes the new real-time job's id; a job of another kind
+    // leaves the record's id as the host gave it.
+    restore.done = cdp;
     if (tape) job.tapeJobId = tapeJobId;
     return jobId;
 }
@@ -262,6 +272,8 @@ void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobI
 }
 
 void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job) {
+    // The job and both groups are checked in the transaction that writes.
+    tqorm::tqTransaction transaction(_database);
     hasJobExist(accountId, userId, job.jobId, groupId);
     tqorm::tqTJob row(_database);
     tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
@@ -269,17 +281,17 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
     row.f_job_id.setValue(job.jobId);
     row.get();
 
-    // What the job is comes from its row, not from the host's record.
+    // What the job is comes from its row, not from the host's record; only
+    // a CDP job has a real-time job to follow its data sources.
     tqJobInfo stored(job);
     stored.jobType = row.f_job_type.getValue().text;
-    stored.rtJobId = row.f_rt_job_id.getValue().int64Value;
-    stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
     const bool cdp = isCdp(stored.jobType);
+    stored.rtJobId = cdp ? row.f_rt_job_id.getValue().int64Value : 0;
+    stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
     if (!row.f_job_name.getValue().text.equals(job.name)) {
         tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId);
     }
 
-    tqorm::tqTransaction transaction(_database);
     tqSaveJobFilters(_database, job.jobId, stored, false);
     tqSaveJobDataSources(_database, job.jobId, stored, false);
     if (!cdp) saveEventPlan(job.jobId, stored, false);
@@ -309,6 +321,7 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
 }
 
 void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJobInfo& job) {
+    tqorm::tqTransaction transaction(_database);
     hasJobExist(accountId, userId, job.jobId, job.groupId);
     tqorm::tqTJob row(_database);
     row.f_job_id.setValue(job.jobId);
@@ -317,7 +330,6 @@ void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJo
     tqJobInfo stored(job);
     stored.jobType = row.f_job_type.getValue().text;
 
-    tqorm::tqTransaction transaction(_database);
     tqSaveJobFilters(_database, job.jobId, stored, false);
     row.f_compress.setValue(job.compress);
     row.f_encrypt.setValue(job.encrypt);
@@ -329,9 +341,9 @@ void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJo
 }
 
 void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job) {
+    tqorm::tqTransaction transaction(_database);
     hasJobExist(accountId, userId, job.jobId, job.groupId);
 
-    tqorm::tqTransaction transaction(_database);
     tqorm::tqTJob row(_database);
     row.f_job_id.setValue(job.jobId);
     row.get();
