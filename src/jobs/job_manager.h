@@ -201,14 +201,17 @@ class tqJobDBManager {
     cpp::lang::String getJobClusterName(int64_t jobId);
     // Appends one record per job client, by row id: mac and name as stored,
     // id the account's client of that machine code (a deleted one too; 0
-    // when there is none or the lookup fails), type 0. A failing select
-    // appends nothing and raises nothing.
+    // when there is none or the lookup fails), type 0. A job that is not
+    // one of the account's (its group is another account's, or there is no
+    // such job) has none: nothing is appended. A failing select appends
+    // nothing and raises nothing.
     void getJobClients(int64_t accountId, int64_t jobId, std::vector<tqClientInfo>& clients);
     // As getJobClients, with the client's type and its binding for user
     // `userId`: isBind 1 for a client whose type is not 2, and for a client
     // of type 2 only while the user holds it bound (t_user_client.f_bind 1;
     // a failing read counts as not bound). A job client unknown in the
-    // account has id 0, type 0 and isBind 1.
+    // account has id 0, type 0 and isBind 1. A job of another account
+    // appends nothing.
     void getJobClientsForAudit(int64_t accountId, int64_t userId, int64_t jobId,
                                std::vector<tqClientInfoForAudit>& clients);
 
@@ -317,12 +320,14 @@ class tqJobDBManager {
     // failing update "IDS_EDIT_STRATEGY_OPTION_FAILED" with it as cause; a
     // filter text too long "IDS_FILTER_VALUE_TOO_LONG".
     void editStrategyOption(int64_t accountId, tqStrategyInfo& strategy);
-    // Fills the record of strategy strategy.strategyId (any account's; the
-    // account is not looked at): options, group, name, kind, description;
-    // appends its filters and event plans and replaces its schedule plans.
-    // No such strategy raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" with the
-    // tqorm::tqORMException as cause; a failing filter or plan read raises
-    // its tqorm::tqORMException and leaves the record partly filled.
+    // Fills the record of the account's strategy strategy.strategyId:
+    // options, group, name, kind, description; appends its filters and
+    // event plans and replaces its schedule plans. No such strategy of the
+    // account (another account's included, which reads as an unknown id)
+    // raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" with the tqorm::tqORMException
+    // as cause ("no row" for a strategy not found) and leaves the record
+    // untouched; a failing filter or plan read raises its
+    // tqorm::tqORMException and leaves the record partly filled.
     void getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy);
 
     // Strategy plans.

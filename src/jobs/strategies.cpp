@@ -62,6 +62,31 @@ bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t stra
     return group.tryGet();
 }
 
+// Loads the whole row of the account's strategy `strategyId` into `row`, in
+// one select over the strategy and its group. No such strategy of the
+// account (one of another account included) raises the mapping layer's "no
+// row" (TQ_ERR_NO_ROW), as a get by the key alone does for an unknown id; a
+// failing select raises its tqorm::tqORMException.
+void loadAccountsStrategyRow(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId,
+                             tqorm::tqTStrategy& row) {
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select;
+    select.addSource(row);
+    select.addSource(group);
+    select.addFields(&row.fields);
+    select.condition = tqorm::tqRawExpr((row.f_strategy_id == String::toString(strategyId) &&
+                                         group.f_strategy_group_id == row.f_strategy_group_id) &&
+                                        group.f_account_id == String::toString(accountId));
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    if (rows.empty()) {
+        throw tqorm::tqORMException(
+            String::format(u"the account has no strategy %s", String::toString(strategyId)), tqorm::TQ_ERR_NO_ROW);
+    }
+    row.loadRecord(rows.front());
+}
+
 // loadAccountsStrategy where every failure, no such strategy included, is
 // the step's `key`.
 void getAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row,
@@ -177,11 +202,10 @@ void tqJobDBManager::editStrategyOption(int64_t accountId, tqStrategyInfo& strat
     transaction.commit();
 }
 
-void tqJobDBManager::getStrategyInfo(int64_t /*accountId*/, tqStrategyInfo& strategy) {
+void tqJobDBManager::getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy) {
     tqorm::tqTStrategy row(_database);
-    row.f_strategy_id.setValue(strategy.strategyId);
     try {
-        row.get();
+        loadAccountsStrategyRow(_database, accountId, strategy.strategyId, row);
     } catch (const tqorm::tqORMException& e) {
         throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST", e);
     }
