@@ -17,14 +17,8 @@
 
 using cpp::lang::String;
 
-namespace {
-
-// The machine codes of the listed clients that belong to the account of
-// job `jobId` (the account of its group), by client id. A client of
-// another account, an unknown one, or any client when the job has no row,
-// is missing from the answer. A failing select raises its
-// tqorm::tqORMException.
-std::map<int64_t, String> accountClientMacs(tqorm::tqDatabase* db, int64_t jobId, const std::set<int64_t>& ids) {
+std::map<int64_t, String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t jobId,
+                                                 const std::set<int64_t>& ids) {
     std::map<int64_t, String> macs;
     if (ids.empty()) return macs;
     tqorm::tqTClient client;
@@ -44,6 +38,8 @@ std::map<int64_t, String> accountClientMacs(tqorm::tqDatabase* db, int64_t jobId
     for (const tqorm::tqRecord& row : rows) macs[row.toInt64(0)] = row.toString(1);
     return macs;
 }
+
+namespace {
 
 // The body of a real-time job for one client machine, new as a data source
 // of a new or of an edited job.
@@ -81,7 +77,7 @@ void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo&
     // Every client is checked before anything is written.
     std::set<int64_t> ids;
     for (const tqDataSourceInfo& info : job.dataSources) ids.insert(info.clientId);
-    const std::map<int64_t, String> macs = accountClientMacs(db, jobId, ids);
+    const std::map<int64_t, String> macs = tqJobAccountClientMacs(db, jobId, ids);
     if (macs.size() != ids.size()) throw tqCatalogueError(u"IDS_FIND_CLIENT_ERROR");
 
     tqorm::tqTransaction transaction(db);

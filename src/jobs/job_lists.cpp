@@ -157,6 +157,13 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
 
     const String desktop = desktopSourceId();
     tqorm::tqTransaction transaction(_database);
+    // The client must be one of the account that owns the job: a data
+    // source on another account's machine is never added to a job.
+    if (tqJobAccountClientMacs(_database, jobId, {clientId}).empty()) {
+        throw tqorm::tqORMException(String::format(u"client %s is not one of the account of job %s",
+                                                   String::toString(clientId), String::toString(jobId)),
+                                    tqorm::TQ_ERR_NO_ROW);
+    }
     for (const String& path : list) {
         try {
             tqorm::tqTDataSource source(_database);

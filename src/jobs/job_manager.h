@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -179,7 +181,11 @@ class tqJobDBManager {
     // Adds each path of the "|"-separated text (empty pieces skipped) as a
     // desktop data source of job `jobId` on client `clientId`, unless it is
     // there already, and records the client as a job client; all or
-    // nothing. Job id 0 raises "IDS_CREATE_SHELL_JOB_FAILED"; a failing
+    // nothing. The job and the client must be of one account (the client
+    // one of the account of the job's group), checked in the transaction
+    // that writes: else, an unknown job or client included, the mapping
+    // layer's "no row" (TQ_ERR_NO_ROW) is raised before anything is
+    // written. Job id 0 raises "IDS_CREATE_SHELL_JOB_FAILED"; a failing
     // statement for a path raises "IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED"
     // (formatted with the path) with cause; the job client's own errors
     // pass on.
@@ -553,6 +559,14 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
 
 // Job data sources: what a job backs up, each on one client (t_data_source).
+
+// The machine codes of the listed clients that belong to the account of
+// job `jobId` (the account of its group), by client id, in one select. A
+// client of another account, an unknown one, or any client when the job
+// has no row, is missing from the answer; an empty list reads nothing. A
+// failing select raises its tqorm::tqORMException.
+std::map<int64_t, cpp::lang::String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t jobId,
+                                                            const std::set<int64_t>& ids);
 
 // Deletes every data source of the job. A failing delete raises its
 // tqorm::tqORMException.
