@@ -192,11 +192,12 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
     tqorm::tqTJobGroup group(_database);
     tqRequireFits(name, group.f_job_group, u"IDS_MODIFY_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_MODIFY_JOB_GROUP_ERROR");
+    // The group is checked in the transaction that writes it.
+    tqorm::tqTransaction transaction(_database);
     group.f_account_id.setValue(accountId);
     group.f_job_group_id.setValue(groupId);
     tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
     group.f_job_group.setValue(name);
     group.f_description.setValue(description);
     try {
@@ -209,6 +210,8 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
 }
 
 int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t groupId) {
+    // The group is checked in the transaction that deletes it.
+    tqorm::tqTransaction transaction(_database);
     tqorm::tqTJobGroup group(_database);
     group.f_account_id.setValue(accountId);
     group.f_user_id.setValue(userId);
@@ -218,7 +221,6 @@ int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t grou
     const int64_t defaultId = tqGetDefaultJobGroup(_database, accountId, userId,
                                                    static_cast<tqJobGroupType>(group.f_type.getValue().intValue));
 
-    tqorm::tqTransaction transaction(_database);
     try {
         tqorm::tqTJob job;
         tqorm::tqUpdate update;

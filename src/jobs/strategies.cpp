@@ -129,13 +129,14 @@ bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t str
 }
 
 void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
+    // The group is checked in the transaction that writes the strategy.
+    tqorm::tqTransaction transaction(_database);
     if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
         throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
     }
     if (tqIsStrategyNameUsed(_database, accountId, strategy)) throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
     requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
 
-    tqorm::tqTransaction transaction(_database);
     tqorm::tqTStrategy row(_database);
     row.f_strategy_group_id.setValue(strategy.groupId);
     row.f_media_svr_id.setValue(mediaSvrOf(strategy));
@@ -164,6 +165,9 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
 }
 
 void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
+    // The strategy and its new group are checked in the transaction that
+    // writes.
+    tqorm::tqTransaction transaction(_database);
     if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
         throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
     }
@@ -184,13 +188,14 @@ void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     } catch (const tqorm::tqORMException& e) {
         throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
     }
+    transaction.commit();
 }
 
 void tqJobDBManager::editStrategyOption(int64_t accountId, tqStrategyInfo& strategy) {
+    tqorm::tqTransaction transaction(_database);
     tqorm::tqTStrategy row(_database);
     getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
     row.f_compress.setValue(strategy.compress);
     row.f_max_connect.setValue(strategy.maxConnect);
     try {

@@ -162,11 +162,12 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
     tqorm::tqTStrategyGroup group(_database);
     tqRequireFits(name, group.f_strategy_group, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
+    // The group is checked in the transaction that writes it.
+    tqorm::tqTransaction transaction(_database);
     group.f_account_id.setValue(accountId);
     group.f_strategy_group_id.setValue(groupId);
     tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
     group.f_strategy_group.setValue(name);
     group.f_description.setValue(description);
     try {
@@ -179,6 +180,8 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
 }
 
 int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
+    // The group is checked in the transaction that deletes it.
+    tqorm::tqTransaction transaction(_database);
     const int64_t defaultId = tqGetDefaultStrategyGroup(_database, accountId);
     if (groupId == defaultId) throw tqCatalogueError(u"IDS_DEF_STRATEGY_GROUP_DEL_ERROR");
     tqorm::tqTStrategyGroup group(_database);
@@ -186,7 +189,6 @@ int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
     group.f_strategy_group_id.setValue(groupId);
     tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
     try {
         tqorm::tqTStrategy strategy;
         tqorm::tqUpdate update;

@@ -150,8 +150,11 @@ void tqJobDBManager::editStrategyPlan(int64_t accountId, const tqStrategyInfo& s
 }
 
 void tqJobDBManager::delStrategyPlan(int64_t accountId, int64_t strategyId) {
+    // The strategy is checked in the transaction that deletes its plans.
+    tqorm::tqTransaction transaction(_database);
     if (!tqIsStrategyInAccount(_database, accountId, strategyId)) {
         throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
     }
     tqDeleteStrategyPlans(_database, strategyId);
+    transaction.commit();
 }
