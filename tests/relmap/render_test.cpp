@@ -118,6 +118,17 @@ TEST(Render, Statements) {
              return mysql(s);
          },
          "SELECT * FROM `rm_item` WHERE True ORDER BY `rm_item`.`qty` ASC, `rm_item`.`id` DESC LIMIT 3"},
+        {"a locking read ends with FOR UPDATE, after the limit",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields.push_back(&item.id);
+             s.condition = tqRawExpr(item.id == u"7");
+             s.limit = 1;
+             s.forUpdate = true;
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`id` = 7 LIMIT 1 FOR UPDATE"},
         {"insert: unset members give DEFAULT, a NULL member NULL",
          [&] {
              tqInsert s;
@@ -233,6 +244,7 @@ TEST(Render, RawExpressionKeepsTheTextOfItsMoment) {
 TEST(Render, NewSelectIsEmpty) {
     const tqSelect s;
     EXPECT_FALSE(s.countOnly);
+    EXPECT_FALSE(s.forUpdate);
     EXPECT_EQ(0, s.limit);
     EXPECT_EQ(0, s.offset);
     EXPECT_TRUE(s.orderBy.empty());

@@ -86,7 +86,10 @@ String tqSelect::toString(const String& databaseType) const {
     // The condition is a tqRawExpr member, so its SQL is its text.
     sql += u" WHERE ";
     sql += condition.text.str();
-    if (countOnly) return String(std::move(sql));
+    if (countOnly) {
+        if (forUpdate) sql += u" FOR UPDATE";
+        return String(std::move(sql));
+    }
 
     if (!orderBy.empty()) {
         sql += u" ORDER BY ";
@@ -109,6 +112,7 @@ String tqSelect::toString(const String& databaseType) const {
         sql += u" OFFSET ";
         sql += String::toString(offset).str();
     }
+    if (forUpdate) sql += u" FOR UPDATE";
     return String(std::move(sql));
 }
 

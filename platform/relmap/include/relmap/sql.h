@@ -40,14 +40,22 @@ protected:
     cpp::lang::String renderWhere() const;
 };
 
-// SELECT fields FROM sources WHERE condition [ORDER BY ...] [LIMIT n [OFFSET m]].
-// No field selects every column. With countOnly the statement yields one
-// row, the number of matching rows (limit, offset and order do not apply).
+// SELECT fields FROM sources WHERE condition [ORDER BY ...] [LIMIT n [OFFSET m]]
+// [FOR UPDATE]. No field selects every column. With countOnly the statement
+// yields one row, the number of matching rows (limit, offset and order do
+// not apply).
 class tqSelect : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
 
     bool countOnly = false;
+    // FOR UPDATE, inside a tqTransaction: the rows read stay locked for
+    // writing until the transaction ends, and a read that waited for a row
+    // another transaction held sees what that one committed. Name the rows
+    // by their key: a range over another column locks the gaps between
+    // index entries too, and gap locks are what makes writers of
+    // neighbouring rows deadlock.
+    bool forUpdate = false;
     int64_t limit = 0;   // 0: no limit
     int64_t offset = 0;
     // Sort columns, first entry first: true ascending, false descending.
