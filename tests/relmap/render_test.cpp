@@ -129,6 +129,28 @@ TEST(Render, Statements) {
              return mysql(s);
          },
          "SELECT `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`id` = 7 LIMIT 1 FOR UPDATE"},
+        {"a select by key names the primary key as its index",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields.push_back(&item.name);
+             s.condition = tqRawExpr(tqIn(item.id, u"3,5") && item.qty == u"1");
+             s.byKey = true;
+             s.forUpdate = true;
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`name` FROM `rm_item` FORCE INDEX (PRIMARY) WHERE (`rm_item`.`id` in (3,5)) and "
+         "(`rm_item`.`qty` = 1) FOR UPDATE"},
+        {"an update by key",
+         [&] {
+             tqUpdate s;
+             s.addSource(row);
+             s.fields.push_back(&row.qty);
+             s.condition = tqRawExpr(tqIn(item.id, u"3,5"));
+             s.byKey = true;
+             return mysql(s);
+         },
+         "UPDATE `rm_item` FORCE INDEX (PRIMARY) SET `rm_item`.`qty` = 5 WHERE `rm_item`.`id` in (3,5)"},
         {"insert: unset members give DEFAULT, a NULL member NULL",
          [&] {
              tqInsert s;
@@ -245,6 +267,7 @@ TEST(Render, NewSelectIsEmpty) {
     const tqSelect s;
     EXPECT_FALSE(s.countOnly);
     EXPECT_FALSE(s.forUpdate);
+    EXPECT_FALSE(s.byKey);
     EXPECT_EQ(0, s.limit);
     EXPECT_EQ(0, s.offset);
     EXPECT_TRUE(s.orderBy.empty());
@@ -303,6 +326,15 @@ TEST(Render, RefusesWhatHasNoSqlForm) {
              tqInsert s;
              s.addSource(item);
              s.addSource(pair);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"select by key over two sources",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.byKey = true;
              mysql(s);
          },
          TQ_ERR_USAGE},

@@ -37,6 +37,16 @@ void appendSources(std::u16string& out, const std::vector<String>& sources) {
     }
 }
 
+// The hint that makes the server find a statement's rows through the primary
+// key alone; raises unless there is exactly one source.
+void appendKeyHint(std::u16string& out, const std::vector<String>& sources) {
+    if (sources.size() != 1) {
+        throw tqORMException(String(u"a statement that finds its rows by key takes exactly one source"),
+                             TQ_ERR_USAGE);
+    }
+    out += u" FORCE INDEX (PRIMARY)";
+}
+
 }  // namespace
 
 String tqSQL::toString(const String&) const {
@@ -83,6 +93,7 @@ String tqSelect::toString(const String& databaseType) const {
     }
     sql += u" FROM ";
     appendSources(sql, sources);
+    if (byKey) appendKeyHint(sql, sources);
     // The condition is a tqRawExpr member, so its SQL is its text.
     sql += u" WHERE ";
     sql += condition.text.str();
@@ -153,8 +164,10 @@ String tqUpdate::toString(const String& databaseType) const {
         if (inc.clampAtZero) sum = String(u"GREATEST(0, ") + sum + String(u")");
         assignments.push_back(name + String(u" = ") + sum);
     }
-    return String(u"UPDATE ") + renderSources() + String(u" SET ") + joined(assignments) +
-           renderWhere();
+    std::u16string target;
+    appendSources(target, sources);
+    if (byKey) appendKeyHint(target, sources);
+    return String(u"UPDATE ") + String(std::move(target)) + String(u" SET ") + joined(assignments) + renderWhere();
 }
 
 String tqDelete::toString(const String& databaseType) const {
