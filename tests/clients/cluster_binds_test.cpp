@@ -3,10 +3,12 @@
 // or client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "bind_fixture.h"
+#include "kelvo_test/concurrent.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 
@@ -157,6 +159,62 @@ TEST_F(ClusterBinds, EditIsAllOrNothing) {
                                  u"IDS_EDIT_CLIENT_BIND_ERROR");
     }
     EXPECT_EQ(members(bind), str(a1));
+}
+
+// Edits of different bindings of one account from many threads at once
+// (their clients interleaved in every index) neither fail nor disturb each
+// other: each binding ends with the members of its last edit.
+TEST_F(ClusterBinds, ConcurrentEditsOfDifferentBindings) {
+    constexpr int kThreads = 16;
+    constexpr int kCalls = 50;
+    constexpr int kClients = 4;
+    std::vector<int64_t> bindIds;
+    std::vector<std::vector<int64_t>> clients(kThreads);
+    for (int t = 0; t < kThreads; ++t) bindIds.push_back(addBindRow(alpha, "bind " + str(t)));
+    for (int k = 0; k < kClients; ++k) {
+        for (int t = 0; t < kThreads; ++t) {
+            const std::string name = str(t) + "-" + str(k);
+            clients[t].push_back(kt::addClient(alpha, "MC-" + name, name));
+        }
+    }
+    // The member lists of a thread's edits, by the clients' places in its list.
+    const std::vector<std::vector<int>> lists = {{0, 1}, {2, 3}, {0, 2, 3}, {}};
+    auto listOf = [&](int t, int i) {
+        std::string out;
+        for (int k : lists[(t + i) % lists.size()]) out += (out.empty() ? "" : ",") + str(clients[t][k]);
+        return out;
+    };
+
+    const std::vector<std::string> failures = kt::runConcurrently(kThreads, kCalls, [&](int t, int i) {
+        binds->editBind(alpha, bindIds[t], String::fromUtf8("bind " + str(t)), String::fromUtf8("call " + str(i)),
+                        String::fromUtf8(listOf(t, i)));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+
+    std::size_t bound = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + str(t));
+        EXPECT_EQ(members(bindIds[t]), listOf(t, kCalls - 1));
+        EXPECT_EQ(bindRow(bindIds[t]), str(alpha) + "|bind " + str(t) + "|call " + str(kCalls - 1) + "|1");
+        bound += lists[(t + kCalls - 1) % lists.size()].size();
+    }
+    EXPECT_EQ(count("t_client WHERE f_cluster_bind_id <> 0"), std::to_string(bound));  // no client elsewhere
+}
+
+// Edits of one binding at once run one after the other: it ends with the
+// members of exactly one of them, never a mix.
+TEST_F(ClusterBinds, ConcurrentEditsOfOneBindingLeaveOneEditsMembers) {
+    const int64_t bind = addBindRow(alpha, "shared");
+    const int64_t a4 = kt::addClient(alpha, "MC-A4", "a4");
+    const std::vector<std::string> lists = {ids({a1, a2}), ids({a3, a4}), ids({a2, a3}), ids({a4})};
+    const std::vector<std::string> failures = kt::runConcurrently(8, 20, [&](int t, int i) {
+        binds->editBind(alpha, bind, u"shared", u"", String::fromUtf8(lists[(t + i) % lists.size()]));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+    const std::string found = members(bind);
+    EXPECT_NE(std::find(lists.begin(), lists.end(), found), lists.end()) << found;
+    const auto memberCount = std::count(found.begin(), found.end(), ',') + 1;
+    EXPECT_EQ(count("t_client WHERE f_cluster_bind_id <> 0"), std::to_string(memberCount));  // none elsewhere
 }
 
 TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {
