@@ -6,6 +6,7 @@
 
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
@@ -182,15 +183,15 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
     const int64_t storedCapacity = media.f_disk_size.getValue().int64Value;
     const int64_t lastWall = localWallTicks(lastReport);
     try {
-        tqorm::tqTransaction transaction(_database);
-        for (int64_t day = 1; day < days; ++day) {
-            insertMediaDayRow(_database, name, storedUsed, storedCapacity,
-                              fromLocalWall(lastWall + day * Date::ticksPerDay));
-        }
-        insertMediaDayRow(_database, name, used, capacity, time);
-        transaction.commit();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED");
+        tqRunTransaction(_database, [&] {
+            for (int64_t day = 1; day < days; ++day) {
+                insertMediaDayRow(_database, name, storedUsed, storedCapacity,
+                                  fromLocalWall(lastWall + day * Date::ticksPerDay));
+            }
+            insertMediaDayRow(_database, name, used, capacity, time);
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", e);
     }
 }
 

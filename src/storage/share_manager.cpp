@@ -6,6 +6,7 @@
 
 #include "core/row_reads.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/device_tables.h"
 #include "schema/share_tables.h"
@@ -115,10 +116,10 @@ void deleteGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const 
 // Removes the grants of both lists, group grants first; runs inside the
 // caller's transaction when there is one.
 void removeGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
-    tqorm::tqTransaction tx(db);
-    deleteGrants<tqorm::tqTGroupShareList>(db, devId, match, value);
-    deleteGrants<tqorm::tqTUserShareList>(db, devId, match, value);
-    tx.commit();
+    tqRunTransaction(db, [&] {
+        deleteGrants<tqorm::tqTGroupShareList>(db, devId, match, value);
+        deleteGrants<tqorm::tqTUserShareList>(db, devId, match, value);
+    });
 }
 
 // --- Reads ---
@@ -176,17 +177,17 @@ bool listsShareName(const std::vector<tqShareInfo>& shares, const String& shareN
 
 void tqShareDBManager::editShareDir(const cpp::lang::String& machineCode, const cpp::lang::String& shareName,
                                     const cpp::lang::String& sharePath, const std::vector<tqShareItem>& grants) {
-    tqorm::tqTransaction tx(_database);
-    const int64_t devId = getDevIdByMachineCode(_database, machineCode);
-    removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
-    for (const tqShareItem& item : grants) {
-        if (item.isGroup) {
-            addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
-        } else {
-            addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+    tqRunTransaction(_database, [&] {
+        const int64_t devId = getDevIdByMachineCode(_database, machineCode);
+        removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
+        for (const tqShareItem& item : grants) {
+            if (item.isGroup) {
+                addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+            } else {
+                addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+            }
         }
-    }
-    tx.commit();
+    });
 }
 
 void tqShareDBManager::delShareByName(const cpp::lang::String& machineCode, const cpp::lang::String& shareName) {

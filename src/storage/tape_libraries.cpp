@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
@@ -103,25 +104,25 @@ void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
     for (const tqTapeDriverInfo& drive : lib.drives) newDriveNumbers(drive);
     for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeLibraryInfo row(_database);
-    row.f_lib_product_id.setValue(lib.productId);
-    // A second library under one product id would share the drives and slots
-    // of the first, and deleting either would delete those of both.
-    if (row.tryFind()) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
-    row.f_lib_dev_name.setValue(lib.devName);
-    row.f_lib_vendor.setValue(lib.vendor);
-    row.f_lib_changer.setValue(lib.changer);
-    row.f_lib_dev_ip.setValue(lib.devIp);
-    row.f_lib_type.setValue(lib.type);
-    row.f_lib_drive_no.setValue(lib.driveCount);
-    row.f_lib_slot_no.setValue(lib.slotCount);
-    row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
-    row.f_lib_vtl.setValue(storedFlag(lib.vtl));
-    row.insert();
-    for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
-    for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeLibraryInfo row(_database);
+        row.f_lib_product_id.setValue(lib.productId);
+        // A second library under one product id would share the drives and slots
+        // of the first, and deleting either would delete those of both.
+        if (row.tryFind()) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+        row.f_lib_dev_name.setValue(lib.devName);
+        row.f_lib_vendor.setValue(lib.vendor);
+        row.f_lib_changer.setValue(lib.changer);
+        row.f_lib_dev_ip.setValue(lib.devIp);
+        row.f_lib_type.setValue(lib.type);
+        row.f_lib_drive_no.setValue(lib.driveCount);
+        row.f_lib_slot_no.setValue(lib.slotCount);
+        row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
+        row.f_lib_vtl.setValue(storedFlag(lib.vtl));
+        row.insert();
+        for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
+        for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
+    });
 }
 
 void tqTapeDBManager::updateTapeLibrary(const tqTapeLibInfo& lib) {
@@ -131,35 +132,35 @@ void tqTapeDBManager::updateTapeLibrary(const tqTapeLibInfo& lib) {
     }
     for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeLibraryInfo row(_database);
-    row.f_lib_product_id.setValue(lib.productId);
-    row.get();
-    row.f_lib_vtl.setValue(storedFlag(lib.vtl));
-    row.f_lib_dev_ip.setValue(lib.devIp);
-    row.f_lib_dev_name.setValue(lib.devName);
-    row.f_lib_changer.setValue(lib.changer);
-    row.f_lib_product_id.setValue(lib.productId);
-    row.f_lib_type.setValue(lib.type);
-    row.f_lib_vendor.setValue(lib.vendor);
-    row.f_lib_drive_no.setValue(lib.driveCount);
-    row.f_lib_slot_no.setValue(lib.slotCount);
-    row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
-    row.update();
-    for (const tqTapeDriverInfo& drive : lib.drives) updateTapeDrive(drive);
-    for (const tqSlotInfo& slot : lib.slots) updataTapeSlot(slot);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeLibraryInfo row(_database);
+        row.f_lib_product_id.setValue(lib.productId);
+        row.get();
+        row.f_lib_vtl.setValue(storedFlag(lib.vtl));
+        row.f_lib_dev_ip.setValue(lib.devIp);
+        row.f_lib_dev_name.setValue(lib.devName);
+        row.f_lib_changer.setValue(lib.changer);
+        row.f_lib_product_id.setValue(lib.productId);
+        row.f_lib_type.setValue(lib.type);
+        row.f_lib_vendor.setValue(lib.vendor);
+        row.f_lib_drive_no.setValue(lib.driveCount);
+        row.f_lib_slot_no.setValue(lib.slotCount);
+        row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
+        row.update();
+        for (const tqTapeDriverInfo& drive : lib.drives) updateTapeDrive(drive);
+        for (const tqSlotInfo& slot : lib.slots) updataTapeSlot(slot);
+    });
 }
 
 void tqTapeDBManager::delTapeLibrary(const String& productId) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeLibraryInfo row(_database);
-    row.f_lib_product_id.setValue(productId);
-    row.get();
-    row.del();
-    delTapeDrives(productId);
-    delTapeSlots(productId);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeLibraryInfo row(_database);
+        row.f_lib_product_id.setValue(productId);
+        row.get();
+        row.del();
+        delTapeDrives(productId);
+        delTapeSlots(productId);
+    });
 }
 
 void tqTapeDBManager::getTapeLibraryList(std::vector<tqTapeLibInfo>& libs) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
 #include "schema/tape_job_tables.h"
@@ -128,59 +129,59 @@ void tqTapeDBManager::delTape(const String& guid) {
 void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeSet row(_database);
-    row.f_set_name.setValue(set.name);
-    if (row.tryFind()) throw cpp::lang::Exception(kSetNameTaken);
-    row.f_set_prefix.setValue(set.prefix);
-    row.f_lib_product_id.setValue(set.libProductId);
-    row.f_set_create_time.setValue(set.createTime);
-    row.f_set_modify_time.setValue(set.modifyTime);
-    row.f_set_appe_limit.setValue(set.appendLimit);
-    row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
-    row.f_client_ip.setValue(set.clientIp);
-    row.f_set_block_size.setValue(kNewSetBlockSize);
-    row.insert();
-    for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeSet row(_database);
+        row.f_set_name.setValue(set.name);
+        if (row.tryFind()) throw cpp::lang::Exception(kSetNameTaken);
+        row.f_set_prefix.setValue(set.prefix);
+        row.f_lib_product_id.setValue(set.libProductId);
+        row.f_set_create_time.setValue(set.createTime);
+        row.f_set_modify_time.setValue(set.modifyTime);
+        row.f_set_appe_limit.setValue(set.appendLimit);
+        row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
+        row.f_client_ip.setValue(set.clientIp);
+        row.f_set_block_size.setValue(kNewSetBlockSize);
+        row.insert();
+        for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+    });
 }
 
 void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeSet row(_database);
-    row.f_set_id.setValue(set.id);
-    row.get();
-    const String storedName = row.f_set_name.getValue().text;
-    // Slots belong to a set by name: two sets of one name would share them,
-    // and releasing either would empty both. A set that keeps its name is
-    // not checked.
-    if (set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id)) {
-        throw cpp::lang::Exception(kSetNameTaken);
-    }
-    releaseSlots(_database, storedName);
-    row.f_set_name.setValue(set.name);
-    row.f_set_prefix.setValue(set.prefix);
-    row.f_lib_product_id.setValue(set.libProductId);
-    row.f_set_create_time.setValue(set.createTime);
-    row.f_set_modify_time.setValue(set.modifyTime);
-    row.f_set_appe_limit.setValue(set.appendLimit);
-    row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
-    row.f_set_block_size.setValue(kUpdatedSetBlockSize);
-    row.update();
-    for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeSet row(_database);
+        row.f_set_id.setValue(set.id);
+        row.get();
+        const String storedName = row.f_set_name.getValue().text;
+        // Slots belong to a set by name: two sets of one name would share them,
+        // and releasing either would empty both. A set that keeps its name is
+        // not checked.
+        if (set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id)) {
+            throw cpp::lang::Exception(kSetNameTaken);
+        }
+        releaseSlots(_database, storedName);
+        row.f_set_name.setValue(set.name);
+        row.f_set_prefix.setValue(set.prefix);
+        row.f_lib_product_id.setValue(set.libProductId);
+        row.f_set_create_time.setValue(set.createTime);
+        row.f_set_modify_time.setValue(set.modifyTime);
+        row.f_set_appe_limit.setValue(set.appendLimit);
+        row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
+        row.f_set_block_size.setValue(kUpdatedSetBlockSize);
+        row.update();
+        for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+    });
 }
 
 void tqTapeDBManager::delTapeSet(const int64_t& setId) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeSet row(_database);
-    row.f_set_id.setValue(setId);
-    row.get();
-    releaseSlots(_database, row.f_set_name.getValue().text);
-    row.del();
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeSet row(_database);
+        row.f_set_id.setValue(setId);
+        row.get();
+        releaseSlots(_database, row.f_set_name.getValue().text);
+        row.del();
+    });
 }
 
 tqTapeSetInfo tqTapeDBManager::getTapeSetInfo(const int64_t& setId) {
