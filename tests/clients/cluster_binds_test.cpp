@@ -161,6 +161,50 @@ TEST_F(ClusterBinds, EditIsAllOrNothing) {
     EXPECT_EQ(members(bind), str(a1));
 }
 
+// A lock conflict that outlasts the runs again: the step's key with the
+// server's error as its cause, nothing written. Another connection holds a
+// new member's row; the library's session gives up on a lock at once.
+TEST_F(ClusterBinds, ALastingLockConflictEndsInTheStepsKeyWithTheServersCause) {
+    if (kt::scalar("SELECT @@global.wsrep_on") == "1") GTEST_SKIP() << "row locks are per node on a cluster";
+    const int64_t bind = addBindRow(alpha, "old");
+    putInBind(a1, bind);
+    struct Held {
+        tqorm::tqDatabase* db;
+        int64_t client;
+        bool held = true;
+        Held(tqorm::tqDatabase* d, int64_t c) : db(d), client(c) {
+            kt::exec("START TRANSACTION");
+            kt::exec("UPDATE t_client SET f_status = 9 WHERE f_client_id = " + str(client));
+            db->execute(u"SET SESSION innodb_lock_wait_timeout = 0", nullptr);
+        }
+        void release() {
+            if (held) kt::exec("ROLLBACK");
+            held = false;
+        }
+        ~Held() {
+            release();
+            db->execute(u"SET SESSION innodb_lock_wait_timeout = DEFAULT", nullptr);
+        }
+    } held(db, a2);
+
+    try {
+        binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2})));
+        ADD_FAILURE() << "no exception";
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(u"IDS_UPDATE_CLIENT_BIND_ERROR").toUtf8());
+        const auto* cause = dynamic_cast<const tqorm::tqORMException*>(e.getCause());
+        ASSERT_NE(cause, nullptr) << e.toString().toUtf8();
+        EXPECT_EQ(cause->getErrorId(), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT);
+    }
+    held.release();
+    EXPECT_EQ(bindRow(bind), str(alpha) + "|old|NULL|1");
+    EXPECT_EQ(members(bind), str(a1));
+
+    binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2})));
+    EXPECT_EQ(bindRow(bind), str(alpha) + "|new|d|1");
+    EXPECT_EQ(members(bind), str(a2));
+}
+
 // Edits of different bindings of one account from many threads at once
 // (their clients interleaved in every index) neither fail nor disturb each
 // other: each binding ends with the members of its last edit.
