@@ -5,7 +5,6 @@
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
 #include "core/helpers.h"
-#include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -18,34 +17,6 @@ using cpp::lang::String;
 
 namespace {
 const int32_t kBoundType = 2;  // clients of this type need a bound row
-
-// The login names of the users of `userIdList` (a canonical id list), as
-// tqGetUserNames gives them, read with the users' rows locked until the
-// transaction ends: edits of one user's grants then run one after the
-// other, each reading what the one before committed. The rows are named by
-// key, so nothing beside them is locked. A failing select raises
-// "IDS_GET_USER_NAME_ERROR".
-String lockUserNames(tqorm::tqDatabase* db, const String& userIdList) {
-    tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields.push_back(&user.f_user);
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, userIdList));
-    select.byKey = true;
-    select.forUpdate = true;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_USER_NAME_ERROR");
-    }
-    String names;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) names += String(u", ");
-        names += rows[i].toString(0);
-    }
-    return names;
-}
 
 // Takes the binding to the users of `userIdList` from their clients that
 // `keep` (a canonical client id list) does not name; every one for an
@@ -133,32 +104,12 @@ String tqGetAuthenClientIds(tqorm::tqDatabase* db, const String& userIdList) {
 
 String tqClearAuthenClients(tqorm::tqDatabase* db, const String& userIdList) {
     if (userIdList.isEmpty()) return String();
-    const String readKey = u"IDS_GET_AUTHEN_CLIENTS_ERROR";
-    const String users = tqIdListText(userIdList, readKey);
-    // The rows are read first and deleted by key, so only they are locked:
-    // a delete over the users' range would lock the index gaps beside it
-    // too, where the inserts of other users' edits go, and the two would
-    // deadlock.
+    // Deleted by key: only these rows are locked.
     tqorm::tqTUserClient link;
-    tqorm::tqSelect select;
-    select.addSource(link);
-    select.fields = {&link.f_user_client_id, &link.f_client_id};
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(link.f_user_id, users));
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(readKey);
-    }
-    String keys;
-    String clients;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const String separator = i > 0 ? String(u",") : String();
-        keys += separator + rows[i].toString(0);
-        clients += separator + rows[i].toString(1);
-    }
-    const String oldNames = tqGetClientNames(db, clients);
-    tqDeleteWhereIn(db, link.f_user_client_id, keys, u"IDS_CLEAR_AUTHEN_CLIENTS_ERROR");
+    const tqOwnedRows rows = tqReadOwnedRows(db, link.f_user_client_id, link.f_user_id, link.f_client_id, userIdList,
+                                             u"IDS_GET_AUTHEN_CLIENTS_ERROR");
+    const String oldNames = tqGetClientNames(db, rows.values);
+    tqDeleteWhereIn(db, link.f_user_client_id, rows.keys, u"IDS_CLEAR_AUTHEN_CLIENTS_ERROR");
     return oldNames;
 }
 
@@ -210,7 +161,7 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
 
     // All or nothing: a failure anywhere below leaves the old grants.
     return tqRunTransaction(_database, [&] {
-        const String userNames = lockUserNames(_database, userIdList);
+        const String userNames = tqLockUserNames(_database, userIdList);
         std::vector<tqUserClientPair> pairs;
         tqGetAuthedClientPairs(_database, userIds, clientTexts, pairs);
         const String oldNames = tqClearAuthenClients(_database, userIdList);

@@ -32,9 +32,12 @@ String tqGetAuthenStrategyIds(tqorm::tqDatabase* db, const String& userIdList) {
 
 String tqClearAuthenTactics(tqorm::tqDatabase* db, const String& userIdList) {
     if (userIdList.isEmpty()) return String();
-    const String oldNames = tqGetStrategyNames(db, tqGetAuthenStrategyIds(db, userIdList));
+    // Deleted by key: only these rows are locked.
     tqorm::tqTUserStrategy grant;
-    tqDeleteWhereIn(db, grant.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_TATICS_ERROR");
+    const tqOwnedRows rows = tqReadOwnedRows(db, grant.f_user_strategy_id, grant.f_user_id, grant.f_strategy_id,
+                                             userIdList, u"IDS_GET_AUTHEN_STRATEGY_ERROR");
+    const String oldNames = tqGetStrategyNames(db, rows.values);
+    tqDeleteWhereIn(db, grant.f_user_strategy_id, rows.keys, u"IDS_CLEAR_AUTHEN_TATICS_ERROR");
     return oldNames;
 }
 
@@ -140,7 +143,7 @@ String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_
     requireOwnStrategies(_database, accountId, strategies);
 
     return tqRunTransaction(_database, [&] {
-        const String userNames = tqGetUserNames(_database, userIdList);
+        const String userNames = tqLockUserNames(_database, userIdList);
         const String oldNames = tqClearAuthenTactics(_database, userIdList);
         String description;
         if (strategyIds.empty()) {
