@@ -14,10 +14,6 @@ namespace tqorm {
 class tqDatabase;
 }
 
-// How often an operation whose transaction lost a lock conflict is run
-// again before its error is raised.
-constexpr int kTransactionRetries = 4;
-
 // Runs `body` as one transaction on `db` and returns what body returns:
 // begins a tqorm::tqTransaction, runs body, commits. An exception out of
 // body or out of the commit rolls everything back (inside a caller's
@@ -29,9 +25,10 @@ constexpr int kTransactionRetries = 4;
 // that error through, mapped it to a catalogue error or swallowed it — and
 // this call began the transaction (the thread was in none), nothing was
 // written: it is rolled back and body runs again from its start, up to
-// kTransactionRetries times, after a short pause. body must therefore be
-// safe to run again: it writes its outputs (a caller's record, a vector)
-// only where a second run writes them the same way, never appending twice.
+// kelvo::core::kTransactionRetries times, after a short pause. body must
+// therefore be safe to run again: it writes its outputs (a caller's record,
+// a vector) only where a second run writes them the same way, never
+// appending twice.
 //
 // When the conflict persists past the bound, or this call joined a caller's
 // transaction (whose own runner, if any, runs the whole again), the error
@@ -51,6 +48,10 @@ cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& ke
 
 namespace kelvo {
 namespace core {
+// How often an operation whose transaction lost a lock conflict is run
+// again before its error is raised.
+constexpr int kTransactionRetries = 4;
+
 // The runner behind tqRunTransaction, for a body without a result.
 void runTransaction(tqorm::tqDatabase* db, const std::function<void()>& body);
 }  // namespace core

@@ -166,7 +166,7 @@ TEST_F(RunTransaction, AfterTheBoundTheErrorCarriesTheServersError) {
             EXPECT_EQ(tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT, cause->getErrorId());
             EXPECT_NE(std::string::npos, cause->getMessage().toUtf8().find("Lock wait timeout")) << e.what();
         }
-        EXPECT_EQ(kTransactionRetries + 1, runs);
+        EXPECT_EQ(kelvo::core::kTransactionRetries + 1, runs);
     }
     release();
     EXPECT_EQ((Rows{{"1", "start"}, {"2", "start"}}), state());

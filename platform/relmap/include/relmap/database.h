@@ -74,8 +74,8 @@ class tqConnectionPool;
 // Every failure raises tqORMException: the server's message and error
 // number, or the layer's own id (relmap/exception.h). A statement that lost
 // its connection raises too (the connection is closed, never reused); the
-// next statement connects anew. A statement is never sent twice, but for
-// the one case below: a pooled connection idle for more than
+// next statement connects anew. A statement is never sent twice but after
+// a lost lock conflict (below): a pooled connection idle for more than
 // kIdleCheckMillis is checked with one round trip before it is used, so the
 // first statement after a server restart runs on a fresh connection instead
 // of failing.
