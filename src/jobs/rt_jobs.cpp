@@ -68,6 +68,7 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
 int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) {
     tqorm::tqTRtJob row(_database);
     tqRequireFits(job.type, row.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
+    tqRequireRTBodysFit(job);
     tqorm::tqTransaction transaction(_database);
     try {
         int64_t id = 0;
