@@ -114,10 +114,13 @@ void tqClientDBManager::updateLastBakTime(int64_t accountId, const String& machi
     tqorm::tqTClient client(_database);
     client.f_machine_code.setValue(machineCode);
     client.f_account_id.setValue(accountId);
+    // The account's client is looked for in the transaction of its update.
+    tqorm::tqTransaction transaction(_database);
     // An unknown client is no error; a failing read is.
     if (!client.tryFind()) return;
     client.f_last_bak.setValue(time);
     client.update();
+    transaction.commit();
 }
 
 void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_t priority, int32_t agentKinds,
@@ -128,11 +131,15 @@ void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
     try {
+        // Only a client of the account is written: it is read in the
+        // transaction of its update.
+        tqorm::tqTransaction transaction(_database);
         client.get();
         client.f_priority.setValue(priority);
         client.f_agent_kinds.setValue(agentKinds);
         client.f_client_name.setValue(name);
         client.update();
+        transaction.commit();
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(key);
     }
