@@ -144,12 +144,12 @@ choose_ports() {
     tmp=$(mktemp "$dir/ports.XXXXXX")
     for n in "${NODES[@]}"; do
         for kind in PORT GROUP IST SST; do
-            port=$(free_port "$taken") || die "no free port found in 20000-45000"
+            port=$(free_port "$taken") || die "no free port found outside the kernel's ephemeral port range"
             taken+=" $port"
             echo "${n}_$kind=$port" >>"$tmp"
         done
     done
-    port=$(free_port "$taken") || die "no free port found in 20000-45000"
+    port=$(free_port "$taken") || die "no free port found outside the kernel's ephemeral port range"
     echo "PROXY_PORT=$port" >>"$tmp"
     mv -f -- "$tmp" "$portsfile"
     load_ports

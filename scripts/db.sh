@@ -10,14 +10,17 @@
 #                    KELVO_DB_HOST, KELVO_DB_PORT, KELVO_DB_SOCKET,
 #                    KELVO_DB_USER, KELVO_DB_PASSWORD
 #
-# Usage: db.sh start DIR | stop DIR | status DIR | sql DIR
+# Usage: db.sh start DIR | stop DIR | kill DIR | status DIR | sql DIR
 #
 # start   initialises DIR/data if needed, starts the server on 127.0.0.1 and a
-#         free port, and creates the account KELVO_DB_USER/KELVO_DB_PASSWORD
-#         (defaults: "kelvo" and a random password) with all privileges.
+#         free port (the port of its last run when that is free), and creates
+#         the account KELVO_DB_USER/KELVO_DB_PASSWORD (defaults: "kelvo" and
+#         a random password) with all privileges.
 #         Starting a running server only makes sure DIR/env exists.
 # stop    ends the server named by DIR/mysqld.pid; stopping a stopped server
 #         is not an error.
+# kill    ends it at once (SIGKILL), as a crash would, and waits until it is
+#         gone; for tests of what a client sees then.
 # status  exits 0 when the server runs and answers, 1 otherwise.
 # sql     runs the SQL read from standard input as the administrator.
 #
@@ -35,7 +38,7 @@ die() {
 }
 
 usage() {
-    echo "usage: $0 start DIR | stop DIR | status DIR | sql DIR" >&2
+    echo "usage: $0 start DIR | stop DIR | kill DIR | status DIR | sql DIR" >&2
     exit 2
 }
 
@@ -155,24 +158,34 @@ start() {
                    --collation-server=utf8mb4_general_ci --max-connections=500)
     [ "$(id -u)" -eq 0 ] && opts+=(--user=root)
 
-    # The port is free when chosen but another program may take it before the
-    # server binds it; then the server ends at once and another port is tried.
-    local port log_start
+    # A restarted server takes the port of its last run again when it can, so
+    # that clients that name the port find it. A port is free when chosen but
+    # another program may take it before the server binds it; then the server
+    # ends at once and another port is tried.
+    local port log_start previous=""
+    [ -f "$envfile" ] && previous=$(sed -n 's/^KELVO_DB_PORT=\([0-9][0-9]*\)$/\1/p' "$envfile")
+    if [ -n "$previous" ] && ! usable_port "$previous"; then previous=""; fi
     for _ in 1 2 3 4 5; do
-        port=$(free_port) || die "no free port found in 20000-45000"
+        if [ -n "$previous" ]; then
+            port=$previous
+            previous=""
+        else
+            port=$(free_port) || die "no free port found outside the kernel's ephemeral port range"
+        fi
         log_start=0
         [ -f "$errlog" ] && log_start=$(wc -c <"$errlog")
         # Detached from the caller's session and output, so that whoever
         # started us (ctest) does not wait for the server to end.
         setsid mariadbd "${opts[@]}" "--port=$port" </dev/null >>"$errlog" 2>&1 &
         pid=$!
-        for _ in $(seq 1 120); do
+        # Looked at often: a restart takes a fraction of a second.
+        for _ in $(seq 1 600); do
             if ping_server; then
                 setup_account
                 return 0
             fi
             alive "$pid" || break
-            sleep 0.5
+            sleep 0.1
         done
         if alive "$pid"; then
             kill -KILL "$pid" 2>/dev/null || true
@@ -212,6 +225,20 @@ stop() {
     rm -f -- "$pidfile" "$socket"
 }
 
+crash() {
+    [ -d "$dir_arg" ] || return 0
+    set_paths "$dir_arg"
+    local pid
+    pid=$(server_pid) || return 0
+    kill -KILL "$pid" 2>/dev/null || true
+    for _ in $(seq 1 200); do
+        alive "$pid" || break
+        sleep 0.05
+    done
+    alive "$pid" && die "the server (pid $pid) did not end after SIGKILL"
+    rm -f -- "$pidfile"
+}
+
 status() {
     [ -d "$dir_arg" ] || { echo "not running"; exit 1; }
     set_paths "$dir_arg"
@@ -233,6 +260,7 @@ case "$action" in
     start) start ;;
     sql) sql ;;
     stop) stop ;;
+    kill) crash ;;
     status) status ;;
     *) usage ;;
 esac

@@ -25,14 +25,64 @@ our_pid() {
     echo "$pid"
 }
 
-# Prints a port in 20000-45000 that nothing on 127.0.0.1 listens on and that
-# is not among the blank-separated ports $1; fails after 200 tries.
+# The ports a server may be given: 10000-65535 less the kernel's ephemeral
+# range. A port inside that range can be handed to a client's connection as
+# its source port while the server is down, and a client connecting to the
+# server's own port may then connect to itself: the port stays taken for
+# about a minute and the server cannot bind it again on restart. Prints the
+# ranges left, "LOW-HIGH" a line, below the ephemeral range first.
+server_port_ranges() {
+    local low=32768 high=60999 range
+    range=$(cat /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null) || true
+    # shellcheck disable=SC2086
+    set -- $range
+    if [ $# -eq 2 ] && [ "$1" -ge 1 ] 2>/dev/null && [ "$2" -ge "$1" ] 2>/dev/null; then
+        low=$1
+        high=$2
+    fi
+    [ "$low" -gt 10000 ] && echo "10000-$((low - 1))"
+    [ "$high" -lt 65535 ] && echo "$((high + 1))-65535"
+    return 0
+}
+
+# True when port $1 lies in one of server_port_ranges and nothing on
+# 127.0.0.1 listens on it.
+usable_port() {
+    local r
+    for r in $(server_port_ranges); do
+        if [ "$1" -ge "${r%-*}" ] && [ "$1" -le "${r#*-}" ]; then
+            ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+            return
+        fi
+    done
+    return 1
+}
+
+# Prints a port outside the kernel's ephemeral range (server_port_ranges)
+# that nothing on 127.0.0.1 listens on and that is not among the
+# blank-separated ports $1; fails after 200 tries or when the ephemeral range
+# leaves no room.
 free_port() {
-    local port taken=" ${1:-} "
+    local port taken=" ${1:-} " r pick size total=0
+    local -a lows=() sizes=()
+    for r in $(server_port_ranges); do
+        lows+=("${r%-*}")
+        sizes+=($(( ${r#*-} - ${r%-*} + 1 )))
+        total=$((total + sizes[-1]))
+    done
+    [ "$total" -gt 0 ] || return 1
     for _ in $(seq 1 200); do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 25001))
+        pick=$(((RANDOM * 32768 + RANDOM) % total))
+        for r in "${!lows[@]}"; do
+            size=${sizes[$r]}
+            if [ "$pick" -lt "$size" ]; then
+                port=$((lows[r] + pick))
+                break
+            fi
+            pick=$((pick - size))
+        done
         case "$taken" in *" $port "*) continue ;; esac
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        if usable_port "$port"; then
             echo "$port"
             return 0
         fi

@@ -6,6 +6,7 @@
 #include "accounts/user_lists.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "relmap/relmap.h"
@@ -45,7 +46,10 @@ int64_t tqAccountMgrDBManager::getAccounts(int64_t count, int64_t start, const S
     if (search.isEmpty()) {
         select.condition = notEnterprise;
     } else {
-        select.condition = tqorm::tqRawExpr(tqorm::tqLike(account.f_account, search) && notEnterprise);
+        // The search is the caller's whole pattern: "%" and "_" are
+        // wildcards, a backslash is a plain character.
+        select.condition =
+            tqorm::tqRawExpr(tqorm::tqLike(account.f_account, tqorm::tqLikePattern(search)) && notEnterprise);
     }
     // Key order: pages neither overlap nor skip an account.
     select.orderBy.emplace_back(true, &account.f_account_id);
@@ -127,7 +131,12 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     } catch (const tqorm::tqORMException&) {
         return;
     }
-    for (const tqorm::tqRecord& row : rows) delAccount(row.toInt64(0));
+    if (rows.empty()) return;
+    // One run, one transaction: a failing deletion leaves every account of
+    // the run in place (each delAccount joins it).
+    tqRunTransaction(_database, [&] {
+        for (const tqorm::tqRecord& row : rows) delAccount(row.toInt64(0));
+    });
 }
 
 void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,

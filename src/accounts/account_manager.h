@@ -61,16 +61,15 @@ class tqAccountMgrDBManager {
     // Adds an account served by the console server `consoleSvrId`: the row
     // with the default space and service period of the deployment's default
     // server (both 0 when those cannot be read), its default user, client and
-    // strategy groups (tqInitAccount) and its built-in users (tqInitAdmin,
-    // only "admin" enabled), all or nothing. Then, with the account in place,
-    // it copies the web address of "enterprise" and names the console server;
-    // a failure there reaches the caller with the account kept: no
-    // "enterprise" raises "IDS_FIND_ACCOUNT_ERROR" (error id 1), no such
-    // console server "IDS_GET_CONSOLE_NAME_ERROR". A name in use raises
-    // "IDS_ADD_ACCOUNT_HAS_EXISTS"; a name too long, a failing lookup or a
-    // failing insert of the row "IDS_ADD_ACCOUNT_ERROR", each before anything
-    // is written; the group and user steps raise their own keys. The result
-    // holds user 1 and client 0.
+    // strategy groups (tqInitAccount), its built-in users (tqInitAdmin, only
+    // "admin" enabled) and the web address of "enterprise", and it names the
+    // console server, all or nothing: any failure leaves no row of the
+    // account. No "enterprise" raises "IDS_FIND_ACCOUNT_ERROR" (error id 1),
+    // no such console server "IDS_GET_CONSOLE_NAME_ERROR". A name in use
+    // raises "IDS_ADD_ACCOUNT_HAS_EXISTS"; a name too long, a failing lookup
+    // or a failing insert of the row "IDS_ADD_ACCOUNT_ERROR"; the group and
+    // user steps raise their own keys, the web address's read and write the
+    // mapping exception. The result holds user 1 and client 0.
     tqAccountInfo addAccount(const cpp::lang::String& name, int64_t consoleSvrId);
     // Renames the account and moves it to another console server; gives the
     // name before the edit. A name another account has raises
@@ -91,7 +90,8 @@ class tqAccountMgrDBManager {
     // Up to `count` accounts other than "enterprise" from position `start`,
     // in key order, with console-server name and user and client counts, in
     // place of what `accounts` held. A non-empty `search` is a LIKE pattern
-    // on the name: its wildcards are the caller's, its text is escaped.
+    // on the name: its wildcards are the caller's, a backslash in it is a
+    // plain character, its text is escaped.
     // Returns the number of all accounts less one ("enterprise"), whatever
     // the search. A failing select raises "IDS_GET_ACCOUNTS_ERROR", a failing
     // count "IDS_GET_ACCOUNTS_COUNT_ERROR"; a missing console server
@@ -110,8 +110,8 @@ class tqAccountMgrDBManager {
     // of the console server with MAC `consoleMac` whose stored service end is
     // at or before the day of `time`. Accounts without a service end (0) and
     // "enterprise" stay. A MAC no console server has, a failing lookup or a
-    // failing select deletes nothing. A failing delAccount ends the run with
-    // its error; the accounts deleted before it stay deleted.
+    // failing select deletes nothing. The run is all or nothing: a failing
+    // delAccount ends it with its error and leaves every account in place.
     void delOverTime(const cpp::lang::String& consoleMac, int64_t time);
     // For each "admin" user of the accounts of the console server with MAC
     // `consoleMac` (console 0 when no server has it) whose service ends on

@@ -1,6 +1,7 @@
 // Account settings kept in columns of the account's row, and the
 // server-wide clean-up settings.
 #include "accounts/system_set_manager.h"
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "relmap/relmap.h"
@@ -46,6 +47,7 @@ String readWebUrl(tqorm::tqDatabase* db, int64_t accountId) {
 void writeWebUrl(tqorm::tqDatabase* db, int64_t accountId, const String& url) {
     tqorm::tqTAccount account(db);
     account.f_account_id.setValue(accountId);
+    tqRequireFits(url, account.f_web_url, u"IDS_WEB_URL_TOO_LONG");
     account.get();
     account.f_web_url.setValue(url);
     account.update();
@@ -73,6 +75,8 @@ void tqSystemSetDBManager::editSMTP(int64_t accountId, const String& smtp, const
                                     const String& password) {
     tqorm::tqTAccount account(_database);
     readAccount(account, accountId, u"IDS_ACCOUNT_NOT_FIND");
+    tqRequireFits({{smtp, account.f_smtp}, {sender, account.f_sender}, {password, account.f_password}},
+                  u"IDS_EDIT_SMTP_ERROR");
     account.f_smtp.setValue(smtp);
     account.f_smtp_port.setValue(port);
     account.f_sender.setValue(sender);
@@ -127,6 +131,7 @@ void tqSystemSetDBManager::setUninstallPwd(int64_t accountId, int32_t need, cons
     tqorm::tqTAccount account(_database);
     readAccount(account, accountId, u"IDS_GET_UNINSTALLPWD_FAILED");
     if (need == 1) {
+        tqRequireFits(password, account.f_uninstall_password, u"IDS_UPDATA_UNINSTALLPWD_FAILED");
         account.f_uninstall_password.setValue(password);
         account.f_need_uninstall_password.setValue(1);
     } else if (need == 0) {

@@ -174,7 +174,11 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     int64_t space = 0;
     int64_t serviceEnd = 0;
     defaultService(now, space, serviceEnd);
-    // The row, its groups and its built-in users: all or nothing.
+    // The row, its groups, its built-in users and its web address: all or
+    // nothing, so a failed call leaves no account that a retry would find
+    // under its name. The console server's name is read before the commit:
+    // nothing raises once the account is in place.
+    String console;
     const int64_t id = tqRunTransaction(_database, [&] {
         tqorm::tqTAccount row(_database);
         try {
@@ -191,16 +195,16 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
         const int64_t created = row.f_account_id.getValue().int64Value;
         tqInitAccount(_database, created);
         tqInitAdmin(_database, created, 2, String(), String(), String(), String(), String(), String());
+        writeWebUrl(_database, created, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
+        console = getConsoleSvrName(_database, consoleSvrId);
         return created;
     });
-    // With the account in place: its failures leave the account as it is.
-    writeWebUrl(_database, id, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
 
     tqAccountInfo info;
     info.accountId = id;
     info.name = name;
     info.consoleId = consoleSvrId;
-    info.console = getConsoleSvrName(_database, consoleSvrId);
+    info.console = console;
     info.user = 1;
     info.client = 0;
     info.createTime = now;

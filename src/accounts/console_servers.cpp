@@ -4,6 +4,7 @@
 
 #include "accounts/account_manager.h"
 #include "accounts/system_set_manager.h"
+#include "core/column_text.h"
 #include "core/library.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -46,6 +47,8 @@ std::vector<tqorm::tqRecord> selectConsoles(tqorm::tqDatabase* db, bool details)
 
 int64_t tqSystemSetDBManager::createConsole(const String& mac, const String& name, const String& ip, int32_t port) {
     tqorm::tqTConsoleSvr console(_database);
+    tqRequireFits({{mac, console.f_console_svr_mac}, {name, console.f_console_svr_name}, {ip, console.f_console_svr_ip}},
+                  u"IDS_CREATE_CONSOLE_ERROR");
     console.f_console_svr_mac.setValue(mac);
     try {
         // Only "no row" means the MAC is free.
@@ -72,6 +75,7 @@ void tqSystemSetDBManager::getIPAndPort(int64_t accountId, String& ip, int32_t& 
 void tqSystemSetDBManager::editIpAndPort(int64_t accountId, const String& ip, int32_t port) {
     tqorm::tqTConsoleSvr console(_database);
     readConsoleOfAccount(_database, accountId, console);
+    tqRequireFits(ip, console.f_console_svr_ip, u"IDS_IP_ADDRESS_TOO_LONG");
     console.f_console_svr_ip.setValue(ip);
     console.f_console_svr_port.setValue(port);
     console.update();

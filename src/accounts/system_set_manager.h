@@ -20,7 +20,8 @@ class tqSystemSetDBManager {
     // or a failing read, where named.
 
     // readWebUrl / writeWebUrl: no key of their own, the mapping exception
-    // (a missing account included) passes on unchanged.
+    // (a missing account included) passes on unchanged; an address longer
+    // than its column raises "IDS_WEB_URL_TOO_LONG", writing nothing.
     cpp::lang::String getWebUrl(int64_t accountId);
     void editWebUrl(int64_t accountId, const cpp::lang::String& url);
     // readSmtp.
@@ -46,7 +47,8 @@ class tqSystemSetDBManager {
     // need 1 stores the password and requires it, need 0 clears it to the
     // empty text and requires none; any other value changes nothing. No such
     // account, or a failing read, raises "IDS_GET_UNINSTALLPWD_FAILED"; a
-    // failing write "IDS_UPDATA_UNINSTALLPWD_FAILED".
+    // password longer than its column, or a failing write,
+    // "IDS_UPDATA_UNINSTALLPWD_FAILED" (nothing is written).
     void setUninstallPwd(int64_t accountId, int32_t need, const cpp::lang::String& password);
     // f_need_uninstall_password / f_uninstall_password. No such account, or a
     // failing read, raises "IDS_GET_UNINSTALLPWD_FAILED".
@@ -102,7 +104,8 @@ class tqSystemSetDBManager {
     // Address and port of the console server that serves the account; an
     // edit changes them for every account that server serves. No such
     // account or console server, or a failing statement, raises the mapping
-    // exception unchanged.
+    // exception unchanged; an address longer than its column (after the
+    // reads) "IDS_IP_ADDRESS_TOO_LONG", writing nothing.
     void getIPAndPort(int64_t accountId, cpp::lang::String& ip, int32_t& port);
     void editIpAndPort(int64_t accountId, const cpp::lang::String& ip, int32_t port);
 };

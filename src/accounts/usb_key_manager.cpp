@@ -2,6 +2,7 @@
 
 #include "accounts/user_manager.h"
 #include "core/column_text.h"
+#include "core/helpers.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -98,8 +99,8 @@ void tqUSBKeyMgrDBManager::getUsbKeyLogin(int64_t accountId, int64_t userId, Str
 
     accountName = account.f_account.getValue().text;
     userName = user.f_user.getValue().text;
-    code = tqMakeUsbKeyCode();
-    user.f_login_code.setValue(code);
+    code = makeGUID();
+    tqSetLoginCode(user, code, LOGIN_CODE_USB_KEY);
     user.update();
 }
 

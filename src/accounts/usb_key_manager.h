@@ -31,8 +31,8 @@ class tqUSBKeyMgrDBManager {
     // ("IDS_USB_KEY_AUTHEN_TYPE_NOT_MATCH") and who has a key
     // ("IDS_FIND_KEY_PIN_ERROR"); nothing is written then. A failing update
     // raises the mapping layer's exception (the out-arguments are set). The
-    // code is a USB-key code (tqIsUsbKeyCode): it serves as the key's proof
-    // of one log-in, never as a log-in token.
+    // code is a new GUID text stored as a USB-key code (LOGIN_CODE_USB_KEY):
+    // it serves as the key's proof of one log-in, never as a log-in token.
     void getUsbKeyLogin(int64_t accountId, int64_t userId, cpp::lang::String& accountName,
                         cpp::lang::String& userName, cpp::lang::String& code);
 

@@ -22,10 +22,12 @@ bool wantsPassword(int32_t authenType) {
 // The key proof: the one-time key code or the user's log-in token (a
 // log-in of a key user with its token); never an empty or NULL stored code,
 // never a verify code.
-bool isKeyProof(const tqorm::tqField& stored, const String& usbKeyCode) {
-    const String& text = stored.getValue().text;
-    if (stored.isNull() || text.isEmpty() || tqIsVerifyCode(text)) return false;
-    return text == usbKeyCode;
+bool isKeyProof(const tqorm::tqTUser& user, const String& usbKeyCode) {
+    const tqorm::tqField& stored = user.f_login_code;
+    if (stored.isNull() || stored.getValue().text.isEmpty()) return false;
+    const int32_t kind = user.f_code_kind.getValue().intValue;
+    if (kind != LOGIN_CODE_TOKEN && kind != LOGIN_CODE_USB_KEY) return false;
+    return stored.getValue().text == usbKeyCode;
 }
 
 // Verifies the password of a loaded user row: a local user's against its
@@ -62,13 +64,13 @@ tqUserLogin tqUserDBManager::login(const String& accountName, const String& user
     if (user.f_enable.getValue().intValue == 0) throw tqCatalogueError(u"IDS_USER_IS_DISABLE");
 
     const int32_t authenType = user.f_authen_type.getValue().intValue;
-    if ((authenType & AUTHEN_TYPE_USB_KEY) != 0 && !isKeyProof(user.f_login_code, usbKeyCode)) {
+    if ((authenType & AUTHEN_TYPE_USB_KEY) != 0 && !isKeyProof(user, usbKeyCode)) {
         throw tqCatalogueError(u"IDS_USB_KEY_AUTH_FAILED");
     }
     tqUserLogin result;
     if (!loginCode.isEmpty()) {
         // Only the token of an earlier log-in stands in for the password.
-        if (!tqIsLoginToken(user.f_login_code, loginCode)) throw tqCatalogueError(u"IDS_AUTO_LOGIN_AUTH_FAILED");
+        if (!tqIsLoginToken(user, loginCode)) throw tqCatalogueError(u"IDS_AUTO_LOGIN_AUTH_FAILED");
     } else if (!wantsPassword(authenType)) {
         if (!password.isEmpty()) throw tqCatalogueError(u"IDS_KEY_AUTH_NOT_PASSWORD_ERROR");
     } else {
@@ -79,7 +81,7 @@ tqUserLogin tqUserDBManager::login(const String& accountName, const String& user
     // the row meanwhile (a user disabled) stays.
     const String code = loginCode.isEmpty() ? makeGUID() : loginCode;
     user.f_login_time.setValue(cpp::global::Date::getCurrentTime());
-    user.f_login_code.setValue(code);
+    tqSetLoginCode(user, code, LOGIN_CODE_TOKEN);
     user.update();
 
     result.accountId = accountId;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "accounts/usb_key_manager.h"
+#include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
@@ -151,6 +152,7 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& do
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
     tqorm::tqTDomain row(db);
     row.f_account_id.setValue(accountId);
+    tqRequireFits(domain, row.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
     row.f_domain.setValue(domain);
     // Only "no row" means the name is free: a failing lookup must not lead
     // to a second domain of the same name.
@@ -174,21 +176,14 @@ std::vector<int64_t> tqParseEditIdList(const String& list) {
     return ids;
 }
 
-namespace {
-const String kUsbKeyCodePrefix(u"usbkey:");
-const String kVerifyCodePrefix(u"verify:");
-}  // namespace
+void tqSetLoginCode(tqorm::tqTUser& user, const String& code, tqLoginCodeKind kind) {
+    user.f_login_code.setValue(code);
+    user.f_code_kind.setValue(static_cast<int32_t>(kind));
+}
 
-String tqMakeUsbKeyCode() { return kUsbKeyCodePrefix + makeGUID(); }
-
-bool tqIsUsbKeyCode(const String& code) { return code.startsWith(kUsbKeyCodePrefix); }
-
-String tqVerifyCodeText(const String& code) { return kVerifyCodePrefix + code; }
-
-bool tqIsVerifyCode(const String& code) { return code.startsWith(kVerifyCodePrefix); }
-
-bool tqIsLoginToken(const tqorm::tqField& storedCode, const String& code) {
-    const String& stored = storedCode.getValue().text;
-    if (storedCode.isNull() || stored.isEmpty() || tqIsUsbKeyCode(stored) || tqIsVerifyCode(stored)) return false;
-    return stored == code;
+bool tqIsLoginToken(const tqorm::tqTUser& user, const String& code) {
+    const tqorm::tqField& stored = user.f_login_code;
+    if (stored.isNull() || stored.getValue().text.isEmpty()) return false;
+    if (user.f_code_kind.getValue().intValue != LOGIN_CODE_TOKEN) return false;
+    return stored.getValue().text == code;
 }

@@ -30,12 +30,15 @@ class tqUserDBManager {
     // unchanged.
     DEV_USER_TYPE getUserTypeById(int64_t userId);
 
-    // Users. Names are unique within an account, letter case ignored; the
-    // built-in "system", "admin" and "audit" (any case) come only from
-    // tqInitAdmin: addUser and editUser refuse those names.
+    // Users. Names are unique within an account as the database compares
+    // them (letter case, accents and trailing blanks as the column's
+    // collation folds them); the built-in "system", "admin" and "audit" come
+    // only from tqInitAdmin: addUser and editUser refuse every role name
+    // (tqIsRoleName).
 
     // tqAddUser for an ordinary user: a role name raises
-    // "IDS_USER_NAME_IS_EXISTS" as a taken name does.
+    // "IDS_USER_NAME_IS_EXISTS" as a taken name does; a failing check raises
+    // the mapping exception.
     int64_t addUser(int64_t accountId, int64_t groupId, const cpp::lang::String& name, const cpp::lang::String& memo,
                     int64_t space, tqAuhenType authenType, const cpp::lang::String& domain);
     // Changes the user's group, quota, memo (when not empty), authentication
@@ -60,8 +63,10 @@ class tqUserDBManager {
     // Enables or disables the user; "system" and "admin" raise
     // "IDS_ADMIN_CHANGE_ERROR". No such user raises the mapping exception.
     void changeUser(int64_t accountId, int64_t userId, bool enable);
-    // Stores a verify code in f_login_code. No such user raises
-    // "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update the mapping exception.
+    // Stores a verify code in f_login_code, as given (a verify code never
+    // logs in). No such user raises "IDS_ACCOUNT_USER_NOT_EXITS"; a code
+    // longer than the column (50 characters) "IDS_VERIFY_CODE_TOO_LONG",
+    // nothing written; a failing update the mapping exception.
     void setVerifyCode(int64_t accountId, int64_t userId, const cpp::lang::String& code);
     // Stores the authentication type; any failure raises the mapping
     // exception.
@@ -70,8 +75,8 @@ class tqUserDBManager {
     void initAdmin(int64_t accountId, int64_t unused, int32_t flags);
     // tqGetUserId on the manager's database.
     int64_t getUserId(int64_t accountId, const cpp::lang::String& name);
-    // Whether the account has a user of that name (any case); false also
-    // when the lookup fails.
+    // Whether the account has a user of that name (as the database compares
+    // names); false also when the lookup fails.
     bool existUser(int64_t accountId, cpp::lang::String name);
     // One column of the user of the account; no such user or a failing read
     // raises the mapping exception.
@@ -318,10 +323,12 @@ public:
     // raises "IDS_ACCOUNT_USER_NOT_EXITS".
     void getUserSpace(int64_t accountId, int64_t userId, int64_t& useSpace, int64_t& space);
     // Adds `delta` to the user's used space and, for a machine code, to the
-    // client's, each in one statement (no lower bound). No such user:
-    // "IDS_ACCOUNT_USER_NOT_EXITS"; its update: "IDS_UPDATE_USER_SPACE_ERROR";
-    // no such client of the account: "IDS_FIND_CLIENT_ERROR"; its update:
-    // "IDS_UPDATE_CLIENT_SPACE_ERROR" (the user's change then stays).
+    // client's, each in one statement (no lower bound), both or neither. No
+    // such user: "IDS_ACCOUNT_USER_NOT_EXITS"; no such client of the account:
+    // "IDS_FIND_CLIENT_ERROR" (both before anything is written); the user's
+    // update: "IDS_UPDATE_USER_SPACE_ERROR"; the client's:
+    // "IDS_UPDATE_CLIENT_SPACE_ERROR". A failure leaves both rows as they
+    // were.
     void updateUserSpace(int64_t accountId, int64_t userId, const cpp::lang::String& machineCode, int64_t delta);
     // Name, quota and used space of the user (any account); accountId and id
     // from the arguments. No such user raises the mapping exception.
@@ -359,17 +366,23 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::S
 // Adds a user to the account, all or nothing, and returns its id: the row
 // (initial password, backup key, domain id or -1, creation time), the
 // user's default job groups (tqInitUser), its mail-notification row and the
-// default rights of its role. A name the account has (any case) raises
-// "IDS_USER_NAME_IS_EXISTS"; an unknown domain is created; a failing or
-// refused insert of the row raises "IDS_ADD_USER_ERROR"; the other steps
-// raise their own keys.
+// default rights of its role. A name the account has (as the database
+// compares names) raises "IDS_USER_NAME_IS_EXISTS"; an unknown domain is
+// created; a failing or refused insert of the row raises
+// "IDS_ADD_USER_ERROR"; the other steps raise their own keys.
 int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& name,
                   const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
                   const cpp::lang::String& domain);
-// Whether the account has a user of that name (letter case ignored). A
-// failing lookup raises the mapping exception: it is never taken for "no
-// such user".
+// Whether the account has a user of that name (as the database compares
+// names). A failing lookup raises the mapping exception: it is never taken
+// for "no such user".
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
+// Whether the name is kept for the built-in users: a name tqGetUserRoleFlag
+// gives a role, or one the database takes as equal to "system", "admin" or
+// "audit" under t_user.f_user's collation (every lookup of the role by name
+// would find such a user, and the lists would hide it as the role). At most
+// one statement; a failing one raises the mapping exception.
+bool tqIsRoleName(tqorm::tqDatabase* db, const cpp::lang::String& name);
 // Stores the MD5 text of the password of a local user (a domain user's is
 // never stored) and, when given, the e-mail address. No such user raises
 // "IDS_ACCOUNT_USER_NOT_EXITS"; a failing update (or an address too long)
@@ -388,7 +401,8 @@ cpp::lang::String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 // Deletes every user of the account, built-in ones included, all or
 // nothing. A failing select raises "IDS_DEL_ALL_USER_ERROR".
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId);
-// One rights row. A failing insert raises "IDS_INSERT_USER_POWER_ERROR".
+// One rights row. A code longer than its column, or a failing insert,
+// raises "IDS_INSERT_USER_POWER_ERROR".
 void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
 // Deletes the rights rows of the users of an id list; nothing for an empty
 // list. A failing delete raises "IDS_CLEAR_AUTHEN_POWERS_ERROR".
@@ -502,27 +516,28 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
 
 // Creates the account's domain `domain` and returns its id. A domain of that
 // name in the account raises "IDS_DOMAIN_HAS_EXISTS" and inserts nothing; a
-// failing lookup or insert raises the mapping layer's exception unchanged.
+// name longer than its column "IDS_DOMAIN_NAME_TOO_LONG", before the lookup;
+// a failing lookup or insert raises the mapping layer's exception unchanged.
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& domain);
 
 // Log-in codes. f_login_code holds the token of a user's last log-in, the
 // one-time code a USB key presents next, or a verify code the host set for
-// an edit of the user. The kinds are told apart by the prefixes of the last
-// two, so neither is ever taken for a log-in token; every code without one
-// (those stored before included) is a log-in token.
+// an edit of the user; f_code_kind tells which, so neither of the last two
+// is ever taken for a log-in token, and the code is read back as it was
+// given.
+enum tqLoginCodeKind : int32_t {
+    LOGIN_CODE_TOKEN = 0,
+    LOGIN_CODE_USB_KEY = 1,
+    LOGIN_CODE_VERIFY = 2,
+};
 
-// A new one-time USB-key code: the prefix and a new GUID text.
-cpp::lang::String tqMakeUsbKeyCode();
-// Whether a stored code is a USB-key code.
-bool tqIsUsbKeyCode(const cpp::lang::String& code);
-// The stored form of a verify code the host gives.
-cpp::lang::String tqVerifyCodeText(const cpp::lang::String& code);
-// Whether a stored code is a verify code.
-bool tqIsVerifyCode(const cpp::lang::String& code);
-// Whether the stored code of a user row is a log-in token equal to `code`:
-// exact (whole text, letter case), never for a NULL or empty stored code,
-// never for a key or verify code.
-bool tqIsLoginToken(const tqorm::tqField& storedCode, const cpp::lang::String& code);
+// Sets the user row's code and its kind (both members; the caller updates
+// the row).
+void tqSetLoginCode(tqorm::tqTUser& user, const cpp::lang::String& code, tqLoginCodeKind kind);
+// Whether a loaded user row holds a log-in token equal to `code`: exact
+// (whole text, letter case), never for a NULL or empty stored code, never
+// for a key or verify code.
+bool tqIsLoginToken(const tqorm::tqTUser& user, const cpp::lang::String& code);
 
 // The user set of an edit of grants: the ordinary users of the account's
 // user group `id` (isGroup true; tqGetGroupUserIds), or the user `id`, which

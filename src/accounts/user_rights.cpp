@@ -56,7 +56,7 @@ void tqUserDBManager::checkPermission(int64_t accountId, int64_t userId, const S
     }
     // Compared here, whole and exact: the column's collation would ignore
     // letter case and trailing blanks. Only a log-in token counts.
-    if (!tqIsLoginToken(user.f_login_code, loginCode)) throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
+    if (!tqIsLoginToken(user, loginCode)) throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
     if (user.f_enable.getValue().intValue == 0) throw tqCatalogueError(u"IDS_USER_IS_DISABLE");
     if (!tqCheckFuncCodes(tqGetUserRoleFlag(user.f_user.getValue().text), funcCode)) {
         throw tqCatalogueError(u"IDS_USER_PERMISSION_ERROR");

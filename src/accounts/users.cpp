@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/life_cycle.h"
+#include "core/names.h"
 #include "core/row_reads.h"
 #include "core/settings.h"
 #include "core/transaction.h"
@@ -35,10 +36,12 @@ void getUserRow(tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
     user.get();
 }
 
+// A stored name of a built-in user: only tqInitAdmin writes role names, and
+// it writes them as the literals themselves.
 bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_USER_NORMAL; }
 
-// A user of the account other than `exceptUserId` bears the name (letter
-// case ignored, as the column compares). A failing lookup raises.
+// A user of the account other than `exceptUserId` bears the name (as the
+// column compares). A failing lookup raises.
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId) {
     tqorm::tqTUser user;
     tqorm::tqSelect select;
@@ -55,6 +58,15 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
 
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
     return nameTaken(db, accountId, name, 0);
+}
+
+bool tqIsRoleName(tqorm::tqDatabase* db, const String& name) {
+    // The role function's own answer first: under a collation that keeps
+    // letter case, "Admin" would differ from "admin" in the database and
+    // still be given the role.
+    if (isBuiltInName(name)) return true;
+    const tqorm::tqTUser user;
+    return tqNameEqualsAny(db, user.f_user, name, {u"system", u"admin", u"audit"});
 }
 
 int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
@@ -107,8 +119,10 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
 
 int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const String& name, const String& memo,
                                  int64_t space, tqAuhenType authenType, const String& domain) {
-    // A user's role comes from its name: the built-in names would grant it.
-    if (isBuiltInName(name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+    // A user's role comes from its name, and its lookups by name compare as
+    // the database does: a name equal to a role name there would pass for
+    // the built-in user.
+    if (tqIsRoleName(_database, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
     return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
 }
 
@@ -121,7 +135,7 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     if (name != stored) {
         // The user's own row does not count, so a change of letter case only
         // is accepted; an ordinary user never takes a built-in name.
-        if ((!builtIn && isBuiltInName(name)) || nameTaken(_database, accountId, name, userId)) {
+        if ((!builtIn && tqIsRoleName(_database, name)) || nameTaken(_database, accountId, name, userId)) {
             throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         }
     }
@@ -138,10 +152,8 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     const bool keyAdded = stored_type == AUTHEN_TYPE_PASSWORD && (given & AUTHEN_TYPE_USB_KEY) != 0;
     const bool keyDropped = (stored_type & AUTHEN_TYPE_USB_KEY) != 0 && (given & AUTHEN_TYPE_USB_KEY) == 0;
     if (!verifyCode.isEmpty() || keyAdded || keyDropped) {
-        // The code set by setVerifyCode (stored marked), or as the stored
-        // code stands.
-        const String& stored = user.f_login_code.getValue().text;
-        if (verifyCode != stored && tqVerifyCodeText(verifyCode) != stored) {
+        // The code set by setVerifyCode, or as the stored code stands.
+        if (verifyCode != user.f_login_code.getValue().text) {
             throw tqCatalogueError(u"IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE");
         }
     }
@@ -202,8 +214,10 @@ void tqUserDBManager::changeUser(int64_t accountId, int64_t userId, bool enable)
 void tqUserDBManager::setVerifyCode(int64_t accountId, int64_t userId, const String& code) {
     tqorm::tqTUser user(_database);
     readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
-    // Marked, so the code serves the edit it was set for and never a log-in.
-    user.f_login_code.setValue(tqVerifyCodeText(code));
+    tqRequireFits(code, user.f_login_code, u"IDS_VERIFY_CODE_TOO_LONG");
+    // Of its own kind, so the code serves the edit it was set for and never
+    // a log-in.
+    tqSetLoginCode(user, code, LOGIN_CODE_VERIFY);
     user.update();
 }
 
@@ -357,6 +371,7 @@ void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
 void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const String& code) {
     tqorm::tqTFuncCode row(db);
     row.f_user_id.setValue(userId);
+    tqRequireFits(code, row.f_func_code, u"IDS_INSERT_USER_POWER_ERROR");
     row.f_func_code.setValue(code);
     try {
         row.insert();

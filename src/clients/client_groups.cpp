@@ -119,7 +119,14 @@ int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const Stri
 }
 
 void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList) {
-    moveClients(db, accountId, groupId, tqIdListText(clientIdList, kMoveKey), true);
+    const String ids = tqIdListText(clientIdList, kMoveKey);
+    if (ids.isEmpty()) return;
+    try {
+        // The group's account is read in the transaction of the move.
+        tqRunTransaction(db, [&] { moveClients(db, accountId, groupId, ids, true); });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(kMoveKey, e);
+    }
 }
 
 void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList,

@@ -53,6 +53,17 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
     // registers nothing, known client or new.
     const int64_t defaultGroup = getDefaultGroup(accountId);
 
+    {
+        // The host name is the display name of a new or revived client too
+        // (the same length).
+        tqorm::tqTClient client;
+        tqRequireFits({{machineCode, client.f_machine_code},
+                       {hostName, client.f_host_name},
+                       {hostName, client.f_client_name},
+                       {ip, client.f_client_ip},
+                       {version, client.f_ver}},
+                      u"IDS_CLIENT_TEXT_TOO_LONG");
+    }
     // A client registered anew, or come back after its deletion.
     const bool registered = tqRunTransaction(_database, [&] {
         tqorm::tqTClient client(_database);
@@ -107,10 +118,13 @@ void tqClientDBManager::updateLastBakTime(int64_t accountId, const String& machi
     tqorm::tqTClient client(_database);
     client.f_machine_code.setValue(machineCode);
     client.f_account_id.setValue(accountId);
-    // An unknown client is no error; a failing read is.
-    if (!client.tryFind()) return;
-    client.f_last_bak.setValue(time);
-    client.update();
+    // The account's client is looked for in the transaction of its update.
+    tqRunTransaction(_database, [&] {
+        // An unknown client is no error; a failing read is.
+        if (!client.tryFind()) return;
+        client.f_last_bak.setValue(time);
+        client.update();
+    });
 }
 
 void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_t priority, int32_t agentKinds,
@@ -121,13 +135,17 @@ void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
     try {
-        client.get();
-        client.f_priority.setValue(priority);
-        client.f_agent_kinds.setValue(agentKinds);
-        client.f_client_name.setValue(name);
-        client.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
+        // Only a client of the account is written: it is read in the
+        // transaction of its update.
+        tqRunTransaction(_database, [&] {
+            client.get();
+            client.f_priority.setValue(priority);
+            client.f_agent_kinds.setValue(agentKinds);
+            client.f_client_name.setValue(name);
+            client.update();
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(key, e);
     }
 }
 

@@ -114,12 +114,18 @@ void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bin
     if (ids.isEmpty()) return;
     try {
         tqorm::tqTClient client;
+        tqorm::tqTClientClusterBind bind;
         tqorm::tqUpdate update;
         update.addSource(client);
+        update.addSource(bind);
         client.f_cluster_bind_id.setValue(bindId);
         update.fields.push_back(&client.f_cluster_bind_id);
-        update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                            tqorm::tqIn(client.f_client_id, ids));
+        // The binding's account is part of the write: a binding of another
+        // account receives none of this account's clients.
+        const String account = String::toString(accountId);
+        update.condition = tqorm::tqRawExpr(
+            (client.f_account_id == account && tqorm::tqIn(client.f_client_id, ids)) &&
+            (bind.f_cluster_bind_id == String::toString(bindId) && bind.f_account_id == account));
         // By key: only the listed clients' rows are locked, not the range
         // of the account's.
         update.byKey = true;

@@ -5,8 +5,12 @@
 
 namespace {
 
-// An unbounded text column (TEXT) holds this many bytes.
-constexpr std::size_t kTextColumnBytes = 65535;
+// An unbounded text column (LONGTEXT) holds this many bytes.
+constexpr std::size_t kTextColumnBytes = 4294967295u;
+// A UTF-16 unit is at most three bytes of UTF-8 (a surrogate pair, two
+// units, is four): a text of at most this many units fits any unbounded
+// column without counting.
+constexpr std::size_t kUnitsThatAlwaysFit = kTextColumnBytes / 3;
 
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -35,9 +39,10 @@ const tqorm::tqFieldType& textColumnOf(const tqorm::tqField& column) {
 }
 
 // The number of UTF-16 units of the longest prefix that fits: a VARCHAR
-// counts characters, a TEXT column bytes.
+// counts characters, an unbounded column bytes.
 std::size_t fittingUnits(const std::u16string& s, const tqorm::tqFieldType& type) {
     const bool bytes = type.getLength() == 0;
+    if (bytes && s.size() <= kUnitsThatAlwaysFit) return s.size();
     const std::size_t limit = bytes ? kTextColumnBytes : static_cast<std::size_t>(type.getLength());
     std::size_t used = 0;
     std::size_t i = 0;
@@ -70,4 +75,8 @@ cpp::lang::String tqFitColumn(const cpp::lang::String& text, const tqorm::tqFiel
 
 void tqRequireFits(const cpp::lang::String& text, const tqorm::tqField& column, const cpp::lang::String& key) {
     if (!tqFitsColumn(text, column)) throw tqCatalogueError(key);
+}
+
+void tqRequireFits(std::initializer_list<tqColumnText> texts, const cpp::lang::String& key) {
+    for (const tqColumnText& text : texts) tqRequireFits(text.first, text.second, key);
 }

@@ -3,6 +3,9 @@
 // texts are cut to fit before they are written, the host's are checked.
 #pragma once
 
+#include <initializer_list>
+#include <utility>
+
 #include "corra/string.h"
 #include "relmap/field.h"
 
@@ -11,9 +14,10 @@
 std::size_t tqCharCount(const cpp::lang::String& text);
 
 // Whether the text fits the member's column: at most its length in
-// characters for a VARCHAR column; at most 65535 bytes of UTF-8 for an
-// unbounded (TEXT) column. The member must be bound to a text column
-// (anything else raises tqorm::tqORMException).
+// characters for a VARCHAR column; at most 4 GiB - 1 bytes of UTF-8 for an
+// unbounded (LONGTEXT) column, so any text a statement can carry. The
+// member must be bound to a text column (anything else raises
+// tqorm::tqORMException).
 bool tqFitsColumn(const cpp::lang::String& text, const tqorm::tqField& column);
 
 // A text the library derives itself (a deleted job's new name, a mirror of a
@@ -26,3 +30,10 @@ cpp::lang::String tqFitColumn(const cpp::lang::String& text, const tqorm::tqFiel
 // (tqCatalogueError) when it does not fit the member's column, before
 // anything is written; otherwise does nothing.
 void tqRequireFits(const cpp::lang::String& text, const tqorm::tqField& column, const cpp::lang::String& key);
+
+// A text of the host and the member of its column.
+using tqColumnText = std::pair<const cpp::lang::String&, const tqorm::tqField&>;
+
+// The same for several texts of one write, in order: the first that does
+// not fit raises.
+void tqRequireFits(std::initializer_list<tqColumnText> texts, const cpp::lang::String& key);

@@ -16,6 +16,10 @@ cpp::lang::String makeGUID();
 // The role of a log-in name: "system", "admin" and "audit" (whole name,
 // ASCII letter case ignored) give DEV_USER_SYSTEM, DEV_USER_ADMIN and
 // DEV_USER_AUDIT; every other name, the empty one included, DEV_USER_NORMAL.
+// For a stored user name this agrees with the database's lookups by name:
+// the user writers refuse every name the database takes for a role name
+// (tqIsRoleName), so only the built-in users, stored under the literals
+// themselves, bear one.
 DEV_USER_TYPE tqGetUserRoleFlag(const cpp::lang::String& userName);
 
 // The bit of a backup plug-in category from its full contract ID

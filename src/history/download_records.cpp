@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounts/account_manager.h"
+#include "core/column_text.h"
 #include "corra/date.h"
 #include "corra/diagnostics.h"
 #include "history/exec_manager.h"
@@ -69,6 +70,7 @@ cpp::diagnostics::SystemLog* systemLog() { return cpp::diagnostics::SystemLog::g
 void tqExecDBManager::saveDownloadUrl(int64_t accountId, int64_t userId, String name, int64_t fileLength,
                                       int64_t downloadTime, String url) {
     tqorm::tqTDownloadRecord record(_database);
+    tqRequireFits({{name, record.f_name}, {url, record.f_url}}, u"IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG");
     record.f_account_id.setValue(accountId);
     record.f_user_id.setValue(userId);
     record.f_name.setValue(name);

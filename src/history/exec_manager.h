@@ -29,11 +29,14 @@ class tqExecDBManager {
 
     // Stores one execution (the record's id is not used) and its messages in
     // vector order, all in one transaction, and returns the new execution
-    // id. When any statement fails nothing is stored and the failure passes
-    // on, so the call can simply be repeated.
+    // id. A text longer than its column (type, name, a message's body or
+    // error provider) raises "IDS_EXECUTION_TEXT_TOO_LONG" before anything
+    // is written. When any statement fails nothing is stored and the failure
+    // passes on, so the call can simply be repeated.
     int64_t saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages);
     // Stores the figures of one execution body of execution `executeId`.
-    // Nothing checks that the execution exists.
+    // Nothing checks that the execution exists. A body name or type longer
+    // than its column raises "IDS_EXECUTION_TEXT_TOO_LONG", writing nothing.
     void saveExecReport(int64_t executeId, const cpp::lang::String& bodyName, const tqExecBodyReport& report);
 
     // The condition over t_execute that the lists, the count and deleteAll
@@ -42,8 +45,8 @@ class tqExecDBManager {
     // `to`, both inclusive, when `from` is not 0 (a `to` alone sets nothing,
     // and `to` 0 with a `from` matches no execution that ended after 0); the
     // name when not empty, as the whole LIKE pattern (the caller's "%" and
-    // "_" keep their meaning; no wildcard is added). Texts enter only as
-    // escaped literals. Runs no statement.
+    // "_" keep their meaning, a backslash is a plain character; no wildcard
+    // is added). Texts enter only as escaped literals. Runs no statement.
     cpp::lang::String getHistoryFilterCond(int64_t accountId, int64_t userId, const cpp::lang::String& type,
                                            const cpp::lang::String& name, tqExecResultType result,
                                            int64_t from, int64_t to);
@@ -87,7 +90,10 @@ class tqExecDBManager {
 
     // ------------------------------------------------------ download records
 
-    // Stores one download record of an account user; no duplicate check.
+    // Stores one download record of an account user; no duplicate check. A
+    // name or URL longer than its column raises
+    // "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG", writing nothing; a failing insert
+    // passes on.
     void saveDownloadUrl(int64_t accountId, int64_t userId, cpp::lang::String name, int64_t fileLength,
                          int64_t downloadTime, cpp::lang::String url);
     // The URL of the user's newest record (by download time), or the empty

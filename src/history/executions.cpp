@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -14,6 +15,8 @@
 using cpp::lang::String;
 
 namespace {
+
+const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 
 // The select list of the execution lists, in the order the rows are read.
 void selectListColumns(tqorm::tqSelect& select, tqorm::tqTExecute& execute) {
@@ -42,6 +45,13 @@ tqExecHistoryInfo listedExecution(const tqorm::tqRecord& row, int64_t accountId,
 }  // namespace
 
 int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages) {
+    const tqorm::tqTExecute columns;
+    tqRequireFits({{execution.type, columns.f_type}, {execution.name, columns.f_name}}, kExecutionTextTooLong);
+    for (const tqExecMessage& message : messages) {
+        const tqorm::tqTExecuteExport line;
+        tqRequireFits({{message.execBody, line.f_exec_body}, {message.content.errorProvider, line.f_error_provider}},
+                      kExecutionTextTooLong);
+    }
     // The execution and its messages together or not at all: a half-saved
     // execution would be stored a second time when the host retries.
     return tqRunTransaction(_database, [&] {
@@ -75,6 +85,7 @@ int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::
 
 void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, const tqExecBodyReport& report) {
     tqorm::tqTExecReport row(_database);
+    tqRequireFits({{bodyName, row.f_exec_body_name}, {report.type, row.f_type}}, kExecutionTextTooLong);
     row.f_execute_id.setValue(executeId);
     row.f_exec_body_name.setValue(bodyName);
     row.f_result.setValue(report.result);
@@ -109,8 +120,10 @@ String tqExecDBManager::getHistoryFilterCond(int64_t accountId, int64_t userId, 
                                                    execute.f_end_time <= String::toString(to)));
     }
     if (!name.isEmpty()) {
-        // The caller's text is the whole pattern; quoting keeps it a literal.
-        condition = tqorm::tqRawExpr(condition && tqorm::tqLike(execute.f_name, name));
+        // The caller's text is the whole pattern: its "%" and "_" are
+        // wildcards, its backslashes plain characters; quoting keeps it a
+        // literal.
+        condition = tqorm::tqRawExpr(condition && tqorm::tqLike(execute.f_name, tqorm::tqLikePattern(name)));
     }
     return condition.text;
 }

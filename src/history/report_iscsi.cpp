@@ -2,6 +2,7 @@
 // (t_iscsi) and their current figures (t_iscsi_info).
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "corra/date.h"
 #include "corra/number.h"
@@ -14,6 +15,7 @@ namespace {
 using cpp::lang::String;
 
 const char16_t kUpkeepError[] = u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR";
+const char16_t kTextTooLong[] = u"IDS_ISCSI_TEXT_TOO_LONG";
 
 // Runs one update or delete over the rows of `target` whose target name
 // column `targetColumn` equals `targetName`; a failure raises the upkeep
@@ -37,6 +39,10 @@ void tqReportDBManager::addISCSISpaceReport(cpp::lang::String& name, int64_t tot
                                             const cpp::lang::String& targetName) {
     const int32_t port = cpp::lang::Int::getValue(serverPort);
     tqorm::tqTIscsi sample(_database);
+    tqRequireFits({{name, sample.f_iscsi_name},
+                   {serverIp, sample.f_iscsi_serverip},
+                   {targetName, sample.f_iscsi_targetname}},
+                  kTextTooLong);
     sample.f_iscsi_name.setValue(name);
     sample.f_iscsi_totalspace.setValue(total);
     sample.f_iscsi_usedspace.setValue(used);
@@ -51,6 +57,7 @@ void tqReportDBManager::addISCSISpaceReport(cpp::lang::String& name, int64_t tot
 void tqReportDBManager::addISCSISpaceInfo(int64_t total, int64_t used, int64_t free,
                                           const cpp::lang::String& targetName) {
     tqorm::tqTIscsiInfo info(_database);
+    tqRequireFits(targetName, info.f_iscsi_targetname, kTextTooLong);
     info.f_iscsi_targetname.setValue(targetName);
     info.f_iscsi_totalspace.setValue(total);
     info.f_iscsi_usedspace.setValue(used);
@@ -62,6 +69,7 @@ void tqReportDBManager::addISCSISpaceInfo(int64_t total, int64_t used, int64_t f
 void tqReportDBManager::updateISCSIInfo(const cpp::lang::String& oldTargetName,
                                         const cpp::lang::String& newTargetName) {
     tqorm::tqTIscsiInfo info;
+    tqRequireFits(newTargetName, info.f_iscsi_targetname, kUpkeepError);
     tqorm::tqUpdate update;
     info.f_iscsi_targetname.setValue(newTargetName);
     update.fields.push_back(&info.f_iscsi_targetname);
@@ -90,6 +98,7 @@ void tqReportDBManager::removeISCSIInfo(const cpp::lang::String& targetName) {
 void tqReportDBManager::updateISCSISpaceInfo(const cpp::lang::String& oldTargetName,
                                              const cpp::lang::String& newTargetName) {
     tqorm::tqTIscsi sample;
+    tqRequireFits(newTargetName, sample.f_iscsi_targetname, kUpkeepError);
     tqorm::tqUpdate update;
     sample.f_iscsi_targetname.setValue(newTargetName);
     update.fields.push_back(&sample.f_iscsi_targetname);

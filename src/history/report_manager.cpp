@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -100,10 +101,12 @@ int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWa
 }
 
 // Inserts one row of a plain sample (the account kinds have no second
-// figure: 0, the column's default); a failure raises the error for `key`.
+// figure: 0, the column's default); a failure, or a name longer than its
+// column (nothing sent), raises the error for `key`.
 void addSample(tqorm::tqDatabase* db, int64_t type, const String& name, int64_t first, int64_t second,
                int64_t time, const char16_t* key) {
     tqorm::tqTReportData row(db);
+    tqRequireFits(name, row.f_data_name, key);
     try {
         row.f_data_type.setValue(type);
         row.f_data_name.setValue(name);

@@ -32,9 +32,9 @@ class tqReportDBManager {
 
     // ------------------------------------------------------ space samples
 
-    // One row each, every call a new row. A failing insert (a name longer
-    // than its 50 characters included) raises the key beside each; the
-    // energy sample's failure passes on.
+    // One row each, every call a new row. A failing insert, or a name
+    // longer than its 50 characters (refused before the insert), raises the
+    // key beside each; the energy sample's failure passes on.
     // REPORT_DATA_MEDIA_SPACE: used, capacity, now. "IDS_ADD_MEDIA_SPACE_REPORT_FAILED"
     void addMediaSpaceReport(const cpp::lang::String& name, int64_t used, int64_t capacity);
     // REPORT_DATA_ENT_SPACE: used, now. "IDS_ADD_ENT_SPACE_REPORT_FAILED"
@@ -75,18 +75,22 @@ class tqReportDBManager {
     // A t_iscsi sample: name, total, used, free, now, server address, port
     // (`serverPort` as a decimal int32; anything else raises
     // cpp::lang::FormatException before anything is written) and target
-    // name. `name` is not changed. A failing insert passes on.
+    // name. `name` is not changed. A text longer than its column raises
+    // "IDS_ISCSI_TEXT_TOO_LONG" before anything is written; a failing insert
+    // passes on.
     void addISCSISpaceReport(cpp::lang::String& name, int64_t total, int64_t used, int64_t free,
                              const cpp::lang::String& serverIp, const cpp::lang::String& serverPort,
                              const cpp::lang::String& targetName);
     // The t_iscsi_info row of a new target: its figures, stamped now. A
-    // target that has a row already breaks the key; a failing insert passes
-    // on.
+    // target that has a row already breaks the key; a target name longer
+    // than its column raises "IDS_ISCSI_TEXT_TOO_LONG", writing nothing; a
+    // failing insert passes on.
     void addISCSISpaceInfo(int64_t total, int64_t used, int64_t free, const cpp::lang::String& targetName);
 
     // The upkeep of one target by name, one statement each; a name without
     // rows touches nothing and raises nothing. A failing statement raises
-    // "IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR" (every one of them).
+    // "IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR" (every one of them), as does a
+    // new name longer than its column, before the statement.
     // t_iscsi_info: renames the target.
     void updateISCSIInfo(const cpp::lang::String& oldTargetName, const cpp::lang::String& newTargetName);
     // t_iscsi_info: stores the target's figures; its f_time stays.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -30,6 +31,7 @@ void run(tqorm::tqDatabase* db, const tqorm::tqSQL& statement, const char16_t* k
 
 void tqUpdateDBManager::changePackagePath(cpp::lang::String& path, int64_t accountId) {
     tqorm::tqTUpdateConfigure configure(_database);
+    tqRequireFits(path, configure.f_package_path, u"IDS_SAVE_PACKAGE_SAVE_PATH_ERROR");
     tqorm::tqUpdate update;
     update.addSource(configure);
     configure.f_package_path.setValue(path);
@@ -40,6 +42,7 @@ void tqUpdateDBManager::changePackagePath(cpp::lang::String& path, int64_t accou
 
 void tqUpdateDBManager::insertPackagePath(int64_t accountId, cpp::lang::String& path) {
     tqorm::tqTUpdateConfigure configure(_database);
+    tqRequireFits(path, configure.f_package_path, u"IDS_INSERT_PACKAGE_ERROR");
     configure.f_account_id.setValue(accountId);
     configure.f_package_path.setValue(path);
     tqorm::tqInsert insert;
@@ -69,6 +72,13 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
                                           const cpp::lang::String& description, int64_t accountId,
                                           const cpp::lang::String& contractId) {
     tqorm::tqTPackage package(_database);
+    tqRequireFits({{name, package.f_package_name},
+                   {type, package.f_package_type},
+                   {date, package.f_package_date},
+                   {version, package.f_package_version},
+                   {validVersion, package.f_valid_version},
+                   {contractId, package.f_contract_id}},
+                  u"IDS_INSERT_PACKAGE_INFO_ERROR");
     // The account's own package of that id, by the table's key: another
     // account's package of the same id is no obstacle.
     tqorm::tqSelect existing;

@@ -36,11 +36,13 @@ class tqUpdateDBManager {
     // ------------------------------------------------------ package folder
 
     // Replaces the account's save folder; an account without a row keeps
-    // none (nothing raised). `path` is not changed.
+    // none (nothing raised). `path` is not changed. A failing update, or a
+    // path longer than its column (nothing written):
     // "IDS_SAVE_PACKAGE_SAVE_PATH_ERROR"
     void changePackagePath(cpp::lang::String& path, int64_t accountId);
     // Stores the account's first save folder; an account that has one
-    // already breaks the key. `path` is not changed. "IDS_INSERT_PACKAGE_ERROR"
+    // already breaks the key. `path` is not changed. A failing insert, or a
+    // path longer than its column (nothing written): "IDS_INSERT_PACKAGE_ERROR"
     void insertPackagePath(int64_t accountId, cpp::lang::String& path);
     // The account's save folder, or the empty text when it has none.
     // "IDS_GET_PACKAGE_SAVE_PATH_ERROR"
@@ -51,8 +53,9 @@ class tqUpdateDBManager {
     // Stores a package of the account `accountId`. False, with nothing
     // written, when the account already has a package with that id (another
     // account's package of the same id does not count); true when the row
-    // was written. A failing look-up or insert (a text longer than its
-    // column included) raises "IDS_INSERT_PACKAGE_INFO_ERROR".
+    // was written. A failing look-up or insert, or a text longer than its
+    // column (before the look-up, nothing written), raises
+    // "IDS_INSERT_PACKAGE_INFO_ERROR".
     bool insertPackageInfo(int64_t packageId, const cpp::lang::String& name, const cpp::lang::String& type,
                            const cpp::lang::String& date, const cpp::lang::String& version,
                            const cpp::lang::String& validVersion, const cpp::lang::String& note, int64_t size,

@@ -76,8 +76,8 @@ void tqJobDBManager::getSysJobClientsInfos(int64_t accountId, int64_t userId, st
             if (!member.jobType.equals(sysbak) || member.mediaSvrId == -1) continue;
             tqJobClientsInfo info;
             info.jobId = member.id;
-            info.mediaSvrInfo = media->getMediaSvrInfoById(member.mediaSvrId);
-            info.cacheSvrInfo = media->getCacheSvrByAccount(accountId);
+            info.mediaSvr = media->getMediaSvrInfoById(member.mediaSvrId);
+            info.cacheSvr = media->getCacheSvrByAccount(accountId);
             info.jobName = member.name;
             info.jobType = member.jobType;
             getJobClients(accountId, info.jobId, info.clients);

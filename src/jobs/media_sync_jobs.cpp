@@ -19,10 +19,12 @@ namespace {
 const char16_t* const kBadSourceList = u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID";
 
 // Raises "IDS_JOB_NAME_HAS_REPEAT" when a live media-sync job of the account
-// and user bears `name`; "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause
-// when the check fails. Jobs of other kinds, deleted jobs and other users'
-// jobs do not count.
-void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name) {
+// and user other than `ownRtJobId` (0: none) bears `name` (as the column's
+// collation compares); "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause when
+// the check fails. Jobs of other kinds, deleted jobs and other users' jobs
+// do not count.
+void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
+                             int64_t ownRtJobId = 0) {
     tqorm::tqTRtJob job;
     tqorm::tqSelect select;
     select.addSource(job);
@@ -30,7 +32,8 @@ void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t u
     select.condition = tqorm::tqRawExpr(
         (((job.f_account_id == String::toString(accountId)) && (job.f_user_id == String::toString(userId))) &&
          (job.f_rt_job_type == tqMediaSyncJobType())) &&
-        (job.f_rt_job_name == name) && (job.f_deleted == String(u"0")));
+        (job.f_rt_job_name == name) && (job.f_deleted == String(u"0")) &&
+        (job.f_rt_job_id != String::toString(ownRtJobId)));
     select.limit = 1;
     std::vector<tqorm::tqRecord> rows;
     try {
@@ -106,7 +109,9 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
         rtJob.get();
         const String stored = rtJob.f_rt_job_name.getValue().text;
         if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
-            tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
+            // The job's own row does not count: the database may take the new
+            // name for the old one (another letter case, a trailing blank).
+            tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId);
         }
         // The settings row is looked up before anything is written, so a job
         // without one is refused unchanged.

@@ -1,6 +1,7 @@
 // Real-time jobs: exec bodies, pause periods and the execution lists.
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -10,9 +11,24 @@
 
 using cpp::lang::String;
 
+namespace {
+
+const char16_t* const kBodyTextTooLong = u"IDS_RT_BODY_TEXT_TOO_LONG";
+
+}  // namespace
+
 // Exec bodies.
 
+void tqRequireRTBodysFit(const tqRTJobInfo& job) {
+    const tqorm::tqTRtBody columns;
+    for (const tqRTBodyInfo& body : job.bodies) {
+        tqRequireFits({{body.execBodyMac, columns.f_execbody_mac}, {body.statusDesc, columns.f_status_desc}},
+                      kBodyTextTooLong);
+    }
+}
+
 void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
+    tqRequireRTBodysFit(job);
     tqRunTransaction(_database, [&] {
         if (!isNew) {
             // Every body leaves the job; those of the record come back below.
@@ -35,6 +51,8 @@ void tqRTJobDBManager::delRTBody(int64_t rtJobId, const String& execBodyMac) {
 void tqRTJobDBManager::changeRTExecBodyStatus(int64_t rtJobId, const String& execBodyMac, tqRTStatusType status,
                                               const String& statusDesc) {
     tqorm::tqTRtBody body(_database);
+    // The machine code only selects: too long, it matches no body.
+    tqRequireFits(statusDesc, body.f_status_desc, kBodyTextTooLong);
     body.f_rt_job_id.setValue(rtJobId);
     body.f_execbody_mac.setValue(execBodyMac);
     body.find();

@@ -67,6 +67,11 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
 }  // namespace
 
 int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) {
+    {
+        const tqorm::tqTRtJob columns;
+        tqRequireFits(job.type, columns.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
+    }
+    tqRequireRTBodysFit(job);
     return tqRunTransaction(_database, [&] {
         tqorm::tqTRtJob row(_database);
         try {

@@ -223,8 +223,8 @@ struct tqJobClientsInfo {
     int64_t jobId = 0;
     cpp::lang::String jobName;
     cpp::lang::String jobType;
-    tqMediaSvrInfo mediaSvrInfo;
-    tqCacheSvrInfo cacheSvrInfo;  // the cache server bound to the job's account
+    tqMediaSvrInfo mediaSvr;
+    tqCacheSvrInfo cacheSvr;  // the cache server bound to the job's account
     std::vector<tqClientInfo> clients;
 };
 

@@ -63,7 +63,9 @@ String sqlType(const tqFieldType& type) {
         case tqorm::FT_INT32: return String(u"INT");
         case tqorm::FT_INT64: return String(u"BIGINT");
         default:
-            if (type.getLength() == 0) return String(u"TEXT");
+            // Unbounded: as large as a statement can carry (a TEXT column
+            // would refuse anything past 64 KiB under the strict sql_mode).
+            if (type.getLength() == 0) return String(u"LONGTEXT");
             return String::format(u"VARCHAR(%d)", static_cast<int>(type.getLength()));
     }
 }

@@ -68,8 +68,8 @@ std::vector<cpp::lang::String> registeredTables();
 
 // The table's CREATE TABLE IF NOT EXISTS statement (without a final ';'),
 // from the column definitions of `table`'s members, in column order:
-//   int32 -> INT, int64 -> BIGINT, text -> VARCHAR(length), or TEXT when the
-//   length is 0;
+//   int32 -> INT, int64 -> BIGINT, text -> VARCHAR(length), or LONGTEXT when
+//   the length is 0;
 //   NOT NULL, or NULL for a nullable column;
 //   DEFAULT from the default text: a number on an integer column, a quoted
 //   literal on a text column. A column that is neither nullable nor

@@ -19,7 +19,10 @@ namespace tqorm {
 // column counts as not built and the next construction tries again.
 // f_domain_id -1 marks a local user, otherwise it refers to t_domain;
 // f_user_group_id refers to t_user_group. f_authen_type bits: 1 password,
-// 2 USB key. f_enable 0 refuses log-in.
+// 2 USB key. f_enable 0 refuses log-in. f_code_kind tells what
+// f_login_code holds (tqLoginCodeKind, accounts/user_manager.h): a log-in
+// token, the one-time code a USB key presents, or a verify code; the code
+// column holds the code alone.
 #define TQ_USER_COLUMNS(COLUMN)                              \
     COLUMN(f_user_id, "", 20, 0xA2)                          \
     COLUMN(f_account_id, "", 20, 0x02)                       \
@@ -37,7 +40,8 @@ namespace tqorm {
     COLUMN(f_enable, "1", 4, 0x11)                           \
     COLUMN(f_create_time, "0", 20, 0x12)                     \
     COLUMN(f_space, "0", 20, 0x12)                           \
-    COLUMN(f_use_space, "0", 20, 0x12)
+    COLUMN(f_use_space, "0", 20, 0x12)                       \
+    COLUMN(f_code_kind, "0", 4, 0x11)
 TQ_DECLARE_TABLE(tqTUser, TQ_USER_COLUMNS)
 
 // t_log: the console log of every account; rows are inserted and deleted,

@@ -26,6 +26,7 @@ using cpp::lang::String;
 
 const char16_t* const kDeviceNotExist = u"IDS_DEVICE_NOT_EXIST";
 const char16_t* const kInvalidWebAddress = u"IDS_INVALID_WEB_ADDRESS";
+const char16_t* const kDeviceTextTooLong = u"IDS_DEVICE_TEXT_TOO_LONG";
 
 // f_master of the master device; any other value marks a plain device.
 const int32_t kMasterDevice = 0;
@@ -107,6 +108,9 @@ void readdress(tqorm::tqTable& row, tqorm::tqField& identityColumn, const String
     try {
         identityColumn.setValue(identity);
         if (!row.tryFind()) return;
+        // An address too long for its column is the caller's error, not a
+        // failure of the statement.
+        for (tqorm::tqField* column : addressColumns) tqRequireFits(ip, *column, u"IDS_IP_ADDRESS_TOO_LONG");
         for (tqorm::tqField* column : addressColumns) column->setValue(ip);
         row.update();
     } catch (const tqorm::tqORMException& e) {
@@ -138,6 +142,12 @@ cpp::lang::String tqDeviceDBManager::getDeviceLoginPwd(const cpp::lang::String& 
 
 void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::String& password) {
     tqorm::tqTNasDevice device(_database);
+    tqRequireFits({{info.machineCode, device.f_machine_code},
+                   {info.hostName, device.f_host},
+                   {info.ip, device.f_ip},
+                   {password, device.f_password},
+                   {info.memo, device.f_memo}},
+                  kDeviceTextTooLong);
     if (findDevice(device, device.f_machine_code, info.machineCode)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
     device.f_host.setValue(info.hostName);
     device.f_ip.setValue(info.ip);
@@ -151,6 +161,7 @@ void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::Str
 void tqDeviceDBManager::updateDevice(const tqDeviceInfo& info) {
     tqorm::tqTNasDevice device(_database);
     if (!findDevice(device, device.f_machine_code, info.machineCode)) return;
+    tqRequireFits({{info.hostName, device.f_host}, {info.memo, device.f_memo}}, kDeviceTextTooLong);
     device.f_host.setValue(info.hostName);
     device.f_memo.setValue(info.memo);
     device.update();
@@ -159,6 +170,7 @@ void tqDeviceDBManager::updateDevice(const tqDeviceInfo& info) {
 void tqDeviceDBManager::updateDevicePwd(const cpp::lang::String& machineCode, const cpp::lang::String& password) {
     tqorm::tqTNasDevice device(_database);
     if (!findDevice(device, device.f_machine_code, machineCode)) return;
+    tqRequireFits(password, device.f_password, kDeviceTextTooLong);
     device.f_password.setValue(password);
     device.update();
 }
@@ -178,6 +190,8 @@ void tqDeviceDBManager::delDeviceByIp(const cpp::lang::String& ip) {
 void tqDeviceDBManager::updateDeviceByIp(const tqDeviceInfo& info) {
     tqorm::tqTNasDevice device(_database);
     if (!findDevice(device, device.f_ip, info.ip)) return;
+    tqRequireFits({{info.hostName, device.f_host}, {info.machineCode, device.f_machine_code}, {info.memo, device.f_memo}},
+                  kDeviceTextTooLong);
     device.f_host.setValue(info.hostName);
     device.f_machine_code.setValue(info.machineCode);
     device.f_memo.setValue(info.memo);

@@ -43,18 +43,20 @@ class tqDeviceDBManager {
     // machineCode, identify and memo of `info`, and f_master 0 when isMaster
     // is true (the master device), 1 otherwise; deviceId, sysStatus and
     // raidStatus are not stored. A device with the machine code already
-    // stored raises "IDS_DEVICE_EXIST" and writes nothing. Other failures
-    // pass on (a text longer than its column is refused by the server,
-    // writing nothing).
+    // stored raises "IDS_DEVICE_EXIST" and writes nothing. A text longer
+    // than its column raises "IDS_DEVICE_TEXT_TOO_LONG" before anything is
+    // read or written. Other failures pass on.
     void addDevice(const tqDeviceInfo& info, const cpp::lang::String& password);
 
     // Writes hostName and memo of `info` to the device with info.machineCode;
     // its address, identification code, password and master flag stay. No
-    // such device: nothing happens. Failures pass on.
+    // such device: nothing happens. A text longer than its column raises
+    // "IDS_DEVICE_TEXT_TOO_LONG", writing nothing. Failures pass on.
     void updateDevice(const tqDeviceInfo& info);
 
     // Stores a new login password for the device with `machineCode`. No such
-    // device: nothing happens. Failures pass on.
+    // device: nothing happens. A password longer than its column raises
+    // "IDS_DEVICE_TEXT_TOO_LONG", writing nothing. Failures pass on.
     void updateDevicePwd(const cpp::lang::String& machineCode, const cpp::lang::String& password);
 
     // Deletes the device with `machineCode` / with the IP address `ip`. No
@@ -64,7 +66,9 @@ class tqDeviceDBManager {
     void delDeviceByIp(const cpp::lang::String& ip);
 
     // Writes hostName, machineCode and memo of `info` to the device with the
-    // IP address info.ip. No such device: nothing happens. Failures pass on.
+    // IP address info.ip. No such device: nothing happens. A text longer
+    // than its column raises "IDS_DEVICE_TEXT_TOO_LONG", writing nothing.
+    // Failures pass on.
     void updateDeviceByIp(const tqDeviceInfo& info);
 
     // Appends every device to `devices` (not emptied first), in id order:
@@ -76,9 +80,11 @@ class tqDeviceDBManager {
     // --- Server addresses ---
     //
     // The new address comes first, the identity of the row second. No
-    // matching row: nothing happens. A failing lookup or update changes
-    // nothing, is written to the system log (an error entry naming the
-    // operation and the row's identity) and is not reported to the caller.
+    // matching row: nothing happens. An address longer than its column
+    // raises "IDS_IP_ADDRESS_TOO_LONG" and writes nothing. A failing lookup
+    // or update changes nothing, is written to the system log (an error
+    // entry naming the operation and the row's identity) and is not reported
+    // to the caller.
 
     // Stores "http://<address>:9800" as f_web_url of every account named by
     // the default-server information (tqGetDefSvrInfo); no other column of

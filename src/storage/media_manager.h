@@ -40,7 +40,9 @@ class tqMediaDBManager {
     // does not. f_default is `isDefault`, and 1 for the server with id 1 and
     // for the server on the machine that runs the library. f_is_cache stays
     // 0 whatever `isCache` says. All or nothing: a failure leaves no row.
-    // Failures pass on (tqORMException, or the exception of tqGetDefSvrInfo).
+    // A text longer than its column raises "IDS_MEDIA_SVR_TEXT_TOO_LONG"
+    // before anything is written. Other failures pass on (tqORMException,
+    // or the exception of tqGetDefSvrInfo).
     int64_t addMediaSvr(const tqMediaSvrInfo& info);
 
     // Registers a server that reports in, by its machine code, and returns
@@ -53,11 +55,12 @@ class tqMediaDBManager {
     // written, nor is `isDefault` read. A new host name that another server
     // already has (compared as the server compares names, so without letter
     // case) raises "IDS_UPDATE_MEDIA_SVR_NAME_EXIST" and writes nothing; a
-    // change of letter case of the server's own name is accepted. For a
-    // known server, a text longer than its column, or a failing update of
-    // its row, raises "IDS_UPDATE_MEDIA_SVR_INFO_ERROR" and writes nothing;
-    // an unknown one fails as addMediaSvr does. A failing select (by machine
-    // code, or of the host names) passes on.
+    // change of letter case of the server's own name is accepted. A text
+    // longer than its column (known server or not) raises
+    // "IDS_UPDATE_MEDIA_SVR_INFO_ERROR" before anything is read or written;
+    // so does a failing update of a known server's row, writing nothing; an
+    // unknown one otherwise fails as addMediaSvr does. A failing select (by
+    // machine code, or of the host names) passes on.
     int64_t updateMediaSvr(const tqMediaSvrInfo& info);
 
     // The server `id` / the first server with `machineCode`: id, accountId,
@@ -200,8 +203,10 @@ class tqMediaDBManager {
     // server (jobs of every account, soft-deleted ones too); the first
     // strictly best score above 0.0 wins, the largest free space first and
     // then the lowest id deciding ties. The winner is written into the job
-    // only while the job is still unplaced: when another placement was
-    // quicker, its server is returned and nothing is written.
+    // only while the job is still unplaced and both the job and the winner
+    // are still the account's (one statement checks and writes): when
+    // another placement was quicker, its server is returned and nothing is
+    // written.
     // Errors: no such job, a job whose group belongs to another account, or
     // a failing read of the job "IDS_SPECIAL_JOBID_NOT_EXIST"; no candidate
     // "IDS_GET_MEDIA_SVR_SIZE_ERROR"; a failing candidate query passes on

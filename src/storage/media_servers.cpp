@@ -89,8 +89,21 @@ void assignIfDifferent(tqorm::tqField& column, int64_t value) {
     if (column.getValue().int64Value != value) column.setValue(value);
 }
 
+// The report's texts against their columns: one that does not fit raises
+// the error for `key` before anything is written.
+void requireReportFits(const tqMediaSvrInfo& info, const char16_t* key) {
+    const tqorm::tqTMediaSvr server;
+    tqRequireFits({{info.hostName, server.f_host_name},
+                   {info.machineCode, server.f_machine_code},
+                   {info.lanIp, server.f_lan_ip},
+                   {info.wanIp, server.f_wan_ip},
+                   {info.version, server.f_version}},
+                  key);
+}
+
 // The insertion of a new server (addMediaSvr); with `storeCacheFlag`,
 // f_is_cache takes the record's isCache, as a first registration needs.
+// The record's texts must fit (requireReportFits).
 int64_t insertServer(tqorm::tqDatabase* db, const tqMediaSvrInfo& info, bool storeCacheFlag) {
     tqorm::tqTMediaSvr server(db);
     server.f_host_name.setValue(info.hostName);
@@ -160,9 +173,16 @@ int64_t tqGetMediaId(tqorm::tqDatabase* db, const cpp::lang::String& name) {
 
 // --- Registration ---
 
-int64_t tqMediaDBManager::addMediaSvr(const tqMediaSvrInfo& info) { return insertServer(_database, info, false); }
+int64_t tqMediaDBManager::addMediaSvr(const tqMediaSvrInfo& info) {
+    requireReportFits(info, u"IDS_MEDIA_SVR_TEXT_TOO_LONG");
+    return insertServer(_database, info, false);
+}
 
 int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
+    const char16_t* const kUpdateError = u"IDS_UPDATE_MEDIA_SVR_INFO_ERROR";
+    // Before the lookup: a machine code too long for its column matches no
+    // row and would otherwise reach the insertion.
+    requireReportFits(info, kUpdateError);
     tqorm::tqTMediaSvr server(_database);
     if (!loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == info.machineCode)) {
         // A cache server registers through here: its first row says so.
@@ -183,13 +203,6 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
                            (server.f_is_cache.getValue().intValue != 0) == info.isCache &&
                            server.f_account_id.getValue().int64Value == info.accountId;
     if (unchanged) return id;
-
-    const char16_t* const kUpdateError = u"IDS_UPDATE_MEDIA_SVR_INFO_ERROR";
-    tqRequireFits(info.hostName, server.f_host_name, kUpdateError);
-    tqRequireFits(info.machineCode, server.f_machine_code, kUpdateError);
-    tqRequireFits(info.lanIp, server.f_lan_ip, kUpdateError);
-    tqRequireFits(info.wanIp, server.f_wan_ip, kUpdateError);
-    tqRequireFits(info.version, server.f_version, kUpdateError);
 
     if (storedName != info.hostName) {
         // Names compare as the server compares them (without letter case),

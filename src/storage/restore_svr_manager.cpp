@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "corra/diagnostics.h"
 #include "relmap/relmap.h"
@@ -128,6 +129,12 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
                                               int32_t port, cpp::system::OSVersion osType,
                                               const cpp::lang::String& version) {
     tqorm::tqTRestoreSvr known;
+    tqRequireFits({{machineCode, known.f_machine_code},
+                   {hostName, known.f_host_name},
+                   {lanIp, known.f_lan_ip},
+                   {wanIp, known.f_wan_ip},
+                   {version, known.f_version}},
+                  u"IDS_RESTORE_SVR_TEXT_TOO_LONG");
     tqorm::tqSelect select;
     select.addSource(known);
     select.fields.push_back(&known.f_restore_svr_id);

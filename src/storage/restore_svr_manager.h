@@ -43,8 +43,9 @@ class tqRestoreSvrDBManager {
     // unknown machine code gets a new row (f_default 0) and the answer true.
     // For a known one the first row with the code gets the host name,
     // addresses, port, operating system and version, and f_status 1; its
-    // default mark stays; the answer is false. Failures pass on (a text
-    // longer than its column is refused by the server, writing nothing).
+    // default mark stays; the answer is false. A text longer than its
+    // column raises "IDS_RESTORE_SVR_TEXT_TOO_LONG" before anything is read
+    // or written; other failures pass on.
     bool addRestoreSvrInfo(const cpp::lang::String& machineCode, const cpp::lang::String& hostName,
                            const cpp::lang::String& lanIp, const cpp::lang::String& wanIp, int32_t port,
                            cpp::system::OSVersion osType, const cpp::lang::String& version);

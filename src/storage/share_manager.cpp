@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
@@ -48,6 +49,19 @@ int64_t getUserGroupIdByGroupName(tqorm::tqDatabase* db, const String& groupName
 }
 
 // --- Writes ---
+
+// The share's name and path against their columns in both lists (an item
+// writes to either); one that does not fit raises
+// "IDS_SHARE_TEXT_TOO_LONG".
+void requireShareFits(const String& shareName, const String& sharePath) {
+    const tqorm::tqTUserShareList users;
+    const tqorm::tqTGroupShareList groups;
+    tqRequireFits({{shareName, users.f_share_name},
+                   {sharePath, users.f_share_path},
+                   {shareName, groups.f_share_name},
+                   {sharePath, groups.f_share_path}},
+                  u"IDS_SHARE_TEXT_TOO_LONG");
+}
 
 // One grant row of either list: `owner` is f_user_id or f_group_id.
 template <class Grants>
@@ -177,6 +191,8 @@ bool listsShareName(const std::vector<tqShareInfo>& shares, const String& shareN
 
 void tqShareDBManager::editShareDir(const cpp::lang::String& machineCode, const cpp::lang::String& shareName,
                                     const cpp::lang::String& sharePath, const std::vector<tqShareItem>& grants) {
+    // Without grants the call only removes: the path merely selects.
+    if (!grants.empty()) requireShareFits(shareName, sharePath);
     tqRunTransaction(_database, [&] {
         const int64_t devId = getDevIdByMachineCode(_database, machineCode);
         removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);

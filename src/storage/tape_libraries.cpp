@@ -2,6 +2,7 @@
 // which tape sets share.
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
@@ -37,6 +38,52 @@ DriveNumbers newDriveNumbers(const tqTapeDriverInfo& drive) {
     DriveNumbers numbers{Int::getValue(drive.driveNo), !drive.slotNo.isEmpty(), 0};
     if (numbers.hasSlot) numbers.slotNo = Int::getValue(drive.slotNo);
     return numbers;
+}
+
+const char16_t* const kTextTooLong = u"IDS_TAPE_TEXT_TOO_LONG";
+
+// The host's texts an operation writes, against their columns: one that
+// does not fit raises kTextTooLong. Each checks what its write stores.
+
+// The library row (insertTapeLibrary, updateTapeLibrary).
+void requireLibraryFits(const tqTapeLibInfo& lib) {
+    const tqorm::tqTTapeLibraryInfo columns;
+    tqRequireFits({{lib.productId, columns.f_lib_product_id},
+                   {lib.devName, columns.f_lib_dev_name},
+                   {lib.vendor, columns.f_lib_vendor},
+                   {lib.changer, columns.f_lib_changer},
+                   {lib.devIp, columns.f_lib_dev_ip}},
+                  kTextTooLong);
+}
+
+// A new drive (insertTapeLibraryDrives).
+void requireNewDriveFits(const tqTapeDriverInfo& drive) {
+    const tqorm::tqTTapeDrive columns;
+    tqRequireFits({{drive.libProductId, columns.f_lib_product_id}, {drive.drivePath, columns.f_drive_path}},
+                  kTextTooLong);
+}
+
+// A drive's new path (updateTapeDrive); the product id only selects.
+void requireDrivePathFits(const tqTapeDriverInfo& drive) {
+    const tqorm::tqTTapeDrive columns;
+    tqRequireFits(drive.drivePath, columns.f_drive_path, kTextTooLong);
+}
+
+// A new slot (insertTapeLibrarySlot).
+void requireNewSlotFits(const tqSlotInfo& slot) {
+    const tqorm::tqTTapeSlot columns;
+    tqRequireFits({{slot.libProductId, columns.f_lib_product_id},
+                   {slot.setName, columns.f_set_name},
+                   {slot.barcode, columns.f_slot_barcode},
+                   {slot.tapeGuid, columns.f_tape_guid}},
+                  kTextTooLong);
+}
+
+// A slot's new set name and barcode (updataTapeSlot); the product id only
+// selects, the tape guid is not written.
+void requireSlotChangeFits(const tqSlotInfo& slot) {
+    const tqorm::tqTTapeSlot columns;
+    tqRequireFits({{slot.setName, columns.f_set_name}, {slot.barcode, columns.f_slot_barcode}}, kTextTooLong);
 }
 
 // The rows of one select, released when the operation leaves.
@@ -100,9 +147,13 @@ void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vec
 }
 
 void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
-    // Every number of the request is checked before the first write.
+    // Every number and text of the request is checked before the first
+    // write.
     for (const tqTapeDriverInfo& drive : lib.drives) newDriveNumbers(drive);
     for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
+    requireLibraryFits(lib);
+    for (const tqTapeDriverInfo& drive : lib.drives) requireNewDriveFits(drive);
+    for (const tqSlotInfo& slot : lib.slots) requireNewSlotFits(slot);
 
     tqRunTransaction(_database, [&] {
         tqorm::tqTTapeLibraryInfo row(_database);
@@ -131,6 +182,9 @@ void tqTapeDBManager::updateTapeLibrary(const tqTapeLibInfo& lib) {
         Int::getValue(drive.slotNo);
     }
     for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
+    requireLibraryFits(lib);
+    for (const tqTapeDriverInfo& drive : lib.drives) requireDrivePathFits(drive);
+    for (const tqSlotInfo& slot : lib.slots) requireSlotChangeFits(slot);
 
     tqRunTransaction(_database, [&] {
         tqorm::tqTTapeLibraryInfo row(_database);
@@ -196,6 +250,7 @@ void tqTapeDBManager::getTapeLibInfoByLibId(const String& productId, tqTapeLibIn
 
 void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
     const DriveNumbers numbers = newDriveNumbers(drive);
+    requireNewDriveFits(drive);
     tqorm::tqTTapeDrive row(_database);
     row.f_lib_product_id.setValue(drive.libProductId);
     row.f_drive_path.setValue(drive.drivePath);
@@ -207,6 +262,7 @@ void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
 
 void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
+    requireNewSlotFits(slot);
     tqorm::tqTTapeSlot row(_database);
     row.f_lib_product_id.setValue(slot.libProductId);
     row.f_slot_libid.setValue(slotNo);
@@ -222,6 +278,7 @@ void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
 void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
     const int32_t driveNo = Int::getValue(drive.driveNo);
     const int32_t slotNo = Int::getValue(drive.slotNo);
+    requireDrivePathFits(drive);
     tqorm::tqTTapeDrive row;
     tqorm::tqUpdate update;
     update.addSource(row);
@@ -235,6 +292,7 @@ void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
 
 void tqTapeDBManager::updataTapeSlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
+    requireSlotChangeFits(slot);
     tqorm::tqTTapeSlot row;
     tqorm::tqUpdate update;
     update.addSource(row);

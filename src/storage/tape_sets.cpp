@@ -1,6 +1,7 @@
 // Tapes and tape sets.
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -23,6 +24,19 @@ const int32_t kNewSetBlockSize = 9;
 const int32_t kUpdatedSetBlockSize = 10;
 
 const char16_t* const kSetNameTaken = u"this name of tape set is already exist!";
+const char16_t* const kTextTooLong = u"IDS_TAPE_TEXT_TOO_LONG";
+
+// The texts of a set record its write stores, against their columns (the
+// slots take the name too, in a column as long); one that does not fit
+// raises kTextTooLong. An update keeps the stored client address.
+void requireSetFits(const tqTapeSetInfo& set, bool withClientIp) {
+    const tqorm::tqTTapeSet columns;
+    tqRequireFits({{set.name, columns.f_set_name},
+                   {set.prefix, columns.f_set_prefix},
+                   {set.libProductId, columns.f_lib_product_id}},
+                  kTextTooLong);
+    if (withClientIp) tqRequireFits(set.clientIp, columns.f_client_ip, kTextTooLong);
+}
 
 // The slot numbers of a set record, all checked before anything is written.
 std::vector<int32_t> slotNumbers(const tqTapeSetInfo& set) {
@@ -92,6 +106,7 @@ tqTapeSetInfo setColumns(const tqorm::tqTTapeSet& row, int64_t setId) {
 
 void tqTapeDBManager::insertTape(const tqTapeInfo& tape) {
     tqorm::tqTTapeInfo row(_database);
+    tqRequireFits(tape.guid, row.f_tape_guid, kTextTooLong);
     row.f_tape_guid.setValue(tape.guid);
     row.f_tape_worm.setValue(storedFlag(tape.worm));
     row.f_tape_erased.setValue(storedFlag(tape.erased));
@@ -128,6 +143,7 @@ void tqTapeDBManager::delTape(const String& guid) {
 
 void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
+    requireSetFits(set, true);
 
     tqRunTransaction(_database, [&] {
         tqorm::tqTTapeSet row(_database);
@@ -148,6 +164,7 @@ void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
 
 void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
+    requireSetFits(set, false);
 
     tqRunTransaction(_database, [&] {
         tqorm::tqTTapeSet row(_database);

@@ -48,6 +48,8 @@ TEST_F(AccountLists, PagedListCountsAndSearch) {
         {u"o'g%", {"o'gamma"}},    // the text is escaped, the wildcards kept
         {u"enterprise", {}},
         {u"%", {"alpha", "beta", "o'gamma"}},
+        {u"_lpha", {"alpha"}},
+        {u"o\\'g%", {}},         // a backslash is a character, not an escape
     };
     for (const auto& c : searches) {
         EXPECT_EQ(accounts->getAccounts(10, 0, c.search, list), 3) << String(c.search).toUtf8();
@@ -152,8 +154,8 @@ TEST_F(Expiry, DeletesTheExpiredAccountsOfTheConsoleServer) {
               "001");
 }
 
-TEST_F(Expiry, AFailureEndsTheRunAndKeepsWhatWasDone) {
-    account("first", north, day(-2));
+TEST_F(Expiry, AFailureEndsTheRunAndKeepsEveryAccount) {
+    const int64_t first = account("first", north, day(-2));
     const int64_t second = account("second", north, day(-1));
     account("third", north, day(-1));
     {
@@ -161,8 +163,9 @@ TEST_F(Expiry, AFailureEndsTheRunAndKeepsWhatWasDone) {
         kt::expectCatalogueError([&] { accounts->delOverTime(u"00-11-22-33-44-55", noonOf(0)); },
                                  u"IDS_DEL_ACCOUNT_ERROR");
     }
-    EXPECT_EQ(accountNames(), "enterprise,second,third");
-    EXPECT_EQ(count("t_user", "f_account_id = " + s(second)), "3");  // no half-deleted account
+    EXPECT_EQ(accountNames(), "enterprise,first,second,third");
+    // No half-deleted account, and none deleted before the failure.
+    EXPECT_EQ(count("t_user", "f_account_id = " + s(first)) + count("t_user", "f_account_id = " + s(second)), "33");
     {
         // A failing select deletes nothing.
         kt::MissingTable missing("t_account");

@@ -145,20 +145,20 @@ TEST_F(Accounts, AddAccountIsAllOrNothing) {
     EXPECT_NE(rowsOfNewAccounts(), none());
 }
 
-TEST_F(Accounts, AddAccountStepsAfterTheAccountKeepIt) {
-    // No console server of that id: everything is written, then the error.
+TEST_F(Accounts, AddAccountStepsAfterTheUsersLeaveNoAccount) {
+    // No console server of that id, or no "enterprise" to copy the web
+    // address from: the error, and no row of the account; the retry once
+    // the cause is gone is not refused as a name in use.
     kt::expectCatalogueError([&] { accounts->addAccount(u"alpha", console + 100); }, u"IDS_GET_CONSOLE_NAME_ERROR");
-    const int64_t alpha = tqGetAccountId(db, u"alpha");
+    EXPECT_EQ(rowsOfNewAccounts(), none());
+    const int64_t alpha = accounts->addAccount(u"alpha", console).accountId;
     EXPECT_EQ(accounts->getWebUrl(alpha).toUtf8(), "https://backup.example");
     EXPECT_EQ(count("t_user", "f_account_id = " + s(alpha)), "3");
 
-    // No "enterprise": the account stays without a web address.
     kt::exec("DELETE FROM t_account WHERE f_account_id = " + s(enterprise));
+    const std::vector<std::string> rows = rowsOfNewAccounts();
     kt::expectCatalogueError([&] { accounts->addAccount(u"beta", console); }, u"IDS_FIND_ACCOUNT_ERROR", 1);
-    const int64_t beta = tqGetAccountId(db, u"beta");
-    EXPECT_EQ(kt::scalar("SELECT f_web_url FROM t_account WHERE f_account_id = " + s(beta)), "NULL");
-    EXPECT_EQ(count("t_strategy_group", "f_account_id = " + s(beta)), "1");
-    EXPECT_EQ(count("t_user", "f_account_id = " + s(beta)), "3");
+    EXPECT_EQ(rowsOfNewAccounts(), rows);
 }
 
 TEST_F(Accounts, CreateAccountWritesTheRowAlone) {

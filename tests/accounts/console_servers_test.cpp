@@ -81,7 +81,8 @@ TEST_F(ConsoleServers, AddressOfAnAccountsConsoleServer) {
     expectMappingError([&] { settings->getIPAndPort(lost, ip, port); });
     expectMappingError([&] { settings->editIpAndPort(lost, u"1.1.1.1", 1); });
     expectMappingError([&] { settings->getIPAndPort(lost + 100, ip, port); });
-    expectMappingError([&] { settings->editIpAndPort(alpha, u"123456789012345678901", 1); });
+    kt::expectCatalogueError([&] { settings->editIpAndPort(alpha, u"123456789012345678901", 1); },
+                             u"IDS_IP_ADDRESS_TOO_LONG");
     EXPECT_EQ(kt::query("SELECT f_console_svr_ip FROM t_console_svr"), (Rows{{"10.0.0.9"}}));
 }
 

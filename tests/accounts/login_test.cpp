@@ -115,10 +115,12 @@ TEST_F(Login, AuthenticationTypes) {
     String key = keyCode();
     kt::expectCatalogueError([&] { login(u"pw", key); }, u"IDS_KEY_AUTH_NOT_PASSWORD_ERROR");
     const tqUserLogin byKey = login(u"", key);
-    EXPECT_FALSE(tqIsUsbKeyCode(byKey.loginCode));
+    EXPECT_NE(byKey.loginCode, key);
+    EXPECT_EQ(kt::query("SELECT f_login_code, f_code_kind FROM t_user WHERE f_user_id = " + std::to_string(ann)),
+              (std::vector<std::vector<std::string>>{{byKey.loginCode.toUtf8(), "0"}}));  // a token now
     kt::expectCatalogueError([&] { login(u"", key); }, u"IDS_USB_KEY_AUTH_FAILED");  // used up
     manager->setVerifyCode(account, ann, u"55");
-    kt::expectCatalogueError([&] { login(u"", u"verify:55"); }, u"IDS_USB_KEY_AUTH_FAILED");
+    kt::expectCatalogueError([&] { login(u"", u"55"); }, u"IDS_USB_KEY_AUTH_FAILED");
     setCode(ann, nullptr);
     kt::expectCatalogueError([&] { login(u"", u"NULL"); }, u"IDS_USB_KEY_AUTH_FAILED");
 
@@ -129,6 +131,34 @@ TEST_F(Login, AuthenticationTypes) {
     const String token = login(u"pw", key).loginCode;
     EXPECT_NO_THROW(login(u"", token, token));
     kt::expectCatalogueError([&] { login(u"", token, token.toLowerCase() + u"x"); }, u"IDS_AUTO_LOGIN_AUTH_FAILED");
+}
+
+TEST_F(Login, VerifyCodesReadBackAsSetAndNeverLogIn) {
+    const String longest = String::fromUtf8(std::string(50, 'v'));
+    String wide;  // 50 characters, 100 bytes of UTF-8
+    for (int i = 0; i < 50; ++i) wide += u'\u00e9';
+    for (const String& code : {String(u"VC-1"), longest, wide, String(u"verify:7")}) {
+        SCOPED_TRACE(code.toUtf8());
+        setType(ann, 3);
+        const String key = keyCode();
+        manager->setVerifyCode(account, ann, code);
+        EXPECT_EQ(manager->getUserLoginCode(account, ann), code);
+        EXPECT_EQ(storedCode(ann), code.toUtf8());
+        // Neither as a token nor as a key code, also for a key user.
+        kt::expectCatalogueError([&] { login(u"pw", code); }, u"IDS_USB_KEY_AUTH_FAILED");
+        kt::expectCatalogueError([&] { login(u"", key, code); }, u"IDS_USB_KEY_AUTH_FAILED");
+        setType(ann, 1);
+        kt::expectCatalogueError([&] { login(u"", String(), code); }, u"IDS_AUTO_LOGIN_AUTH_FAILED");
+        EXPECT_EQ(storedCode(ann), code.toUtf8());
+        // It serves the edit it was set for.
+        manager->editUser(account, group, ann, u"ann", u"", 0, static_cast<tqAuhenType>(3), code);
+        EXPECT_EQ(manager->getAuthenType(account, ann), 3);
+        // A log-in makes it a token again.
+        setType(ann, 1);
+        const String token = login(u"pw").loginCode;
+        EXPECT_EQ(manager->getUserLoginCode(account, ann), token);
+        EXPECT_NO_THROW(login(u"", String(), token));
+    }
 }
 
 TEST_F(Login, DomainUserThroughTheLocalService) {

@@ -110,16 +110,15 @@ TEST_F(UsbKeys, KeyLoginCodeOnlyForKeyUsersWithAKey) {
     manager->getUsbKeyLogin(account, ann, accountName, userName, code);
     EXPECT_EQ(accountName.toUtf8(), "alpha");
     EXPECT_EQ(userName.toUtf8(), "ann");
-    EXPECT_TRUE(tqIsUsbKeyCode(code)) << code.toUtf8();
-    EXPECT_EQ(kt::scalar("SELECT f_login_code FROM t_user WHERE f_user_id = " + id(ann)), code.toUtf8());
+    // A GUID text, stored alone and marked as a key code (never a log-in token).
+    EXPECT_EQ(code.getLength(), 32u) << code.toUtf8();
+    EXPECT_EQ(kt::query("SELECT f_login_code, f_code_kind FROM t_user WHERE f_user_id = " + id(ann)),
+              (Rows{{code.toUtf8(), "1"}}));
 
     String second;
     manager->getUsbKeyLogin(account, ann, accountName, userName, second);
     EXPECT_NE(second, code);
     EXPECT_EQ(kt::scalar("SELECT f_login_code FROM t_user WHERE f_user_id = " + id(ann)), second.toUtf8());
-    // Log-in tokens and codes stored before have no key prefix.
-    EXPECT_FALSE(tqIsUsbKeyCode(u"before"));
-    EXPECT_FALSE(tqIsUsbKeyCode(makeGUID()));
 }
 
 TEST_F(UsbKeys, ClearKey) {

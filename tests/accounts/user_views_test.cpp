@@ -227,14 +227,14 @@ TEST_F(UserViews, Space) {
     EXPECT_EQ(kt::scalar("SELECT f_used_space FROM t_client WHERE f_client_id = " + s(pc)), "50");
     kt::expectCatalogueError([&] { manager->updateUserSpace(account, ann, u"MC-none", 10); }, u"IDS_FIND_CLIENT_ERROR");
     manager->getUserSpace(account, ann, used, space);
-    EXPECT_EQ(used, -40);  // the user's change stays
+    EXPECT_EQ(used, -50);  // nor the user's change
     kt::expectCatalogueError([&] { manager->updateUserSpace(account + 1, ann, u"", 1); }, u"IDS_ACCOUNT_USER_NOT_EXITS");
 
     tqUserInfo info;
     info.email = u"kept";
     manager->getUserInfo(777, ann, info);
     EXPECT_EQ(std::make_tuple(info.accountId, info.id, info.name.toUtf8(), info.useSpace, info.email.toUtf8()),
-              std::make_tuple(int64_t{777}, ann, std::string("ann"), int64_t{-40}, std::string("kept")));
+              std::make_tuple(int64_t{777}, ann, std::string("ann"), int64_t{-50}, std::string("kept")));
 }
 
 TEST_F(UserViews, DomainUserLists) {

@@ -80,6 +80,38 @@ TEST_F(Users, NamesAreUniqueIgnoringCaseAndRoleNamesAreRefused) {
     EXPECT_EQ(col("f_user", bob), "Bob");
 }
 
+// The account has no built-in users, so no taken name stands in for the
+// role names: a name the database takes for one of them is refused by
+// itself. Such a user would be found by every lookup of the role by name
+// (log-in, the administrator's permission check) and hidden as the role
+// in the lists.
+TEST_F(Users, NamesTheDatabaseTakesForARoleNameAreRefused) {
+    const int64_t bob = add(u"bob");
+    const Rows before = kt::query("SELECT f_user_id, f_user FROM t_user ORDER BY f_user_id");
+    const std::string jobGroups = count("t_job_group");
+    for (const char16_t* name : {u"admin ", u"\u00e4dmin", u"ADM\u0130N", u"SYSTEM ", u"aud\u00eft", u"Audit"}) {
+        SCOPED_TRACE(String(name).toUtf8());
+        kt::expectCatalogueError([&] { add(name); }, u"IDS_USER_NAME_IS_EXISTS");
+        kt::expectCatalogueError(
+            [&] { manager->editUser(account, group, bob, name, u"", 0, AUTHEN_TYPE_PASSWORD, u""); },
+            u"IDS_USER_NAME_IS_EXISTS");
+    }
+    EXPECT_EQ(kt::query("SELECT f_user_id, f_user FROM t_user ORDER BY f_user_id"), before);
+    EXPECT_EQ(count("t_job_group"), jobGroups);
+    for (const char16_t* role : {u"system", u"admin", u"audit"}) {
+        kt::expectCatalogueError([&] { manager->getUserId(account, role); }, u"IDS_GET_USER_ID_ERROR");
+    }
+
+    // Names that only resemble a role name are ordinary names.
+    for (const char16_t* name : {u"administrator", u"adm", u"audit2", u"sys tem"}) {
+        SCOPED_TRACE(String(name).toUtf8());
+        const int64_t id = add(name);
+        EXPECT_EQ(col("f_user", id), String(name).toUtf8());
+    }
+    manager->editUser(account, group, bob, u"\u00e4dmins", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
+    EXPECT_EQ(col("f_user", bob), "\u00e4dmins");
+}
+
 TEST_F(Users, DomainsAreCreatedOnceAndReused) {
     const int64_t ann = add(u"ann", AUTHEN_TYPE_PASSWORD, u"corp");
     const int64_t bob = add(u"bob", AUTHEN_TYPE_PASSWORD, u"corp");
@@ -259,7 +291,8 @@ TEST_F(Users, Getters) {
     EXPECT_TRUE(manager->existUser(account, u"ANN"));
     EXPECT_FALSE(manager->existUser(account, u"bob"));
     manager->setVerifyCode(account, ann, u"v1");
-    EXPECT_EQ(col("f_login_code", ann), "verify:v1");  // marked: never a log-in token
+    EXPECT_EQ(manager->getUserLoginCode(account, ann).toUtf8(), "v1");
+    EXPECT_EQ(col("f_code_kind", ann), "2");  // a verify code: never a log-in token
     manager->editUser(account, group, ann, u"ann", u"", 0, static_cast<tqAuhenType>(3), u"v1");
     EXPECT_EQ(col("f_authen_type", ann), "3");
     manager->editAuthType(account, ann, 2);

@@ -69,15 +69,12 @@ TEST(ColumnText, CutsWholeCharacters) {
     }
     EXPECT_EQ(tqCharCount(clef + u"a"), 2u);
 
-    // An unbounded column holds 65535 bytes: 16383 four-byte characters and
-    // three more bytes.
+    // An unbounded column takes any text a statement can carry: far more
+    // than the 64 KiB of a TEXT column.
     String big;
-    for (int i = 0; i < 16384; ++i) big += clef;
-    EXPECT_FALSE(tqFitsColumn(big, memoField));
-    const String cut = tqFitColumn(big, memoField);
-    EXPECT_EQ(tqCharCount(cut), 16383u);
-    EXPECT_TRUE(tqFitsColumn(cut + u"abc", memoField));
-    EXPECT_FALSE(tqFitsColumn(cut + u"abcd", memoField));
+    for (int i = 0; i < 300000; ++i) big += clef;
+    EXPECT_TRUE(tqFitsColumn(big, memoField));
+    EXPECT_EQ(tqFitColumn(big, memoField), big);
 
     EXPECT_NO_THROW(tqRequireFits(u"abcde", nameField, u"IDS_TOO_LONG"));
     try {

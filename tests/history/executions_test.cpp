@@ -175,6 +175,33 @@ TEST_F(ExecHistory, FilterSelectsTheUsersExecutions) {
     EXPECT_EQ(count("t_execute"), "6");
 }
 
+TEST_F(ExecHistory, BackslashInTheNameIsACharacter) {
+    const int64_t withBackslash = addExecution(1, 1, "backup", 1, "C:\\temp", 5, 100);
+    const int64_t without = addExecution(1, 1, "backup", 1, "C:temp", 5, 100);
+    const int64_t doubled = addExecution(1, 1, "backup", 1, "C:\\\\temp", 5, 100);
+
+    const struct {
+        const char16_t* name;
+        std::set<int64_t> expected;
+    } cases[] = {
+        {u"C:\\temp", {withBackslash}},
+        {u"C:\\\\temp", {doubled}},
+        {u"C:\\%", {withBackslash, doubled}},
+        {u"C:temp", {without}},
+    };
+    for (const auto& c : cases) {
+        std::vector<tqExecHistoryInfo> list;
+        manager->getExecutionList(1, 1, u"", c.name, EXEC_RESULT_ANY, 0, 0, list);
+        const std::vector<int64_t> found = ids(list);
+        EXPECT_EQ(std::set<int64_t>(found.begin(), found.end()), c.expected) << String(c.name).toUtf8();
+    }
+
+    // Deleting by the name takes only the execution of that very name.
+    manager->deleteAll(1, 1, u"", u"C:\\temp", EXEC_RESULT_ANY, 0, 0);
+    EXPECT_EQ(kt::scalar("SELECT GROUP_CONCAT(f_execute_id ORDER BY f_execute_id) FROM t_execute"),
+              std::to_string(without) + "," + std::to_string(doubled));
+}
+
 // ------------------------------------------------------------- lists
 
 TEST_F(ExecHistory, ListRecordsAndPages) {
@@ -286,6 +313,23 @@ TEST_F(ExecHistory, SaveExecutionWithItsMessages) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ExecHistory, AMegabyteMessageIsStoredAndReadBackWhole) {
+    // Far past the 64 KiB a TEXT column would hold.
+    std::vector<tqExecMessage> messages = threeMessages("third");
+    String big;
+    for (int i = 0; i < (1 << 20); ++i) big += static_cast<char16_t>(u'a' + i % 26);
+    big += u"\u00e4";
+    messages[1].text = big;
+    messages[1].content.additionalText = big;
+    const int64_t id = manager->saveExecution(someExecution(), messages);
+
+    std::vector<tqExecMessage> back;
+    manager->getExecutionMsgs(id, back);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_TRUE(back[1].text == big);
+    EXPECT_TRUE(back[1].content.additionalText == big);
+}
+
 TEST_F(ExecHistory, SaveExecutionFailingOnItsThirdMessageLeavesNothingAndCanBeRepeated) {
     {
         kt::FailingStatement poison("t_execute_export", "INSERT", "NEW.f_text = 'third'");
@@ -303,7 +347,8 @@ TEST_F(ExecHistory, SaveExecutionFailingOnItsThirdMessageLeavesNothingAndCanBeRe
 TEST_F(ExecHistory, TooLongNameStoresNothing) {
     tqExecHistoryInfo info = someExecution();
     info.name = text(std::string(101, 'n'));
-    EXPECT_THROW(manager->saveExecution(info, threeMessages("third")), tqorm::tqORMException);
+    kt::expectCatalogueError([&] { manager->saveExecution(info, threeMessages("third")); },
+                             u"IDS_EXECUTION_TEXT_TOO_LONG");
     EXPECT_EQ(count("t_execute"), "0");
     EXPECT_EQ(count("t_execute_export"), "0");
 }

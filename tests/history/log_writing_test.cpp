@@ -141,6 +141,19 @@ TEST_F(ConsoleLogs, EachAddFormWritesItsKindOwnerAndTime) {
     }
 }
 
+TEST_F(ConsoleLogs, AMegabyteDescriptionIsStoredWhole) {
+    // Far past the 64 KiB a TEXT column would hold; two bytes a character.
+    const std::string desc = std::string(1 << 20, 'x') + "\xc3\xa4";
+    const std::string add = std::string(70000, 'y');
+    tqConsoleLogItem item = fullItem(0);
+    item.logDesc = String::fromUtf8(desc);
+    item.logAdd = String::fromUtf8(add);
+    manager->addUserLog(77, 88, item);
+    EXPECT_EQ(kt::scalar("SELECT CONCAT(f_log_desc = CONCAT(REPEAT('x', 1048576), _utf8mb4 0xc3a4), ' ', "
+                         "f_error_add = REPEAT('y', 70000)) FROM t_log"),
+              "1 1");
+}
+
 TEST_F(ConsoleLogs, AnItemWithoutErrorWritesNoErrorColumns) {
     tqConsoleLogItem item = fullItem(0);
     item.hasExpt = false;  // errId and logAdd still hold values

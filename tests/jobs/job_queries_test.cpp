@@ -97,10 +97,10 @@ TEST_F(JobQueries, SystemBackupJobsWithAServerComeWithServersAndClients) {
     EXPECT_EQ(infos[1].jobId, placed);
     EXPECT_EQ(infos[1].jobName.toUtf8(), "placed");
     EXPECT_EQ(infos[1].jobType, kind(u"sysbak"));
-    EXPECT_EQ(infos[1].mediaSvrInfo.id, mediaSvr);
-    EXPECT_EQ(infos[1].mediaSvrInfo.hostName.toUtf8(), "media");
-    EXPECT_EQ(infos[1].cacheSvrInfo.id, cache);
-    EXPECT_EQ(infos[1].cacheSvrInfo.accountName.toUtf8(), "alpha");
+    EXPECT_EQ(infos[1].mediaSvr.id, mediaSvr);
+    EXPECT_EQ(infos[1].mediaSvr.hostName.toUtf8(), "media");
+    EXPECT_EQ(infos[1].cacheSvr.id, cache);
+    EXPECT_EQ(infos[1].cacheSvr.accountName.toUtf8(), "alpha");
     ASSERT_EQ(infos[1].clients.size(), 1u);
     EXPECT_EQ(infos[1].clients[0].id, pc1);
     EXPECT_EQ(infos[2].jobId, deleted);

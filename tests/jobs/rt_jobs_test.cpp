@@ -46,6 +46,17 @@ protected:
     tqRTJobDBManager* manager = nullptr;
 };
 
+TEST_F(RTJobs, ATypeTooLongForItsColumnIsRefusedBeforeAnyWrite) {
+    tqRTJobInfo job = cdpJob("job");
+    job.type = String::fromUtf8(std::string(51, 't'));
+    tqRTBodyInfo body;
+    body.execBodyMac = u"MC-1";
+    job.bodies.push_back(body);
+    kt::expectCatalogueError([&] { manager->addRTJob(job); }, u"IDS_SAVE_RT_JOB_INFO_FAILED");
+    EXPECT_EQ(rtJobs(), Rows{});
+    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_body"), "0");
+}
+
 TEST(RTJobType, CdpContractIdCarriesTheVendorDomain) {
     EXPECT_EQ(tqCdpRTJobType().toUtf8(), "@" + tqVendorDomain().toUtf8() + "/execqueueitem/cdpbak;1");
     EXPECT_EQ(static_cast<int>(RT_STATUS_ANY), 0);

@@ -169,10 +169,10 @@ TEST(JobRecordsDefaults, EveryMemberHasItsDefault) {
 
     OnDirtyMemory<tqJobClientsInfo> bundle;
     EXPECT_EQ(bundle.record->jobId, 0);
-    EXPECT_TRUE(bundle.record->cacheSvrInfo.isCache);
-    EXPECT_FALSE(bundle.record->mediaSvrInfo.isCache);
-    EXPECT_EQ(bundle.record->cacheSvrInfo.bufferSvrId, 0);
-    EXPECT_EQ(bundle.record->cacheSvrInfo.accountId, 0);
+    EXPECT_TRUE(bundle.record->cacheSvr.isCache);
+    EXPECT_FALSE(bundle.record->mediaSvr.isCache);
+    EXPECT_EQ(bundle.record->cacheSvr.bufferSvrId, 0);
+    EXPECT_EQ(bundle.record->cacheSvr.accountId, 0);
 }
 
 // ---- the records that own plans ----

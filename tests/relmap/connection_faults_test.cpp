@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -352,22 +353,19 @@ private:
     tqDatabase* database_;
 };
 
-TEST(ServerRestart, FirstStatementAfterARestartSucceeds) {
-    kt::OwnServer server("kelvo-restart");
-    DatabaseOn on(server.connectionText());
-    tqDatabase* d = on.get();
-    d->execute(u"CREATE DATABASE rm_restart", nullptr);
-    d->execute(u"CREATE TABLE rm_restart.t (id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB", nullptr);
-
-    // Three idle connections in the pool: three threads inside a transaction at once.
-    Latch allInside(3);
+// Puts `count` connections into the pool, idle from now on: as many threads
+// inside a transaction at once. Returns their server-side ids.
+std::vector<std::string> fillThePool(tqDatabase* d, int count) {
+    Latch allInside(count);
     std::vector<std::thread> threads;
-    std::vector<std::string> problems(3);
-    for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> problems(count), ids(count);
+    for (int i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
             try {
                 tqTransaction tx(d);
-                d->execute(u"SELECT 1", nullptr);
+                std::vector<tqRecord> rows;
+                d->execute(u"SELECT CONNECTION_ID()", &rows);
+                ids[i] = u8(rows.at(0).toString(0));
                 if (!allInside.arriveAndWait()) throw std::runtime_error("the other threads did not start");
                 tx.commit();
             } catch (const std::exception& e) {
@@ -377,7 +375,38 @@ TEST(ServerRestart, FirstStatementAfterARestartSucceeds) {
         });
     }
     for (auto& t : threads) t.join();
-    ASSERT_EQ(std::vector<std::string>(3), problems);
+    EXPECT_EQ(std::vector<std::string>(count), problems);
+    return ids;
+}
+
+// Runs one insert of its own id on each of `count` threads at once; returns
+// what each raised (empty when it succeeded).
+std::vector<std::string> insertOnEachThread(tqDatabase* d, const std::u16string& table, int count) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> problems(count);
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                const String sql = String(u"INSERT INTO ") + String(table) + u" (id) VALUES (" +
+                                   String::toString(static_cast<int64_t>(i + 1)) + u")";
+                if (d->execute(sql, nullptr) != 1) problems[i] = "not one row";
+            } catch (const std::exception& e) {
+                problems[i] = e.what();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return problems;
+}
+
+TEST(ServerRestart, FirstStatementAfterARestartSucceeds) {
+    kt::OwnServer server("kelvo-restart");
+    DatabaseOn on(server.connectionText());
+    tqDatabase* d = on.get();
+    d->execute(u"CREATE DATABASE rm_restart", nullptr);
+    d->execute(u"CREATE TABLE rm_restart.t (id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB", nullptr);
+
+    fillThePool(d, 3);
     const auto lastUse = std::chrono::steady_clock::now();
 
     server.restart();
@@ -394,6 +423,58 @@ TEST(ServerRestart, FirstStatementAfterARestartSucceeds) {
     d->execute(u"SELECT COUNT(*) FROM rm_restart.t", &rows);
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(2, rows[0].toInt(0));
+}
+
+// A server killed and back within the idle limit: the pool's connections
+// have been idle too briefly for a round trip, yet none of them is handed
+// out. Each thread's statement runs once (the key refuses a second run)
+// and is stored once.
+TEST(ServerRestart, StatementsRightAfterACrashAndQuickRestartSucceed) {
+    kt::OwnServer server("kelvo-crash");
+    DatabaseOn on(server.connectionText());
+    tqDatabase* d = on.get();
+    d->execute(u"CREATE DATABASE rm_crash", nullptr);
+    d->execute(u"CREATE TABLE rm_crash.t (id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB", nullptr);
+
+    fillThePool(d, 4);
+    const auto lastUse = std::chrono::steady_clock::now();
+    server.kill();
+    server.start();
+    const auto away = std::chrono::steady_clock::now() - lastUse;
+
+    EXPECT_EQ(std::vector<std::string>(4), insertOnEachThread(d, u"rm_crash.t", 4));
+    std::vector<tqRecord> rows;
+    d->execute(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM rm_crash.t", &rows);
+    EXPECT_EQ("1,2,3,4", u8(rows.at(0).toString(0)));
+    // Slower than the idle limit, the round trip would have caught it: the
+    // run still passes, but it says so.
+    if (away >= std::chrono::milliseconds(tqDatabase::kIdleCheckMillis)) {
+        std::cout << "note: the restart took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(away).count()
+                  << " ms, more than the idle limit\n";
+    }
+}
+
+// The same without a restart, independent of timing: the server ends the
+// pool's sessions while they are idle; the next statements, sent at once,
+// each run on a fresh connection.
+TEST_F(ConnectionFaults, ConnectionsTheServerEndedAreNotHandedOut) {
+    kt::exec("CREATE TABLE IF NOT EXISTS rm_ended (id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB");
+    kt::exec("TRUNCATE TABLE rm_ended");
+    std::string ids;
+    for (const std::string& id : fillThePool(db(), 3)) {
+        kt::exec("KILL CONNECTION " + id);
+        ids += (ids.empty() ? "" : ",") + id;
+    }
+    // KILL returns before the session has closed its socket.
+    for (int i = 0; i < 500 && scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID IN (" + ids +
+                                      ")") != "0";
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(std::vector<std::string>(3), insertOnEachThread(db(), u"rm_ended", 3));
+    EXPECT_EQ("3", scalar("SELECT COUNT(*) FROM rm_ended"));
+    kt::exec("DROP TABLE rm_ended");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST(Escaping, ListsAndIdentifiers) {
     EXPECT_EQ("", u8(tqQuoteTextList({})));
     EXPECT_EQ("1,-2,9223372036854775807", u8(tqFormatIdList({1, -2, 9223372036854775807LL})));
     EXPECT_EQ(R"(a\%b\_c\\d)", u8(tqEscapeLike(u"a%b_c\\d")));
+    EXPECT_EQ(R"(a%b_c\\d)", u8(tqLikePattern(u"a%b_c\\d")));
     EXPECT_EQ("`a_B9`", u8(tqQuoteIdentifier(u"a_B9")));
     for (const char16_t* bad : {u"", u"a`b", u"a b", u"a.b", u"a-b", u"\u00e4"}) {
         SCOPED_TRACE(u8(bad));

@@ -151,6 +151,18 @@ TEST(Render, Statements) {
              return mysql(s);
          },
          "UPDATE `rm_item` FORCE INDEX (PRIMARY) SET `rm_item`.`qty` = 5 WHERE `rm_item`.`id` in (3,5)"},
+        {"an update by key over two sources: the hint is on the first",
+         [&] {
+             tqUpdate s;
+             s.addSource(row);
+             s.addSource(pair);
+             s.fields.push_back(&row.qty);
+             s.condition = tqRawExpr(tqIn(item.id, u"3,5") && pair.a == u"1");
+             s.byKey = true;
+             return mysql(s);
+         },
+         "UPDATE `rm_item` FORCE INDEX (PRIMARY), `rm_pair` SET `rm_item`.`qty` = 5 WHERE (`rm_item`.`id` in (3,5)) "
+         "and (`rm_pair`.`a` = 1)"},
         {"insert: unset members give DEFAULT, a NULL member NULL",
          [&] {
              tqInsert s;
@@ -186,6 +198,11 @@ TEST(Render, Statements) {
          },
          "DELETE `rm_item` FROM `rm_item`, `rm_pair` "
          "WHERE (`rm_item`.`ref` = `rm_pair`.`a`) and (`rm_pair`.`val` = 'gone')"},
+        {"texts compared as values of a column: every text escaped",
+         [&] { return mysql(tqSelectEqualTexts(item.name, u"O'Neil", {u"a\\", u"b'c"})); },
+         R"(SELECT `equal`.`position` FROM (SELECT `rm_item`.`name` AS `name`, 0 AS `position` FROM `rm_item` )"
+         R"(WHERE False UNION ALL SELECT 'a\\', 0 UNION ALL SELECT 'b\'c', 1) AS `equal` )"
+         R"(WHERE `equal`.`name` = 'O\'Neil' ORDER BY `equal`.`position`)"},
     };
     expectRendered(cases);
 }
@@ -376,6 +393,13 @@ TEST(Render, RefusesWhatHasNoSqlForm) {
              tqConnective(u"or 1=1 or", &t, &t).toString();
          },
          TQ_ERR_USAGE},
+        {"texts compared as values of an integer column",
+         [&] { mysql(tqSelectEqualTexts(item.qty, u"1", {u"1"})); }, TQ_ERR_USAGE},
+        {"texts compared as values of an unbound member",
+         [&] { mysql(tqSelectEqualTexts(unbound, u"x", {u"x"})); }, TQ_ERR_USAGE},
+        {"a text compared with no texts", [&] { mysql(tqSelectEqualTexts(item.name, u"x", {})); }, TQ_ERR_USAGE},
+        {"unknown database type (texts compared)",
+         [&] { tqSelectEqualTexts(item.name, u"x", {u"x"}).toString(u"sqlite"); }, TQ_ERR_CONNECTION},
         {"a column reference that is not a column",
          [&] { tqEq(&item.qty, u"=", u"`rm_item`.`qty` or 1=1", true).toString(); }, TQ_ERR_USAGE},
     };

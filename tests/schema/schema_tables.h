@@ -12,7 +12,7 @@ namespace schematest {
     COLUMN(f_default, "0", 4, 0x11)
 TQ_DECLARE_TABLE(tqTClientGroup, SCHEMATEST_CLIENT_GROUP_COLUMNS)
 
-// A two-column key, nullable columns with and without a default, a TEXT
+// A two-column key, nullable columns with and without a default, a LONGTEXT
 // default that needs escaping, a non-key reference column.
 #define SCHEMATEST_USER_CLIENT_COLUMNS(COLUMN)  \
     COLUMN(f_user_id, "", 20, 0x82)             \

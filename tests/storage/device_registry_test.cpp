@@ -111,8 +111,9 @@ TEST_F(Devices, AddingAStoredMachineCodeWritesNothing) {
     EXPECT_EQ(deviceRows(), before);
     EXPECT_EQ(mgr->getDeviceLoginPwd(u"NAS-1").toUtf8(), "first");
 
-    // A text longer than its column is refused by the server.
-    EXPECT_THROW(mgr->addDevice(device("NAS-2", "1234567890123456"), u"pw"), tqorm::tqORMException);
+    // A text longer than its column is refused before the server sees it.
+    kt::expectCatalogueError([&] { mgr->addDevice(device("NAS-2", "1234567890123456"), u"pw"); },
+                             u"IDS_DEVICE_TEXT_TOO_LONG");
     EXPECT_EQ(deviceRows(), before);
 }
 

@@ -107,9 +107,10 @@ TEST_F(RestoreServers, RegistrationPassesFailuresOnAndWritesNothing) {
         EXPECT_THROW(mgr->addRestoreSvrInfo(u"MC-1", u"h", u"1.1.1.1", u"1.1.1.1", 1, cpp::system::OS_LINUX, u"v"),
                      tqorm::tqORMException);
     }
-    // A text longer than its column is refused by the server.
-    EXPECT_THROW(mgr->addRestoreSvrInfo(u"MC-2", u"h", u"1234567890123456", u"1.1.1.1", 1, cpp::system::OS_LINUX, u"v"),
-                 tqorm::tqORMException);
+    // A text longer than its column is refused before the server sees it.
+    kt::expectCatalogueError(
+        [&] { mgr->addRestoreSvrInfo(u"MC-2", u"h", u"1234567890123456", u"1.1.1.1", 1, cpp::system::OS_LINUX, u"v"); },
+        u"IDS_RESTORE_SVR_TEXT_TOO_LONG");
     EXPECT_EQ(statusAndDefault(), (std::vector<std::string>{"MC-1:00"}));
     kt::MissingTable missing("t_restore_svr");
     EXPECT_THROW(mgr->addRestoreSvrInfo(u"MC-3", u"h", u"1.1.1.1", u"1.1.1.1", 1, cpp::system::OS_LINUX, u"v"),

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include <errmsg.h>
+#include <poll.h>
 
 #include <chrono>
 #include <mutex>
@@ -237,6 +238,18 @@ bool tqConnection::answers() {
     return !broken_;
 }
 
+bool tqConnection::hungUp() {
+    if (broken_) return true;
+    // Between statements the server has nothing to say: anything readable
+    // is its goodbye (end of stream after a restart or a kill, or an error
+    // packet before it closes), and the connection cannot be used.
+    pollfd watch{};
+    watch.fd = static_cast<int>(mysql_get_socket(mysql_));
+    watch.events = POLLIN | POLLRDHUP;
+    if (watch.fd < 0 || ::poll(&watch, 1, 0) != 0) broken_ = true;
+    return broken_;
+}
+
 int64_t tqConnection::send(const std::string& sql, std::vector<tqRecord>* rows) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) fail("statement failed");
     MYSQL_RES* result = mysql_store_result(mysql_);
@@ -286,6 +299,10 @@ std::unique_ptr<tqConnection> tqConnectionPool::take() {
             idle_.pop_back();
         }
         // Checked outside the lock; one that fails the check is closed here.
+        // Every connection is looked at without a round trip (a quick
+        // restart leaves connections idle for less than the limit whose
+        // server has gone); one idle for longer also answers a ping.
+        if (c->hungUp()) continue;
         if (std::chrono::steady_clock::now() - c->idleSince() <= kIdleCheck || c->answers()) return c;
     }
     return std::make_unique<tqConnection>(settings_);

@@ -73,6 +73,12 @@ public:
     // One round trip to see whether the server still answers; a connection
     // that does not is marked broken.
     bool answers();
+    // Whether the server hung up while the connection lay idle, seen on its
+    // socket without a round trip (one system call): the socket is readable
+    // or closed although no statement is in flight. A connection that hung
+    // up is marked broken. A half-open connection (the peer gone without a
+    // word) shows nothing here; answers() finds it.
+    bool hungUp();
     // When the pool last put the connection aside.
     std::chrono::steady_clock::time_point idleSince() const { return idleSince_; }
     void markIdle() { idleSince_ = std::chrono::steady_clock::now(); }

@@ -39,6 +39,16 @@ String tqEscapeLike(const String& text) {
     return String(std::move(out));
 }
 
+String tqLikePattern(const String& text) {
+    std::u16string out;
+    out.reserve(text.getLength() + 4);
+    for (char16_t c : text.str()) {
+        if (c == u'\\') out += u'\\';
+        out += c;
+    }
+    return String(std::move(out));
+}
+
 String tqFormatIdList(const std::vector<int64_t>& ids) {
     String out;
     for (std::size_t i = 0; i < ids.size(); ++i) {

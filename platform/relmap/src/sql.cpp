@@ -29,22 +29,15 @@ String joined(const std::vector<String>& parts) {
 
 // The sources, quoted and joined by ", "; raises for none and for a name
 // that is not a plain identifier.
-void appendSources(std::u16string& out, const std::vector<String>& sources) {
+void appendSources(std::u16string& out, const std::vector<String>& sources, bool firstByKey = false) {
     if (sources.empty()) throw tqORMException(String(u"a statement has no source"), TQ_ERR_USAGE);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i > 0) out += u", ";
         tqAppendQuotedIdentifier(out, sources[i]);
+        // The hint that makes the server find the first source's rows
+        // through its primary key alone.
+        if (i == 0 && firstByKey) out += u" FORCE INDEX (PRIMARY)";
     }
-}
-
-// The hint that makes the server find a statement's rows through the primary
-// key alone; raises unless there is exactly one source.
-void appendKeyHint(std::u16string& out, const std::vector<String>& sources) {
-    if (sources.size() != 1) {
-        throw tqORMException(String(u"a statement that finds its rows by key takes exactly one source"),
-                             TQ_ERR_USAGE);
-    }
-    out += u" FORCE INDEX (PRIMARY)";
 }
 
 }  // namespace
@@ -92,8 +85,7 @@ String tqSelect::toString(const String& databaseType) const {
         }
     }
     sql += u" FROM ";
-    appendSources(sql, sources);
-    if (byKey) appendKeyHint(sql, sources);
+    appendSources(sql, sources, byKey);
     // The condition is a tqRawExpr member, so its SQL is its text.
     sql += u" WHERE ";
     sql += condition.text.str();
@@ -165,8 +157,7 @@ String tqUpdate::toString(const String& databaseType) const {
         assignments.push_back(name + String(u" = ") + sum);
     }
     std::u16string target;
-    appendSources(target, sources);
-    if (byKey) appendKeyHint(target, sources);
+    appendSources(target, sources, byKey);
     return String(u"UPDATE ") + String(std::move(target)) + String(u" SET ") + joined(assignments) + renderWhere();
 }
 
@@ -178,6 +169,38 @@ String tqDelete::toString(const String& databaseType) const {
     // the condition.
     return String(u"DELETE ") + tqQuoteIdentifier(sources.front()) + String(u" FROM ") + from +
            renderWhere();
+}
+
+String tqSelectEqualTexts::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    const tqFieldType& type = *bound(column).type;
+    if (type.getValueType() != FT_TEXT) {
+        throw tqORMException(String::format(u"column %s is not a text column to compare texts as",
+                                            type.getColumnName()),
+                             TQ_ERR_USAGE);
+    }
+    if (candidates.empty()) throw tqORMException(String(u"no texts to compare with"), TQ_ERR_USAGE);
+    // The first branch of the union reads no row: it is there so that the
+    // derived column takes the column's collation (a column outranks the
+    // literals when a union's collations are aggregated), and the outer
+    // comparison then runs under it, as the lookups on the column do.
+    std::u16string sql;
+    sql.reserve(160 + 24 * candidates.size() + text.getLength());
+    sql += u"SELECT `equal`.`position` FROM (SELECT ";
+    tqAppendFullName(sql, type);
+    sql += u" AS `name`, 0 AS `position` FROM ";
+    tqAppendQuotedIdentifier(sql, type.getTableName());
+    sql += u" WHERE False";
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        sql += u" UNION ALL SELECT ";
+        sql += tqQuoteText(candidates[i]).str();
+        sql += u", ";
+        sql += String::toString(static_cast<int64_t>(i)).str();
+    }
+    sql += u") AS `equal` WHERE `equal`.`name` = ";
+    sql += tqQuoteText(text).str();
+    sql += u" ORDER BY `equal`.`position`";
+    return String(std::move(sql));
 }
 
 }  // namespace tqorm

@@ -39,6 +39,10 @@ public:
     OwnServer& operator=(const OwnServer&) = delete;
 
     void stop() const { script("stop"); }
+    // Ends the server at once (SIGKILL), as a crash would; start() brings it
+    // back on the same data and, when it is still free, the same port.
+    void kill() const { script("kill"); }
+    void start() const { script("start"); }
 
     // Stops the server and starts it again on the same data. The port may
     // change; the socket does not, which is why connectionText() names it.

@@ -74,11 +74,13 @@ class tqConnectionPool;
 // Every failure raises tqORMException: the server's message and error
 // number, or the layer's own id (relmap/exception.h). A statement that lost
 // its connection raises too (the connection is closed, never reused); the
-// next statement connects anew. A statement is never sent twice but after
-// a lost lock conflict (below): a pooled connection idle for more than
-// kIdleCheckMillis is checked with one round trip before it is used, so the
-// first statement after a server restart runs on a fresh connection instead
-// of failing.
+// next statement connects anew. A statement is never sent twice, but for
+// the one case below: before a pooled connection is used, its socket is
+// looked at (one system call; a server that hung up, after a restart however
+// quick, shows there), and one idle for more than kIdleCheckMillis is also
+// checked with one round trip (a peer gone without a word shows nothing on
+// the socket); so the first statement after a server restart runs on a
+// fresh connection instead of failing.
 //
 // A statement outside a transaction that loses a lock conflict (the server
 // chose it as a deadlock victim, error 1213, or its lock wait timed out,

@@ -22,6 +22,11 @@ cpp::lang::String tqQuoteText(const cpp::lang::String& text);
 // escaped, so it matches itself inside a pattern: tqLike(f, tqEscapeLike(p) + u"%")
 // matches every value that begins with p. Not yet a literal: tqLike quotes it.
 cpp::lang::String tqEscapeLike(const cpp::lang::String& text);
+// A caller's whole pattern: "%" and "_" keep their LIKE meaning, a backslash
+// is an ordinary character (it is doubled, so LIKE's escape character never
+// comes from the caller): "C:\temp" matches only "C:\temp". Not yet a
+// literal: tqLike quotes it.
+cpp::lang::String tqLikePattern(const cpp::lang::String& text);
 // "1,2,3": a list for tqIn on an integer column.
 cpp::lang::String tqFormatIdList(const std::vector<int64_t>& ids);
 // "'a','b'": a list for tqIn on a text column.

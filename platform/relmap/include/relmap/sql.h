@@ -60,7 +60,9 @@ public:
     // The rows are found through the primary key alone (FORCE INDEX
     // (PRIMARY)), for a condition that names them by key: the server then
     // locks those rows and nothing beside them, whatever index the rest of
-    // the condition could use. Takes exactly one source.
+    // the condition could use. The hint is on the first source (the rows the
+    // statement reads or changes); the other sources are found by their own
+    // conditions.
     bool byKey = false;
     int64_t limit = 0;   // 0: no limit
     int64_t offset = 0;
@@ -83,7 +85,7 @@ public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
 
     // As tqSelect::byKey: the rows are found, and locked, through the
-    // primary key alone. Takes exactly one source.
+    // primary key alone (the first source's rows).
     bool byKey = false;
 
     // A counter or total changed by the server in the one statement
@@ -108,6 +110,28 @@ public:
 class tqDelete : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+};
+
+// Which of some texts the database takes as equal to `text` when it
+// compares them as values of the text column `column`: under the column's
+// own collation, as a lookup's condition `column` = 'text' compares (so
+// letter case, accents and trailing blanks count as that collation says;
+// the C++ side never copies its rules). No row of the column's table is
+// read: the answer does not depend on what the table holds.
+//
+// Yields one row per equal candidate: its position in `candidates` (from
+// 0), ascending. Rendering raises tqORMException for an unbound member, a
+// column that is not a text column, and for no candidates.
+class tqSelectEqualTexts : public tqSQL {
+public:
+    tqSelectEqualTexts(const tqField& column, const cpp::lang::String& text,
+                       std::vector<cpp::lang::String> candidates)
+        : column(&column), text(text), candidates(std::move(candidates)) {}
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    const tqField* column;  // not owned
+    cpp::lang::String text;
+    std::vector<cpp::lang::String> candidates;
 };
 
 }  // namespace tqorm
