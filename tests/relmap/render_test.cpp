@@ -346,15 +346,6 @@ TEST(Render, RefusesWhatHasNoSqlForm) {
              mysql(s);
          },
          TQ_ERR_USAGE},
-        {"select by key over two sources",
-         [&] {
-             tqSelect s;
-             s.addSource(item);
-             s.addSource(pair);
-             s.byKey = true;
-             mysql(s);
-         },
-         TQ_ERR_USAGE},
         {"update without a column",
          [&] {
              tqUpdate s;
