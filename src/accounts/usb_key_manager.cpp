@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/device_tables.h"
@@ -51,18 +52,18 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
     // and the insert stand or fall together, so a failure never leaves the
     // key bound twice or the user without the key it had.
     try {
-        tqorm::tqTransaction transaction(_database);
-        tqorm::tqTUsbKey keys;
-        deleteKeys(_database, keys, keys.f_sn, key.sn);
-        deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
-        row.f_user_id.setValue(userId);
-        row.f_sn.setValue(key.sn);
-        row.f_provider.setValue(key.provider);
-        row.f_user_pin.setValue(key.pin);
-        row.insert();
-        transaction.commit();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+        tqRunTransaction(_database, [&] {
+            tqorm::tqTUsbKey keys;
+            deleteKeys(_database, keys, keys.f_sn, key.sn);
+            deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
+            row.f_user_id.setValue(userId);
+            row.f_sn.setValue(key.sn);
+            row.f_provider.setValue(key.provider);
+            row.f_user_pin.setValue(key.pin);
+            row.insert();
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(u"IDS_BIND_KEY_ERROR", e);
     }
 }
 

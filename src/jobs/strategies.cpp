@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
@@ -129,35 +130,38 @@ bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t str
 }
 
 void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
-    // The group is checked in the transaction that writes the strategy.
-    tqorm::tqTransaction transaction(_database);
-    if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
-        throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
-    }
-    if (tqIsStrategyNameUsed(_database, accountId, strategy)) throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
-    requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
-
-    tqorm::tqTStrategy row(_database);
-    row.f_strategy_group_id.setValue(strategy.groupId);
-    row.f_media_svr_id.setValue(mediaSvrOf(strategy));
-    row.f_strategy_name.setValue(strategy.name);
-    row.f_strategy_type.setValue(strategy.type);
-    row.f_compress.setValue(strategy.compress);
-    row.f_max_connect.setValue(strategy.maxConnect);
-    row.f_ent_duplicates.setValue(strategy.entDuplicates);
-    row.f_description.setValue(strategy.description);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED", e);
-    }
     // The record takes the new id only when the strategy is stored whole.
     const int64_t previousId = strategy.strategyId;
-    strategy.strategyId = row.f_strategy_id.getValue().int64Value;
     try {
-        tqSaveStrategyFilters(_database, strategy);
-        tqSaveStrategyPlans(_database, strategy);
-        transaction.commit();
+        tqRunTransaction(_database, [&] {
+            // The group is checked in the transaction that writes the
+            // strategy.
+            if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
+            }
+            if (tqIsStrategyNameUsed(_database, accountId, strategy)) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
+            }
+            requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
+
+            tqorm::tqTStrategy row(_database);
+            row.f_strategy_group_id.setValue(strategy.groupId);
+            row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+            row.f_strategy_name.setValue(strategy.name);
+            row.f_strategy_type.setValue(strategy.type);
+            row.f_compress.setValue(strategy.compress);
+            row.f_max_connect.setValue(strategy.maxConnect);
+            row.f_ent_duplicates.setValue(strategy.entDuplicates);
+            row.f_description.setValue(strategy.description);
+            try {
+                row.insert();
+            } catch (const tqorm::tqORMException& e) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED", e);
+            }
+            strategy.strategyId = row.f_strategy_id.getValue().int64Value;
+            tqSaveStrategyFilters(_database, strategy);
+            tqSaveStrategyPlans(_database, strategy);
+        });
     } catch (...) {
         strategy.strategyId = previousId;
         throw;
@@ -167,44 +171,44 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
 void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     // The strategy and its new group are checked in the transaction that
     // writes.
-    tqorm::tqTransaction transaction(_database);
-    if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
-    }
-    if (tqIsStrategyNameUsed(_database, accountId, strategy) &&
-        nameTaken(_database, accountId, strategy.name, strategy.strategyId)) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
-    }
-    requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
-    tqorm::tqTStrategy row(_database);
-    getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+    tqRunTransaction(_database, [&] {
+        if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
+        }
+        if (tqIsStrategyNameUsed(_database, accountId, strategy) &&
+            nameTaken(_database, accountId, strategy.name, strategy.strategyId)) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
+        }
+        requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
+        tqorm::tqTStrategy row(_database);
+        getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    row.f_strategy_group_id.setValue(strategy.groupId);
-    row.f_media_svr_id.setValue(mediaSvrOf(strategy));
-    row.f_strategy_name.setValue(strategy.name);
-    row.f_description.setValue(strategy.description);
-    try {
-        row.update();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
-    }
-    transaction.commit();
+        row.f_strategy_group_id.setValue(strategy.groupId);
+        row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+        row.f_strategy_name.setValue(strategy.name);
+        row.f_description.setValue(strategy.description);
+        try {
+            row.update();
+        } catch (const tqorm::tqORMException& e) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
+        }
+    });
 }
 
 void tqJobDBManager::editStrategyOption(int64_t accountId, tqStrategyInfo& strategy) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTStrategy row(_database);
-    getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTStrategy row(_database);
+        getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    row.f_compress.setValue(strategy.compress);
-    row.f_max_connect.setValue(strategy.maxConnect);
-    try {
-        row.update();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_OPTION_FAILED", e);
-    }
-    tqSaveStrategyFilters(_database, strategy);
-    transaction.commit();
+        row.f_compress.setValue(strategy.compress);
+        row.f_max_connect.setValue(strategy.maxConnect);
+        try {
+            row.update();
+        } catch (const tqorm::tqORMException& e) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_OPTION_FAILED", e);
+        }
+        tqSaveStrategyFilters(_database, strategy);
+    });
 }
 
 void tqJobDBManager::getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy) {
