@@ -6,6 +6,7 @@
 #include "accounts/user_lists.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "relmap/relmap.h"
@@ -133,9 +134,9 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     if (rows.empty()) return;
     // One run, one transaction: a failing deletion leaves every account of
     // the run in place (each delAccount joins it).
-    tqorm::tqTransaction transaction(_database);
-    for (const tqorm::tqRecord& row : rows) delAccount(row.toInt64(0));
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        for (const tqorm::tqRecord& row : rows) delAccount(row.toInt64(0));
+    });
 }
 
 void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,

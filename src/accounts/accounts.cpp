@@ -9,6 +9,7 @@
 #include "core/library.h"
 #include "core/life_cycle.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "nodebook/nodebook.h"
 #include "relmap/relmap.h"
@@ -175,26 +176,29 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     defaultService(now, space, serviceEnd);
     // The row, its groups, its built-in users and its web address: all or
     // nothing, so a failed call leaves no account that a retry would find
-    // under its name.
-    tqorm::tqTransaction transaction(_database);
-    try {
-        if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
-        account.f_account.setValue(name);
-        account.f_console_svr_id.setValue(consoleSvrId);
-        account.f_create_time.setValue(now);
-        account.f_space.setValue(space);
-        account.f_svc_end_time.setValue(serviceEnd);
-        account.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_ACCOUNT_ERROR");
-    }
-    const int64_t id = account.f_account_id.getValue().int64Value;
-    tqInitAccount(_database, id);
-    tqInitAdmin(_database, id, 2, String(), String(), String(), String(), String(), String());
-    writeWebUrl(_database, id, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
-    // Read before the commit: nothing raises once the account is in place.
-    const String console = getConsoleSvrName(_database, consoleSvrId);
-    transaction.commit();
+    // under its name. The console server's name is read before the commit:
+    // nothing raises once the account is in place.
+    String console;
+    const int64_t id = tqRunTransaction(_database, [&] {
+        tqorm::tqTAccount row(_database);
+        try {
+            if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+            row.f_account.setValue(name);
+            row.f_console_svr_id.setValue(consoleSvrId);
+            row.f_create_time.setValue(now);
+            row.f_space.setValue(space);
+            row.f_svc_end_time.setValue(serviceEnd);
+            row.insert();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_ADD_ACCOUNT_ERROR");
+        }
+        const int64_t created = row.f_account_id.getValue().int64Value;
+        tqInitAccount(_database, created);
+        tqInitAdmin(_database, created, 2, String(), String(), String(), String(), String(), String());
+        writeWebUrl(_database, created, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
+        console = getConsoleSvrName(_database, consoleSvrId);
+        return created;
+    });
 
     tqAccountInfo info;
     info.accountId = id;
@@ -242,18 +246,18 @@ String tqAccountMgrDBManager::delAccount(int64_t accountId) {
     try {
         // No half-deleted tenant: the users, the windows and the row go
         // together or not at all.
-        tqorm::tqTransaction transaction(_database);
-        account.f_account_id.setValue(accountId);
-        account.get();
-        const String name = account.f_account.getValue().text;
-        // Every later addAccount reads the web address of "enterprise".
-        if (isEnterprise(name)) throw tqCatalogueError(u"IDS_ENTERPRISE_DEL_ERROR");
-        tqDelAllUsers(_database, accountId);
-        tqRemoveAccount(_database, accountId);
-        account.del();
-        transaction.commit();
-        return name;
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_ACCOUNT_ERROR");
+        return tqRunTransaction(_database, [&] {
+            account.f_account_id.setValue(accountId);
+            account.get();
+            const String name = account.f_account.getValue().text;
+            // Every later addAccount reads the web address of "enterprise".
+            if (isEnterprise(name)) throw tqCatalogueError(u"IDS_ENTERPRISE_DEL_ERROR");
+            tqDelAllUsers(_database, accountId);
+            tqRemoveAccount(_database, accountId);
+            account.del();
+            return name;
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(u"IDS_DEL_ACCOUNT_ERROR", e);
     }
 }

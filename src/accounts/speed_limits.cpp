@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 
@@ -91,22 +92,22 @@ void tqClearTimeSpeeds(tqorm::tqDatabase* db, int64_t accountId) {
 
 void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfer& transfer) {
     // A reader never sees the old values with new windows, or none at all.
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTAccount account(_database);
-    account.f_account_id.setValue(accountId);
-    tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND");
-    account.f_speed.setValue(transfer.defSpeed);
-    account.f_retry_time.setValue(transfer.retryInterval);
-    account.f_retry_num.setValue(transfer.retryNum);
-    try {
-        account.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_EDIT_NET_TRANSFER_ERROR");
-    }
-    tqorm::tqTSpeed speed;
-    deleteOfAccount(_database, speed, speed.f_account_id, accountId, u"IDS_CLEAR_TIME_NET_TRANSFER_ERROR");
-    for (const tqTimeSpeed& window : transfer.timeSpeeds) insertTimeSpeed(_database, accountId, window);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTAccount account(_database);
+        account.f_account_id.setValue(accountId);
+        tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND");
+        account.f_speed.setValue(transfer.defSpeed);
+        account.f_retry_time.setValue(transfer.retryInterval);
+        account.f_retry_num.setValue(transfer.retryNum);
+        try {
+            account.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_EDIT_NET_TRANSFER_ERROR");
+        }
+        tqorm::tqTSpeed speed;
+        deleteOfAccount(_database, speed, speed.f_account_id, accountId, u"IDS_CLEAR_TIME_NET_TRANSFER_ERROR");
+        for (const tqTimeSpeed& window : transfer.timeSpeeds) insertTimeSpeed(_database, accountId, window);
+    });
 }
 
 void tqSystemSetDBManager::getNetTransfer(int64_t accountId, tqNetTransfer& transfer) {
@@ -131,11 +132,11 @@ void tqSystemSetDBManager::getNetTransfer(int64_t accountId, tqNetTransfer& tran
 }
 
 void tqSystemSetDBManager::editForbidExec(int64_t accountId, const tqForbidExec& forbid) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTForbidExecPeriod period;
-    deleteOfAccount(_database, period, period.f_account_id, accountId, u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
-    for (const tqForbidExecPeriod& p : forbid.periods) insertForbidExecPeriod(_database, accountId, p);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTForbidExecPeriod period;
+        deleteOfAccount(_database, period, period.f_account_id, accountId, u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
+        for (const tqForbidExecPeriod& p : forbid.periods) insertForbidExecPeriod(_database, accountId, p);
+    });
 }
 
 void tqSystemSetDBManager::getForbidExec(int64_t accountId, tqForbidExec& forbid) {

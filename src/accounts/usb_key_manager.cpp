@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/device_tables.h"
@@ -76,20 +77,20 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
     // another account stays there: the bind is refused, and the deletion
     // itself leaves that account's row alone.
     try {
-        tqorm::tqTransaction transaction(_database);
-        if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
-            throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
-        }
-        tqorm::tqTUsbKey keys;
-        deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
-        row.f_user_id.setValue(userId);
-        row.f_sn.setValue(key.sn);
-        row.f_provider.setValue(key.provider);
-        row.f_user_pin.setValue(key.pin);
-        row.insert();
-        transaction.commit();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+        tqRunTransaction(_database, [&] {
+            if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
+                throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+            }
+            tqorm::tqTUsbKey keys;
+            deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
+            row.f_user_id.setValue(userId);
+            row.f_sn.setValue(key.sn);
+            row.f_provider.setValue(key.provider);
+            row.f_user_pin.setValue(key.pin);
+            row.insert();
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(u"IDS_BIND_KEY_ERROR", e);
     }
 }
 

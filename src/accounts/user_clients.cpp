@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
@@ -16,6 +17,37 @@ using cpp::lang::String;
 
 namespace {
 const int32_t kBoundType = 2;  // clients of this type need a bound row
+
+// Takes the binding to the users of `userIdList` from their clients that
+// `keep` (a canonical client id list) does not name; every one for an
+// empty `keep`. The clients are read first and changed by key, so only
+// their rows are locked: a change over the range of the users' bindings
+// would lock the index gaps beside it too, where the edits of other users
+// write. Still bound to these users is checked again in the change. A
+// failing statement raises the mapping exception.
+void releaseUserBindings(tqorm::tqDatabase* db, int64_t accountId, const String& userIdList, bool isGroup,
+                         const String& keep) {
+    tqorm::tqTClient client;
+    const tqorm::tqRawExpr users(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
+                                         : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
+    const tqorm::tqRawExpr boundToUsers(client.f_account_id == String::toString(accountId) && users);
+    tqorm::tqSelect select;
+    select.addSource(client);
+    select.fields.push_back(&client.f_client_id);
+    select.condition = keep.isEmpty()
+                           ? boundToUsers
+                           : tqorm::tqRawExpr(boundToUsers && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
+    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, select));
+    if (leaving.isEmpty()) return;
+
+    tqorm::tqUpdate reset;
+    reset.addSource(client);
+    client.f_user_bind_id.setValue(int64_t{0});
+    reset.fields.push_back(&client.f_user_bind_id);
+    reset.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, leaving) && boundToUsers);
+    reset.byKey = true;
+    db->execute(reset);
+}
 }  // namespace
 
 void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
@@ -74,9 +106,12 @@ String tqGetAuthenClientIds(tqorm::tqDatabase* db, const String& userIdList) {
 
 String tqClearAuthenClients(tqorm::tqDatabase* db, const String& userIdList) {
     if (userIdList.isEmpty()) return String();
-    const String oldNames = tqGetClientNames(db, tqGetAuthenClientIds(db, userIdList));
+    // Deleted by key: only these rows are locked.
     tqorm::tqTUserClient link;
-    tqDeleteWhereIn(db, link.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_CLIENTS_ERROR");
+    const tqOwnedRows rows = tqReadOwnedRows(db, link.f_user_client_id, link.f_user_id, link.f_client_id, userIdList,
+                                             u"IDS_GET_AUTHEN_CLIENTS_ERROR");
+    const String oldNames = tqGetClientNames(db, rows.values);
+    tqDeleteWhereIn(db, link.f_user_client_id, rows.keys, u"IDS_CLEAR_AUTHEN_CLIENTS_ERROR");
     return oldNames;
 }
 
@@ -127,41 +162,26 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
     for (const int64_t clientId : clientIds) clientTexts.push_back(String::toString(clientId));
 
     // All or nothing: a failure anywhere below leaves the old grants.
-    tqorm::tqTransaction transaction(_database);
-    const String userNames = tqGetUserNames(_database, userIdList);
-    std::vector<tqUserClientPair> pairs;
-    tqGetAuthedClientPairs(_database, userIds, clientTexts, pairs);
-    const String oldNames = tqClearAuthenClients(_database, userIdList);
+    return tqRunTransaction(_database, [&] {
+        const String userNames = tqLockUserNames(_database, userIdList);
+        std::vector<tqUserClientPair> pairs;
+        tqGetAuthedClientPairs(_database, userIds, clientTexts, pairs);
+        const String oldNames = tqClearAuthenClients(_database, userIdList);
 
-    // The account's clients that leave the set lose their binding to these
-    // users; another account's client is never written.
-    tqorm::tqTClient client;
-    tqorm::tqUpdate reset;
-    reset.addSource(client);
-    client.f_user_bind_id.setValue(int64_t{0});
-    reset.fields.push_back(&client.f_user_bind_id);
-    const tqorm::tqRawExpr users(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
-                                         : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
-    const tqorm::tqRawExpr boundToUsers(client.f_account_id == String::toString(accountId) && users);
-
-    String description;
-    if (clientIds.empty()) {
-        reset.condition = boundToUsers;
-        _database->execute(reset);
-        description = String::format(tqLoadString(u"IDS_CLEAR_AUTH_CLIENT_DESC"), userNames, oldNames);
-    } else {
+        // The account's clients that leave the set lose their binding to
+        // these users; another account's client is never written.
+        if (clientIds.empty()) {
+            releaseUserBindings(_database, accountId, userIdList, isGroup, String());
+            return String::format(tqLoadString(u"IDS_CLEAR_AUTH_CLIENT_DESC"), userNames, oldNames);
+        }
         for (const int64_t userId : userIds) {
             for (const int64_t clientId : clientIds) tqInsertUserClient(_database, accountId, userId, clientId, pairs);
         }
-        const tqorm::tqRawExpr listed(tqorm::tqIn(client.f_client_id, clients));
-        reset.condition = tqorm::tqRawExpr(boundToUsers && !listed);
-        _database->execute(reset);
+        releaseUserBindings(_database, accountId, userIdList, isGroup, clients);
         const String newNames = tqGetClientNames(_database, clients);
         const String removed = tqSubtractList(oldNames, newNames);
-        description = removed.isEmpty()
-                          ? String::format(tqLoadString(u"IDS_EDIT_AUTH_CLIENT_DESC2"), userNames, newNames)
-                          : String::format(tqLoadString(u"IDS_EDIT_AUTH_CLIENT_DESC"), userNames, newNames, removed);
-    }
-    transaction.commit();
-    return description;
+        return removed.isEmpty()
+                   ? String::format(tqLoadString(u"IDS_EDIT_AUTH_CLIENT_DESC2"), userNames, newNames)
+                   : String::format(tqLoadString(u"IDS_EDIT_AUTH_CLIENT_DESC"), userNames, newNames, removed);
+    });
 }

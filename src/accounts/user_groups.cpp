@@ -6,6 +6,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
@@ -26,23 +27,23 @@ void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
 }
 
 int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
-    tqorm::tqTransaction transaction(db);
-    tqorm::tqTUserGroup group(db);
-    group.f_account_id.setValue(accountId);
-    group.f_default.setValue(1);
     try {
-        // Only "no row" lets a second default group in.
-        if (group.tryFind()) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
-        tqorm::tqTUserGroup created(db);
-        created.f_account_id.setValue(accountId);
-        created.f_group.setValue(tqFitColumn(name, created.f_group));
-        created.f_description.setValue(tqFitColumn(description, created.f_description));
-        created.f_default.setValue(1);
-        created.insert();
-        transaction.commit();
-        return created.f_user_group_id.getValue().int64Value;
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR");
+        return tqRunTransaction(db, [&] {
+            tqorm::tqTUserGroup group(db);
+            group.f_account_id.setValue(accountId);
+            group.f_default.setValue(1);
+            // Only "no row" lets a second default group in.
+            if (group.tryFind()) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+            tqorm::tqTUserGroup created(db);
+            created.f_account_id.setValue(accountId);
+            created.f_group.setValue(tqFitColumn(name, created.f_group));
+            created.f_description.setValue(tqFitColumn(description, created.f_description));
+            created.f_default.setValue(1);
+            created.insert();
+            return created.f_user_group_id.getValue().int64Value;
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", e);
     }
 }
 
@@ -120,24 +121,24 @@ void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, c
         targets.push_back(cpp::lang::Int64::getValue(move.first));
         tqParseIdList(move.second, u"IDS_UPDATE_USER_GROUP_ERROR");
     }
-    tqorm::tqTransaction transaction(db);
-    // A group of another account takes none of the account's users: its
-    // switch and its deletion would reach them.
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (!moves[i].second.isEmpty()) tqRefuseOtherAccountsGroup(db, accountId, targets[i]);
-    }
-    tqMoveUsersToGroup(db, accountId, groupId, userIdList);
-    for (std::size_t i = 0; i < moves.size(); ++i) tqMoveUsersToGroup(db, accountId, targets[i], moves[i].second);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        // A group of another account takes none of the account's users: its
+        // switch and its deletion would reach them.
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            if (!moves[i].second.isEmpty()) tqRefuseOtherAccountsGroup(db, accountId, targets[i]);
+        }
+        tqMoveUsersToGroup(db, accountId, groupId, userIdList);
+        for (std::size_t i = 0; i < moves.size(); ++i) tqMoveUsersToGroup(db, accountId, targets[i], moves[i].second);
+    });
 }
 
 int64_t tqUserDBManager::addGroup(int64_t accountId, const String& name, const String& description,
                                   const String& userIds, const Moves& moves) {
-    tqorm::tqTransaction transaction(_database);
-    const int64_t id = tqAddUserGroup(_database, accountId, name, description);
-    tqRegroupUsers(_database, accountId, id, userIds, moves);
-    transaction.commit();
-    return id;
+    return tqRunTransaction(_database, [&] {
+        const int64_t id = tqAddUserGroup(_database, accountId, name, description);
+        tqRegroupUsers(_database, accountId, id, userIds, moves);
+        return id;
+    });
 }
 
 String tqUserDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
@@ -146,16 +147,16 @@ String tqUserDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
     readGroup(group, accountId, groupId);
     const String oldName = group.f_group.getValue().text;
     tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
-    tqorm::tqTransaction transaction(_database);
-    group.f_group.setValue(name);
-    group.f_description.setValue(description);
-    try {
-        group.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
-    }
-    tqRegroupUsers(_database, accountId, groupId, userIds, moves);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        group.f_group.setValue(name);
+        group.f_description.setValue(description);
+        try {
+            group.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
+        }
+        tqRegroupUsers(_database, accountId, groupId, userIds, moves);
+    });
     return oldName;
 }
 
@@ -202,31 +203,31 @@ int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool delet
     readGroup(group, accountId, groupId);
     name = group.f_group.getValue().text;
 
-    tqorm::tqTransaction transaction(_database);
-    if (deleteUsers) {
-        std::vector<int64_t> userIds;
-        tqGetGroupUserIds(_database, accountId, groupId, userIds);
-        for (const int64_t userId : userIds) delUser(accountId, userId);
-    } else {
-        tqorm::tqTUser user;
-        tqorm::tqUpdate update;
-        update.addSource(user);
-        user.f_user_group_id.setValue(defId);
-        update.fields.push_back(&user.f_user_group_id);
-        update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
-                                            user.f_user_group_id == String::toString(groupId));
-        try {
-            _database->execute(update);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MOVE_USER_TO_GROUP_ERROR");
+    tqRunTransaction(_database, [&] {
+        if (deleteUsers) {
+            std::vector<int64_t> userIds;
+            tqGetGroupUserIds(_database, accountId, groupId, userIds);
+            for (const int64_t userId : userIds) delUser(accountId, userId);
+        } else {
+            tqorm::tqTUser user;
+            tqorm::tqUpdate update;
+            update.addSource(user);
+            user.f_user_group_id.setValue(defId);
+            update.fields.push_back(&user.f_user_group_id);
+            update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
+                                                user.f_user_group_id == String::toString(groupId));
+            try {
+                _database->execute(update);
+            } catch (const tqorm::tqORMException&) {
+                throw tqCatalogueError(u"IDS_MOVE_USER_TO_GROUP_ERROR");
+            }
         }
-    }
-    try {
-        group.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_USER_GROUP_ERROR");
-    }
-    transaction.commit();
+        try {
+            group.del();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_USER_GROUP_ERROR");
+        }
+    });
     return defId;
 }
 

@@ -6,6 +6,7 @@
 #include "accounts/usb_key_manager.h"
 #include "core/column_text.h"
 #include "core/helpers.h"
+#include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
@@ -92,6 +93,31 @@ String tqSubtractList(const String& first, const String& second) {
 String tqGetUserNames(tqorm::tqDatabase* db, const String& userIdList) {
     tqorm::tqTUser user;
     return tqJoinNamesOfIds(db, user.f_user_id, user.f_user, userIdList, u"IDS_GET_USER_NAME_ERROR");
+}
+
+String tqLockUserNames(tqorm::tqDatabase* db, const String& userIdList) {
+    const String key = u"IDS_GET_USER_NAME_ERROR";
+    const String ids = tqIdListText(userIdList, key);
+    if (ids.isEmpty()) return String();
+    tqorm::tqTUser user;
+    tqorm::tqSelect select;
+    select.addSource(user);
+    select.fields.push_back(&user.f_user);
+    select.condition = tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, ids));
+    select.byKey = true;
+    select.forUpdate = true;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    String names;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) names += String(u", ");
+        names += rows[i].toString(0);
+    }
+    return names;
 }
 
 String tqMD5String(const String& text) { return genMD5String2(text); }

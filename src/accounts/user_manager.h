@@ -518,6 +518,11 @@ cpp::lang::String tqSubtractList(const cpp::lang::String& first, const cpp::lang
 // read). A list that is not decimal ids, or a failing select, raises
 // "IDS_GET_USER_NAME_ERROR".
 cpp::lang::String tqGetUserNames(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
+// The same names, read with the users' rows locked until the transaction
+// ends, as the first statement of an edit of the users' grants: edits of
+// one user's grants then run one after the other, each reading what the one
+// before committed. Only those rows are locked (they are found by key).
+cpp::lang::String tqLockUserNames(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
 
 // The MD5 text every stored or compared password of the user manager is.
 cpp::lang::String tqMD5String(const cpp::lang::String& text);

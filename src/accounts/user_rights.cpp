@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/user_admin_tables.h"
@@ -111,17 +112,15 @@ String tqUserDBManager::editAuthenPowers(int64_t accountId, bool skip, int64_t u
     const String names = tqGetUserNames(_database, idList);
     const String oldPowers = getAuthPowers(accountId, userId);
 
-    tqorm::tqTransaction transaction(_database);
-    tqClearAuthenPowers(_database, idList);
-    if (codes.isEmpty()) {
-        transaction.commit();
-        return String::format(tqLoadString(u"IDS_CLEAR_AUTH_POWERS"), names, oldPowers);
-    }
-    std::vector<String> items = codes.split(u",", true);
-    if (items.empty()) items.push_back(codes);
-    for (const String& item : items) tqInsertUserFuncCode(_database, userId, item);
-    const String newPowers = getAuthPowers(accountId, userId);
-    transaction.commit();
+    const String newPowers = tqRunTransaction(_database, [&] {
+        tqClearAuthenPowers(_database, idList);
+        if (codes.isEmpty()) return String();
+        std::vector<String> items = codes.split(u",", true);
+        if (items.empty()) items.push_back(codes);
+        for (const String& item : items) tqInsertUserFuncCode(_database, userId, item);
+        return getAuthPowers(accountId, userId);
+    });
+    if (codes.isEmpty()) return String::format(tqLoadString(u"IDS_CLEAR_AUTH_POWERS"), names, oldPowers);
     const String removed = tqSubtractList(oldPowers, newPowers);
     return removed.isEmpty()
                ? String::format(tqLoadString(u"IDS_EDIT_AUTH_POWERS_DESC2"), names, newPowers)

@@ -3,6 +3,7 @@
 
 #include "accounts/user_manager.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
@@ -58,26 +59,26 @@ void addToColumn(tqorm::tqDatabase* db, const tqorm::tqField& column, const tqor
 void tqUserDBManager::updateUserSpace(int64_t accountId, int64_t userId, const String& machineCode, int64_t delta) {
     // The user's and the client's change stand or fall together: a host that
     // retries a failed report never counts it twice.
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTUser user(_database);
-    user.f_account_id.setValue(accountId);
-    user.f_user_id.setValue(userId);
-    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
-    // The client is looked for before anything is written.
-    const bool forClient = !machineCode.isEmpty();
-    tqorm::tqTClient client(_database);
-    if (forClient) {
-        client.f_machine_code.setValue(machineCode);
-        client.f_account_id.setValue(accountId);
-        tqFindRow(client, u"IDS_FIND_CLIENT_ERROR");
-    }
-    // Added by the server: concurrent reports of one user add up.
-    addToColumn(_database, user.f_use_space, user.f_user_id, userId, delta, u"IDS_UPDATE_USER_SPACE_ERROR");
-    if (forClient) {
-        addToColumn(_database, client.f_used_space, client.f_client_id, client.f_client_id.getValue().int64Value,
-                    delta, u"IDS_UPDATE_CLIENT_SPACE_ERROR");
-    }
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTUser user(_database);
+        user.f_account_id.setValue(accountId);
+        user.f_user_id.setValue(userId);
+        tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+        // The client is looked for before anything is written.
+        const bool forClient = !machineCode.isEmpty();
+        tqorm::tqTClient client(_database);
+        if (forClient) {
+            client.f_machine_code.setValue(machineCode);
+            client.f_account_id.setValue(accountId);
+            tqFindRow(client, u"IDS_FIND_CLIENT_ERROR");
+        }
+        // Added by the server: concurrent reports of one user add up.
+        addToColumn(_database, user.f_use_space, user.f_user_id, userId, delta, u"IDS_UPDATE_USER_SPACE_ERROR");
+        if (forClient) {
+            addToColumn(_database, client.f_used_space, client.f_client_id,
+                        client.f_client_id.getValue().int64Value, delta, u"IDS_UPDATE_CLIENT_SPACE_ERROR");
+        }
+    });
 }
 
 void tqUserDBManager::getUserInfo(int64_t accountId, int64_t userId, tqUserInfo& info) {

@@ -5,6 +5,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -31,9 +32,12 @@ String tqGetAuthenStrategyIds(tqorm::tqDatabase* db, const String& userIdList) {
 
 String tqClearAuthenTactics(tqorm::tqDatabase* db, const String& userIdList) {
     if (userIdList.isEmpty()) return String();
-    const String oldNames = tqGetStrategyNames(db, tqGetAuthenStrategyIds(db, userIdList));
+    // Deleted by key: only these rows are locked.
     tqorm::tqTUserStrategy grant;
-    tqDeleteWhereIn(db, grant.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_TATICS_ERROR");
+    const tqOwnedRows rows = tqReadOwnedRows(db, grant.f_user_strategy_id, grant.f_user_id, grant.f_strategy_id,
+                                             userIdList, u"IDS_GET_AUTHEN_STRATEGY_ERROR");
+    const String oldNames = tqGetStrategyNames(db, rows.values);
+    tqDeleteWhereIn(db, grant.f_user_strategy_id, rows.keys, u"IDS_CLEAR_AUTHEN_TATICS_ERROR");
     return oldNames;
 }
 
@@ -137,24 +141,24 @@ String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_
     const std::vector<int64_t> strategyIds = tqParseEditIdList(strategyIdList);
     const String strategies = tqorm::tqFormatIdList(strategyIds);
 
-    tqorm::tqTransaction transaction(_database);
-    // Tested in the write's transaction, before anything is written.
-    requireOwnStrategies(_database, accountId, strategies);
-    const String userNames = tqGetUserNames(_database, userIdList);
-    const String oldNames = tqClearAuthenTactics(_database, userIdList);
-    String description;
-    if (strategyIds.empty()) {
-        description = String::format(tqLoadString(u"IDS_CLEAR_AUTH_TACTICS"), userNames, oldNames);
-    } else {
-        for (const int64_t userId : userIds) {
-            for (const int64_t strategyId : strategyIds) tqInsertUserStrategy(_database, userId, strategyId);
+    return tqRunTransaction(_database, [&] {
+        // Tested in the write's transaction, before anything is written.
+        requireOwnStrategies(_database, accountId, strategies);
+        const String userNames = tqLockUserNames(_database, userIdList);
+        const String oldNames = tqClearAuthenTactics(_database, userIdList);
+        String description;
+        if (strategyIds.empty()) {
+            description = String::format(tqLoadString(u"IDS_CLEAR_AUTH_TACTICS"), userNames, oldNames);
+        } else {
+            for (const int64_t userId : userIds) {
+                for (const int64_t strategyId : strategyIds) tqInsertUserStrategy(_database, userId, strategyId);
+            }
+            const String newNames = tqGetStrategyNames(_database, strategies);
+            const String removed = tqSubtractList(oldNames, newNames);
+            description = removed.isEmpty()
+                              ? String::format(tqLoadString(u"IDS_EDIT_AUTH_TACTICS2"), userNames, newNames)
+                              : String::format(tqLoadString(u"IDS_EDIT_AUTH_TACTICS"), userNames, newNames, removed);
         }
-        const String newNames = tqGetStrategyNames(_database, strategies);
-        const String removed = tqSubtractList(oldNames, newNames);
-        description = removed.isEmpty()
-                          ? String::format(tqLoadString(u"IDS_EDIT_AUTH_TACTICS2"), userNames, newNames)
-                          : String::format(tqLoadString(u"IDS_EDIT_AUTH_TACTICS"), userNames, newNames, removed);
-    }
-    transaction.commit();
-    return description;
+        return description;
+    });
 }

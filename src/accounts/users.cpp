@@ -11,6 +11,7 @@
 #include "core/names.h"
 #include "core/row_reads.h"
 #include "core/settings.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
@@ -78,42 +79,42 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name
 
 int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& name, const String& memo,
                   int64_t space, tqAuhenType authenType, const String& domain) {
-    tqorm::tqTransaction transaction(db);
-    if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
-    tqorm::tqTUser user(db);
-    tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
-    tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
-    user.f_account_id.setValue(accountId);
-    user.f_user_group_id.setValue(groupId);
-    user.f_user.setValue(name);
-    user.f_password.setValue(tqInitialPasswordHash());
-    user.f_space.setValue(space);
-    if (!memo.isEmpty()) user.f_memo.setValue(memo);
-    user.f_authen_type.setValue(static_cast<int32_t>(authenType));
-    if (domain.isEmpty()) {
-        user.f_domain_id.setValue(int64_t{-1});
-    } else {
-        // The account's domain of that name, created on its first user; a
-        // failing lookup is not "no such domain".
-        tqorm::tqTDomain known(db);
-        known.f_account_id.setValue(accountId);
-        known.f_domain.setValue(domain);
-        user.f_domain_id.setValue(known.tryFind() ? known.f_domain_id.getValue().int64Value
-                                                  : tqCreateDomain(db, accountId, domain));
-    }
-    user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
-    user.f_backup_key.setValue(tqMD5String(makeGUID()));
-    try {
-        user.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_USER_ERROR");
-    }
-    const int64_t userId = user.f_user_id.getValue().int64Value;
-    tqInitUser(db, accountId, userId);
-    tqAddMailNotify(db, userId);
-    for (const String& code : tqGetFuncCodes(tqGetUserRoleFlag(name))) tqInsertUserFuncCode(db, userId, code);
-    transaction.commit();
-    return userId;
+    return tqRunTransaction(db, [&] {
+        if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        tqorm::tqTUser user(db);
+        tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
+        tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
+        user.f_account_id.setValue(accountId);
+        user.f_user_group_id.setValue(groupId);
+        user.f_user.setValue(name);
+        user.f_password.setValue(tqInitialPasswordHash());
+        user.f_space.setValue(space);
+        if (!memo.isEmpty()) user.f_memo.setValue(memo);
+        user.f_authen_type.setValue(static_cast<int32_t>(authenType));
+        if (domain.isEmpty()) {
+            user.f_domain_id.setValue(int64_t{-1});
+        } else {
+            // The account's domain of that name, created on its first user; a
+            // failing lookup is not "no such domain".
+            tqorm::tqTDomain known(db);
+            known.f_account_id.setValue(accountId);
+            known.f_domain.setValue(domain);
+            user.f_domain_id.setValue(known.tryFind() ? known.f_domain_id.getValue().int64Value
+                                                      : tqCreateDomain(db, accountId, domain));
+        }
+        user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+        user.f_backup_key.setValue(tqMD5String(makeGUID()));
+        try {
+            user.insert();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_ADD_USER_ERROR");
+        }
+        const int64_t userId = user.f_user_id.getValue().int64Value;
+        tqInitUser(db, accountId, userId);
+        tqAddMailNotify(db, userId);
+        for (const String& code : tqGetFuncCodes(tqGetUserRoleFlag(name))) tqInsertUserFuncCode(db, userId, code);
+        return userId;
+    });
 }
 
 int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const String& name, const String& memo,
@@ -123,53 +124,53 @@ int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const Strin
     // the built-in user.
     if (tqIsRoleName(_database, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
     // The group test runs in the insert's transaction.
-    tqorm::tqTransaction transaction(_database);
-    tqRefuseOtherAccountsGroup(_database, accountId, groupId);
-    const int64_t userId = tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
-    transaction.commit();
-    return userId;
+    return tqRunTransaction(_database, [&] {
+        tqRefuseOtherAccountsGroup(_database, accountId, groupId);
+        return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
+    });
 }
 
 void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userId, const String& name,
                                const String& memo, int64_t space, tqAuhenType authenType, const String& verifyCode) {
-    tqorm::tqTUser user(_database);
-    readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
-    tqorm::tqTransaction transaction(_database);
-    tqRefuseOtherAccountsGroup(_database, accountId, groupId);
-    const String stored = user.f_user.getValue().text;
-    const bool builtIn = isBuiltInName(stored);
-    if (name != stored) {
-        // The user's own row does not count, so a change of letter case only
-        // is accepted; an ordinary user never takes a built-in name.
-        if ((!builtIn && tqIsRoleName(_database, name)) || nameTaken(_database, accountId, name, userId)) {
-            throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+    // The user and its group are read in the transaction of the update.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTUser user(_database);
+        readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
+        tqRefuseOtherAccountsGroup(_database, accountId, groupId);
+        const String stored = user.f_user.getValue().text;
+        const bool builtIn = isBuiltInName(stored);
+        if (name != stored) {
+            // The user's own row does not count, so a change of letter case only
+            // is accepted; an ordinary user never takes a built-in name.
+            if ((!builtIn && tqIsRoleName(_database, name)) || nameTaken(_database, accountId, name, userId)) {
+                throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+            }
         }
-    }
-    if (!builtIn) {
-        tqRequireFits(name, user.f_user, u"IDS_EDIT_USER_ERROR");
-        user.f_user.setValue(name);
-    }
-    user.f_user_group_id.setValue(groupId);
-    user.f_space.setValue(space);
-    if (!memo.isEmpty()) user.f_memo.setValue(memo);
+        if (!builtIn) {
+            tqRequireFits(name, user.f_user, u"IDS_EDIT_USER_ERROR");
+            user.f_user.setValue(name);
+        }
+        user.f_user_group_id.setValue(groupId);
+        user.f_space.setValue(space);
+        if (!memo.isEmpty()) user.f_memo.setValue(memo);
 
-    const int32_t stored_type = user.f_authen_type.getValue().intValue;
-    const int32_t given = static_cast<int32_t>(authenType);
-    const bool keyAdded = stored_type == AUTHEN_TYPE_PASSWORD && (given & AUTHEN_TYPE_USB_KEY) != 0;
-    const bool keyDropped = (stored_type & AUTHEN_TYPE_USB_KEY) != 0 && (given & AUTHEN_TYPE_USB_KEY) == 0;
-    if (!verifyCode.isEmpty() || keyAdded || keyDropped) {
-        // The code set by setVerifyCode, or as the stored code stands.
-        if (verifyCode != user.f_login_code.getValue().text) {
-            throw tqCatalogueError(u"IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE");
+        const int32_t stored_type = user.f_authen_type.getValue().intValue;
+        const int32_t given = static_cast<int32_t>(authenType);
+        const bool keyAdded = stored_type == AUTHEN_TYPE_PASSWORD && (given & AUTHEN_TYPE_USB_KEY) != 0;
+        const bool keyDropped = (stored_type & AUTHEN_TYPE_USB_KEY) != 0 && (given & AUTHEN_TYPE_USB_KEY) == 0;
+        if (!verifyCode.isEmpty() || keyAdded || keyDropped) {
+            // The code set by setVerifyCode, or as the stored code stands.
+            if (verifyCode != user.f_login_code.getValue().text) {
+                throw tqCatalogueError(u"IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE");
+            }
         }
-    }
-    user.f_authen_type.setValue(given);
-    try {
-        user.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_EDIT_USER_ERROR");
-    }
-    transaction.commit();
+        user.f_authen_type.setValue(given);
+        try {
+            user.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_EDIT_USER_ERROR");
+        }
+    });
 }
 
 void tqEditUserPwd(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& password,
@@ -241,28 +242,28 @@ void tqInitAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const 
                  const String& systemEmail, const String& adminPassword, const String& adminEmail,
                  const String& auditPassword, const String& auditEmail) {
     const int64_t groupId = tqGetDefGroupId(db, accountId);
-    tqorm::tqTransaction transaction(db);
-    const int64_t system =
-        tqAddUser(db, accountId, groupId, u"system", u"system", 0, AUTHEN_TYPE_PASSWORD, String());
-    if ((flags & 1) == 0) {
-        tqEnableUser(db, accountId, system, false);
-    } else if (!systemPassword.isEmpty()) {
-        tqEditUserPwd(db, accountId, system, systemPassword, systemEmail);
-    }
-    const struct {
-        const char16_t* name;
-        String memo;
-        int32_t flag;
-        const String& password;
-        const String& email;
-    } others[] = {{u"admin", u"admin", 2, adminPassword, adminEmail},
-                  {u"audit", tqLoadString(u"IDS_AUDIT_DESC"), 4, auditPassword, auditEmail}};
-    for (const auto& u : others) {
-        const int64_t id = tqAddUser(db, accountId, groupId, u.name, u.memo, 0, AUTHEN_TYPE_PASSWORD, String());
-        if ((flags & u.flag) == 0) tqEnableUser(db, accountId, id, false);
-        if (!u.password.isEmpty()) tqEditUserPwd(db, accountId, id, u.password, u.email);
-    }
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        const int64_t system =
+            tqAddUser(db, accountId, groupId, u"system", u"system", 0, AUTHEN_TYPE_PASSWORD, String());
+        if ((flags & 1) == 0) {
+            tqEnableUser(db, accountId, system, false);
+        } else if (!systemPassword.isEmpty()) {
+            tqEditUserPwd(db, accountId, system, systemPassword, systemEmail);
+        }
+        const struct {
+            const char16_t* name;
+            String memo;
+            int32_t flag;
+            const String& password;
+            const String& email;
+        } others[] = {{u"admin", u"admin", 2, adminPassword, adminEmail},
+                      {u"audit", tqLoadString(u"IDS_AUDIT_DESC"), 4, auditPassword, auditEmail}};
+        for (const auto& u : others) {
+            const int64_t id = tqAddUser(db, accountId, groupId, u.name, u.memo, 0, AUTHEN_TYPE_PASSWORD, String());
+            if ((flags & u.flag) == 0) tqEnableUser(db, accountId, id, false);
+            if (!u.password.isEmpty()) tqEditUserPwd(db, accountId, id, u.password, u.email);
+        }
+    });
 }
 
 void tqUserDBManager::initAdmin(int64_t accountId, int64_t /*unused*/, int32_t flags) {
@@ -271,10 +272,10 @@ void tqUserDBManager::initAdmin(int64_t accountId, int64_t /*unused*/, int32_t f
 
 void tqInitAdminForNas(tqorm::tqDatabase* db, int64_t accountId, const String& password, const String& email) {
     const int64_t groupId = tqGetDefGroupId(db, accountId);
-    tqorm::tqTransaction transaction(db);
-    const int64_t admin = tqAddUser(db, accountId, groupId, u"admin", u"admin", 0, AUTHEN_TYPE_PASSWORD, String());
-    if (!password.isEmpty()) tqEditUserPwd(db, accountId, admin, password, email);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        const int64_t admin = tqAddUser(db, accountId, groupId, u"admin", u"admin", 0, AUTHEN_TYPE_PASSWORD, String());
+        if (!password.isEmpty()) tqEditUserPwd(db, accountId, admin, password, email);
+    });
 }
 
 int64_t tqUserDBManager::getUserId(int64_t accountId, const String& name) {
@@ -341,19 +342,19 @@ String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool 
     readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
     const String name = user.f_user.getValue().text;
     if (!force && isBuiltInName(name)) throw tqCatalogueError(u"IDS_ADMIN_DEL_ERROR");
-    tqorm::tqTransaction transaction(db);
-    tqRemoveUser(db, accountId, userId);
-    tqDelMailNotify(db, userId);
-    const String idList = String::toString(userId);
-    tqClearAuthenPowers(db, idList);
-    tqClearAuthenClients(db, idList);
-    tqClearAuthenTactics(db, idList);
-    try {
-        user.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_USER_ERROR");
-    }
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        tqRemoveUser(db, accountId, userId);
+        tqDelMailNotify(db, userId);
+        const String idList = String::toString(userId);
+        tqClearAuthenPowers(db, idList);
+        tqClearAuthenClients(db, idList);
+        tqClearAuthenTactics(db, idList);
+        try {
+            user.del();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_USER_ERROR");
+        }
+    });
     return name;
 }
 
@@ -366,15 +367,15 @@ void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
     select.fields.push_back(&user.f_user_id);
     select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId));
     select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<tqorm::tqRecord> rows;
-    tqorm::tqTransaction transaction(db);
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_ALL_USER_ERROR");
-    }
-    for (const tqorm::tqRecord& row : rows) tqDelUser(db, accountId, row.toInt64(0), true);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        std::vector<tqorm::tqRecord> rows;
+        try {
+            db->execute(select, &rows);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_ALL_USER_ERROR");
+        }
+        for (const tqorm::tqRecord& row : rows) tqDelUser(db, accountId, row.toInt64(0), true);
+    });
 }
 
 void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const String& code) {

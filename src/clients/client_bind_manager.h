@@ -107,9 +107,10 @@ class tqClientBindDBManager {
 int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType, const cpp::lang::String& name,
                      const cpp::lang::String& description);
 // Makes the account's clients of the host id list members of binding
-// `bindId` in one statement; an empty list does nothing. A bad list or a
-// failing update raises "IDS_UPDATE_CLIENT_BIND_ERROR"; nothing changes
-// then.
+// `bindId`, a binding of the account, in one statement; an empty list does
+// nothing, and a binding that is not the account's receives no client. A bad
+// list or a failing update raises "IDS_UPDATE_CLIENT_BIND_ERROR"; nothing
+// changes then.
 void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId,
                            const cpp::lang::String& clientIdList);
 

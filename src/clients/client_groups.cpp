@@ -8,6 +8,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
@@ -118,15 +119,22 @@ int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const Stri
 }
 
 void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList) {
-    moveClients(db, accountId, groupId, tqIdListText(clientIdList, kMoveKey), true);
+    const String ids = tqIdListText(clientIdList, kMoveKey);
+    if (ids.isEmpty()) return;
+    try {
+        // The group's account is read in the transaction of the move.
+        tqRunTransaction(db, [&] { moveClients(db, accountId, groupId, ids, true); });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(kMoveKey, e);
+    }
 }
 
 void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList,
                           const tqClientGroupMoves& moves) {
     const Assignment assignment = parseAssignment(clientIdList, moves);
-    tqorm::tqTransaction transaction(db);
-    applyAssignment(db, accountId, groupId, assignment, false);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        applyAssignment(db, accountId, groupId, assignment, false);
+    });
 }
 
 int64_t tqCreateDefaultClientGroup(tqorm::tqDatabase* db, int64_t accountId) {
@@ -134,29 +142,29 @@ int64_t tqCreateDefaultClientGroup(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTClientGroup group(db);
     // Inserted, then marked: one transaction, so the account is never left
     // with an unmarked group and no default to register clients into.
-    tqorm::tqTransaction transaction(db);
-    const int64_t id = tqInsertClientGroup(db, accountId, tqFitColumn(text, group.f_group),
-                                           tqFitColumn(text, group.f_description));
-    group.f_client_group_id.setValue(id);
-    tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR");
-    group.f_default.setValue(1);
-    try {
-        group.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR");
-    }
-    transaction.commit();
-    return id;
+    return tqRunTransaction(db, [&] {
+        const int64_t id = tqInsertClientGroup(db, accountId, tqFitColumn(text, group.f_group),
+                                               tqFitColumn(text, group.f_description));
+        group.f_client_group_id.setValue(id);
+        tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR");
+        group.f_default.setValue(1);
+        try {
+            group.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR");
+        }
+        return id;
+    });
 }
 
 int64_t tqClientDBManager::addGroup(int64_t accountId, const String& name, const String& description,
                                     const String& clientIdList, const tqClientGroupMoves& moves) {
     const Assignment assignment = parseAssignment(clientIdList, moves);
-    tqorm::tqTransaction transaction(_database);
-    const int64_t groupId = tqInsertClientGroup(_database, accountId, name, description);
-    applyAssignment(_database, accountId, groupId, assignment, true);
-    transaction.commit();
-    return groupId;
+    return tqRunTransaction(_database, [&] {
+        const int64_t groupId = tqInsertClientGroup(_database, accountId, name, description);
+        applyAssignment(_database, accountId, groupId, assignment, true);
+        return groupId;
+    });
 }
 
 void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
@@ -167,43 +175,43 @@ void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
     tqRequireFits(description, group.f_description, nameKey);
     const Assignment assignment = parseAssignment(clientIdList, moves);
 
-    tqorm::tqTransaction transaction(_database);
-    readGroup(group, accountId, groupId, kGroupNotFoundKey);
-    group.f_group.setValue(name);
-    group.f_description.setValue(description);
-    try {
-        group.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(nameKey);
-    }
-    applyAssignment(_database, accountId, groupId, assignment, true);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        readGroup(group, accountId, groupId, kGroupNotFoundKey);
+        group.f_group.setValue(name);
+        group.f_description.setValue(description);
+        try {
+            group.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(nameKey);
+        }
+        applyAssignment(_database, accountId, groupId, assignment, true);
+    });
 }
 
 int64_t tqClientDBManager::delGroup(int64_t accountId, int64_t groupId) {
     const int64_t defaultGroup = getDefaultGroup(accountId);
     if (groupId == defaultGroup) throw tqCatalogueError(u"IDS_DEF_CLIENT_GROUP_DEL_ERROR");
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTClientGroup group(_database);
-    readGroup(group, accountId, groupId, kGroupNotFoundKey);
-    try {
-        tqorm::tqTClient client;
-        tqorm::tqUpdate update;
-        update.addSource(client);
-        client.f_client_group_id.setValue(defaultGroup);
-        update.fields.push_back(&client.f_client_group_id);
-        update.condition = groupMembers(client, accountId, groupId);
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
-    }
-    try {
-        group.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_CLIENT_GROUP_ERROR");
-    }
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTClientGroup group(_database);
+        readGroup(group, accountId, groupId, kGroupNotFoundKey);
+        try {
+            tqorm::tqTClient client;
+            tqorm::tqUpdate update;
+            update.addSource(client);
+            client.f_client_group_id.setValue(defaultGroup);
+            update.fields.push_back(&client.f_client_group_id);
+            update.condition = groupMembers(client, accountId, groupId);
+            _database->execute(update);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
+        }
+        try {
+            group.del();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_CLIENT_GROUP_ERROR");
+        }
+    });
     return defaultGroup;
 }
 

@@ -51,8 +51,9 @@ cpp::lang::String tqClientDBManager::getClientMac(int64_t clientId) {
     return client.f_machine_code.getValue().text;
 }
 
-int32_t tqClientDBManager::getClientPriority(int64_t /*accountId*/, int64_t clientId) {
+int32_t tqClientDBManager::getClientPriority(int64_t accountId, int64_t clientId) {
     tqorm::tqTClient client(_database);
+    client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
     tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
     return client.f_priority.getValue().intValue;

@@ -91,8 +91,8 @@ class tqClientDBManager {
     // The f_machine_code of the client `clientId`. No such client, or a
     // failing read, raises "IDS_FIND_CLIENT_ERROR".
     cpp::lang::String getClientMac(int64_t clientId);
-    // The f_priority of the client `clientId`, whatever its account (the
-    // first argument takes no part). Raises as getClientMac.
+    // The f_priority of the account's client `clientId`. No such client in
+    // the account, or a failing read, raises "IDS_FIND_CLIENT_ERROR".
     int32_t getClientPriority(int64_t accountId, int64_t clientId);
     // The f_type of the client `clientId`. Raises as getClientMac.
     int32_t getClientType(int64_t clientId);
@@ -237,8 +237,9 @@ class tqClientDBManager {
     // The same tree for the home page of the user `userId`: each member's
     // authenClient is 1 for a client of type 2 that the user is bound to (a
     // t_user_client row with f_bind 1), 2 for another client of type 2
-    // (also when that row cannot be read), 0 for any other type; bindId and
-    // isBind are always 0.
+    // (also when that row cannot be read, and for every client when the user
+    // is not one of the account's), 0 for any other type; bindId and isBind
+    // are always 0.
     int64_t getAllClientForHome(int64_t accountId, int64_t userId, int64_t& position,
                                 std::vector<tqAuthenClientGroup>& nodes);
 };
@@ -318,6 +319,7 @@ void tqLoadAuthenClientGroups(tqorm::tqDatabase* db, int64_t accountId, std::vec
 tqClientGroupInTree* tqFindClientGroupNode(int64_t groupId, std::vector<tqClientGroupInTree>& nodes);
 tqAuthenClientGroup* tqFindAuthenClientGroupNode(int64_t groupId, std::vector<tqAuthenClientGroup>& nodes);
 
-// Whether the user has a t_user_client row of the client with f_bind 1. A
-// failing read gives false.
-bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);
+// Whether the user, a user of the account, has a t_user_client row of the
+// client with f_bind 1; a user of another account (or none) is bound to
+// nothing. A failing read gives false.
+bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId);

@@ -6,6 +6,7 @@
 #include "clients/client_manager.h"
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_source_tables.h"
@@ -52,52 +53,55 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
     // registers nothing, known client or new.
     const int64_t defaultGroup = getDefaultGroup(accountId);
 
-    tqorm::tqTClient client(_database);
-    // The host name is the display name of a new or revived client too
-    // (the same length).
-    tqRequireFits({{machineCode, client.f_machine_code},
-                   {hostName, client.f_host_name},
-                   {hostName, client.f_client_name},
-                   {ip, client.f_client_ip},
-                   {version, client.f_ver}},
-                  u"IDS_CLIENT_TEXT_TOO_LONG");
-    tqorm::tqTransaction transaction(_database);
-    client.f_account_id.setValue(accountId);
-    client.f_machine_code.setValue(machineCode);
-    const bool found = client.tryFind();
-    const int32_t oldType = found ? client.f_type.getValue().intValue : 0;
-    const bool wasDeleted = found && client.f_deleted.getValue().intValue != 0;
-
-    if (!found) client.f_client_group_id.setValue(defaultGroup);
-    client.f_status.setValue(1);
-    client.f_deleted.setValue(0);
-    client.f_type.setValue(type);
-    client.f_os_type.setValue(osType);
-    client.f_machine_code.setValue(machineCode);
-    client.f_host_name.setValue(hostName);
-    client.f_client_ip.setValue(ip);
-    client.f_ver.setValue(version);
-    if (!found) {
-        client.f_client_name.setValue(hostName);
-        client.f_priority.setValue(0);
-        client.insert();
-        transaction.commit();
-        isNew = true;
-        return;
+    {
+        // The host name is the display name of a new or revived client too
+        // (the same length).
+        tqorm::tqTClient client;
+        tqRequireFits({{machineCode, client.f_machine_code},
+                       {hostName, client.f_host_name},
+                       {hostName, client.f_client_name},
+                       {ip, client.f_client_ip},
+                       {version, client.f_ver}},
+                      u"IDS_CLIENT_TEXT_TOO_LONG");
     }
-    // A live client keeps the name the console gave it.
-    if (wasDeleted) client.f_client_name.setValue(hostName);
-    client.update();
+    // A client registered anew, or come back after its deletion.
+    const bool registered = tqRunTransaction(_database, [&] {
+        tqorm::tqTClient client(_database);
+        client.f_account_id.setValue(accountId);
+        client.f_machine_code.setValue(machineCode);
+        const bool found = client.tryFind();
+        const int32_t oldType = found ? client.f_type.getValue().intValue : 0;
+        const bool wasDeleted = found && client.f_deleted.getValue().intValue != 0;
 
-    const bool nowBound = type == kBoundType;
-    if (nowBound != (oldType == kBoundType)) {
-        const int64_t clientId = client.f_client_id.getValue().int64Value;
-        tqorm::tqTUserClient link(_database);
-        link.f_client_id.setValue(clientId);
-        if (link.tryFind()) setUserRowsBound(_database, clientId, nowBound ? 0 : 1);
-    }
-    transaction.commit();
-    if (wasDeleted) isNew = true;
+        if (!found) client.f_client_group_id.setValue(defaultGroup);
+        client.f_status.setValue(1);
+        client.f_deleted.setValue(0);
+        client.f_type.setValue(type);
+        client.f_os_type.setValue(osType);
+        client.f_machine_code.setValue(machineCode);
+        client.f_host_name.setValue(hostName);
+        client.f_client_ip.setValue(ip);
+        client.f_ver.setValue(version);
+        if (!found) {
+            client.f_client_name.setValue(hostName);
+            client.f_priority.setValue(0);
+            client.insert();
+            return true;
+        }
+        // A live client keeps the name the console gave it.
+        if (wasDeleted) client.f_client_name.setValue(hostName);
+        client.update();
+
+        const bool nowBound = type == kBoundType;
+        if (nowBound != (oldType == kBoundType)) {
+            const int64_t clientId = client.f_client_id.getValue().int64Value;
+            tqorm::tqTUserClient link(_database);
+            link.f_client_id.setValue(clientId);
+            if (link.tryFind()) setUserRowsBound(_database, clientId, nowBound ? 0 : 1);
+        }
+        return wasDeleted;
+    });
+    if (registered) isNew = true;
 }
 
 void tqClientDBManager::setClientOffline(const String& machineCode) {
@@ -114,10 +118,13 @@ void tqClientDBManager::updateLastBakTime(int64_t accountId, const String& machi
     tqorm::tqTClient client(_database);
     client.f_machine_code.setValue(machineCode);
     client.f_account_id.setValue(accountId);
-    // An unknown client is no error; a failing read is.
-    if (!client.tryFind()) return;
-    client.f_last_bak.setValue(time);
-    client.update();
+    // The account's client is looked for in the transaction of its update.
+    tqRunTransaction(_database, [&] {
+        // An unknown client is no error; a failing read is.
+        if (!client.tryFind()) return;
+        client.f_last_bak.setValue(time);
+        client.update();
+    });
 }
 
 void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_t priority, int32_t agentKinds,
@@ -128,13 +135,17 @@ void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
     try {
-        client.get();
-        client.f_priority.setValue(priority);
-        client.f_agent_kinds.setValue(agentKinds);
-        client.f_client_name.setValue(name);
-        client.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
+        // Only a client of the account is written: it is read in the
+        // transaction of its update.
+        tqRunTransaction(_database, [&] {
+            client.get();
+            client.f_priority.setValue(priority);
+            client.f_agent_kinds.setValue(agentKinds);
+            client.f_client_name.setValue(name);
+            client.update();
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(key, e);
     }
 }
 
@@ -153,47 +164,53 @@ bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
 void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
     const String key = u"IDS_DEL_CLIENT_ERROR";
     const String id = String::toString(clientId);
-    tqorm::tqTransaction transaction(_database);
-    // Read first: only a client of this account is deleted, and an id that
-    // names none changes nothing.
-    tqorm::tqTClient client(_database);
-    client.f_account_id.setValue(accountId);
-    client.f_client_id.setValue(clientId);
     try {
-        if (!client.tryGet()) return;
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(key, e);
-    }
-    try {
-        tqorm::tqTDataSource source;
-        tqorm::tqDelete sources;
-        sources.addSource(source);
-        sources.condition = tqorm::tqRawExpr(source.f_client_id == id);
-        _database->execute(sources);
+        tqRunTransaction(_database, [&] {
+            // Read first: only a client of this account is deleted, and an id
+            // that names none changes nothing.
+            tqorm::tqTClient client(_database);
+            client.f_account_id.setValue(accountId);
+            client.f_client_id.setValue(clientId);
+            try {
+                if (!client.tryGet()) return;
+            } catch (const tqorm::tqORMException& e) {
+                throw tqCatalogueError(key, e);
+            }
+            try {
+                tqorm::tqTDataSource source;
+                tqorm::tqDelete sources;
+                sources.addSource(source);
+                sources.condition = tqorm::tqRawExpr(source.f_client_id == id);
+                _database->execute(sources);
 
-        tqorm::tqTUserClient link;
-        tqorm::tqDelete links;
-        links.addSource(link);
-        links.condition = tqorm::tqRawExpr(link.f_client_id == id);
-        _database->execute(links);
+                tqorm::tqTUserClient link;
+                tqorm::tqDelete links;
+                links.addSource(link);
+                links.condition = tqorm::tqRawExpr(link.f_client_id == id);
+                _database->execute(links);
 
-        tqorm::tqTLog log;
-        tqorm::tqDelete logs;
-        logs.addSource(log);
-        logs.condition = tqorm::tqRawExpr(log.f_belong_id == id && log.f_account_id == String::toString(accountId) &&
-                                          log.f_log_type == String::toString(kClientLog));
-        _database->execute(logs);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
-    try {
-        const String deletedName =
-            String::format(tqLoadString(u"IDS_CLIENT_NAME_DELETED"), client.f_client_name.getValue().text);
-        client.f_deleted.setValue(1);
-        client.f_client_name.setValue(tqFitColumn(deletedName, client.f_client_name));
-        client.update();
-        transaction.commit();
+                tqorm::tqTLog log;
+                tqorm::tqDelete logs;
+                logs.addSource(log);
+                logs.condition =
+                    tqorm::tqRawExpr(log.f_belong_id == id && log.f_account_id == String::toString(accountId) &&
+                                     log.f_log_type == String::toString(kClientLog));
+                _database->execute(logs);
+            } catch (const tqorm::tqORMException&) {
+                throw tqCatalogueError(key);
+            }
+            try {
+                const String deletedName =
+                    String::format(tqLoadString(u"IDS_CLIENT_NAME_DELETED"), client.f_client_name.getValue().text);
+                client.f_deleted.setValue(1);
+                client.f_client_name.setValue(tqFitColumn(deletedName, client.f_client_name));
+                client.update();
+            } catch (const tqorm::tqORMException& e) {
+                throw tqCatalogueError(key, e);
+            }
+        });
     } catch (const tqorm::tqORMException& e) {
+        // The commit's own failure.
         throw tqCatalogueError(key, e);
     }
 }

@@ -9,6 +9,7 @@
 #include "records/user_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
+#include "schema/user_tables.h"
 
 using cpp::lang::String;
 
@@ -101,17 +102,27 @@ tqAuthenClientGroup* tqFindAuthenClientGroupNode(int64_t groupId, std::vector<tq
     return nodes.empty() ? nullptr : &nodes.front();
 }
 
-bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
-    tqorm::tqTUserClient link(db);
-    link.f_user_id.setValue(userId);
-    link.f_client_id.setValue(clientId);
-    link.f_bind.setValue(1);
+bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId) {
+    tqorm::tqTUserClient link;
+    tqorm::tqTUser user;
+    tqorm::tqSelect select;
+    select.addSource(link);
+    select.addSource(user);
+    select.fields.push_back(&link.f_user_client_id);
+    // The user's account is part of the read: another account's user is
+    // bound to none of this account's clients, whatever rows name it.
+    select.condition = tqorm::tqRawExpr(
+        ((link.f_user_id == String::toString(userId) && link.f_client_id == String::toString(clientId)) &&
+         link.f_bind == u"1") &&
+        (user.f_user_id == link.f_user_id && user.f_account_id == String::toString(accountId)));
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
     try {
-        link.find();
-        return true;
+        db->execute(select, &rows);
     } catch (const tqorm::tqORMException&) {
         return false;
     }
+    return !rows.empty();
 }
 
 int64_t tqClientDBManager::getClients(int64_t accountId, int64_t& position, std::vector<tqClientGroupInTree>& nodes) {
@@ -163,7 +174,7 @@ int64_t tqClientDBManager::getAllClientForHome(int64_t accountId, int64_t userId
         member.authenClient = 0;
         if (member.type == kBoundType) {
             const int64_t clientId = cpp::lang::Int64::getValue(member.id);
-            member.authenClient = tqIsClientBoundToUser(_database, userId, clientId) ? 1 : 2;
+            member.authenClient = tqIsClientBoundToUser(_database, accountId, userId, clientId) ? 1 : 2;
         }
         tqFindAuthenClientGroupNode(row.toInt64(0), nodes)->members.push_back(member);
         ++position;

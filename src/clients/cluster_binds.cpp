@@ -6,6 +6,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
@@ -25,16 +26,54 @@ void readBind(tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bind
     tqGetRow(bind, key);
 }
 
-// Sets every member of the account's binding back to no binding. A failing
-// statement passes its tqorm::tqORMException on.
-void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId) {
+// readBind with the binding's row locked until the transaction ends, as the
+// first statement of the transaction: edits of one binding then run one
+// after the other, each reading the members the one before left. Only that
+// row is locked (it is named by key).
+void lockBind(tqorm::tqDatabase* db, tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bindId,
+              const String& key) {
+    tqorm::tqSelect select;
+    select.addSource(bind);
+    select.addFields(&bind.fields);
+    select.condition = tqorm::tqRawExpr(bind.f_cluster_bind_id == String::toString(bindId) &&
+                                        bind.f_account_id == String::toString(accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    if (rows.empty()) throw tqCatalogueError(key);
+    bind.loadRecord(rows.front());
+}
+
+// Sets the members of the account's binding back to no binding, but for the
+// clients of `keep` (a canonical id list; none when empty). The members are
+// read first and changed by key, so only their rows are locked: a change
+// over the binding's range would lock the index gaps beside it too, where
+// the edits of other bindings write. Still a member is checked again in the
+// change. A failing statement passes its tqorm::tqORMException on.
+void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, const String& keep = String()) {
     tqorm::tqTClient client;
+    const tqorm::tqRawExpr members(client.f_account_id == String::toString(accountId) &&
+                                   client.f_cluster_bind_id == String::toString(bindId));
+    tqorm::tqSelect select;
+    select.addSource(client);
+    select.fields.push_back(&client.f_client_id);
+    select.condition = keep.isEmpty()
+                           ? members
+                           : tqorm::tqRawExpr(members && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
+    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, select));
+    if (leaving.isEmpty()) return;
+
     tqorm::tqUpdate update;
     update.addSource(client);
     client.f_cluster_bind_id.setValue(int64_t{0});
     update.fields.push_back(&client.f_cluster_bind_id);
-    update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        client.f_cluster_bind_id == String::toString(bindId));
+    update.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, leaving) && members);
+    update.byKey = true;
     db->execute(update);
 }
 
@@ -75,12 +114,21 @@ void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bin
     if (ids.isEmpty()) return;
     try {
         tqorm::tqTClient client;
+        tqorm::tqTClientClusterBind bind;
         tqorm::tqUpdate update;
         update.addSource(client);
+        update.addSource(bind);
         client.f_cluster_bind_id.setValue(bindId);
         update.fields.push_back(&client.f_cluster_bind_id);
-        update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                            tqorm::tqIn(client.f_client_id, ids));
+        // The binding's account is part of the write: a binding of another
+        // account receives none of this account's clients.
+        const String account = String::toString(accountId);
+        update.condition = tqorm::tqRawExpr(
+            (client.f_account_id == account && tqorm::tqIn(client.f_client_id, ids)) &&
+            (bind.f_cluster_bind_id == String::toString(bindId) && bind.f_account_id == account));
+        // By key: only the listed clients' rows are locked, not the range
+        // of the account's.
+        update.byKey = true;
         db->execute(update);
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(kMemberKey);
@@ -102,55 +150,56 @@ bool tqClientBindDBManager::isBindExist(int64_t accountId, const String& name) {
 int64_t tqClientBindDBManager::addBind(int64_t accountId, int32_t bindType, const String& name,
                                        const String& description, const String& clientIdList) {
     tqIdListText(clientIdList, kMemberKey);  // a bad list is refused before anything is written
-    tqorm::tqTransaction transaction(_database);
-    const int64_t bindId = tqInsertBind(_database, accountId, bindType, name, description);
-    tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
-    transaction.commit();
-    return bindId;
+    return tqRunTransaction(_database, [&] {
+        const int64_t bindId = tqInsertBind(_database, accountId, bindType, name, description);
+        tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
+        return bindId;
+    });
 }
 
 void tqClientBindDBManager::editBind(int64_t accountId, int64_t bindId, const String& name,
                                      const String& description, const String& clientIdList) {
     const String editKey = u"IDS_EDIT_CLIENT_BIND_ERROR";
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTClientClusterBind bind(_database);
-    readBind(bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
-    tqRequireFits(name, bind.f_bind_name, editKey);
-    tqRequireFits(description, bind.f_description, editKey);
-    tqIdListText(clientIdList, kMemberKey);
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTClientClusterBind bind(_database);
+        lockBind(_database, bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+        tqRequireFits(name, bind.f_bind_name, editKey);
+        tqRequireFits(description, bind.f_description, editKey);
+        const String members = tqIdListText(clientIdList, kMemberKey);
 
-    bind.f_bind_name.setValue(name);
-    bind.f_description.setValue(description);
-    try {
-        bind.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(editKey);
-    }
-    releaseMembers(_database, accountId, bindId);
-    tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
-    transaction.commit();
+        bind.f_bind_name.setValue(name);
+        bind.f_description.setValue(description);
+        try {
+            bind.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(editKey);
+        }
+        // The listed clients stay members (or become members) below.
+        releaseMembers(_database, accountId, bindId, members);
+        tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
+    });
 }
 
 String tqClientBindDBManager::delBind(int64_t accountId, int64_t bindId) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTClientClusterBind bind(_database);
-    readBind(bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
-    const String name = bind.f_bind_name.getValue().text;
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqTClientClusterBind bind(_database);
+        lockBind(_database, bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+        const String name = bind.f_bind_name.getValue().text;
 
-    tqJobDBManager::createInstance(_database);
-    tqJobDBManager::getInstance()->delClusterJobs(bindId);
-    try {
-        releaseMembers(_database, accountId, bindId);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
-    }
-    try {
-        bind.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_CLIENT_BIND_ERROR");
-    }
-    transaction.commit();
-    return name;
+        tqJobDBManager::createInstance(_database);
+        tqJobDBManager::getInstance()->delClusterJobs(bindId);
+        try {
+            releaseMembers(_database, accountId, bindId);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
+        }
+        try {
+            bind.del();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_CLIENT_BIND_ERROR");
+        }
+        return name;
+    });
 }
 
 void tqClientBindDBManager::getBindInfo(int64_t accountId, int64_t bindId, tqClientBindInfo& info) {

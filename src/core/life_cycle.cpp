@@ -4,6 +4,7 @@
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "storage/tape_job_manager.h"
 #include "relmap/relmap.h"
@@ -25,11 +26,11 @@ bool hasDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
 
 void tqInitAccount(tqorm::tqDatabase* db, int64_t accountId) {
     // Joins the caller's transaction when there is one.
-    tqorm::tqTransaction transaction(db);
-    tqCreateDefaultUserGroup(db, accountId);
-    tqCreateDefaultClientGroup(db, accountId);
-    tqCreateDefaultStrategyGroup(db, accountId);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        tqCreateDefaultUserGroup(db, accountId);
+        tqCreateDefaultClientGroup(db, accountId);
+        tqCreateDefaultStrategyGroup(db, accountId);
+    });
 }
 
 // One step each: a caller's transaction holds it as it is.
@@ -44,11 +45,11 @@ void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
         {JOB_GROUP_CDP, &tqCreateDefaultCdpJobGroup},
         {JOB_GROUP_TAPE, &tqCreateDefaultTapeJobGroup},
     };
-    tqorm::tqTransaction transaction(db);
-    for (const auto& step : steps) {
-        if (!hasDefaultJobGroup(db, accountId, userId, step.first)) step.second(db, accountId, userId);
-    }
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        for (const auto& step : steps) {
+            if (!hasDefaultJobGroup(db, accountId, userId, step.first)) step.second(db, accountId, userId);
+        }
+    });
 }
 
 void tqRemoveUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {

@@ -90,3 +90,32 @@ void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const 
         throw tqCatalogueError(key);
     }
 }
+
+tqOwnedRows tqReadOwnedRows(tqorm::tqDatabase* db, tqorm::tqField& keyColumn, const tqorm::tqField& ownerColumn,
+                            tqorm::tqField& valueColumn, const cpp::lang::String& idList,
+                            const cpp::lang::String& key) {
+    tqOwnedRows owned;
+    // Only the parsed numbers reach the statement.
+    const cpp::lang::String ids = tqIdListText(idList, key);
+    if (ids.isEmpty()) return owned;
+    std::vector<tqorm::tqRecord> rows;
+    try {
+        tqorm::tqSelect select;
+        keyColumn.getFullName();  // raises for a member bound to no column
+        select.sources.push_back(keyColumn.type->getTableName());
+        select.fields = {&keyColumn, &valueColumn};
+        select.condition = tqorm::tqRawExpr(tqorm::tqIn(ownerColumn, ids));
+        db->execute(select, &rows);
+    } catch (const tqorm::tqORMException&) {
+        throw tqCatalogueError(key);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            owned.keys += u',';
+            owned.values += u',';
+        }
+        owned.keys += rows[i].toString(0);
+        owned.values += rows[i].toString(1);
+    }
+    return owned;
+}

@@ -54,3 +54,20 @@ int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::l
 // failing delete raises the error for `key`.
 void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const cpp::lang::String& idList,
                      const cpp::lang::String& key);
+
+// The rows of `ownerColumn`'s table whose `ownerColumn` is one of the ids of
+// `idList` (a host id list), as two "," lists in the database's order, one
+// entry per row: their keys (`keyColumn`) and their `valueColumn` values,
+// the latter as tqJoinValuesOfIds gives them. For a step that replaces the
+// owners' rows: it deletes them by key (tqDeleteWhereIn on `keyColumn`),
+// which locks those rows alone, where a delete over the owners' range
+// would lock the index gaps beside them too, and deadlock with other
+// owners' inserts. An empty list gives two empty lists without a
+// statement; a bad list or a failing select raises the error for `key`.
+struct tqOwnedRows {
+    cpp::lang::String keys;
+    cpp::lang::String values;
+};
+tqOwnedRows tqReadOwnedRows(tqorm::tqDatabase* db, tqorm::tqField& keyColumn, const tqorm::tqField& ownerColumn,
+                            tqorm::tqField& valueColumn, const cpp::lang::String& idList,
+                            const cpp::lang::String& key);

@@ -5,6 +5,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "history/exec_manager.h"
 #include "history/retention.h"
@@ -44,8 +45,8 @@ tqExecHistoryInfo listedExecution(const tqorm::tqRecord& row, int64_t accountId,
 }  // namespace
 
 int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages) {
-    tqorm::tqTExecute row(_database);
-    tqRequireFits({{execution.type, row.f_type}, {execution.name, row.f_name}}, kExecutionTextTooLong);
+    const tqorm::tqTExecute columns;
+    tqRequireFits({{execution.type, columns.f_type}, {execution.name, columns.f_name}}, kExecutionTextTooLong);
     for (const tqExecMessage& message : messages) {
         const tqorm::tqTExecuteExport line;
         tqRequireFits({{message.execBody, line.f_exec_body}, {message.content.errorProvider, line.f_error_provider}},
@@ -53,32 +54,33 @@ int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::
     }
     // The execution and its messages together or not at all: a half-saved
     // execution would be stored a second time when the host retries.
-    tqorm::tqTransaction transaction(_database);
-    row.f_account_id.setValue(execution.accountId);
-    row.f_user_id.setValue(execution.userId);
-    row.f_type.setValue(execution.type);
-    row.f_result.setValue(execution.result);
-    row.f_name.setValue(execution.name);
-    row.f_begin_time.setValue(execution.beginTime);
-    row.f_end_time.setValue(execution.endTime);
-    row.insert();
-    const int64_t executeId = row.f_execute_id.getValue().int64Value;
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqTExecute row(_database);
+        row.f_account_id.setValue(execution.accountId);
+        row.f_user_id.setValue(execution.userId);
+        row.f_type.setValue(execution.type);
+        row.f_result.setValue(execution.result);
+        row.f_name.setValue(execution.name);
+        row.f_begin_time.setValue(execution.beginTime);
+        row.f_end_time.setValue(execution.endTime);
+        row.insert();
+        const int64_t executeId = row.f_execute_id.getValue().int64Value;
 
-    for (const tqExecMessage& message : messages) {
-        tqorm::tqTExecuteExport line(_database);
-        line.f_execute_id.setValue(executeId);
-        line.f_type.setValue(message.type);
-        line.f_exec_body.setValue(message.execBody);
-        line.f_text.setValue(message.text);
-        line.f_error_msg.setValue(message.content.message);
-        line.f_error_provider.setValue(message.content.errorProvider);
-        line.f_error_id.setValue(message.content.errorId);
-        line.f_additional.setValue(message.content.additionalText);
-        line.f_time.setValue(message.time);
-        line.insert();
-    }
-    transaction.commit();
-    return executeId;
+        for (const tqExecMessage& message : messages) {
+            tqorm::tqTExecuteExport line(_database);
+            line.f_execute_id.setValue(executeId);
+            line.f_type.setValue(message.type);
+            line.f_exec_body.setValue(message.execBody);
+            line.f_text.setValue(message.text);
+            line.f_error_msg.setValue(message.content.message);
+            line.f_error_provider.setValue(message.content.errorProvider);
+            line.f_error_id.setValue(message.content.errorId);
+            line.f_additional.setValue(message.content.additionalText);
+            line.f_time.setValue(message.time);
+            line.insert();
+        }
+        return executeId;
+    });
 }
 
 void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, const tqExecBodyReport& report) {

@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
@@ -99,10 +101,12 @@ int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWa
 }
 
 // Inserts one row of a plain sample (the account kinds have no second
-// figure: 0, the column's default); a failure raises the error for `key`.
+// figure: 0, the column's default); a failure, or a name longer than its
+// column (nothing sent), raises the error for `key`.
 void addSample(tqorm::tqDatabase* db, int64_t type, const String& name, int64_t first, int64_t second,
                int64_t time, const char16_t* key) {
     tqorm::tqTReportData row(db);
+    tqRequireFits(name, row.f_data_name, key);
     try {
         row.f_data_type.setValue(type);
         row.f_data_name.setValue(name);
@@ -182,15 +186,15 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
     const int64_t storedCapacity = media.f_disk_size.getValue().int64Value;
     const int64_t lastWall = localWallTicks(lastReport);
     try {
-        tqorm::tqTransaction transaction(_database);
-        for (int64_t day = 1; day < days; ++day) {
-            insertMediaDayRow(_database, name, storedUsed, storedCapacity,
-                              fromLocalWall(lastWall + day * Date::ticksPerDay));
-        }
-        insertMediaDayRow(_database, name, used, capacity, time);
-        transaction.commit();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED");
+        tqRunTransaction(_database, [&] {
+            for (int64_t day = 1; day < days; ++day) {
+                insertMediaDayRow(_database, name, storedUsed, storedCapacity,
+                                  fromLocalWall(lastWall + day * Date::ticksPerDay));
+            }
+            insertMediaDayRow(_database, name, used, capacity, time);
+        });
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", e);
     }
 }
 

@@ -32,9 +32,9 @@ class tqReportDBManager {
 
     // ------------------------------------------------------ space samples
 
-    // One row each, every call a new row. A failing insert (a name longer
-    // than its 50 characters included) raises the key beside each; the
-    // energy sample's failure passes on.
+    // One row each, every call a new row. A failing insert, or a name
+    // longer than its 50 characters (refused before the insert), raises the
+    // key beside each; the energy sample's failure passes on.
     // REPORT_DATA_MEDIA_SPACE: used, capacity, now. "IDS_ADD_MEDIA_SPACE_REPORT_FAILED"
     void addMediaSpaceReport(const cpp::lang::String& name, int64_t used, int64_t capacity);
     // REPORT_DATA_ENT_SPACE: used, now. "IDS_ADD_ENT_SPACE_REPORT_FAILED"

@@ -1,6 +1,7 @@
 // Jobs made for a cluster binding: deleted with the binding.
 #include <vector>
 
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -19,16 +20,16 @@ void tqJobDBManager::delClusterJobs(int64_t clusterBindId) {
                                         group.f_job_group_id == job.f_job_group_id);
     select.orderBy.emplace_back(true, &job.f_job_id);
 
-    tqorm::tqTransaction transaction(_database);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& found : rows) {
-        tqJobInfo record;
-        record.jobId = found.toInt64(2);
-        record.groupId = found.toInt64(3);
-        record.name = found.toString(4);
-        record.jobType = found.toString(5);
-        signedDelJob(found.toInt64(0), found.toInt64(1), record);
-    }
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        std::vector<tqorm::tqRecord> rows;
+        _database->execute(select, &rows);
+        for (const tqorm::tqRecord& found : rows) {
+            tqJobInfo record;
+            record.jobId = found.toInt64(2);
+            record.groupId = found.toInt64(3);
+            record.name = found.toString(4);
+            record.jobType = found.toString(5);
+            signedDelJob(found.toInt64(0), found.toInt64(1), record);
+        }
+    });
 }

@@ -40,16 +40,24 @@ void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBind
 
 namespace {
 
-// The job's client rows (machine code, name) by row id; empty when the
-// select fails, which is not reported.
-std::vector<tqorm::tqRecord> jobClientRows(tqorm::tqDatabase* db, int64_t jobId) {
+// The job's client rows (machine code, name) by row id, when the job is
+// one of the account's (its group is); empty for a job of another account,
+// an unknown job, and when the select fails, which is not reported.
+std::vector<tqorm::tqRecord> jobClientRows(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
     std::vector<tqorm::tqRecord> rows;
     try {
         tqorm::tqTJobClients jobClient;
+        tqorm::tqTJob job;
+        tqorm::tqTJobGroup group;
         tqorm::tqSelect select;
         select.addSource(jobClient);
+        select.addSource(job);
+        select.addSource(group);
         select.fields = {&jobClient.f_client_mac, &jobClient.f_client_name};
-        select.condition = tqorm::tqRawExpr(jobClient.f_job_id == String::toString(jobId));
+        select.condition = tqorm::tqRawExpr(
+            ((jobClient.f_job_id == String::toString(jobId) && job.f_job_id == jobClient.f_job_id) &&
+             group.f_job_group_id == job.f_job_group_id) &&
+            group.f_account_id == String::toString(accountId));
         select.orderBy.emplace_back(true, &jobClient.f_job_clients_id);
         db->execute(select, &rows);
     } catch (const tqorm::tqORMException&) {
@@ -130,7 +138,7 @@ String tqJobDBManager::getJobClusterName(int64_t jobId) {
 }
 
 void tqJobDBManager::getJobClients(int64_t accountId, int64_t jobId, std::vector<tqClientInfo>& clients) {
-    for (const tqorm::tqRecord& row : jobClientRows(_database, jobId)) {
+    for (const tqorm::tqRecord& row : jobClientRows(_database, accountId, jobId)) {
         tqClientInfo info;
         info.mac = row.toString(0);
         info.name = row.toString(1);
@@ -142,7 +150,7 @@ void tqJobDBManager::getJobClients(int64_t accountId, int64_t jobId, std::vector
 
 void tqJobDBManager::getJobClientsForAudit(int64_t accountId, int64_t userId, int64_t jobId,
                                            std::vector<tqClientInfoForAudit>& clients) {
-    for (const tqorm::tqRecord& row : jobClientRows(_database, jobId)) {
+    for (const tqorm::tqRecord& row : jobClientRows(_database, accountId, jobId)) {
         tqClientInfoForAudit info;
         info.mac = row.toString(0);
         info.name = row.toString(1);

@@ -7,6 +7,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
@@ -17,14 +18,8 @@
 
 using cpp::lang::String;
 
-namespace {
-
-// The machine codes of the listed clients that belong to the account of
-// job `jobId` (the account of its group), by client id. A client of
-// another account, an unknown one, or any client when the job has no row,
-// is missing from the answer. A failing select raises its
-// tqorm::tqORMException.
-std::map<int64_t, String> accountClientMacs(tqorm::tqDatabase* db, int64_t jobId, const std::set<int64_t>& ids) {
+std::map<int64_t, String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t jobId,
+                                                 const std::set<int64_t>& ids) {
     std::map<int64_t, String> macs;
     if (ids.empty()) return macs;
     tqorm::tqTClient client;
@@ -44,6 +39,8 @@ std::map<int64_t, String> accountClientMacs(tqorm::tqDatabase* db, int64_t jobId
     for (const tqorm::tqRecord& row : rows) macs[row.toInt64(0)] = row.toString(1);
     return macs;
 }
+
+namespace {
 
 // The body of a real-time job for one client machine, new as a data source
 // of a new or of an edited job.
@@ -81,41 +78,41 @@ void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo&
     // Every client is checked before anything is written.
     std::set<int64_t> ids;
     for (const tqDataSourceInfo& info : job.dataSources) ids.insert(info.clientId);
-    const std::map<int64_t, String> macs = accountClientMacs(db, jobId, ids);
+    const std::map<int64_t, String> macs = tqJobAccountClientMacs(db, jobId, ids);
     if (macs.size() != ids.size()) throw tqCatalogueError(u"IDS_FIND_CLIENT_ERROR");
 
-    tqorm::tqTransaction transaction(db);
-    if (!isNew) tqDeleteJobDataSources(db, jobId);
-    tqRTJobInfo record;
-    bool clusterClientDone = false;
-    for (const tqDataSourceInfo& info : job.dataSources) {
-        tqorm::tqTDataSource row(db);
-        row.f_job_id.setValue(jobId);
-        row.f_client_id.setValue(info.clientId);
-        row.f_source.setValue(info.source);
-        row.f_plugin_cid.setValue(info.pluginCid);
-        row.f_full_path.setValue(info.fullPath);
-        row.insert();
+    tqRunTransaction(db, [&] {
+        if (!isNew) tqDeleteJobDataSources(db, jobId);
+        tqRTJobInfo record;
+        bool clusterClientDone = false;
+        for (const tqDataSourceInfo& info : job.dataSources) {
+            tqorm::tqTDataSource row(db);
+            row.f_job_id.setValue(jobId);
+            row.f_client_id.setValue(info.clientId);
+            row.f_source.setValue(info.source);
+            row.f_plugin_cid.setValue(info.pluginCid);
+            row.f_full_path.setValue(info.fullPath);
+            row.insert();
 
-        // A job made for a cluster binding has one job client and one body:
-        // those of its first data source.
-        if (job.clusterBindId > 0) {
-            if (clusterClientDone) continue;
-            clusterClientDone = true;
+            // A job made for a cluster binding has one job client and one body:
+            // those of its first data source.
+            if (job.clusterBindId > 0) {
+                if (clusterClientDone) continue;
+                clusterClientDone = true;
+            }
+            tqEnsureJobClient(db, jobId, job.clusterBindId, info.clientId);
+            if (job.rtJobId > 0) {
+                const String& mac = macs.at(info.clientId);
+                if (!hasBodyFor(record, mac)) record.bodies.push_back(newBody(mac, info.clientName, isNew));
+            }
         }
-        tqEnsureJobClient(db, jobId, job.clusterBindId, info.clientId);
         if (job.rtJobId > 0) {
-            const String& mac = macs.at(info.clientId);
-            if (!hasBodyFor(record, mac)) record.bodies.push_back(newBody(mac, info.clientName, isNew));
+            // Exactly the listed machines keep live bodies, also when none is
+            // listed.
+            tqRTJobDBManager::createInstance(db);
+            tqRTJobDBManager::getInstance()->saveRTBodys(job.rtJobId, record, false);
         }
-    }
-    if (job.rtJobId > 0) {
-        // Exactly the listed machines keep live bodies, also when none is
-        // listed.
-        tqRTJobDBManager::createInstance(db);
-        tqRTJobDBManager::getInstance()->saveRTBodys(job.rtJobId, record, false);
-    }
-    transaction.commit();
+    });
 }
 
 void tqLoadJobDataSources(tqorm::tqDatabase* db, tqJobInfo& job) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
@@ -25,18 +26,18 @@ void tqJobEventNotExistException::raise() const { throw tqJobEventNotExistExcept
 const char16_t* tqJobEventNotExistException::getClassName() const { return u"tqJobEventNotExistException"; }
 
 void tqJobDBManager::saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isNew) {
-    tqorm::tqTransaction transaction(_database);
-    if (!isNew) clearJobEventPlan(jobId);
-    for (const tqEventPlanInfo& info : job.eventPlans) {
-        // Every plan starts with no run counted.
-        tqorm::tqTEventPlan plan(_database);
-        plan.f_job_id.setValue(jobId);
-        plan.f_event_type.setValue(info.eventType);
-        plan.f_total_num.setValue(info.totalNum);
-        plan.f_backup_type.setValue(info.backupType);
-        plan.insert();
-    }
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        if (!isNew) clearJobEventPlan(jobId);
+        for (const tqEventPlanInfo& info : job.eventPlans) {
+            // Every plan starts with no run counted.
+            tqorm::tqTEventPlan plan(_database);
+            plan.f_job_id.setValue(jobId);
+            plan.f_event_type.setValue(info.eventType);
+            plan.f_total_num.setValue(info.totalNum);
+            plan.f_backup_type.setValue(info.backupType);
+            plan.insert();
+        }
+    });
 }
 
 void tqJobDBManager::clearJobEventPlan(int64_t jobId) {

@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
@@ -168,17 +169,17 @@ void deleteJobOptions(tqorm::tqDatabase* db, int64_t jobId) {
 // Job filters.
 
 void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& /*job*/) {
-    tqorm::tqTransaction transaction(db);
-    tqorm::tqTDirFilter dir;
-    deleteOwned(db, dir, dir.f_job_id, jobId);
-    tqorm::tqTFileFilter file;
-    deleteOwned(db, file, file.f_job_id, jobId);
-    tqorm::tqTFileTypeFilter fileType;
-    deleteOwned(db, fileType, fileType.f_job_id, jobId);
-    tqorm::tqTTimeFilter time;
-    deleteOwned(db, time, time.f_job_id, jobId);
-    deleteJobOptions(db, jobId);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        tqorm::tqTDirFilter dir;
+        deleteOwned(db, dir, dir.f_job_id, jobId);
+        tqorm::tqTFileFilter file;
+        deleteOwned(db, file, file.f_job_id, jobId);
+        tqorm::tqTFileTypeFilter fileType;
+        deleteOwned(db, fileType, fileType.f_job_id, jobId);
+        tqorm::tqTTimeFilter time;
+        deleteOwned(db, time, time.f_job_id, jobId);
+        deleteJobOptions(db, jobId);
+    });
 }
 
 void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew) {
@@ -188,32 +189,32 @@ void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job
     }
     requireFilterTextsFit<tqorm::tqTFileTypeFilter, tqorm::tqTFileFilter, tqorm::tqTDirFilter>(job.filters);
 
-    tqorm::tqTransaction transaction(db);
-    if (isNew) {
-        // A job has one option row at most: a new one replaces any left.
-        deleteJobOptions(db, jobId);
-    } else {
-        tqDeleteJobFilters(db, jobId, job);
-    }
-    for (const tqFilterInfo& filter : job.filters) {
-        insertFilter<tqorm::tqTFileTypeFilter, tqorm::tqTFileFilter, tqorm::tqTDirFilter, tqorm::tqTTimeFilter>(
-            db, filter, [jobId](auto& row) { row.f_job_id.setValue(jobId); });
-    }
-    if (isJobKind(job.jobType, u"oracle")) {
-        tqorm::tqTJobOracle row(db);
-        row.f_job_id.setValue(jobId);
-        row.f_reserve_days.setValue(job.reserveDays);
-        row.f_reserve_times.setValue(job.reserveTimes);
-        row.insert();
-    } else if (isJobKind(job.jobType, u"cdp")) {
-        tqorm::tqTJobCdp row(db);
-        row.f_job_id.setValue(jobId);
-        row.f_tp_interval_hour.setValue(job.tpIntervalHour);
-        row.f_tp_interval_minute.setValue(job.tpIntervalMinute);
-        row.f_file_dup_num.setValue(job.fileDupNum);
-        row.insert();
-    }
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        if (isNew) {
+            // A job has one option row at most: a new one replaces any left.
+            deleteJobOptions(db, jobId);
+        } else {
+            tqDeleteJobFilters(db, jobId, job);
+        }
+        for (const tqFilterInfo& filter : job.filters) {
+            insertFilter<tqorm::tqTFileTypeFilter, tqorm::tqTFileFilter, tqorm::tqTDirFilter, tqorm::tqTTimeFilter>(
+                db, filter, [jobId](auto& row) { row.f_job_id.setValue(jobId); });
+        }
+        if (isJobKind(job.jobType, u"oracle")) {
+            tqorm::tqTJobOracle row(db);
+            row.f_job_id.setValue(jobId);
+            row.f_reserve_days.setValue(job.reserveDays);
+            row.f_reserve_times.setValue(job.reserveTimes);
+            row.insert();
+        } else if (isJobKind(job.jobType, u"cdp")) {
+            tqorm::tqTJobCdp row(db);
+            row.f_job_id.setValue(jobId);
+            row.f_tp_interval_hour.setValue(job.tpIntervalHour);
+            row.f_tp_interval_minute.setValue(job.tpIntervalMinute);
+            row.f_file_dup_num.setValue(job.fileDupNum);
+            row.insert();
+        }
+    });
 }
 
 void tqLoadJobFilters(tqorm::tqDatabase* db, tqJobInfo& job) {
@@ -271,33 +272,33 @@ void tqLoadJobCdp(tqorm::tqDatabase* db, tqJobInfo& job) {
 // Strategy filters.
 
 void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
-    tqorm::tqTransaction transaction(db);
-    tqorm::tqTStrategyFileFilter file;
-    deleteOwned(db, file, file.f_strategy_id, strategy.strategyId);
-    tqorm::tqTStrategyDirFilter dir;
-    deleteOwned(db, dir, dir.f_strategy_id, strategy.strategyId);
-    tqorm::tqTStrategyFileTypeFilter fileType;
-    deleteOwned(db, fileType, fileType.f_strategy_id, strategy.strategyId);
-    tqorm::tqTStrategyTimeFilter time;
-    deleteOwned(db, time, time.f_strategy_id, strategy.strategyId);
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        tqorm::tqTStrategyFileFilter file;
+        deleteOwned(db, file, file.f_strategy_id, strategy.strategyId);
+        tqorm::tqTStrategyDirFilter dir;
+        deleteOwned(db, dir, dir.f_strategy_id, strategy.strategyId);
+        tqorm::tqTStrategyFileTypeFilter fileType;
+        deleteOwned(db, fileType, fileType.f_strategy_id, strategy.strategyId);
+        tqorm::tqTStrategyTimeFilter time;
+        deleteOwned(db, time, time.f_strategy_id, strategy.strategyId);
+    });
 }
 
 void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
     requireFilterTextsFit<tqorm::tqTStrategyFileTypeFilter, tqorm::tqTStrategyFileFilter,
                           tqorm::tqTStrategyDirFilter>(strategy.filters);
 
-    tqorm::tqTransaction transaction(db);
-    tqDeleteStrategyFilters(db, strategy);
-    const int64_t strategyId = strategy.strategyId;
-    for (const tqFilterInfo& filter : strategy.filters) {
-        // A filter of an unknown kind is left out.
-        if (!isKnownKind(filter.filterType)) continue;
-        insertFilter<tqorm::tqTStrategyFileTypeFilter, tqorm::tqTStrategyFileFilter, tqorm::tqTStrategyDirFilter,
-                     tqorm::tqTStrategyTimeFilter>(
-            db, filter, [strategyId](auto& row) { row.f_strategy_id.setValue(strategyId); });
-    }
-    transaction.commit();
+    tqRunTransaction(db, [&] {
+        tqDeleteStrategyFilters(db, strategy);
+        const int64_t strategyId = strategy.strategyId;
+        for (const tqFilterInfo& filter : strategy.filters) {
+            // A filter of an unknown kind is left out.
+            if (!isKnownKind(filter.filterType)) continue;
+            insertFilter<tqorm::tqTStrategyFileTypeFilter, tqorm::tqTStrategyFileFilter, tqorm::tqTStrategyDirFilter,
+                         tqorm::tqTStrategyTimeFilter>(
+                db, filter, [strategyId](auto& row) { row.f_strategy_id.setValue(strategyId); });
+        }
+    });
 }
 
 void tqLoadStrategyFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {

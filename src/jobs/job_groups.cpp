@@ -5,6 +5,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -148,23 +149,24 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const String& job
         plan.push_back(Move{target, tqIdListText(move.second, u"IDS_UPDATE_JOB_GROUP_ERROR")});
     }
 
-    tqorm::tqTransaction transaction(db);
-    try {
-        GroupOwner owner;
-        if (!findGroupOwner(db, groupId, owner)) return;
-        for (const Move& move : plan) {
-            if (move.ids.isEmpty()) continue;
-            // A target of another account or user takes no job.
-            GroupOwner targetOwner;
-            if (move.target != groupId && (!findGroupOwner(db, move.target, targetOwner) || !(targetOwner == owner))) {
-                continue;
+    tqRunTransaction(db, [&] {
+        try {
+            GroupOwner owner;
+            if (!findGroupOwner(db, groupId, owner)) return;
+            for (const Move& move : plan) {
+                if (move.ids.isEmpty()) continue;
+                // A target of another account or user takes no job.
+                GroupOwner targetOwner;
+                if (move.target != groupId &&
+                    (!findGroupOwner(db, move.target, targetOwner) || !(targetOwner == owner))) {
+                    continue;
+                }
+                moveOwnersJobs(db, move.target, owner, move.ids);
             }
-            moveOwnersJobs(db, move.target, owner, move.ids);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_UPDATE_JOB_GROUP_ERROR");
         }
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_JOB_GROUP_ERROR");
-    }
-    transaction.commit();
+    });
 }
 
 int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type) {
@@ -180,11 +182,11 @@ int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t u
 int64_t tqJobDBManager::addGroup(int64_t accountId, int64_t userId, const String& name, const String& description,
                                  const String& jobIdList, const std::vector<std::pair<String, String>>& moves,
                                  tqJobGroupType type) {
-    tqorm::tqTransaction transaction(_database);
-    const int64_t groupId = tqInsertJobGroup(_database, accountId, userId, name, description, type);
-    tqAssignJobGroups(_database, groupId, jobIdList, moves);
-    transaction.commit();
-    return groupId;
+    return tqRunTransaction(_database, [&] {
+        const int64_t groupId = tqInsertJobGroup(_database, accountId, userId, name, description, type);
+        tqAssignJobGroups(_database, groupId, jobIdList, moves);
+        return groupId;
+    });
 }
 
 void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
@@ -192,51 +194,53 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
     tqorm::tqTJobGroup group(_database);
     tqRequireFits(name, group.f_job_group, u"IDS_MODIFY_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_MODIFY_JOB_GROUP_ERROR");
-    group.f_account_id.setValue(accountId);
-    group.f_job_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
+    // The group is checked in the transaction that writes it.
+    tqRunTransaction(_database, [&] {
+        group.f_account_id.setValue(accountId);
+        group.f_job_group_id.setValue(groupId);
+        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
-    group.f_job_group.setValue(name);
-    group.f_description.setValue(description);
-    try {
-        group.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MODIFY_JOB_GROUP_ERROR");
-    }
-    tqAssignJobGroups(_database, groupId, jobIdList, moves);
-    transaction.commit();
+        group.f_job_group.setValue(name);
+        group.f_description.setValue(description);
+        try {
+            group.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MODIFY_JOB_GROUP_ERROR");
+        }
+        tqAssignJobGroups(_database, groupId, jobIdList, moves);
+    });
 }
 
 int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t groupId) {
-    tqorm::tqTJobGroup group(_database);
-    group.f_account_id.setValue(accountId);
-    group.f_user_id.setValue(userId);
-    group.f_job_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
-    if (group.f_default.getValue().intValue != 0) throw tqCatalogueError(u"IDS_DEF_JOB_GROUP_DEL_ERROR");
-    const int64_t defaultId = tqGetDefaultJobGroup(_database, accountId, userId,
-                                                   static_cast<tqJobGroupType>(group.f_type.getValue().intValue));
+    // The group is checked in the transaction that deletes it.
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqTJobGroup group(_database);
+        group.f_account_id.setValue(accountId);
+        group.f_user_id.setValue(userId);
+        group.f_job_group_id.setValue(groupId);
+        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
+        if (group.f_default.getValue().intValue != 0) throw tqCatalogueError(u"IDS_DEF_JOB_GROUP_DEL_ERROR");
+        const int64_t defaultId = tqGetDefaultJobGroup(
+            _database, accountId, userId, static_cast<tqJobGroupType>(group.f_type.getValue().intValue));
 
-    tqorm::tqTransaction transaction(_database);
-    try {
-        tqorm::tqTJob job;
-        tqorm::tqUpdate update;
-        update.addSource(job);
-        job.f_job_group_id.setValue(defaultId);
-        update.fields.push_back(&job.f_job_group_id);
-        update.condition = tqorm::tqRawExpr(job.f_job_group_id == String::toString(groupId));
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MOVE_JOB_TO_GROUP_ERROR");
-    }
-    try {
-        group.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_JOB_GROUP_ERROR");
-    }
-    transaction.commit();
-    return defaultId;
+        try {
+            tqorm::tqTJob job;
+            tqorm::tqUpdate update;
+            update.addSource(job);
+            job.f_job_group_id.setValue(defaultId);
+            update.fields.push_back(&job.f_job_group_id);
+            update.condition = tqorm::tqRawExpr(job.f_job_group_id == String::toString(groupId));
+            _database->execute(update);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MOVE_JOB_TO_GROUP_ERROR");
+        }
+        try {
+            group.del();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_JOB_GROUP_ERROR");
+        }
+        return defaultId;
+    });
 }
 
 void tqJobDBManager::getJobGroupInfo(int64_t groupId, tqJobGroupTree& tree) {

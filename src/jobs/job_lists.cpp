@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -156,23 +157,30 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
     }
 
     const String desktop = desktopSourceId();
-    tqorm::tqTransaction transaction(_database);
-    for (const String& path : list) {
-        try {
-            tqorm::tqTDataSource source(_database);
-            source.f_job_id.setValue(jobId);
-            source.f_client_id.setValue(clientId);
-            source.f_plugin_cid.setValue(desktop);
-            source.f_full_path.setValue(path);
-            if (source.tryFind()) continue;
-            source.f_source.setValue(path);
-            source.insert();
-        } catch (const tqorm::tqORMException& e) {
-            throw tqCatalogueError(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", e, path);
+    tqRunTransaction(_database, [&] {
+        // The client must be one of the account that owns the job: a data
+        // source on another account's machine is never added to a job.
+        if (tqJobAccountClientMacs(_database, jobId, {clientId}).empty()) {
+            throw tqorm::tqORMException(String::format(u"client %s is not one of the account of job %s",
+                                                       String::toString(clientId), String::toString(jobId)),
+                                        tqorm::TQ_ERR_NO_ROW);
         }
-    }
-    tqEnsureJobClient(_database, jobId, 0, clientId);
-    transaction.commit();
+        for (const String& path : list) {
+            try {
+                tqorm::tqTDataSource source(_database);
+                source.f_job_id.setValue(jobId);
+                source.f_client_id.setValue(clientId);
+                source.f_plugin_cid.setValue(desktop);
+                source.f_full_path.setValue(path);
+                if (source.tryFind()) continue;
+                source.f_source.setValue(path);
+                source.insert();
+            } catch (const tqorm::tqORMException& e) {
+                throw tqCatalogueError(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", e, path);
+            }
+        }
+        tqEnsureJobClient(_database, jobId, 0, clientId);
+    });
 }
 
 int32_t tqJobDBManager::getJobIsSync(int64_t jobId) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -76,12 +78,16 @@ class tqJobDBManager {
     // Creates the job in group job.groupId with its data sources, filters,
     // option row, event plans (not for a CDP job), and its real-time job
     // (CDP) or tape job (tape); returns the new job id and sets job.rtJobId
-    // / job.tapeJobId (only when it succeeds). Raises before anything is
-    // written: "IDS_JOB_GROUP_NOT_EXITS" (the group is not one of that
-    // account and user), "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other
-    // than 0 not of the account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a
-    // cluster binding above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED"
-    // (a name or kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
+    // / job.tapeJobId (only when it succeeds). Only a CDP job owns a
+    // real-time job: for any other kind the record's rtJobId is neither
+    // stored (f_rt_job_id 0) nor used, and stays as it is. The group,
+    // strategy and binding are checked in the transaction that writes the
+    // job. Raises before anything is written: "IDS_JOB_GROUP_NOT_EXITS"
+    // (the group is not one of that account and user),
+    // "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not of the
+    // account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster binding
+    // above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED" (a name or
+    // kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
     // (the user has a job of that name in a group of the kind the name is
     // checked in: CDP groups for a CDP job, ordinary groups for every other
     // kind; deleted jobs count under their deletion names),
@@ -95,11 +101,13 @@ class tqJobDBManager {
     // not a CDP job cluster, connections, duplicates and remote sync; its
     // data sources, filters, option row and event plans are replaced. The
     // kind, real-time job and cluster binding are the stored ones, whatever
-    // the record says. A changed name (letter case counts) is checked as in
-    // addJob, the job itself excepted; the real-time job or tape job takes
-    // the new name. Raises before writing: "IDS_SPECIAL_JOB_NOT_EXIST",
-    // "IDS_JOB_GROUP_NOT_EXITS", "IDS_SAVE_JOB_INFO_FAILED" (a name too long),
-    // the name check's errors.
+    // the record says (a job that is not a CDP job has no real-time job,
+    // whatever its row holds). A changed name (letter case counts) is
+    // checked as in addJob, the job itself excepted; the real-time job or
+    // tape job takes the new name. The job and both groups are checked in
+    // the transaction that writes. Raises before writing:
+    // "IDS_SPECIAL_JOB_NOT_EXIST", "IDS_JOB_GROUP_NOT_EXITS",
+    // "IDS_SAVE_JOB_INFO_FAILED" (a name too long), the name check's errors.
     void editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job);
     // Replaces the filters and option row (by the stored kind) of job
     // job.jobId in group job.groupId of that account and user and sets its
@@ -173,7 +181,11 @@ class tqJobDBManager {
     // Adds each path of the "|"-separated text (empty pieces skipped) as a
     // desktop data source of job `jobId` on client `clientId`, unless it is
     // there already, and records the client as a job client; all or
-    // nothing. Job id 0 raises "IDS_CREATE_SHELL_JOB_FAILED"; a failing
+    // nothing. The job and the client must be of one account (the client
+    // one of the account of the job's group), checked in the transaction
+    // that writes: else, an unknown job or client included, the mapping
+    // layer's "no row" (TQ_ERR_NO_ROW) is raised before anything is
+    // written. Job id 0 raises "IDS_CREATE_SHELL_JOB_FAILED"; a failing
     // statement for a path raises "IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED"
     // (formatted with the path) with cause; the job client's own errors
     // pass on.
@@ -195,14 +207,17 @@ class tqJobDBManager {
     cpp::lang::String getJobClusterName(int64_t jobId);
     // Appends one record per job client, by row id: mac and name as stored,
     // id the account's client of that machine code (a deleted one too; 0
-    // when there is none or the lookup fails), type 0. A failing select
-    // appends nothing and raises nothing.
+    // when there is none or the lookup fails), type 0. A job that is not
+    // one of the account's (its group is another account's, or there is no
+    // such job) has none: nothing is appended. A failing select appends
+    // nothing and raises nothing.
     void getJobClients(int64_t accountId, int64_t jobId, std::vector<tqClientInfo>& clients);
     // As getJobClients, with the client's type and its binding for user
     // `userId`: isBind 1 for a client whose type is not 2, and for a client
     // of type 2 only while the user holds it bound (t_user_client.f_bind 1;
     // a failing read counts as not bound). A job client unknown in the
-    // account has id 0, type 0 and isBind 1.
+    // account has id 0, type 0 and isBind 1. A job of another account
+    // appends nothing.
     void getJobClientsForAudit(int64_t accountId, int64_t userId, int64_t jobId,
                                std::vector<tqClientInfoForAudit>& clients);
 
@@ -311,12 +326,14 @@ class tqJobDBManager {
     // failing update "IDS_EDIT_STRATEGY_OPTION_FAILED" with it as cause; a
     // filter text too long "IDS_FILTER_VALUE_TOO_LONG".
     void editStrategyOption(int64_t accountId, tqStrategyInfo& strategy);
-    // Fills the record of strategy strategy.strategyId (any account's; the
-    // account is not looked at): options, group, name, kind, description;
-    // appends its filters and event plans and replaces its schedule plans.
-    // No such strategy raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" with the
-    // tqorm::tqORMException as cause; a failing filter or plan read raises
-    // its tqorm::tqORMException and leaves the record partly filled.
+    // Fills the record of the account's strategy strategy.strategyId:
+    // options, group, name, kind, description; appends its filters and
+    // event plans and replaces its schedule plans. No such strategy of the
+    // account (another account's included, which reads as an unknown id)
+    // raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" with the tqorm::tqORMException
+    // as cause ("no row" for a strategy not found) and leaves the record
+    // untouched; a failing filter or plan read raises its
+    // tqorm::tqORMException and leaves the record partly filled.
     void getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy);
 
     // Strategy plans.
@@ -542,6 +559,14 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
 
 // Job data sources: what a job backs up, each on one client (t_data_source).
+
+// The machine codes of the listed clients that belong to the account of
+// job `jobId` (the account of its group), by client id, in one select. A
+// client of another account, an unknown one, or any client when the job
+// has no row, is missing from the answer; an empty list reads nothing. A
+// failing select raises its tqorm::tqORMException.
+std::map<int64_t, cpp::lang::String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t jobId,
+                                                            const std::set<int64_t>& ids);
 
 // Deletes every data source of the job. A failing delete raises its
 // tqorm::tqORMException.

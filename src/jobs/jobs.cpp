@@ -7,6 +7,7 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
 #include "jobs/rt_job_manager.h"
@@ -162,7 +163,8 @@ String deletedName(const String& oldName, const tqorm::tqField& column) {
     return tqFitColumn(name, column);
 }
 
-// Sets the record's rtJobId back unless the operation got to its end.
+// Sets the record's rtJobId back to the host's value unless `done` says
+// the record keeps the one the operation set.
 struct RestoreRtJobId {
     tqJobInfo& job;
     int64_t saved;
@@ -175,73 +177,87 @@ struct RestoreRtJobId {
 }  // namespace
 
 int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job) {
-    tqorm::tqTJob row(_database);
-    tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
-    tqRequireFits(job.jobType, row.f_job_type, u"IDS_SAVE_JOB_INFO_FAILED");
-    requireOwnGroup(_database, accountId, userId, job.groupId);
-    requireOwnStrategy(_database, accountId, job.strategyId);
-    requireOwnBinding(_database, accountId, job.clusterBindId);
-    tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0);
+    {
+        const tqorm::tqTJob columns;
+        tqRequireFits(job.name, columns.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
+        tqRequireFits(job.jobType, columns.f_job_type, u"IDS_SAVE_JOB_INFO_FAILED");
+    }
 
     const bool cdp = isCdp(job.jobType);
     const bool tape = isTape(job.jobType);
     RestoreRtJobId restore{job, job.rtJobId};
-    tqorm::tqTransaction transaction(_database);
-    if (cdp) {
-        tqRTJobInfo rtJob;
-        rtJob.accountId = accountId;
-        rtJob.userId = userId;
-        rtJob.name = job.name;
-        rtJob.type = tqCdpRTJobType();
-        // The data sources below give the real-time job its bodies.
-        job.rtJobId = rtJobs(_database)->addRTJob(rtJob);
-    }
-
-    row.f_job_group_id.setValue(job.groupId);
-    row.f_strategy_id.setValue(job.strategyId);
-    row.f_job_name.setValue(job.name);
-    row.f_job_type.setValue(job.jobType);
-    row.f_compress.setValue(job.compress);
-    row.f_encrypt.setValue(job.encrypt);
-    row.f_cluster.setValue(job.cluster);
-    row.f_max_connect.setValue(job.maxConnect);
-    row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
-    row.f_cluster_bind_id.setValue(job.clusterBindId);
-    row.f_ent_duplicates.setValue(job.entDuplicates);
-    row.f_media_svr_id.setValue(job.mediaSvrId);
-    row.f_rt_job_id.setValue(job.rtJobId);
-    row.f_bak_dest.setValue(job.bakDest);
-    row.f_remote_sync.setValue(job.remoteSync);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SAVE_JOB_INFO_FAILED", e);
-    }
-    const int64_t jobId = row.f_job_id.getValue().int64Value;
-
-    tqSaveJobDataSources(_database, jobId, job, true);
     int64_t tapeJobId = 0;
-    if (tape) {
-        tqTapeJob tapeJob;
-        tapeJob.name = job.name;
-        tapeJob.tapeSetId = job.tapeSetId;
-        tapeJob.jobId = jobId;
-        tapeJob.backupType = job.tapeBakType;
-        tapeJobId = tapeJobs(_database)->addTapeJob(tapeJob);
-        // f_reserved is 32 bits wide: an id beyond it is found by the job's
-        // id alone.
-        if (tapeJobId >= std::numeric_limits<int32_t>::min() && tapeJobId <= std::numeric_limits<int32_t>::max()) {
-            row.f_reserved.setValue(static_cast<int32_t>(tapeJobId));
-            row.update();
-        }
-    }
-    tqSaveJobFilters(_database, jobId, job, true);
-    if (!cdp) saveEventPlan(jobId, job, true);
-    transaction.commit();
+    const int64_t added = tqRunTransaction(_database, [&] {
+        // The group, strategy and binding are checked in the transaction
+        // that writes the job, so they are the account's when it is stored.
+        requireOwnGroup(_database, accountId, userId, job.groupId);
+        requireOwnStrategy(_database, accountId, job.strategyId);
+        requireOwnBinding(_database, accountId, job.clusterBindId);
+        tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0);
 
-    restore.done = true;
+        // Only a CDP job owns a real-time job, the one made here; a job of
+        // any other kind has none, whatever the record names, so its data
+        // sources never reach the bodies of someone else's real-time job.
+        job.rtJobId = 0;
+        if (cdp) {
+            tqRTJobInfo rtJob;
+            rtJob.accountId = accountId;
+            rtJob.userId = userId;
+            rtJob.name = job.name;
+            rtJob.type = tqCdpRTJobType();
+            // The data sources below give the real-time job its bodies.
+            job.rtJobId = rtJobs(_database)->addRTJob(rtJob);
+        }
+
+        tqorm::tqTJob row(_database);
+        row.f_job_group_id.setValue(job.groupId);
+        row.f_strategy_id.setValue(job.strategyId);
+        row.f_job_name.setValue(job.name);
+        row.f_job_type.setValue(job.jobType);
+        row.f_compress.setValue(job.compress);
+        row.f_encrypt.setValue(job.encrypt);
+        row.f_cluster.setValue(job.cluster);
+        row.f_max_connect.setValue(job.maxConnect);
+        row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+        row.f_cluster_bind_id.setValue(job.clusterBindId);
+        row.f_ent_duplicates.setValue(job.entDuplicates);
+        row.f_media_svr_id.setValue(job.mediaSvrId);
+        row.f_rt_job_id.setValue(job.rtJobId);
+        row.f_bak_dest.setValue(job.bakDest);
+        row.f_remote_sync.setValue(job.remoteSync);
+        try {
+            row.insert();
+        } catch (const tqorm::tqORMException& e) {
+            throw tqCatalogueError(u"IDS_SAVE_JOB_INFO_FAILED", e);
+        }
+        const int64_t jobId = row.f_job_id.getValue().int64Value;
+
+        tqSaveJobDataSources(_database, jobId, job, true);
+        tapeJobId = 0;  // a run again makes its own
+        if (tape) {
+            tqTapeJob tapeJob;
+            tapeJob.name = job.name;
+            tapeJob.tapeSetId = job.tapeSetId;
+            tapeJob.jobId = jobId;
+            tapeJob.backupType = job.tapeBakType;
+            tapeJobId = tapeJobs(_database)->addTapeJob(tapeJob);
+            // f_reserved is 32 bits wide: an id beyond it is found by the
+            // job's id alone.
+            if (tapeJobId >= std::numeric_limits<int32_t>::min() && tapeJobId <= std::numeric_limits<int32_t>::max()) {
+                row.f_reserved.setValue(static_cast<int32_t>(tapeJobId));
+                row.update();
+            }
+        }
+        tqSaveJobFilters(_database, jobId, job, true);
+        if (!cdp) saveEventPlan(jobId, job, true);
+        return jobId;
+    });
+
+    // The record takes the new real-time job's id; a job of another kind
+    // leaves the record's id as the host gave it.
+    restore.done = cdp;
     if (tape) job.tapeJobId = tapeJobId;
-    return jobId;
+    return added;
 }
 
 void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
@@ -262,115 +278,116 @@ void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobI
 }
 
 void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job) {
-    hasJobExist(accountId, userId, job.jobId, groupId);
-    tqorm::tqTJob row(_database);
-    tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
-    requireOwnGroup(_database, accountId, userId, job.groupId);
-    row.f_job_id.setValue(job.jobId);
-    row.get();
+    // The job and both groups are checked in the transaction that writes.
+    tqRunTransaction(_database, [&] {
+        hasJobExist(accountId, userId, job.jobId, groupId);
+        tqorm::tqTJob row(_database);
+        tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
+        requireOwnGroup(_database, accountId, userId, job.groupId);
+        row.f_job_id.setValue(job.jobId);
+        row.get();
 
-    // What the job is comes from its row, not from the host's record.
-    tqJobInfo stored(job);
-    stored.jobType = row.f_job_type.getValue().text;
-    stored.rtJobId = row.f_rt_job_id.getValue().int64Value;
-    stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
-    const bool cdp = isCdp(stored.jobType);
-    if (!row.f_job_name.getValue().text.equals(job.name)) {
-        tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId);
-    }
+        // What the job is comes from its row, not from the host's record;
+        // only a CDP job has a real-time job to follow its data sources.
+        tqJobInfo stored(job);
+        stored.jobType = row.f_job_type.getValue().text;
+        const bool cdp = isCdp(stored.jobType);
+        stored.rtJobId = cdp ? row.f_rt_job_id.getValue().int64Value : 0;
+        stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
+        if (!row.f_job_name.getValue().text.equals(job.name)) {
+            tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId);
+        }
 
-    tqorm::tqTransaction transaction(_database);
-    tqSaveJobFilters(_database, job.jobId, stored, false);
-    tqSaveJobDataSources(_database, job.jobId, stored, false);
-    if (!cdp) saveEventPlan(job.jobId, stored, false);
+        tqSaveJobFilters(_database, job.jobId, stored, false);
+        tqSaveJobDataSources(_database, job.jobId, stored, false);
+        if (!cdp) saveEventPlan(job.jobId, stored, false);
 
-    row.f_job_group_id.setValue(job.groupId);
-    row.f_job_name.setValue(job.name);
-    row.f_bak_dest.setValue(job.bakDest);
-    row.f_compress.setValue(job.compress);
-    row.f_encrypt.setValue(job.encrypt);
-    if (!cdp) {
-        row.f_cluster.setValue(job.cluster);
-        row.f_max_connect.setValue(job.maxConnect);
-        row.f_ent_duplicates.setValue(job.entDuplicates);
-        row.f_remote_sync.setValue(job.remoteSync);
-    }
-    row.update();
+        row.f_job_group_id.setValue(job.groupId);
+        row.f_job_name.setValue(job.name);
+        row.f_bak_dest.setValue(job.bakDest);
+        row.f_compress.setValue(job.compress);
+        row.f_encrypt.setValue(job.encrypt);
+        if (!cdp) {
+            row.f_cluster.setValue(job.cluster);
+            row.f_max_connect.setValue(job.maxConnect);
+            row.f_ent_duplicates.setValue(job.entDuplicates);
+            row.f_remote_sync.setValue(job.remoteSync);
+        }
+        row.update();
 
-    if (cdp) rtJobs(_database)->editRTJobName(stored.rtJobId, job.name);
-    if (isTape(stored.jobType)) {
-        tqTapeJob tapeJob;
-        tapeJob.name = job.name;
-        tapeJob.tapeSetId = job.tapeSetId;
-        tapeJob.backupType = job.tapeBakType;
-        tapeJobs(_database)->editTapeJob(tapeJobOf(_database, job.jobId), tapeJob);
-    }
-    transaction.commit();
+        if (cdp) rtJobs(_database)->editRTJobName(stored.rtJobId, job.name);
+        if (isTape(stored.jobType)) {
+            tqTapeJob tapeJob;
+            tapeJob.name = job.name;
+            tapeJob.tapeSetId = job.tapeSetId;
+            tapeJob.backupType = job.tapeBakType;
+            tapeJobs(_database)->editTapeJob(tapeJobOf(_database, job.jobId), tapeJob);
+        }
+    });
 }
 
 void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJobInfo& job) {
-    hasJobExist(accountId, userId, job.jobId, job.groupId);
-    tqorm::tqTJob row(_database);
-    row.f_job_id.setValue(job.jobId);
-    row.get();
-    // The option row follows the stored kind.
-    tqJobInfo stored(job);
-    stored.jobType = row.f_job_type.getValue().text;
+    tqRunTransaction(_database, [&] {
+        hasJobExist(accountId, userId, job.jobId, job.groupId);
+        tqorm::tqTJob row(_database);
+        row.f_job_id.setValue(job.jobId);
+        row.get();
+        // The option row follows the stored kind.
+        tqJobInfo stored(job);
+        stored.jobType = row.f_job_type.getValue().text;
 
-    tqorm::tqTransaction transaction(_database);
-    tqSaveJobFilters(_database, job.jobId, stored, false);
-    row.f_compress.setValue(job.compress);
-    row.f_encrypt.setValue(job.encrypt);
-    row.f_cluster.setValue(job.cluster);
-    row.f_max_connect.setValue(job.maxConnect);
-    row.f_remote_sync.setValue(job.remoteSync);
-    row.update();
-    transaction.commit();
+        tqSaveJobFilters(_database, job.jobId, stored, false);
+        row.f_compress.setValue(job.compress);
+        row.f_encrypt.setValue(job.encrypt);
+        row.f_cluster.setValue(job.cluster);
+        row.f_max_connect.setValue(job.maxConnect);
+        row.f_remote_sync.setValue(job.remoteSync);
+        row.update();
+    });
 }
 
 void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job) {
-    hasJobExist(accountId, userId, job.jobId, job.groupId);
+    tqRunTransaction(_database, [&] {
+        hasJobExist(accountId, userId, job.jobId, job.groupId);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTJob row(_database);
-    row.f_job_id.setValue(job.jobId);
-    row.get();
-    const String kind = row.f_job_type.getValue().text;
-    const bool cdp = isCdp(kind);
+        tqorm::tqTJob row(_database);
+        row.f_job_id.setValue(job.jobId);
+        row.get();
+        const String kind = row.f_job_type.getValue().text;
+        const bool cdp = isCdp(kind);
 
-    tqDeleteJobFilters(_database, job.jobId, job);
-    tqDeleteJobDataSources(_database, job.jobId);
-    clearJobEventPlan(job.jobId);
+        tqDeleteJobFilters(_database, job.jobId, job);
+        tqDeleteJobDataSources(_database, job.jobId);
+        clearJobEventPlan(job.jobId);
 
-    if (row.f_media_svr_id.getValue().int64Value == -1 && !cdp) {
-        delJob(job.jobId);
-        transaction.commit();
-        return;
-    }
+        if (row.f_media_svr_id.getValue().int64Value == -1 && !cdp) {
+            delJob(job.jobId);
+            return;
+        }
 
-    const String name = deletedName(row.f_job_name.getValue().text, row.f_job_name);
-    row.f_job_name.setValue(name);
-    row.f_deleted.setValue(1);
-    row.update();
-    if (cdp) rtJobs(_database)->signedDelRTJob(row.f_rt_job_id.getValue().int64Value, name);
-    if (isTape(kind)) tapeJobs(_database)->signedDelTapeJob(tapeJobOf(_database, job.jobId), name);
-    transaction.commit();
+        const String name = deletedName(row.f_job_name.getValue().text, row.f_job_name);
+        row.f_job_name.setValue(name);
+        row.f_deleted.setValue(1);
+        row.update();
+        if (cdp) rtJobs(_database)->signedDelRTJob(row.f_rt_job_id.getValue().int64Value, name);
+        if (isTape(kind)) tapeJobs(_database)->signedDelTapeJob(tapeJobOf(_database, job.jobId), name);
+    });
 }
 
 void tqJobDBManager::delJob(int64_t jobId) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTJobClients clients;
-    tqorm::tqDelete del;
-    del.addSource(clients);
-    del.condition = tqorm::tqRawExpr(clients.f_job_id == String::toString(jobId));
-    _database->execute(del);
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTJobClients clients;
+        tqorm::tqDelete del;
+        del.addSource(clients);
+        del.condition = tqorm::tqRawExpr(clients.f_job_id == String::toString(jobId));
+        _database->execute(del);
 
-    tqorm::tqTJob row(_database);
-    row.f_job_id.setValue(jobId);
-    row.get();
-    if (isTape(row.f_job_type.getValue().text)) tapeJobs(_database)->delTapeJob(tapeJobOf(_database, jobId));
-    row.del();
-    transaction.commit();
+        tqorm::tqTJob row(_database);
+        row.f_job_id.setValue(jobId);
+        row.get();
+        if (isTape(row.f_job_type.getValue().text)) tapeJobs(_database)->delTapeJob(tapeJobOf(_database, jobId));
+        row.del();
+    });
 }
 
 int64_t tqJobDBManager::getJobId(int64_t rtJobId) {

@@ -4,6 +4,7 @@
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/rt_job_manager.h"
@@ -74,70 +75,71 @@ void setSettings(tqorm::tqTMediaSyncJob& row, const tqMediaSyncJobInfo& job, con
 
 int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
     const String sources = checkedSourceList(job);
-    tqorm::tqTransaction transaction(_database);
-    tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
+    return tqRunTransaction(_database, [&] {
+        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
 
-    tqorm::tqTRtJob rtJob(_database);
-    rtJob.f_account_id.setValue(job.accountId);
-    rtJob.f_user_id.setValue(job.userId);
-    rtJob.f_rt_job_name.setValue(job.name);
-    rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
-    rtJob.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
-    rtJob.f_msgs_save_time.setValue(7 * cpp::global::Date::ticksPerDay);
-    rtJob.f_deleted.setValue(0);
-    rtJob.insert();
-    const int64_t rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
+        tqorm::tqTRtJob rtJob(_database);
+        rtJob.f_account_id.setValue(job.accountId);
+        rtJob.f_user_id.setValue(job.userId);
+        rtJob.f_rt_job_name.setValue(job.name);
+        rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
+        rtJob.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
+        rtJob.f_msgs_save_time.setValue(7 * cpp::global::Date::ticksPerDay);
+        rtJob.f_deleted.setValue(0);
+        rtJob.insert();
+        const int64_t rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
 
-    saveMediaSyncBodys(rtJobId, job, true);
+        saveMediaSyncBodys(rtJobId, job, true);
 
-    tqorm::tqTMediaSyncJob settings(_database);
-    settings.f_rt_job_id.setValue(rtJobId);
-    setSettings(settings, job, sources);
-    settings.insert();
-    transaction.commit();
-    return rtJobId;
+        tqorm::tqTMediaSyncJob settings(_database);
+        settings.f_rt_job_id.setValue(rtJobId);
+        setSettings(settings, job, sources);
+        settings.insert();
+        return rtJobId;
+    });
 }
 
 void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJobInfo& job) {
     const String sources = checkedSourceList(job);
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTRtJob rtJob(_database);
-    rtJob.f_rt_job_id.setValue(rtJobId);
-    rtJob.f_account_id.setValue(job.accountId);
-    rtJob.f_user_id.setValue(job.userId);
-    rtJob.get();
-    const String stored = rtJob.f_rt_job_name.getValue().text;
-    if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
-        // The job's own row does not count: the database may take the new
-        // name for the old one (another letter case, a trailing blank).
-        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId);
-    }
-    // The settings row is looked up before anything is written, so a job
-    // without one is refused unchanged.
-    tqorm::tqTMediaSyncJob settings(_database);
-    settings.f_rt_job_id.setValue(rtJobId);
-    settings.find();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTRtJob rtJob(_database);
+        rtJob.f_rt_job_id.setValue(rtJobId);
+        rtJob.f_account_id.setValue(job.accountId);
+        rtJob.f_user_id.setValue(job.userId);
+        rtJob.get();
+        const String stored = rtJob.f_rt_job_name.getValue().text;
+        if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
+            // The job's own row does not count: the database may take the new
+            // name for the old one (another letter case, a trailing blank).
+            tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId);
+        }
+        // The settings row is looked up before anything is written, so a job
+        // without one is refused unchanged.
+        tqorm::tqTMediaSyncJob settings(_database);
+        settings.f_rt_job_id.setValue(rtJobId);
+        settings.find();
 
-    rtJob.f_rt_job_name.setValue(job.name);
-    rtJob.update();
-    saveMediaSyncBodys(rtJobId, job, false);
-    setSettings(settings, job, sources);
-    settings.update();
-    transaction.commit();
+        rtJob.f_rt_job_name.setValue(job.name);
+        rtJob.update();
+        saveMediaSyncBodys(rtJobId, job, false);
+        setSettings(settings, job, sources);
+        settings.update();
+    });
 }
 
 void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew) {
     const std::vector<int64_t> ids = tqParseIdList(storedSourceList(job), kBadSourceList);
-    tqorm::tqTransaction transaction(_database);
-    if (!isNew) {
-        // Every body leaves the job; those of the listed servers come back.
-        tqDetachRTBodys(_database, rtJobId);
-    }
-    tqorm::tqTRtBody shape;
-    const String newStatus = tqFitColumn(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), shape.f_status_desc);
-    for (int64_t id : ids) {
-        tqAttachRTBody(_database, rtJobId, tqGetMediaSvrMachineCode(_database, id),
-                       static_cast<int32_t>(RT_STATUS_INITIAL), newStatus);
-    }
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        if (!isNew) {
+            // Every body leaves the job; those of the listed servers come back.
+            tqDetachRTBodys(_database, rtJobId);
+        }
+        tqorm::tqTRtBody shape;
+        const String newStatus =
+            tqFitColumn(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), shape.f_status_desc);
+        for (int64_t id : ids) {
+            tqAttachRTBody(_database, rtJobId, tqGetMediaSvrMachineCode(_database, id),
+                           static_cast<int32_t>(RT_STATUS_INITIAL), newStatus);
+        }
+    });
 }

@@ -1,26 +1,43 @@
 // Real-time jobs: exec bodies, pause periods and the execution lists.
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
 
 using cpp::lang::String;
 
+namespace {
+
+const char16_t* const kBodyTextTooLong = u"IDS_RT_BODY_TEXT_TOO_LONG";
+
+}  // namespace
+
 // Exec bodies.
 
+void tqRequireRTBodysFit(const tqRTJobInfo& job) {
+    const tqorm::tqTRtBody columns;
+    for (const tqRTBodyInfo& body : job.bodies) {
+        tqRequireFits({{body.execBodyMac, columns.f_execbody_mac}, {body.statusDesc, columns.f_status_desc}},
+                      kBodyTextTooLong);
+    }
+}
+
 void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
-    tqorm::tqTransaction transaction(_database);
-    if (!isNew) {
-        // Every body leaves the job; those of the record come back below.
-        tqDetachRTBodys(_database, rtJobId);
-    }
-    for (const tqRTBodyInfo& info : job.bodies) {
-        tqAttachRTBody(_database, rtJobId, info.execBodyMac, info.status, info.statusDesc);
-    }
-    transaction.commit();
+    tqRequireRTBodysFit(job);
+    tqRunTransaction(_database, [&] {
+        if (!isNew) {
+            // Every body leaves the job; those of the record come back below.
+            tqDetachRTBodys(_database, rtJobId);
+        }
+        for (const tqRTBodyInfo& info : job.bodies) {
+            tqAttachRTBody(_database, rtJobId, info.execBodyMac, info.status, info.statusDesc);
+        }
+    });
 }
 
 void tqRTJobDBManager::delRTBody(int64_t rtJobId, const String& execBodyMac) {
@@ -34,6 +51,8 @@ void tqRTJobDBManager::delRTBody(int64_t rtJobId, const String& execBodyMac) {
 void tqRTJobDBManager::changeRTExecBodyStatus(int64_t rtJobId, const String& execBodyMac, tqRTStatusType status,
                                               const String& statusDesc) {
     tqorm::tqTRtBody body(_database);
+    // The machine code only selects: too long, it matches no body.
+    tqRequireFits(statusDesc, body.f_status_desc, kBodyTextTooLong);
     body.f_rt_job_id.setValue(rtJobId);
     body.f_execbody_mac.setValue(execBodyMac);
     body.find();
@@ -127,24 +146,24 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
 // Pause periods.
 
 void tqRTJobDBManager::setPausePeriods(int64_t rtJobId, const std::vector<tqPausePeriod>& periods) {
-    tqorm::tqTransaction transaction(_database);
     try {
-        tqorm::tqTRtPausePeriod old;
-        tqorm::tqDelete del;
-        del.addSource(old);
-        del.condition = tqorm::tqRawExpr(old.f_rt_job_id == String::toString(rtJobId));
-        _database->execute(del);
-        for (const tqPausePeriod& period : periods) {
-            tqorm::tqTRtPausePeriod row(_database);
-            row.f_rt_job_id.setValue(rtJobId);
-            row.f_begin_time.setValue(period.beginTime);
-            row.f_end_time.setValue(period.endTime);
-            row.f_type.setValue(static_cast<int64_t>(period.type));
-            row.f_week_days.setValue(period.weekDays);
-            row.f_month_days.setValue(period.monthDays);
-            row.insert();
-        }
-        transaction.commit();
+        tqRunTransaction(_database, [&] {
+            tqorm::tqTRtPausePeriod old;
+            tqorm::tqDelete del;
+            del.addSource(old);
+            del.condition = tqorm::tqRawExpr(old.f_rt_job_id == String::toString(rtJobId));
+            _database->execute(del);
+            for (const tqPausePeriod& period : periods) {
+                tqorm::tqTRtPausePeriod row(_database);
+                row.f_rt_job_id.setValue(rtJobId);
+                row.f_begin_time.setValue(period.beginTime);
+                row.f_end_time.setValue(period.endTime);
+                row.f_type.setValue(static_cast<int64_t>(period.type));
+                row.f_week_days.setValue(period.weekDays);
+                row.f_month_days.setValue(period.monthDays);
+                row.insert();
+            }
+        });
     } catch (const tqorm::tqORMException& e) {
         throw tqCatalogueError(u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", e);
     }

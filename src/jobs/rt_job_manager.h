@@ -32,8 +32,9 @@ class tqRTJobDBManager {
     // rows, the database generates it. All or nothing: a failing read or
     // insert raises "IDS_SAVE_RT_JOB_INFO_FAILED" with the caught exception
     // as cause, a type longer than its column the same key without one,
-    // before anything is read; a failure saving the bodies passes on
-    // unchanged.
+    // before anything is read; a body's text longer than its column raises
+    // "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a failure
+    // saving the bodies passes on unchanged.
     int64_t addRTJob(const tqRTJobInfo& job);
     // Soft delete: the name becomes `name` and f_deleted 1; bodies and pause
     // periods stay. No such job, or a failing statement, raises the
@@ -69,7 +70,10 @@ class tqRTJobDBManager {
     // false) every body of the job is first marked deleted. Each body of the
     // record revives the job's row of its machine code (f_deleted 0; status
     // and text kept) or is inserted with its status and text. All or
-    // nothing; a failing statement raises its tqorm::tqORMException.
+    // nothing; a failing statement raises its tqorm::tqORMException. A
+    // machine code or status text of a body longer than its column raises
+    // "IDS_RT_BODY_TEXT_TOO_LONG" before anything is read or written
+    // (tqRequireRTBodysFit).
     void saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew);
     // Removes the job's body of that machine; none does nothing. A failing
     // read or delete raises its tqorm::tqORMException.
@@ -77,6 +81,8 @@ class tqRTJobDBManager {
     // Sets status and status text of the job's body of that machine. No such
     // body raises the tqorm::tqORMException "no row" (TQ_ERR_NO_ROW) and
     // writes nothing; a failing statement raises its tqorm::tqORMException.
+    // A status text longer than its column raises
+    // "IDS_RT_BODY_TEXT_TOO_LONG" before anything is read or written.
     void changeRTExecBodyStatus(int64_t rtJobId, const cpp::lang::String& execBodyMac, tqRTStatusType status,
                                 const cpp::lang::String& statusDesc);
     // Appends the job's bodies (soft-deleted ones included, sourceName
@@ -132,9 +138,15 @@ void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyI
 // update raises its tqorm::tqORMException.
 void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId);
 
+// Raises "IDS_RT_BODY_TEXT_TOO_LONG" when the machine code or the status
+// text of a body of `job` is longer than its column; otherwise does
+// nothing. Every body is checked, revived or new.
+void tqRequireRTBodysFit(const tqRTJobInfo& job);
+
 // Puts the body of machine `mac` back on real-time job `rtJobId`: a stored
 // body of that machine is revived with the status it had, otherwise one is
-// inserted with `status` and `statusDesc`. A failing statement raises its
-// tqorm::tqORMException.
+// inserted with `status` and `statusDesc`. The texts must fit their columns
+// (the caller checks them before its first write: tqRequireRTBodysFit for
+// the host's). A failing statement raises its tqorm::tqORMException.
 void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& mac, int32_t status,
                     const cpp::lang::String& statusDesc);

@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/transaction.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -66,27 +67,31 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
 }  // namespace
 
 int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) {
-    tqorm::tqTRtJob row(_database);
-    tqRequireFits(job.type, row.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
-    tqorm::tqTransaction transaction(_database);
-    try {
-        int64_t id = 0;
-        if (!anyRTJobRow(_database) && nextUnreferencedId(_database, id)) row.f_rt_job_id.setValue(id);
-        row.f_account_id.setValue(job.accountId);
-        row.f_user_id.setValue(job.userId);
-        row.f_rt_job_name.setValue(tqFitColumn(job.name, row.f_rt_job_name));
-        row.f_rt_job_type.setValue(job.type);
-        row.f_status.setValue(job.status);
-        row.f_msgs_save_time.setValue(job.msgsSaveTime);
-        row.f_deleted.setValue(job.deleted ? 1 : 0);
-        row.insert();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SAVE_RT_JOB_INFO_FAILED", e);
+    {
+        const tqorm::tqTRtJob columns;
+        tqRequireFits(job.type, columns.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
     }
-    const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
-    saveRTBodys(rtJobId, job, true);
-    transaction.commit();
-    return rtJobId;
+    tqRequireRTBodysFit(job);
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqTRtJob row(_database);
+        try {
+            int64_t id = 0;
+            if (!anyRTJobRow(_database) && nextUnreferencedId(_database, id)) row.f_rt_job_id.setValue(id);
+            row.f_account_id.setValue(job.accountId);
+            row.f_user_id.setValue(job.userId);
+            row.f_rt_job_name.setValue(tqFitColumn(job.name, row.f_rt_job_name));
+            row.f_rt_job_type.setValue(job.type);
+            row.f_status.setValue(job.status);
+            row.f_msgs_save_time.setValue(job.msgsSaveTime);
+            row.f_deleted.setValue(job.deleted ? 1 : 0);
+            row.insert();
+        } catch (const tqorm::tqORMException& e) {
+            throw tqCatalogueError(u"IDS_SAVE_RT_JOB_INFO_FAILED", e);
+        }
+        const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
+        saveRTBodys(rtJobId, job, true);
+        return rtJobId;
+    });
 }
 
 void tqRTJobDBManager::signedDelRTJob(int64_t rtJobId, const String& name) {

@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
@@ -62,6 +63,31 @@ bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t stra
     return group.tryGet();
 }
 
+// Loads the whole row of the account's strategy `strategyId` into `row`, in
+// one select over the strategy and its group. No such strategy of the
+// account (one of another account included) raises the mapping layer's "no
+// row" (TQ_ERR_NO_ROW), as a get by the key alone does for an unknown id; a
+// failing select raises its tqorm::tqORMException.
+void loadAccountsStrategyRow(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId,
+                             tqorm::tqTStrategy& row) {
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select;
+    select.addSource(row);
+    select.addSource(group);
+    select.addFields(&row.fields);
+    select.condition = tqorm::tqRawExpr((row.f_strategy_id == String::toString(strategyId) &&
+                                         group.f_strategy_group_id == row.f_strategy_group_id) &&
+                                        group.f_account_id == String::toString(accountId));
+    select.limit = 1;
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(select, &rows);
+    if (rows.empty()) {
+        throw tqorm::tqORMException(
+            String::format(u"the account has no strategy %s", String::toString(strategyId)), tqorm::TQ_ERR_NO_ROW);
+    }
+    row.loadRecord(rows.front());
+}
+
 // loadAccountsStrategy where every failure, no such strategy included, is
 // the step's `key`.
 void getAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row,
@@ -104,34 +130,38 @@ bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t str
 }
 
 void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
-    if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
-        throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
-    }
-    if (tqIsStrategyNameUsed(_database, accountId, strategy)) throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
-    requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
-
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTStrategy row(_database);
-    row.f_strategy_group_id.setValue(strategy.groupId);
-    row.f_media_svr_id.setValue(mediaSvrOf(strategy));
-    row.f_strategy_name.setValue(strategy.name);
-    row.f_strategy_type.setValue(strategy.type);
-    row.f_compress.setValue(strategy.compress);
-    row.f_max_connect.setValue(strategy.maxConnect);
-    row.f_ent_duplicates.setValue(strategy.entDuplicates);
-    row.f_description.setValue(strategy.description);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED", e);
-    }
     // The record takes the new id only when the strategy is stored whole.
     const int64_t previousId = strategy.strategyId;
-    strategy.strategyId = row.f_strategy_id.getValue().int64Value;
     try {
-        tqSaveStrategyFilters(_database, strategy);
-        tqSaveStrategyPlans(_database, strategy);
-        transaction.commit();
+        tqRunTransaction(_database, [&] {
+            // The group is checked in the transaction that writes the
+            // strategy.
+            if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
+            }
+            if (tqIsStrategyNameUsed(_database, accountId, strategy)) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
+            }
+            requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
+
+            tqorm::tqTStrategy row(_database);
+            row.f_strategy_group_id.setValue(strategy.groupId);
+            row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+            row.f_strategy_name.setValue(strategy.name);
+            row.f_strategy_type.setValue(strategy.type);
+            row.f_compress.setValue(strategy.compress);
+            row.f_max_connect.setValue(strategy.maxConnect);
+            row.f_ent_duplicates.setValue(strategy.entDuplicates);
+            row.f_description.setValue(strategy.description);
+            try {
+                row.insert();
+            } catch (const tqorm::tqORMException& e) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED", e);
+            }
+            strategy.strategyId = row.f_strategy_id.getValue().int64Value;
+            tqSaveStrategyFilters(_database, strategy);
+            tqSaveStrategyPlans(_database, strategy);
+        });
     } catch (...) {
         strategy.strategyId = previousId;
         throw;
@@ -139,49 +169,52 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
 }
 
 void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
-    if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
-    }
-    if (tqIsStrategyNameUsed(_database, accountId, strategy) &&
-        nameTaken(_database, accountId, strategy.name, strategy.strategyId)) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
-    }
-    requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
-    tqorm::tqTStrategy row(_database);
-    getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+    // The strategy and its new group are checked in the transaction that
+    // writes.
+    tqRunTransaction(_database, [&] {
+        if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
+        }
+        if (tqIsStrategyNameUsed(_database, accountId, strategy) &&
+            nameTaken(_database, accountId, strategy.name, strategy.strategyId)) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
+        }
+        requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
+        tqorm::tqTStrategy row(_database);
+        getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    row.f_strategy_group_id.setValue(strategy.groupId);
-    row.f_media_svr_id.setValue(mediaSvrOf(strategy));
-    row.f_strategy_name.setValue(strategy.name);
-    row.f_description.setValue(strategy.description);
-    try {
-        row.update();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
-    }
+        row.f_strategy_group_id.setValue(strategy.groupId);
+        row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+        row.f_strategy_name.setValue(strategy.name);
+        row.f_description.setValue(strategy.description);
+        try {
+            row.update();
+        } catch (const tqorm::tqORMException& e) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
+        }
+    });
 }
 
 void tqJobDBManager::editStrategyOption(int64_t accountId, tqStrategyInfo& strategy) {
-    tqorm::tqTStrategy row(_database);
-    getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTStrategy row(_database);
+        getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
-    row.f_compress.setValue(strategy.compress);
-    row.f_max_connect.setValue(strategy.maxConnect);
-    try {
-        row.update();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_EDIT_STRATEGY_OPTION_FAILED", e);
-    }
-    tqSaveStrategyFilters(_database, strategy);
-    transaction.commit();
+        row.f_compress.setValue(strategy.compress);
+        row.f_max_connect.setValue(strategy.maxConnect);
+        try {
+            row.update();
+        } catch (const tqorm::tqORMException& e) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_OPTION_FAILED", e);
+        }
+        tqSaveStrategyFilters(_database, strategy);
+    });
 }
 
-void tqJobDBManager::getStrategyInfo(int64_t /*accountId*/, tqStrategyInfo& strategy) {
+void tqJobDBManager::getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy) {
     tqorm::tqTStrategy row(_database);
-    row.f_strategy_id.setValue(strategy.strategyId);
     try {
-        row.get();
+        loadAccountsStrategyRow(_database, accountId, strategy.strategyId, row);
     } catch (const tqorm::tqORMException& e) {
         throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST", e);
     }

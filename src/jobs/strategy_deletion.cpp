@@ -4,6 +4,7 @@
 
 #include "core/helpers.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -59,28 +60,28 @@ void keepStrategySettings(tqorm::tqDatabase* db, tqJobInfo& job) {
 }  // namespace
 
 void tqJobDBManager::delStrategy(int64_t accountId, tqStrategyInfo& strategy) {
-    tqorm::tqTransaction transaction(_database);
-    if (!tqIsStrategyNameUsed(_database, accountId, strategy)) return;
-    // The name test alone would let the id of another account's strategy
-    // through.
-    if (!tqIsStrategyInAccount(_database, accountId, strategy.strategyId)) return;
+    tqRunTransaction(_database, [&] {
+        if (!tqIsStrategyNameUsed(_database, accountId, strategy)) return;
+        // The name test alone would let the id of another account's strategy
+        // through.
+        if (!tqIsStrategyInAccount(_database, accountId, strategy.strategyId)) return;
 
-    for (int64_t jobId : boundJobs(_database, accountId, strategy.strategyId)) {
-        tqJobInfo job;
-        getJobInfo(jobId, job);
-        keepStrategySettings(_database, job);
-    }
+        for (int64_t jobId : boundJobs(_database, accountId, strategy.strategyId)) {
+            tqJobInfo job;
+            getJobInfo(jobId, job);
+            keepStrategySettings(_database, job);
+        }
 
-    tqorm::tqTUserStrategy grant;
-    tqorm::tqDelete grants;
-    grants.addSource(grant);
-    grants.condition = tqorm::tqRawExpr(grant.f_strategy_id == String::toString(strategy.strategyId));
-    _database->execute(grants);
+        tqorm::tqTUserStrategy grant;
+        tqorm::tqDelete grants;
+        grants.addSource(grant);
+        grants.condition = tqorm::tqRawExpr(grant.f_strategy_id == String::toString(strategy.strategyId));
+        _database->execute(grants);
 
-    tqDeleteStrategyPlans(_database, strategy.strategyId);
-    tqDeleteStrategyFilters(_database, strategy);
-    tqorm::tqTStrategy row(_database);
-    row.f_strategy_id.setValue(strategy.strategyId);
-    row.del();
-    transaction.commit();
+        tqDeleteStrategyPlans(_database, strategy.strategyId);
+        tqDeleteStrategyFilters(_database, strategy);
+        tqorm::tqTStrategy row(_database);
+        row.f_strategy_id.setValue(strategy.strategyId);
+        row.del();
+    });
 }

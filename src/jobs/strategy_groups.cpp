@@ -6,6 +6,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -118,24 +119,24 @@ void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const String
         plan.push_back(Move{target, tqIdListText(move.second, u"IDS_UPDATE_STRATEGY_GROUP_ERROR")});
     }
 
-    tqorm::tqTransaction transaction(db);
-    try {
-        int64_t accountId = 0;
-        if (!findGroupAccount(db, groupId, accountId)) return;
-        for (const Move& move : plan) {
-            if (move.ids.isEmpty()) continue;
-            // A target of another account takes no strategy.
-            int64_t targetAccount = 0;
-            if (move.target != groupId &&
-                (!findGroupAccount(db, move.target, targetAccount) || targetAccount != accountId)) {
-                continue;
+    tqRunTransaction(db, [&] {
+        try {
+            int64_t accountId = 0;
+            if (!findGroupAccount(db, groupId, accountId)) return;
+            for (const Move& move : plan) {
+                if (move.ids.isEmpty()) continue;
+                // A target of another account takes no strategy.
+                int64_t targetAccount = 0;
+                if (move.target != groupId &&
+                    (!findGroupAccount(db, move.target, targetAccount) || targetAccount != accountId)) {
+                    continue;
+                }
+                moveAccountsStrategies(db, move.target, accountId, move.ids);
             }
-            moveAccountsStrategies(db, move.target, accountId, move.ids);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
         }
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
-    }
-    transaction.commit();
+    });
 }
 
 int64_t tqGetDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
@@ -149,11 +150,11 @@ int64_t tqGetDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
 int64_t tqJobDBManager::addStrategyGroup(int64_t accountId, const String& name, const String& description,
                                          const String& strategyIdList,
                                          const std::vector<std::pair<String, String>>& moves) {
-    tqorm::tqTransaction transaction(_database);
-    const int64_t groupId = tqInsertStrategyGroup(_database, accountId, name, description);
-    tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
-    transaction.commit();
-    return groupId;
+    return tqRunTransaction(_database, [&] {
+        const int64_t groupId = tqInsertStrategyGroup(_database, accountId, name, description);
+        tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
+        return groupId;
+    });
 }
 
 void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const String& name,
@@ -162,47 +163,49 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
     tqorm::tqTStrategyGroup group(_database);
     tqRequireFits(name, group.f_strategy_group, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
-    group.f_account_id.setValue(accountId);
-    group.f_strategy_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+    // The group is checked in the transaction that writes it.
+    tqRunTransaction(_database, [&] {
+        group.f_account_id.setValue(accountId);
+        group.f_strategy_group_id.setValue(groupId);
+        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
-    group.f_strategy_group.setValue(name);
-    group.f_description.setValue(description);
-    try {
-        group.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
-    }
-    tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
-    transaction.commit();
+        group.f_strategy_group.setValue(name);
+        group.f_description.setValue(description);
+        try {
+            group.update();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
+        }
+        tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
+    });
 }
 
 int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
-    const int64_t defaultId = tqGetDefaultStrategyGroup(_database, accountId);
-    if (groupId == defaultId) throw tqCatalogueError(u"IDS_DEF_STRATEGY_GROUP_DEL_ERROR");
-    tqorm::tqTStrategyGroup group(_database);
-    group.f_account_id.setValue(accountId);
-    group.f_strategy_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+    // The group is checked in the transaction that deletes it.
+    return tqRunTransaction(_database, [&] {
+        const int64_t defaultId = tqGetDefaultStrategyGroup(_database, accountId);
+        if (groupId == defaultId) throw tqCatalogueError(u"IDS_DEF_STRATEGY_GROUP_DEL_ERROR");
+        tqorm::tqTStrategyGroup group(_database);
+        group.f_account_id.setValue(accountId);
+        group.f_strategy_group_id.setValue(groupId);
+        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-    tqorm::tqTransaction transaction(_database);
-    try {
-        tqorm::tqTStrategy strategy;
-        tqorm::tqUpdate update;
-        update.addSource(strategy);
-        strategy.f_strategy_group_id.setValue(defaultId);
-        update.fields.push_back(&strategy.f_strategy_group_id);
-        update.condition = tqorm::tqRawExpr(strategy.f_strategy_group_id == String::toString(groupId));
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR");
-    }
-    try {
-        group.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_STRATEGY_GROUP_ERROR");
-    }
-    transaction.commit();
-    return defaultId;
+        try {
+            tqorm::tqTStrategy strategy;
+            tqorm::tqUpdate update;
+            update.addSource(strategy);
+            strategy.f_strategy_group_id.setValue(defaultId);
+            update.fields.push_back(&strategy.f_strategy_group_id);
+            update.condition = tqorm::tqRawExpr(strategy.f_strategy_group_id == String::toString(groupId));
+            _database->execute(update);
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR");
+        }
+        try {
+            group.del();
+        } catch (const tqorm::tqORMException&) {
+            throw tqCatalogueError(u"IDS_DEL_STRATEGY_GROUP_ERROR");
+        }
+        return defaultId;
+    });
 }

@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
@@ -94,19 +95,19 @@ void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId) {
 }
 
 void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
-    tqorm::tqTransaction transaction(db);
-    tqorm::tqTStrategy row(db);
-    row.f_strategy_id.setValue(strategy.strategyId);
-    row.get();
-    row.f_ent_duplicates.setValue(strategy.entDuplicates);
-    row.update();
+    tqRunTransaction(db, [&] {
+        tqorm::tqTStrategy row(db);
+        row.f_strategy_id.setValue(strategy.strategyId);
+        row.get();
+        row.f_ent_duplicates.setValue(strategy.entDuplicates);
+        row.update();
 
-    tqDeleteStrategyPlans(db, strategy.strategyId);
-    for (const tqTaskBase* task : strategy.tasks) {
-        if (task != nullptr) insertTaskRow(db, strategy.strategyId, *task);
-    }
-    for (const tqEventPlanInfo& plan : strategy.eventPlans) insertEventRow(db, strategy.strategyId, plan);
-    transaction.commit();
+        tqDeleteStrategyPlans(db, strategy.strategyId);
+        for (const tqTaskBase* task : strategy.tasks) {
+            if (task != nullptr) insertTaskRow(db, strategy.strategyId, *task);
+        }
+        for (const tqEventPlanInfo& plan : strategy.eventPlans) insertEventRow(db, strategy.strategyId, plan);
+    });
 }
 
 void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {
@@ -141,17 +142,20 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {
 }
 
 void tqJobDBManager::editStrategyPlan(int64_t accountId, const tqStrategyInfo& strategy) {
-    tqorm::tqTransaction transaction(_database);
-    if (!tqIsStrategyInAccount(_database, accountId, strategy.strategyId)) {
-        throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
-    }
-    tqSaveStrategyPlans(_database, strategy);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        if (!tqIsStrategyInAccount(_database, accountId, strategy.strategyId)) {
+            throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        }
+        tqSaveStrategyPlans(_database, strategy);
+    });
 }
 
 void tqJobDBManager::delStrategyPlan(int64_t accountId, int64_t strategyId) {
-    if (!tqIsStrategyInAccount(_database, accountId, strategyId)) {
-        throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
-    }
-    tqDeleteStrategyPlans(_database, strategyId);
+    // The strategy is checked in the transaction that deletes its plans.
+    tqRunTransaction(_database, [&] {
+        if (!tqIsStrategyInAccount(_database, accountId, strategyId)) {
+            throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        }
+        tqDeleteStrategyPlans(_database, strategyId);
+    });
 }

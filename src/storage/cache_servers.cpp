@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
@@ -66,25 +67,27 @@ tqCacheSvrInfo tqCacheSvrQuery::record(const tqorm::tqRecord& row) {
 void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& bufferSvrId, int64_t& mediaSvrId) {
     const char16_t* const kError = u"IDS_UPDATE_CACHE_SVR_INFO_ERROR";
     try {
-        tqorm::tqTransaction tx(_database);
-        const int64_t serverId = updateMediaSvr(info);
+        int64_t serverId = 0;
+        int64_t bindingId = 0;
+        tqRunTransaction(_database, [&] {
+            serverId = updateMediaSvr(info);
 
-        tqorm::tqTBufferSvr binding(_database);
-        binding.f_media_svr_id.setValue(serverId);
-        const bool bound = binding.tryFind();
-        // The binding moves to the account and keeps its id.
-        binding.f_account_id.setValue(info.tqCacheSvrInfo::accountId);
-        if (bound) {
-            binding.update();
-        } else {
-            binding.insert();
-        }
-        const int64_t bindingId = binding.f_buffer_svr_id.getValue().int64Value;
-        tx.commit();
+            tqorm::tqTBufferSvr binding(_database);
+            binding.f_media_svr_id.setValue(serverId);
+            const bool bound = binding.tryFind();
+            // The binding moves to the account and keeps its id.
+            binding.f_account_id.setValue(info.tqCacheSvrInfo::accountId);
+            if (bound) {
+                binding.update();
+            } else {
+                binding.insert();
+            }
+            bindingId = binding.f_buffer_svr_id.getValue().int64Value;
+        });
         bufferSvrId = bindingId;
         mediaSvrId = serverId;
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(kError);
+    } catch (const tqorm::tqORMException& e) {
+        throw tqCatalogueErrorKeepingConflict(kError, e);
     }
 }
 

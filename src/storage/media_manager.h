@@ -203,8 +203,10 @@ class tqMediaDBManager {
     // server (jobs of every account, soft-deleted ones too); the first
     // strictly best score above 0.0 wins, the largest free space first and
     // then the lowest id deciding ties. The winner is written into the job
-    // only while the job is still unplaced: when another placement was
-    // quicker, its server is returned and nothing is written.
+    // only while the job is still unplaced and both the job and the winner
+    // are still the account's (one statement checks and writes): when
+    // another placement was quicker, its server is returned and nothing is
+    // written.
     // Errors: no such job, a job whose group belongs to another account, or
     // a failing read of the job "IDS_SPECIAL_JOBID_NOT_EXIST"; no candidate
     // "IDS_GET_MEDIA_SVR_SIZE_ERROR"; a failing candidate query passes on

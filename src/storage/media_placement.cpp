@@ -6,6 +6,7 @@
 #include "core/row_reads.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
+#include "schema/media_tables.h"
 #include "storage/media_manager.h"
 #include "storage/media_placement.h"
 
@@ -99,14 +100,24 @@ int64_t storedServerOf(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) 
     throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
 }
 
-// Writes `mediaSvrId` into the job only while the job has no server yet;
-// false when another placement got there first (or the job is gone).
-bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t jobId, int64_t mediaSvrId) {
+// Writes `mediaSvrId` into the job only while the job has no server yet
+// and both the job (by its group) and the server are still the account's:
+// the ownership is part of the write. False when another placement got
+// there first, or the job or the server is gone or no longer the account's.
+bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId, int64_t mediaSvrId) {
     tqorm::tqTJob job;
+    tqorm::tqTJobGroup group;
+    tqorm::tqTMediaSvr server;
     tqorm::tqUpdate update;
     update.addSource(job);
-    update.condition = tqorm::tqRawExpr(job.f_job_id == String::toString(jobId) &&
-                                        job.f_media_svr_id == String::toString(UNASSIGNED_MEDIA_SVR_ID));
+    update.addSource(group);
+    update.addSource(server);
+    const String account = String::toString(accountId);
+    update.condition = tqorm::tqRawExpr(
+        (job.f_job_id == String::toString(jobId) &&
+         job.f_media_svr_id == String::toString(UNASSIGNED_MEDIA_SVR_ID)) &&
+        (group.f_job_group_id == job.f_job_group_id && group.f_account_id == account) &&
+        (server.f_media_svr_id == String::toString(mediaSvrId) && server.f_account_id == account));
     job.f_media_svr_id.setValue(mediaSvrId);
     update.fields.push_back(&job.f_media_svr_id);
     try {
@@ -150,7 +161,7 @@ int64_t tqMediaDBManager::assignMediaSvrForJob(int64_t accountId, int64_t jobId)
     }
     if (!found) throw tqCatalogueError(u"IDS_NO_MEDIA_SVR_FOR_JOB");
 
-    if (placeIfUnplaced(_database, jobId, chosen)) return chosen;
+    if (placeIfUnplaced(_database, accountId, jobId, chosen)) return chosen;
     // Another placement was quicker: the job keeps the server it got there.
     const int64_t winner = storedServerOf(_database, accountId, jobId);
     if (winner == UNASSIGNED_MEDIA_SVR_ID) throw tqCatalogueError(u"IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR");

@@ -1,12 +1,12 @@
 // Removal of a media server: the checks that keep a server in use, the
 // release of the jobs and strategies placed on it, and the deletion itself.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 #include "schema/media_tables.h"
@@ -57,13 +57,19 @@ void releaseServer(tqorm::tqDatabase* db, const tqorm::tqTable& table, tqorm::tq
     }
 }
 
-// Runs `step`; a tqORMException escaping it is raised again as a plain
-// cpp::lang::Exception with the same message and error id.
+// `e` raised again as a plain cpp::lang::Exception with the same message,
+// error id and cause.
+[[noreturn]] void raisePlain(const tqorm::tqORMException& e) {
+    if (e.getCause() != nullptr) throw cpp::lang::Exception(e.getMessage(), *e.getCause(), e.getErrorId());
+    throw cpp::lang::Exception(e.getMessage(), e.getErrorId());
+}
+
+// Runs `step`; a tqORMException escaping it is raised again plain.
 void withPlainErrors(const std::function<void()>& step) {
     try {
         step();
     } catch (const tqorm::tqORMException& e) {
-        throw cpp::lang::Exception(e.getMessage(), e.getErrorId());
+        raisePlain(e);
     }
 }
 
@@ -119,33 +125,42 @@ void tqMediaDBManager::editMediaSvrIdForStrategy(int64_t id) {
 void tqMediaDBManager::deleteMediaSvr(int64_t id) {
     // The checks run inside the transaction too, so that what they saw is
     // what the removal changes.
-    std::optional<tqorm::tqTransaction> tx;
-    withPlainErrors([&] { tx.emplace(_database); });
+    bool checking = false;
+    try {
+        tqRunTransaction(_database, [&] {
+            String jobName;
+            checking = true;
+            const bool syncDestination = checkSyncMediaSvr(id, jobName);
+            checking = false;
+            if (syncDestination) throw tqCatalogueError(u"IDS_MEDIA_SVR_IS_SYNC_DEST", jobName);
 
-    String jobName;
-    if (checkSyncMediaSvr(id, jobName)) throw tqCatalogueError(u"IDS_MEDIA_SVR_IS_SYNC_DEST", jobName);
+            withPlainErrors([&] {
+                std::vector<tqMediaInfo> medias;
+                getMedias(id, medias);
+                const tqMediaSvrInfo server = getMediaSvrInfoById(id);
+                if (server.status == SVR_STATUS_OFFLINE) {
+                    for (const tqMediaInfo& media : medias) delMedia(media.id);
+                } else if (!medias.empty()) {
+                    throw tqCatalogueError(u"IDS_MEDIA_NOT_DELETE");
+                }
 
-    withPlainErrors([&] {
-        std::vector<tqMediaInfo> medias;
-        getMedias(id, medias);
-        const tqMediaSvrInfo server = getMediaSvrInfoById(id);
-        if (server.status == SVR_STATUS_OFFLINE) {
-            for (const tqMediaInfo& media : medias) delMedia(media.id);
-        } else if (!medias.empty()) {
-            throw tqCatalogueError(u"IDS_MEDIA_NOT_DELETE");
-        }
+                editMediaSvrIdForJob(id);
+                editMediaSvrIdForStrategy(id);
 
-        editMediaSvrIdForJob(id);
-        editMediaSvrIdForStrategy(id);
-
-        tqorm::tqTMediaSvr row(_database);
-        row.f_media_svr_id.setValue(id);
-        tqGetRow(row, u"IDS_MEDIASVR_NOT_EXISTS");
-        try {
-            row.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_MEDIASVR_ERROR");
-        }
-        tx->commit();
-    });
+                tqorm::tqTMediaSvr row(_database);
+                row.f_media_svr_id.setValue(id);
+                tqGetRow(row, u"IDS_MEDIASVR_NOT_EXISTS");
+                try {
+                    row.del();
+                } catch (const tqorm::tqORMException&) {
+                    throw tqCatalogueError(u"IDS_DEL_MEDIASVR_ERROR");
+                }
+            });
+        });
+    } catch (const tqorm::tqORMException& e) {
+        // The check's own errors as it raises them; the transaction's (its
+        // start, its commit) plain.
+        if (checking) throw;
+        raisePlain(e);
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "corra/system.h"
 #include "hostrim/hostrim.h"
 #include "nodebook/nodebook.h"
@@ -121,15 +122,15 @@ int64_t insertServer(tqorm::tqDatabase* db, const tqMediaSvrInfo& info, bool sto
     // servers; one without uses them to synchronise media.
     server.f_type.setValue(tqGetDefSvrInfo().accountName.isEmpty() ? MEDIA_SVR_TYPE_SYNC : MEDIA_SVR_TYPE_BACKUP);
 
-    tqorm::tqTransaction tx(db);
-    server.insert();
-    const int64_t id = server.f_media_svr_id.getValue().int64Value;
-    if (!info.isDefault && (id == 1 || isLocalMachine(info.machineCode))) {
-        server.f_default.setValue(1);
-        server.update();
-    }
-    tx.commit();
-    return id;
+    return tqRunTransaction(db, [&] {
+        server.insert();
+        const int64_t id = server.f_media_svr_id.getValue().int64Value;
+        if (!info.isDefault && (id == 1 || isLocalMachine(info.machineCode))) {
+            server.f_default.setValue(1);
+            server.update();
+        }
+        return id;
+    });
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/device_tables.h"
 #include "schema/share_tables.h"
@@ -47,6 +49,19 @@ int64_t getUserGroupIdByGroupName(tqorm::tqDatabase* db, const String& groupName
 }
 
 // --- Writes ---
+
+// The share's name and path against their columns in both lists (an item
+// writes to either); one that does not fit raises
+// "IDS_SHARE_TEXT_TOO_LONG".
+void requireShareFits(const String& shareName, const String& sharePath) {
+    const tqorm::tqTUserShareList users;
+    const tqorm::tqTGroupShareList groups;
+    tqRequireFits({{shareName, users.f_share_name},
+                   {sharePath, users.f_share_path},
+                   {shareName, groups.f_share_name},
+                   {sharePath, groups.f_share_path}},
+                  u"IDS_SHARE_TEXT_TOO_LONG");
+}
 
 // One grant row of either list: `owner` is f_user_id or f_group_id.
 template <class Grants>
@@ -115,10 +130,10 @@ void deleteGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const 
 // Removes the grants of both lists, group grants first; runs inside the
 // caller's transaction when there is one.
 void removeGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
-    tqorm::tqTransaction tx(db);
-    deleteGrants<tqorm::tqTGroupShareList>(db, devId, match, value);
-    deleteGrants<tqorm::tqTUserShareList>(db, devId, match, value);
-    tx.commit();
+    tqRunTransaction(db, [&] {
+        deleteGrants<tqorm::tqTGroupShareList>(db, devId, match, value);
+        deleteGrants<tqorm::tqTUserShareList>(db, devId, match, value);
+    });
 }
 
 // --- Reads ---
@@ -176,17 +191,19 @@ bool listsShareName(const std::vector<tqShareInfo>& shares, const String& shareN
 
 void tqShareDBManager::editShareDir(const cpp::lang::String& machineCode, const cpp::lang::String& shareName,
                                     const cpp::lang::String& sharePath, const std::vector<tqShareItem>& grants) {
-    tqorm::tqTransaction tx(_database);
-    const int64_t devId = getDevIdByMachineCode(_database, machineCode);
-    removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
-    for (const tqShareItem& item : grants) {
-        if (item.isGroup) {
-            addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
-        } else {
-            addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+    // Without grants the call only removes: the path merely selects.
+    if (!grants.empty()) requireShareFits(shareName, sharePath);
+    tqRunTransaction(_database, [&] {
+        const int64_t devId = getDevIdByMachineCode(_database, machineCode);
+        removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
+        for (const tqShareItem& item : grants) {
+            if (item.isGroup) {
+                addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+            } else {
+                addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+            }
         }
-    }
-    tx.commit();
+    });
 }
 
 void tqShareDBManager::delShareByName(const cpp::lang::String& machineCode, const cpp::lang::String& shareName) {

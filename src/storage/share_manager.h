@@ -31,7 +31,10 @@ class tqShareDBManager {
     // `grants` becomes one grant with `shareName`, `sharePath` and the item's
     // rights, to the user group (isGroup) or the user the item names. Items
     // that name the same user twice give two grants. An item naming no user
-    // or group raises its key, and nothing changes.
+    // or group raises its key, and nothing changes. With grants to write, a
+    // share name or path longer than its column raises
+    // "IDS_SHARE_TEXT_TOO_LONG" before anything is read or written; user
+    // and group names only select (too long, they name no one).
     void editShareDir(const cpp::lang::String& machineCode, const cpp::lang::String& shareName,
                       const cpp::lang::String& sharePath, const std::vector<tqShareItem>& grants);
 

@@ -23,6 +23,8 @@ namespace {
 int32_t storedDeleted(bool deleted) { return deleted ? 0 : 1; }
 bool readDeleted(const tqorm::tqField& flag) { return !flag.isNull() && flag.getValue().intValue == 0; }
 
+const char16_t* const kTextTooLong = u"IDS_TAPE_JOB_TEXT_TOO_LONG";
+
 void loadTapeJob(tqorm::tqTTapeJob& row, int64_t tapeJobId) {
     row.f_tape_job_id.setValue(tapeJobId);
     row.get();
@@ -49,6 +51,7 @@ int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, in
 
 int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) {
     tqorm::tqTTapeJob row(_database);
+    tqRequireFits(job.name, row.f_tape_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
     row.f_job_id.setValue(job.jobId);
     row.f_tape_set_id.setValue(job.tapeSetId);
     row.f_tape_job_name.setValue(job.name);
@@ -64,6 +67,7 @@ int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) {
 
 void tqTapeJobDBManager::editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job) {
     tqorm::tqTTapeJob row(_database);
+    tqRequireFits(job.name, row.f_tape_job_name, kTextTooLong);
     loadTapeJob(row, tapeJobId);
     row.f_tape_job_name.setValue(job.name);
     row.f_tape_job_baktype.setValue(job.backupType);
@@ -110,6 +114,7 @@ void tqTapeJobDBManager::delTapeJob(const int64_t& tapeJobId) {
 
 void tqTapeJobDBManager::initTapeJobInfo(const int64_t& tapeJobId, const String& sources) {
     tqorm::tqTTapeJob row(_database);
+    tqRequireFits(sources, row.f_sources, kTextTooLong);
     loadTapeJob(row, tapeJobId);
     row.f_sources.setValue(sources);
     row.update();

@@ -28,10 +28,13 @@ class tqTapeJobDBManager {
     // and backup type, soft-deleted when job.deleted says so (live
     // otherwise); the record's tapeJobId and sources are not used. Returns
     // the new tape job id. A failing insert raises "IDS_SAVE_JOB_INFO_FAILED"
-    // with the mapping layer's exception as cause.
+    // with the mapping layer's exception as cause; a name longer than its
+    // column the same key without one, before anything is written.
     int64_t addTapeJob(const tqTapeJob& job);
     // Rewrites name, backup type and tape set of the tape job; its backup
-    // job, deleted flag and sources stay.
+    // job, deleted flag and sources stay. A name longer than its column
+    // raises "IDS_TAPE_JOB_TEXT_TOO_LONG" before anything is read or
+    // written.
     void editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job);
     // Fills every member of `job` from the tape job (tapeJobId = the
     // argument). No such tape job, or a failing read, raises the plain text
@@ -44,7 +47,9 @@ class tqTapeJobDBManager {
     // a plain cpp::lang::Exception with the mapping layer's message and
     // error id.
     void delTapeJob(const int64_t& tapeJobId);
-    // Stores the sources text of the tape job.
+    // Stores the sources text of the tape job. A text longer than its
+    // column (512 characters) raises "IDS_TAPE_JOB_TEXT_TOO_LONG" before
+    // anything is read or written.
     void initTapeJobInfo(const int64_t& tapeJobId, const cpp::lang::String& sources);
     // Appends every tape job of the tape set, soft-deleted ones included, in
     // the database's order; `jobs` is not emptied first.

@@ -2,8 +2,10 @@
 // which tape sets share.
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/library.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "corra/date.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
@@ -36,6 +38,52 @@ DriveNumbers newDriveNumbers(const tqTapeDriverInfo& drive) {
     DriveNumbers numbers{Int::getValue(drive.driveNo), !drive.slotNo.isEmpty(), 0};
     if (numbers.hasSlot) numbers.slotNo = Int::getValue(drive.slotNo);
     return numbers;
+}
+
+const char16_t* const kTextTooLong = u"IDS_TAPE_TEXT_TOO_LONG";
+
+// The host's texts an operation writes, against their columns: one that
+// does not fit raises kTextTooLong. Each checks what its write stores.
+
+// The library row (insertTapeLibrary, updateTapeLibrary).
+void requireLibraryFits(const tqTapeLibInfo& lib) {
+    const tqorm::tqTTapeLibraryInfo columns;
+    tqRequireFits({{lib.productId, columns.f_lib_product_id},
+                   {lib.devName, columns.f_lib_dev_name},
+                   {lib.vendor, columns.f_lib_vendor},
+                   {lib.changer, columns.f_lib_changer},
+                   {lib.devIp, columns.f_lib_dev_ip}},
+                  kTextTooLong);
+}
+
+// A new drive (insertTapeLibraryDrives).
+void requireNewDriveFits(const tqTapeDriverInfo& drive) {
+    const tqorm::tqTTapeDrive columns;
+    tqRequireFits({{drive.libProductId, columns.f_lib_product_id}, {drive.drivePath, columns.f_drive_path}},
+                  kTextTooLong);
+}
+
+// A drive's new path (updateTapeDrive); the product id only selects.
+void requireDrivePathFits(const tqTapeDriverInfo& drive) {
+    const tqorm::tqTTapeDrive columns;
+    tqRequireFits(drive.drivePath, columns.f_drive_path, kTextTooLong);
+}
+
+// A new slot (insertTapeLibrarySlot).
+void requireNewSlotFits(const tqSlotInfo& slot) {
+    const tqorm::tqTTapeSlot columns;
+    tqRequireFits({{slot.libProductId, columns.f_lib_product_id},
+                   {slot.setName, columns.f_set_name},
+                   {slot.barcode, columns.f_slot_barcode},
+                   {slot.tapeGuid, columns.f_tape_guid}},
+                  kTextTooLong);
+}
+
+// A slot's new set name and barcode (updataTapeSlot); the product id only
+// selects, the tape guid is not written.
+void requireSlotChangeFits(const tqSlotInfo& slot) {
+    const tqorm::tqTTapeSlot columns;
+    tqRequireFits({{slot.setName, columns.f_set_name}, {slot.barcode, columns.f_slot_barcode}}, kTextTooLong);
 }
 
 // The rows of one select, released when the operation leaves.
@@ -99,29 +147,33 @@ void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vec
 }
 
 void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
-    // Every number of the request is checked before the first write.
+    // Every number and text of the request is checked before the first
+    // write.
     for (const tqTapeDriverInfo& drive : lib.drives) newDriveNumbers(drive);
     for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
+    requireLibraryFits(lib);
+    for (const tqTapeDriverInfo& drive : lib.drives) requireNewDriveFits(drive);
+    for (const tqSlotInfo& slot : lib.slots) requireNewSlotFits(slot);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeLibraryInfo row(_database);
-    row.f_lib_product_id.setValue(lib.productId);
-    // A second library under one product id would share the drives and slots
-    // of the first, and deleting either would delete those of both.
-    if (row.tryFind()) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
-    row.f_lib_dev_name.setValue(lib.devName);
-    row.f_lib_vendor.setValue(lib.vendor);
-    row.f_lib_changer.setValue(lib.changer);
-    row.f_lib_dev_ip.setValue(lib.devIp);
-    row.f_lib_type.setValue(lib.type);
-    row.f_lib_drive_no.setValue(lib.driveCount);
-    row.f_lib_slot_no.setValue(lib.slotCount);
-    row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
-    row.f_lib_vtl.setValue(storedFlag(lib.vtl));
-    row.insert();
-    for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
-    for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeLibraryInfo row(_database);
+        row.f_lib_product_id.setValue(lib.productId);
+        // A second library under one product id would share the drives and slots
+        // of the first, and deleting either would delete those of both.
+        if (row.tryFind()) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+        row.f_lib_dev_name.setValue(lib.devName);
+        row.f_lib_vendor.setValue(lib.vendor);
+        row.f_lib_changer.setValue(lib.changer);
+        row.f_lib_dev_ip.setValue(lib.devIp);
+        row.f_lib_type.setValue(lib.type);
+        row.f_lib_drive_no.setValue(lib.driveCount);
+        row.f_lib_slot_no.setValue(lib.slotCount);
+        row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
+        row.f_lib_vtl.setValue(storedFlag(lib.vtl));
+        row.insert();
+        for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
+        for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
+    });
 }
 
 void tqTapeDBManager::updateTapeLibrary(const tqTapeLibInfo& lib) {
@@ -130,36 +182,39 @@ void tqTapeDBManager::updateTapeLibrary(const tqTapeLibInfo& lib) {
         Int::getValue(drive.slotNo);
     }
     for (const tqSlotInfo& slot : lib.slots) Int::getValue(slot.slotNo);
+    requireLibraryFits(lib);
+    for (const tqTapeDriverInfo& drive : lib.drives) requireDrivePathFits(drive);
+    for (const tqSlotInfo& slot : lib.slots) requireSlotChangeFits(slot);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeLibraryInfo row(_database);
-    row.f_lib_product_id.setValue(lib.productId);
-    row.get();
-    row.f_lib_vtl.setValue(storedFlag(lib.vtl));
-    row.f_lib_dev_ip.setValue(lib.devIp);
-    row.f_lib_dev_name.setValue(lib.devName);
-    row.f_lib_changer.setValue(lib.changer);
-    row.f_lib_product_id.setValue(lib.productId);
-    row.f_lib_type.setValue(lib.type);
-    row.f_lib_vendor.setValue(lib.vendor);
-    row.f_lib_drive_no.setValue(lib.driveCount);
-    row.f_lib_slot_no.setValue(lib.slotCount);
-    row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
-    row.update();
-    for (const tqTapeDriverInfo& drive : lib.drives) updateTapeDrive(drive);
-    for (const tqSlotInfo& slot : lib.slots) updataTapeSlot(slot);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeLibraryInfo row(_database);
+        row.f_lib_product_id.setValue(lib.productId);
+        row.get();
+        row.f_lib_vtl.setValue(storedFlag(lib.vtl));
+        row.f_lib_dev_ip.setValue(lib.devIp);
+        row.f_lib_dev_name.setValue(lib.devName);
+        row.f_lib_changer.setValue(lib.changer);
+        row.f_lib_product_id.setValue(lib.productId);
+        row.f_lib_type.setValue(lib.type);
+        row.f_lib_vendor.setValue(lib.vendor);
+        row.f_lib_drive_no.setValue(lib.driveCount);
+        row.f_lib_slot_no.setValue(lib.slotCount);
+        row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
+        row.update();
+        for (const tqTapeDriverInfo& drive : lib.drives) updateTapeDrive(drive);
+        for (const tqSlotInfo& slot : lib.slots) updataTapeSlot(slot);
+    });
 }
 
 void tqTapeDBManager::delTapeLibrary(const String& productId) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeLibraryInfo row(_database);
-    row.f_lib_product_id.setValue(productId);
-    row.get();
-    row.del();
-    delTapeDrives(productId);
-    delTapeSlots(productId);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeLibraryInfo row(_database);
+        row.f_lib_product_id.setValue(productId);
+        row.get();
+        row.del();
+        delTapeDrives(productId);
+        delTapeSlots(productId);
+    });
 }
 
 void tqTapeDBManager::getTapeLibraryList(std::vector<tqTapeLibInfo>& libs) {
@@ -195,6 +250,7 @@ void tqTapeDBManager::getTapeLibInfoByLibId(const String& productId, tqTapeLibIn
 
 void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
     const DriveNumbers numbers = newDriveNumbers(drive);
+    requireNewDriveFits(drive);
     tqorm::tqTTapeDrive row(_database);
     row.f_lib_product_id.setValue(drive.libProductId);
     row.f_drive_path.setValue(drive.drivePath);
@@ -206,6 +262,7 @@ void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
 
 void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
+    requireNewSlotFits(slot);
     tqorm::tqTTapeSlot row(_database);
     row.f_lib_product_id.setValue(slot.libProductId);
     row.f_slot_libid.setValue(slotNo);
@@ -221,6 +278,7 @@ void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
 void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
     const int32_t driveNo = Int::getValue(drive.driveNo);
     const int32_t slotNo = Int::getValue(drive.slotNo);
+    requireDrivePathFits(drive);
     tqorm::tqTTapeDrive row;
     tqorm::tqUpdate update;
     update.addSource(row);
@@ -234,6 +292,7 @@ void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
 
 void tqTapeDBManager::updataTapeSlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
+    requireSlotChangeFits(slot);
     tqorm::tqTTapeSlot row;
     tqorm::tqUpdate update;
     update.addSource(row);

@@ -14,8 +14,13 @@
 // (tqorm::tqORMException, tqorm::TQ_ERR_NO_ROW) before anything is written.
 // Drive and slot numbers travel as decimal text; a number that is not a
 // decimal int32 raises cpp::lang::FormatException (cpp::lang::Int::getValue)
-// before anything is written. An operation that writes several statements
-// runs them in one transaction: when it fails, none of its writes stays.
+// before anything is written. A text of the record that the operation
+// writes and that is longer than its column raises "IDS_TAPE_TEXT_TOO_LONG"
+// (the library's error, no cause) before anything is read or written; texts
+// that only select a row (the product id of a drive or slot update, the
+// guid of updateTapeInfo) are not checked: too long, they match no row. An
+// operation that writes several statements runs them in one transaction:
+// when it fails, none of its writes stays.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +46,15 @@ class tqTapeDBManager {
     // "IDS_TAPE_LIBRARY_ALREADY_EXIST" before anything is written, since
     // every other operation takes the product id for one library. A
     // duplicate drive or slot raises its plain text as there, and the
-    // library is not added.
+    // library is not added. The texts of the library and of every drive and
+    // slot are checked before the first write.
     void insertTapeLibrary(const tqTapeLibInfo& lib);
     // Rewrites the library's columns (the product id addresses it), then
     // each listed drive as updateTapeDrive and each listed slot as
     // updataTapeSlot. Listed drives and slots without a row are not added;
-    // rows the record does not list stay as they are.
+    // rows the record does not list stay as they are. The texts of the
+    // library and of every listed drive and slot are checked before the
+    // first write.
     void updateTapeLibrary(const tqTapeLibInfo& lib);
     // Deletes the library and every drive and slot of its product id. Tape
     // sets naming the library stay.

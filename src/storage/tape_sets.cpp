@@ -1,7 +1,9 @@
 // Tapes and tape sets.
 #include <vector>
 
+#include "core/column_text.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
 #include "schema/tape_job_tables.h"
@@ -22,6 +24,19 @@ const int32_t kNewSetBlockSize = 9;
 const int32_t kUpdatedSetBlockSize = 10;
 
 const char16_t* const kSetNameTaken = u"this name of tape set is already exist!";
+const char16_t* const kTextTooLong = u"IDS_TAPE_TEXT_TOO_LONG";
+
+// The texts of a set record its write stores, against their columns (the
+// slots take the name too, in a column as long); one that does not fit
+// raises kTextTooLong. An update keeps the stored client address.
+void requireSetFits(const tqTapeSetInfo& set, bool withClientIp) {
+    const tqorm::tqTTapeSet columns;
+    tqRequireFits({{set.name, columns.f_set_name},
+                   {set.prefix, columns.f_set_prefix},
+                   {set.libProductId, columns.f_lib_product_id}},
+                  kTextTooLong);
+    if (withClientIp) tqRequireFits(set.clientIp, columns.f_client_ip, kTextTooLong);
+}
 
 // The slot numbers of a set record, all checked before anything is written.
 std::vector<int32_t> slotNumbers(const tqTapeSetInfo& set) {
@@ -91,6 +106,7 @@ tqTapeSetInfo setColumns(const tqorm::tqTTapeSet& row, int64_t setId) {
 
 void tqTapeDBManager::insertTape(const tqTapeInfo& tape) {
     tqorm::tqTTapeInfo row(_database);
+    tqRequireFits(tape.guid, row.f_tape_guid, kTextTooLong);
     row.f_tape_guid.setValue(tape.guid);
     row.f_tape_worm.setValue(storedFlag(tape.worm));
     row.f_tape_erased.setValue(storedFlag(tape.erased));
@@ -127,60 +143,62 @@ void tqTapeDBManager::delTape(const String& guid) {
 
 void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
+    requireSetFits(set, true);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeSet row(_database);
-    row.f_set_name.setValue(set.name);
-    if (row.tryFind()) throw cpp::lang::Exception(kSetNameTaken);
-    row.f_set_prefix.setValue(set.prefix);
-    row.f_lib_product_id.setValue(set.libProductId);
-    row.f_set_create_time.setValue(set.createTime);
-    row.f_set_modify_time.setValue(set.modifyTime);
-    row.f_set_appe_limit.setValue(set.appendLimit);
-    row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
-    row.f_client_ip.setValue(set.clientIp);
-    row.f_set_block_size.setValue(kNewSetBlockSize);
-    row.insert();
-    for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeSet row(_database);
+        row.f_set_name.setValue(set.name);
+        if (row.tryFind()) throw cpp::lang::Exception(kSetNameTaken);
+        row.f_set_prefix.setValue(set.prefix);
+        row.f_lib_product_id.setValue(set.libProductId);
+        row.f_set_create_time.setValue(set.createTime);
+        row.f_set_modify_time.setValue(set.modifyTime);
+        row.f_set_appe_limit.setValue(set.appendLimit);
+        row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
+        row.f_client_ip.setValue(set.clientIp);
+        row.f_set_block_size.setValue(kNewSetBlockSize);
+        row.insert();
+        for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+    });
 }
 
 void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
+    requireSetFits(set, false);
 
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeSet row(_database);
-    row.f_set_id.setValue(set.id);
-    row.get();
-    const String storedName = row.f_set_name.getValue().text;
-    // Slots belong to a set by name: two sets of one name would share them,
-    // and releasing either would empty both. A set that keeps its name is
-    // not checked.
-    if (set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id)) {
-        throw cpp::lang::Exception(kSetNameTaken);
-    }
-    releaseSlots(_database, storedName);
-    row.f_set_name.setValue(set.name);
-    row.f_set_prefix.setValue(set.prefix);
-    row.f_lib_product_id.setValue(set.libProductId);
-    row.f_set_create_time.setValue(set.createTime);
-    row.f_set_modify_time.setValue(set.modifyTime);
-    row.f_set_appe_limit.setValue(set.appendLimit);
-    row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
-    row.f_set_block_size.setValue(kUpdatedSetBlockSize);
-    row.update();
-    for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeSet row(_database);
+        row.f_set_id.setValue(set.id);
+        row.get();
+        const String storedName = row.f_set_name.getValue().text;
+        // Slots belong to a set by name: two sets of one name would share them,
+        // and releasing either would empty both. A set that keeps its name is
+        // not checked.
+        if (set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id)) {
+            throw cpp::lang::Exception(kSetNameTaken);
+        }
+        releaseSlots(_database, storedName);
+        row.f_set_name.setValue(set.name);
+        row.f_set_prefix.setValue(set.prefix);
+        row.f_lib_product_id.setValue(set.libProductId);
+        row.f_set_create_time.setValue(set.createTime);
+        row.f_set_modify_time.setValue(set.modifyTime);
+        row.f_set_appe_limit.setValue(set.appendLimit);
+        row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
+        row.f_set_block_size.setValue(kUpdatedSetBlockSize);
+        row.update();
+        for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+    });
 }
 
 void tqTapeDBManager::delTapeSet(const int64_t& setId) {
-    tqorm::tqTransaction transaction(_database);
-    tqorm::tqTTapeSet row(_database);
-    row.f_set_id.setValue(setId);
-    row.get();
-    releaseSlots(_database, row.f_set_name.getValue().text);
-    row.del();
-    transaction.commit();
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTTapeSet row(_database);
+        row.f_set_id.setValue(setId);
+        row.get();
+        releaseSlots(_database, row.f_set_name.getValue().text);
+        row.del();
+    });
 }
 
 tqTapeSetInfo tqTapeDBManager::getTapeSetInfo(const int64_t& setId) {

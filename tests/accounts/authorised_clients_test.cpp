@@ -4,6 +4,7 @@
 #include "accounts/user_manager.h"
 #include "core/library.h"
 #include "corra/exception.h"
+#include "kelvo_test/concurrent.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
 
@@ -195,6 +196,76 @@ TEST_F(AuthorisedClients, FailedEditLeavesTheOldGrants) {
     EXPECT_THROW(manager->editAuthenClients(account, false, ann, String::toString(pc1) + u",x"),
                  cpp::lang::FormatException);
     unchanged();
+}
+
+// Edits of different users' grants from many threads at once neither fail
+// nor disturb each other: each user ends with the rows of its last edit, in
+// its order, and only its own clients lose their binding to it.
+TEST_F(AuthorisedClients, ConcurrentEditsOfDifferentUsers) {
+    constexpr int kThreads = 16;
+    constexpr int kCalls = 50;
+    std::vector<int64_t> users, kept, dropped;
+    for (int t = 0; t < kThreads; ++t) users.push_back(kt::addUser(account, "user " + s(t)));
+    // Each user's own two clients, interleaved with the others' in every index.
+    for (int t = 0; t < kThreads; ++t) kept.push_back(client(account, "kept " + s(t), 0));
+    for (int t = 0; t < kThreads; ++t) dropped.push_back(client(account, "dropped " + s(t), 1));
+    for (int t = 0; t < kThreads; ++t) {
+        bindTo(kept[t], users[t]);
+        bindTo(dropped[t], users[t]);
+    }
+    // The lists of a thread's edits: its kept client always, the dropped one
+    // now and then, and the clients every user shares (nas of type 2 never
+    // bound, as the users had no bound row for it).
+    auto listOf = [&](int t, int i) -> std::vector<int64_t> {
+        switch ((t + i) % 4) {
+            case 0: return {kept[t], pc0, dropped[t]};
+            case 1: return {pc1, kept[t], nas};
+            case 2: return {nas, dropped[t], pc0, kept[t]};
+            default: return {kept[t]};
+        }
+    };
+    auto text = [](const std::vector<int64_t>& list) {
+        String out;
+        for (const int64_t id : list) out += (out.isEmpty() ? String() : String(u",")) + String::toString(id);
+        return out;
+    };
+
+    const std::vector<std::string> failures = kt::runConcurrently(kThreads, kCalls, [&](int t, int i) {
+        manager->editAuthenClients(account, false, users[t], text(listOf(t, i)));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+
+    Rows expected;
+    for (int t = 0; t < kThreads; ++t) {
+        for (const int64_t c : listOf(t, kCalls - 1)) expected.push_back({s(users[t]), s(c), c == nas ? "0" : "1"});
+    }
+    EXPECT_EQ(kt::query("SELECT f_user_id, f_client_id, f_bind FROM t_user_client ORDER BY f_user_id, "
+                        "f_user_client_id"),
+              expected);
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + s(t));
+        EXPECT_EQ(userBindOf(kept[t]), s(users[t]));
+        EXPECT_EQ(userBindOf(dropped[t]), "0");
+    }
+}
+
+// Edits of one user's grants at once run one after the other: the user
+// ends with the rows of exactly one of them, never a mix.
+TEST_F(AuthorisedClients, ConcurrentEditsOfOneUserLeaveOneEditsRows) {
+    constexpr int kThreads = 8;
+    constexpr int kCalls = 20;
+    const std::vector<String> lists = {ids({pc0}), ids({pc1, nas}), ids({nas, pc0, pc1}), ids({pc1})};
+    const std::vector<std::string> failures = kt::runConcurrently(kThreads, kCalls, [&](int t, int i) {
+        manager->editAuthenClients(account, false, ann, lists[(t + i) % lists.size()]);
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+    std::string found;
+    for (const auto& row : kt::query("SELECT f_client_id FROM t_user_client ORDER BY f_user_client_id")) {
+        found += (found.empty() ? "" : ",") + row[0];
+    }
+    bool one = false;
+    for (const String& list : lists) one = one || found == list.toUtf8();
+    EXPECT_TRUE(one) << found;
 }
 
 }  // namespace

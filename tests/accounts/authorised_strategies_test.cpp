@@ -3,6 +3,7 @@
 
 #include "accounts/user_manager.h"
 #include "core/library.h"
+#include "kelvo_test/concurrent.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
 
@@ -136,6 +137,33 @@ TEST_F(AuthorisedStrategies, Trees) {
     kt::exec("DELETE FROM t_strategy_group WHERE f_strategy_group_id = " + s(weekly));
     manager->getUnauthenTactics(account, true, ann, 0, groups);
     EXPECT_EQ(shape(groups), "daily:d1,d2");
+}
+
+// Edits of different users' strategies from many threads at once neither
+// fail nor disturb each other: each user ends with the grants of its last
+// edit, in its order.
+TEST_F(AuthorisedStrategies, ConcurrentEditsOfDifferentUsers) {
+    constexpr int kThreads = 16;
+    constexpr int kCalls = 50;
+    std::vector<int64_t> users;
+    for (int t = 0; t < kThreads; ++t) users.push_back(kt::addUser(account, "user " + s(t)));
+    const std::vector<std::vector<int64_t>> lists = {{d1}, {w1, d2}, {d2, d1, w1}, {}};
+    auto text = [](const std::vector<int64_t>& ids) {
+        String out;
+        for (const int64_t id : ids) out += (out.isEmpty() ? String() : String(u",")) + String::toString(id);
+        return out;
+    };
+    const std::vector<std::string> failures = kt::runConcurrently(kThreads, kCalls, [&](int t, int i) {
+        manager->editAuthenTatics(account, false, users[t], text(lists[(t + i) % lists.size()]));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+    Rows expected;
+    for (int t = 0; t < kThreads; ++t) {
+        for (const int64_t id : lists[(t + kCalls - 1) % lists.size()]) expected.push_back({s(users[t]), s(id)});
+    }
+    EXPECT_EQ(kt::query("SELECT f_user_id, f_strategy_id FROM t_user_strategy ORDER BY f_user_id, "
+                        "f_user_strategy_id"),
+              expected);
 }
 
 }  // namespace

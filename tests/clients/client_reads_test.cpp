@@ -38,7 +38,7 @@ TEST_F(ClientReads, Columns) {
     EXPECT_EQ(manager->getClientName(alpha, gone).toUtf8(), "pc2 (deleted)");
     EXPECT_EQ(manager->getMachineCodeByClientId(pc).toUtf8(), "MC-1");
     EXPECT_EQ(manager->getClientMac(gone).toUtf8(), "MC-2");
-    EXPECT_EQ(manager->getClientPriority(beta, pc), 4);  // the first argument takes no part
+    EXPECT_EQ(manager->getClientPriority(alpha, pc), 4);
     EXPECT_EQ(manager->getClientType(pc), 3);
     EXPECT_EQ(manager->getClientOsType(pc), 11);
     EXPECT_EQ(manager->getClientVer(pc).toUtf8(), "2.5");
@@ -66,7 +66,7 @@ TEST_F(ClientReads, AbsentAndFailing) {
          [&](int64_t id) { tqClientInfo info; manager->getClientInfo(alpha, id, info); }, u"IDS_GET_CLIENT_INFO_ERROR"},
         {"getMachineCodeByClientId", false, [&](int64_t id) { manager->getMachineCodeByClientId(id); }, nullptr},
         {"getClientMac", false, [&](int64_t id) { manager->getClientMac(id); }, u"IDS_FIND_CLIENT_ERROR"},
-        {"getClientPriority", false, [&](int64_t id) { manager->getClientPriority(alpha, id); },
+        {"getClientPriority", true, [&](int64_t id) { manager->getClientPriority(alpha, id); },
          u"IDS_FIND_CLIENT_ERROR"},
         {"getClientOsType", false, [&](int64_t id) { manager->getClientOsType(id); }, u"IDS_FIND_CLIENT_ERROR"},
         {"getClientVer", false, [&](int64_t id) { manager->getClientVer(id); }, u"IDS_FIND_CLIENT_ERROR"},

@@ -209,10 +209,10 @@ TEST_F(ClientTrees, HomePageAuthorisationAndNodeIdsAsText) {
     link(other, none, 1);  // another user's binding
     link(user, plain, 1);  // bound, but not of type 2
 
-    auto tree = [&] {
+    auto tree = [&](int64_t userId) {
         int64_t position = 0;
         std::vector<tqAuthenClientGroup> nodes;
-        EXPECT_EQ(manager->getAllClientForHome(alpha, user, position, nodes), 4);
+        EXPECT_EQ(manager->getAllClientForHome(alpha, userId, position, nodes), 4);
         std::vector<std::string> out;
         for (const auto& node : nodes) {
             std::string line = node.id.toUtf8() + " " + node.name.toUtf8() + ":";
@@ -225,12 +225,18 @@ TEST_F(ClientTrees, HomePageAuthorisationAndNodeIdsAsText) {
         }
         return out;
     };
-    EXPECT_EQ(tree(), (std::vector<std::string>{"3 g3: d-plain=0", "7 g7: a-bound=1", "17 g17: b-unbound=2",
-                                                "70 g70: c-none=2"}));
+    EXPECT_EQ(tree(user), (std::vector<std::string>{"3 g3: d-plain=0", "7 g7: a-bound=1", "17 g17: b-unbound=2",
+                                                    "70 g70: c-none=2"}));
+    // A user of another account is bound to none of the account's clients,
+    // whatever rows name it.
+    const int64_t stranger = kt::addUser(beta, "u3");
+    link(stranger, bound, 1);
+    EXPECT_EQ(tree(stranger), (std::vector<std::string>{"3 g3: d-plain=0", "7 g7: a-bound=2",
+                                                        "17 g17: b-unbound=2", "70 g70: c-none=2"}));
     // A binding that cannot be read counts as none.
     kt::MissingTable missing("t_user_client");
-    EXPECT_EQ(tree(), (std::vector<std::string>{"3 g3: d-plain=0", "7 g7: a-bound=2", "17 g17: b-unbound=2",
-                                                "70 g70: c-none=2"}));
+    EXPECT_EQ(tree(user), (std::vector<std::string>{"3 g3: d-plain=0", "7 g7: a-bound=2", "17 g17: b-unbound=2",
+                                                    "70 g70: c-none=2"}));
 }
 
 TEST_F(ClientTrees, NodeSearch) {

@@ -3,10 +3,12 @@
 // or client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "bind_fixture.h"
+#include "kelvo_test/concurrent.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 
@@ -157,6 +159,106 @@ TEST_F(ClusterBinds, EditIsAllOrNothing) {
                                  u"IDS_EDIT_CLIENT_BIND_ERROR");
     }
     EXPECT_EQ(members(bind), str(a1));
+}
+
+// A lock conflict that outlasts the runs again: the step's key with the
+// server's error as its cause, nothing written. Another connection holds a
+// new member's row; the library's session gives up on a lock at once.
+TEST_F(ClusterBinds, ALastingLockConflictEndsInTheStepsKeyWithTheServersCause) {
+    if (kt::scalar("SELECT @@global.wsrep_on") == "1") GTEST_SKIP() << "row locks are per node on a cluster";
+    const int64_t bind = addBindRow(alpha, "old");
+    putInBind(a1, bind);
+    struct Held {
+        tqorm::tqDatabase* db;
+        int64_t client;
+        bool held = true;
+        Held(tqorm::tqDatabase* d, int64_t c) : db(d), client(c) {
+            kt::exec("START TRANSACTION");
+            kt::exec("UPDATE t_client SET f_status = 9 WHERE f_client_id = " + str(client));
+            db->execute(u"SET SESSION innodb_lock_wait_timeout = 0", nullptr);
+        }
+        void release() {
+            if (held) kt::exec("ROLLBACK");
+            held = false;
+        }
+        ~Held() {
+            release();
+            db->execute(u"SET SESSION innodb_lock_wait_timeout = DEFAULT", nullptr);
+        }
+    } held(db, a2);
+
+    try {
+        binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2})));
+        ADD_FAILURE() << "no exception";
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(u"IDS_UPDATE_CLIENT_BIND_ERROR").toUtf8());
+        const auto* cause = dynamic_cast<const tqorm::tqORMException*>(e.getCause());
+        ASSERT_NE(cause, nullptr) << e.toString().toUtf8();
+        EXPECT_EQ(cause->getErrorId(), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT);
+    }
+    held.release();
+    EXPECT_EQ(bindRow(bind), str(alpha) + "|old|NULL|1");
+    EXPECT_EQ(members(bind), str(a1));
+
+    binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2})));
+    EXPECT_EQ(bindRow(bind), str(alpha) + "|new|d|1");
+    EXPECT_EQ(members(bind), str(a2));
+}
+
+// Edits of different bindings of one account from many threads at once
+// (their clients interleaved in every index) neither fail nor disturb each
+// other: each binding ends with the members of its last edit.
+TEST_F(ClusterBinds, ConcurrentEditsOfDifferentBindings) {
+    constexpr int kThreads = 16;
+    constexpr int kCalls = 50;
+    constexpr int kClients = 4;
+    std::vector<int64_t> bindIds;
+    std::vector<std::vector<int64_t>> clients(kThreads);
+    for (int t = 0; t < kThreads; ++t) bindIds.push_back(addBindRow(alpha, "bind " + str(t)));
+    for (int k = 0; k < kClients; ++k) {
+        for (int t = 0; t < kThreads; ++t) {
+            const std::string name = str(t) + "-" + str(k);
+            clients[t].push_back(kt::addClient(alpha, "MC-" + name, name));
+        }
+    }
+    // The member lists of a thread's edits, by the clients' places in its list.
+    const std::vector<std::vector<int>> lists = {{0, 1}, {2, 3}, {0, 2, 3}, {}};
+    auto listOf = [&](int t, int i) {
+        std::string out;
+        for (int k : lists[(t + i) % lists.size()]) out += (out.empty() ? "" : ",") + str(clients[t][k]);
+        return out;
+    };
+
+    const std::vector<std::string> failures = kt::runConcurrently(kThreads, kCalls, [&](int t, int i) {
+        binds->editBind(alpha, bindIds[t], String::fromUtf8("bind " + str(t)), String::fromUtf8("call " + str(i)),
+                        String::fromUtf8(listOf(t, i)));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+
+    std::size_t bound = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + str(t));
+        EXPECT_EQ(members(bindIds[t]), listOf(t, kCalls - 1));
+        EXPECT_EQ(bindRow(bindIds[t]), str(alpha) + "|bind " + str(t) + "|call " + str(kCalls - 1) + "|1");
+        bound += lists[(t + kCalls - 1) % lists.size()].size();
+    }
+    EXPECT_EQ(count("t_client WHERE f_cluster_bind_id <> 0"), std::to_string(bound));  // no client elsewhere
+}
+
+// Edits of one binding at once run one after the other: it ends with the
+// members of exactly one of them, never a mix.
+TEST_F(ClusterBinds, ConcurrentEditsOfOneBindingLeaveOneEditsMembers) {
+    const int64_t bind = addBindRow(alpha, "shared");
+    const int64_t a4 = kt::addClient(alpha, "MC-A4", "a4");
+    const std::vector<std::string> lists = {ids({a1, a2}), ids({a3, a4}), ids({a2, a3}), ids({a4})};
+    const std::vector<std::string> failures = kt::runConcurrently(8, 20, [&](int t, int i) {
+        binds->editBind(alpha, bind, u"shared", u"", String::fromUtf8(lists[(t + i) % lists.size()]));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, failures);
+    const std::string found = members(bind);
+    EXPECT_NE(std::find(lists.begin(), lists.end(), found), lists.end()) << found;
+    const auto memberCount = std::count(found.begin(), found.end(), ',') + 1;
+    EXPECT_EQ(count("t_client WHERE f_cluster_bind_id <> 0"), std::to_string(memberCount));  // none elsewhere
 }
 
 TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {

@@ -1,6 +1,7 @@
 // Host texts longer than their columns: every history operation that writes
-// one (executions, body reports, download records, iSCSI records) refuses it
-// with its key before anything is written.
+// one (executions, body reports, download records, space samples, iSCSI
+// records, update packages) refuses it with its key before anything is
+// written.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,7 +32,7 @@ Rows allRows() {
     Rows rows;
     for (const char* table :
          {"t_execute", "t_execute_export", "t_exec_report", "t_download_record", "t_iscsi", "t_iscsi_info",
-          "t_update_configure", "t_package"}) {
+          "t_update_configure", "t_package", "t_report_data"}) {
         for (std::vector<std::string>& row : kt::query(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
             row.insert(row.begin(), table);
             rows.push_back(row);
@@ -127,6 +128,12 @@ TEST_F(OverLongHistoryTexts, RefusedWithTheStepsKeyAndNothingWritten) {
          u"IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG"},
         {"saveDownloadUrl URL", [&] { executions->saveDownloadUrl(1, 2, u"f", 10, 20, text(101)); },
          u"IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG"},
+        {"addMediaSpaceReport name", [&] { reports->addMediaSpaceReport(text(51), 1, 2); },
+         u"IDS_ADD_MEDIA_SPACE_REPORT_FAILED"},
+        {"addEnterpriseSpaceReport name", [&] { reports->addEnterpriseSpaceReport(text(51, "\xc3\xa9"), 1); },
+         u"IDS_ADD_ENT_SPACE_REPORT_FAILED"},
+        {"addEnterpriseIncSpaceReport name", [&] { reports->addEnterpriseIncSpaceReport(text(51), 1, 2); },
+         u"IDS_ADD_ENT_INC_SPACE_REPORT_FAILED"},
         {"addISCSISpaceReport name",
          [&] {
              String name = text(51);
@@ -190,6 +197,8 @@ TEST_F(OverLongHistoryTexts, TextsThatFillTheirColumnsAreStored) {
         messagesWith([](tqExecMessage& m) { m.execBody = text(50, "\xc3\xa9"); }));
     EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_name) FROM t_execute WHERE f_execute_id = " + std::to_string(id)), "100");
     EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_execute_export WHERE f_execute_id = " + std::to_string(id)), "2");
+    reports->addEnterpriseSpaceReport(text(50, "\xc3\xa9"), 1);
+    EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_data_name) FROM t_report_data"), "50");
     reports->updateISCSISpaceInfo(u"iqn.1", text(50));
     EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_iscsi WHERE f_iscsi_targetname = '" + std::string(50, 'x') + "'"),
               "1");

@@ -312,6 +312,28 @@ TEST_F(JobEdits, TheStoredKindDecides) {
     EXPECT_EQ(count("t_job_oracle", "f_job_id = " + s(daily)), "0");
 }
 
+// Only a CDP job owns a real-time job: a job of another kind neither takes
+// the one its record names when it is added, nor follows one its row names
+// (a row written before that was so) when it is edited.
+TEST_F(JobEdits, OnlyACdpJobHasARealTimeJob) {
+    const Rows bodies = kt::query("SELECT * FROM t_rt_body ORDER BY f_rt_body_id");
+    tqJobInfo added = record(annNormal, "with rt");
+    added.dataSources[0].clientId = pc2;
+    added.rtJobId = mirrorRt;
+    const int64_t id = jobs->addJob(alpha, ann, added);
+    EXPECT_EQ(kt::scalar("SELECT f_rt_job_id FROM t_job WHERE f_job_id = " + s(id)), "0");
+    EXPECT_EQ(added.rtJobId, mirrorRt);  // the record keeps what the host gave
+    EXPECT_EQ(kt::query("SELECT * FROM t_rt_body ORDER BY f_rt_body_id"), bodies);
+
+    kt::exec("UPDATE t_job SET f_rt_job_id = " + s(mirrorRt) + " WHERE f_job_id = " + s(daily));
+    tqJobInfo edited = record(annNormal, "daily renamed");
+    edited.jobId = daily;
+    edited.dataSources[0].clientId = pc2;
+    jobs->editJob(alpha, ann, annNormal, edited);
+    EXPECT_EQ(kt::query("SELECT * FROM t_rt_body ORDER BY f_rt_body_id"), bodies);
+    EXPECT_EQ(kt::scalar("SELECT f_rt_job_name FROM t_rt_job WHERE f_rt_job_id = " + s(mirrorRt)), "mirror");
+}
+
 TEST_F(JobEdits, EditOfACdpJobKeepsItsRealTimeColumns) {
     tqJobInfo job = record(annCdp, "mirror two", u"cdp");
     job.jobId = mirror;

@@ -1,6 +1,9 @@
 // Real-time jobs: exec bodies, pause periods and the execution lists.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
 #include "relmap/relmap.h"
@@ -92,6 +95,60 @@ TEST_F(RTJobParts, RemovingAndChangingOneBody) {
     }
     manager->delRTBody(job, u"B");
     EXPECT_EQ(bodies(), (Rows{{s(job), "A", "8", "copying", "0"}}));
+}
+
+// A machine code or status text longer than its column: refused before
+// anything is written, also when the bodies before it fit, when the body
+// would only be revived, and for a new job (no job row either).
+TEST_F(RTJobParts, BodyTextsTooLongForTheirColumnsAreRefusedBeforeAnyWrite) {
+    addBody(job, "A", 5, "paused");
+    const auto text = [](std::size_t count, const char* character) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) out += character;
+        return String::fromUtf8(out);
+    };
+    const auto withBodies = [](std::vector<tqRTBodyInfo> bodies) {
+        tqRTJobInfo record;
+        record.type = tqCdpRTJobType();
+        record.bodies = std::move(bodies);
+        return record;
+    };
+    const String mac51 = text(51, "m");
+    const String status51 = text(51, "\xc3\xa9");
+    tqRTBodyInfo longMac = body(u"B");
+    longMac.execBodyMac = mac51;
+    tqRTBodyInfo longStatus = body(u"B");
+    longStatus.statusDesc = status51;
+    tqRTBodyInfo revivedLongStatus = body(u"A");
+    revivedLongStatus.statusDesc = status51;
+    const struct {
+        const char* operation;
+        std::function<void()> call;
+    } cases[] = {
+        {"saveRTBodys machine code", [&] { manager->saveRTBodys(job, withBodies({body(u"C"), longMac}), false); }},
+        {"saveRTBodys status text", [&] { manager->saveRTBodys(job, withBodies({longStatus}), true); }},
+        {"saveRTBodys revived body", [&] { manager->saveRTBodys(job, withBodies({revivedLongStatus}), false); }},
+        {"changeRTExecBodyStatus", [&] { manager->changeRTExecBodyStatus(job, u"A", RT_STATUS_INITIAL, status51); }},
+        {"addRTJob body", [&] { manager->addRTJob(withBodies({body(u"C"), longMac})); }},
+    };
+    const Rows jobsBefore = kt::query("SELECT * FROM t_rt_job ORDER BY 1");
+    const Rows before = bodies();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        kt::expectCatalogueError(c.call, u"IDS_RT_BODY_TEXT_TOO_LONG");
+        EXPECT_EQ(bodies(), before);
+        EXPECT_EQ(kt::query("SELECT * FROM t_rt_job ORDER BY 1"), jobsBefore);
+    }
+
+    // Texts that fill their columns, in 2-byte characters, are stored.
+    const String mac50 = text(50, "\xc3\xa9");
+    tqRTBodyInfo full = body(u"B");
+    full.execBodyMac = mac50;
+    full.statusDesc = text(50, "\xc3\xa9");
+    manager->saveRTBodys(job, withBodies({full}), true);
+    manager->changeRTExecBodyStatus(job, mac50, RT_STATUS_INITIAL, text(50, "\xc3\xa8"));
+    EXPECT_EQ(kt::query("SELECT CHAR_LENGTH(f_execbody_mac), f_status_desc FROM t_rt_body WHERE f_execbody_mac <> 'A'"),
+              (Rows{{"50", text(50, "\xc3\xa8").toUtf8()}}));
 }
 
 TEST_F(RTJobParts, ReadingBodiesAppends) {

@@ -59,7 +59,7 @@ TEST_F(Strategies, AddStoresTheRowFiltersAndPlans) {
     for (const auto& c : {std::make_pair(strategy.strategyId, true), std::make_pair(noMedia.strategyId, false)}) {
         tqStrategyInfo back;
         back.strategyId = c.first;
-        manager->getStrategyInfo(0, back);
+        manager->getStrategyInfo(alpha, back);
         EXPECT_EQ(back.useMedia, c.second);
     }
 }
@@ -212,8 +212,8 @@ TEST_F(Strategies, ReadingTwiceAppendsFiltersAndEventPlansButNotTasks) {
     kt::insertRow("t_strategy_plan", {{"f_strategy_id", n(id)}, {"f_plan_type", 5}, {"f_event_type", 2}});
     tqStrategyInfo strategy;
     strategy.strategyId = id;
-    manager->getStrategyInfo(0, strategy);
-    manager->getStrategyInfo(0, strategy);
+    manager->getStrategyInfo(alpha, strategy);
+    manager->getStrategyInfo(alpha, strategy);
     EXPECT_FALSE(strategy.useMedia);
     EXPECT_EQ(strategy.compress, 1);
     EXPECT_EQ(strategy.maxConnect, 2);

@@ -1,9 +1,10 @@
 // The layer's sessions on a cluster node (the server reports wsrep_on) and on
 // a single server: read-your-writes is asked for only on a cluster, and a
-// statement outside a transaction that fails with a certification conflict
-// (1213) is sent again there, a bounded number of times; inside a
-// transaction the failure reaches the caller on either. The conflict is
-// raised by a trigger, so the same cases run on both kinds of server.
+// statement outside a transaction that loses a lock conflict (a deadlock or
+// certification conflict, 1213, or a lock wait timeout, 1205) is sent again,
+// a bounded number of times; inside a transaction the failure reaches the
+// caller and ends the transaction. The conflict is raised by a trigger, so
+// the same cases run on both kinds of server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,21 +20,29 @@ namespace kt = kelvo::test;
 
 bool onCluster() { return scalar("SELECT @@global.wsrep_on") == "1"; }
 
-// rm_conflict: an insert fails with 1213 until the session has tried it more
-// often than the row's `failures`; @rm_tries counts the tries of the session
-// (user variables are not undone with the failed statement).
+// rm_conflict: an insert fails with the row's `code` (1213, 1205, or any
+// other for an ordinary failure, 1644) until the
+// session has tried it more often than the row's `failures`; @rm_tries counts
+// the tries of the session (user variables are not undone with the failed
+// statement).
 class ConflictRetry : public RelmapDb {
 protected:
     void SetUp() override {
         RelmapDb::SetUp();
         kt::exec("CREATE TABLE IF NOT EXISTS rm_conflict (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                 " failures INT NOT NULL) ENGINE=InnoDB CHARACTER SET utf8mb4");
+                 " failures INT NOT NULL, code INT NOT NULL) ENGINE=InnoDB CHARACTER SET utf8mb4");
         kt::exec("TRUNCATE TABLE rm_conflict");
         kt::exec("DROP TRIGGER IF EXISTS rm_conflict_fails");
         kt::exec("CREATE TRIGGER rm_conflict_fails BEFORE INSERT ON rm_conflict FOR EACH ROW BEGIN"
                  " SET @rm_tries = IFNULL(@rm_tries, 0) + 1;"
                  " IF @rm_tries <= NEW.failures THEN"
-                 "  SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'certification conflict';"
+                 "  IF NEW.code = 1213 THEN"
+                 "   SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'certification conflict';"
+                 "  ELSEIF NEW.code = 1205 THEN"
+                 "   SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = 1205, MESSAGE_TEXT = 'lock wait timeout';"
+                 "  ELSE"
+                 "   SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'another failure';"
+                 "  END IF;"
                  " END IF; END");
     }
     void TearDown() override { kt::exec("DROP TRIGGER IF EXISTS rm_conflict_fails"); }
@@ -47,8 +56,9 @@ protected:
         return rows.at(0).toInt(0);
     }
     static std::string rowCount() { return scalar("SELECT COUNT(*) FROM rm_conflict"); }
-    static String insertFailing(int failures) {
-        return u16("INSERT INTO rm_conflict (failures) VALUES (" + std::to_string(failures) + ")");
+    static String insertFailing(int failures, int code = TQ_ERR_DEADLOCK) {
+        return u16("INSERT INTO rm_conflict (failures, code) VALUES (" + std::to_string(failures) + ", " +
+                   std::to_string(code) + ")");
     }
 };
 
@@ -63,48 +73,82 @@ TEST_F(ConflictRetry, ReadYourWritesOnlyOnACluster) {
     }
 }
 
-TEST_F(ConflictRetry, StatementOfItsOwnIsTriedAgainOnlyOnACluster) {
-    const bool cluster = onCluster();
+// On any server; any other failure is raised at once.
+TEST_F(ConflictRetry, StatementOfItsOwnIsTriedAgainABoundedNumberOfTimes) {
     const int bound = tqDatabase::kConflictRetries;
-    struct Case {
-        int failures;
-    };
-    for (const Case c : {Case{1}, Case{bound}, Case{bound + 1}, Case{bound + 5}}) {
-        SCOPED_TRACE("failing " + std::to_string(c.failures) + " times, cluster " + std::to_string(cluster));
-        kt::exec("TRUNCATE TABLE rm_conflict");
-        resetTries();
-        const bool succeeds = cluster && c.failures <= bound;
-        if (succeeds) {
-            const int64_t id = db()->insert(insertFailing(c.failures));
-            EXPECT_EQ(scalar("SELECT id FROM rm_conflict"), std::to_string(id));
-        } else {
-            const auto e = ormError([&] { db()->insert(insertFailing(c.failures)); });
-            ASSERT_TRUE(e);
-            EXPECT_EQ(1213, e->getErrorId()) << e->what();
+    const int kOther = 1644;
+    for (const int code : {int{TQ_ERR_DEADLOCK}, int{TQ_ERR_LOCK_WAIT_TIMEOUT}, kOther}) {
+        const bool conflict = code != kOther;
+        for (const int failures : {1, bound, bound + 1, bound + 5}) {
+            SCOPED_TRACE("error " + std::to_string(code) + " " + std::to_string(failures) + " times");
+            kt::exec("TRUNCATE TABLE rm_conflict");
+            resetTries();
+            const bool succeeds = conflict && failures <= bound;
+            if (succeeds) {
+                const int64_t id = db()->insert(insertFailing(failures, code));
+                EXPECT_EQ(scalar("SELECT id FROM rm_conflict"), std::to_string(id));
+            } else {
+                const auto e = ormError([&] { db()->insert(insertFailing(failures, code)); });
+                ASSERT_TRUE(e);
+                EXPECT_EQ(code, e->getErrorId()) << e->what();
+                EXPECT_EQ(conflict, tqIsLockConflict(*e));
+            }
+            EXPECT_EQ(conflict ? std::min(failures, bound) + 1 : 1, tries());
+            EXPECT_EQ(succeeds ? "1" : "0", rowCount());
         }
-        EXPECT_EQ(cluster ? std::min(c.failures, bound) + 1 : 1, tries());
-        EXPECT_EQ(succeeds ? "1" : "0", rowCount());
     }
 }
 
-TEST_F(ConflictRetry, InsideATransactionTheConflictReachesTheCaller) {
-    resetTries();
-    {
-        tqTransaction tx(db());
-        addItem(u"before the conflict", 1);
-        const auto e = ormError([&] { db()->insert(insertFailing(1)); });
-        ASSERT_TRUE(e);
-        EXPECT_EQ(1213, e->getErrorId()) << e->what();
-        const auto atCommit = ormError([&] { tx.commit(); });
-        ASSERT_TRUE(atCommit);
-        EXPECT_EQ(1213, atCommit->getErrorId()) << atCommit->what();
+// The statement that met the conflict raises the server's error; every later
+// one, and the commit, raise the same number with the server's error as the
+// cause, without being sent; the transaction tells what it lost.
+TEST_F(ConflictRetry, InsideATransactionTheConflictReachesTheCallerAndEndsTheTransaction) {
+    for (const int code : {TQ_ERR_DEADLOCK, TQ_ERR_LOCK_WAIT_TIMEOUT}) {
+        SCOPED_TRACE("error " + std::to_string(code));
+        kt::exec("TRUNCATE TABLE rm_item");
+        resetTries();
+        {
+            tqTransaction tx(db());
+            EXPECT_TRUE(tx.isOutermost());
+            EXPECT_EQ(nullptr, tx.conflict());
+            addItem(u"before the conflict", 1);
+            const auto e = ormError([&] { db()->insert(insertFailing(1, code)); });
+            ASSERT_TRUE(e);
+            EXPECT_EQ(code, e->getErrorId()) << e->what();
+            ASSERT_NE(nullptr, tx.conflict());
+            EXPECT_EQ(code, tx.conflict()->getErrorId());
+            EXPECT_EQ(u8(e->getMessage()), u8(tx.conflict()->getMessage()));
+            {
+                tqTransaction inner(db());
+                EXPECT_FALSE(inner.isOutermost());
+                ASSERT_NE(nullptr, inner.conflict());
+                EXPECT_EQ(code, inner.conflict()->getErrorId());
+            }
+            const auto later = ormError([] { addItem(u"after the conflict", 2); });
+            const auto atCommit = ormError([&] { tx.commit(); });
+            for (const auto* refused : {&later, &atCommit}) {
+                ASSERT_TRUE(*refused);
+                EXPECT_EQ(code, (*refused)->getErrorId()) << (*refused)->what();
+                ASSERT_NE(nullptr, (*refused)->getCause());
+                EXPECT_EQ(u8(e->getMessage()), u8((*refused)->getCause()->getMessage()));
+            }
+            // Still known after the commit raised.
+            ASSERT_NE(nullptr, tx.conflict());
+            EXPECT_EQ(code, tx.conflict()->getErrorId());
+        }
+        EXPECT_EQ(1, tries());  // not sent again
+        EXPECT_EQ("0", rowCount());
+        EXPECT_EQ("0", scalar("SELECT COUNT(*) FROM rm_item"));
+        // The thread's next statement on its own runs as usual, and so does
+        // its next transaction.
+        addItem(u"afterwards", 2);
+        tqTransaction next(db());
+        EXPECT_EQ(nullptr, next.conflict());
+        addItem(u"in the next transaction", 3);
+        next.commit();
+        EXPECT_EQ(nullptr, next.conflict());
+        EXPECT_EQ("2", scalar("SELECT COUNT(*) FROM rm_item"));
     }
-    EXPECT_EQ(1, tries());  // not sent again
-    EXPECT_EQ("0", rowCount());
-    EXPECT_EQ("0", scalar("SELECT COUNT(*) FROM rm_item"));
-    // The thread's next statement on its own runs as usual.
-    addItem(u"afterwards", 2);
-    EXPECT_EQ("1", scalar("SELECT COUNT(*) FROM rm_item"));
 }
 
 }  // namespace

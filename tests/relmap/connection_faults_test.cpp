@@ -1,6 +1,6 @@
 // Connections the server ends or a transaction the server rolls back: a
-// statement over the packet limit, a server restart between statements, and
-// a deadlock inside a transaction.
+// statement over the packet limit, a server restart between statements, a
+// deadlock inside a transaction, and a lock wait that times out.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -148,6 +148,7 @@ struct Outcome {
     std::string unexpected;                     // anything that should not have happened
     bool committed = false;                     // the winner
     std::optional<tqORMException> deadlock;     // the victim: its second update
+    int conflictId = 0;                         // what its transaction says it lost (0: nothing)
     std::optional<tqORMException> laterItem;    // ... an insert into rm_item after it
     std::optional<tqORMException> laterProbe;   // ... an insert into a table without transactions
     std::optional<tqORMException> commitError;  // ... its commit, when it commits
@@ -174,6 +175,7 @@ void bothWays(bool victimCommits, Outcome (&outcomes)[2]) {
                 } catch (const tqORMException& e) {
                     out.deadlock = e;
                 }
+                if (tx.conflict() != nullptr) out.conflictId = tx.conflict()->getErrorId();
                 if (!out.deadlock) {
                     tx.commit();
                     out.committed = true;
@@ -236,11 +238,15 @@ TEST_F(ConnectionFaults, AfterADeadlockTheVictimsTransactionRunsNothingMore) {
         ASSERT_TRUE(victim.deadlock);
         EXPECT_EQ(1213, victim.deadlock->getErrorId());
         EXPECT_TRUE(contains(u8(victim.deadlock->getMessage()), "Deadlock")) << victim.deadlock->what();
+        EXPECT_EQ(1213, victim.conflictId);
+        EXPECT_EQ(0, outcomes[winner].conflictId);
         for (const auto* later : {&victim.laterItem, &victim.laterProbe, &victim.commitError}) {
             if (later == &victim.commitError && !victimCommits) continue;
             ASSERT_TRUE(*later);
             EXPECT_EQ(1213, (*later)->getErrorId());
             EXPECT_TRUE(contains(u8((*later)->getMessage()), "rolled the transaction back")) << (*later)->what();
+            ASSERT_NE(nullptr, (*later)->getCause());
+            EXPECT_TRUE(contains(u8((*later)->getCause()->getMessage()), "Deadlock")) << (*later)->what();
         }
         EXPECT_TRUE(victim.afterwardsStored);
 
@@ -262,6 +268,73 @@ TEST_F(ConnectionFaults, AfterADeadlockTheVictimsTransactionRunsNothingMore) {
     }
 }
 
+// A row of rm_pair locked by the support library's own connection while the
+// object lives; the layer's connection on this thread gives up on a lock at
+// once (innodb_lock_wait_timeout 0), so a statement that needs the row fails
+// with a real lock wait timeout (1205), every time, until the lock goes.
+class HeldRow {
+public:
+    explicit HeldRow(int a) {
+        kt::exec("START TRANSACTION");
+        kt::exec("UPDATE rm_pair SET val = 'held' WHERE a = " + std::to_string(a));
+        db()->execute(u"SET SESSION innodb_lock_wait_timeout = 0", nullptr);
+    }
+    ~HeldRow() {
+        release();
+        db()->execute(u"SET SESSION innodb_lock_wait_timeout = DEFAULT", nullptr);
+    }
+    HeldRow(const HeldRow&) = delete;
+    HeldRow& operator=(const HeldRow&) = delete;
+    void release() {
+        if (held_) kt::exec("ROLLBACK");
+        held_ = false;
+    }
+
+private:
+    bool held_ = true;
+};
+
+TEST_F(ConnectionFaults, ALockWaitTimeoutEndsTheTransactionAndIsRaisedAfterTheRetries) {
+    // On a cluster the support connection's lock may sit on another node.
+    if (scalar("SELECT @@global.wsrep_on") == "1") GTEST_SKIP() << "row locks are per node on a cluster";
+    kt::exec("INSERT INTO rm_pair (a, b, val) VALUES (1, 0, 'start'), (2, 0, 'start')");
+    const String takeRow1 = u"UPDATE rm_pair SET val = 'mine' WHERE a = 1";
+    HeldRow held(1);
+
+    // On its own: tried again, then the server's error.
+    const auto alone = ormError([&] { db()->execute(takeRow1, nullptr); });
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(TQ_ERR_LOCK_WAIT_TIMEOUT, alone->getErrorId()) << alone->what();
+    EXPECT_TRUE(tqIsLockConflict(*alone));
+
+    // In a transaction: the transaction is given up, nothing of it stays.
+    {
+        tqTransaction tx(db());
+        addItem(u"before the wait", 1);
+        db()->execute(u"UPDATE rm_pair SET val = 'mine' WHERE a = 2", nullptr);
+        const auto e = ormError([&] { db()->execute(takeRow1, nullptr); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(TQ_ERR_LOCK_WAIT_TIMEOUT, e->getErrorId()) << e->what();
+        ASSERT_NE(nullptr, tx.conflict());
+        EXPECT_EQ(TQ_ERR_LOCK_WAIT_TIMEOUT, tx.conflict()->getErrorId());
+        const auto later = ormError([] { addItem(u"after the wait", 2); });
+        ASSERT_TRUE(later);
+        EXPECT_EQ(TQ_ERR_LOCK_WAIT_TIMEOUT, later->getErrorId()) << later->what();
+        const auto atCommit = ormError([&] { tx.commit(); });
+        ASSERT_TRUE(atCommit);
+        EXPECT_EQ(TQ_ERR_LOCK_WAIT_TIMEOUT, atCommit->getErrorId()) << atCommit->what();
+        ASSERT_NE(nullptr, atCommit->getCause());
+        EXPECT_TRUE(contains(u8(atCommit->getCause()->getMessage()), "Lock wait timeout")) << atCommit->what();
+    }
+    held.release();
+    EXPECT_EQ("0", scalar("SELECT COUNT(*) FROM rm_item"));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "start"}, {"2", "start"}}),
+              kt::query("SELECT a, val FROM rm_pair ORDER BY a"));
+
+    // Once the lock is gone the same statements go through.
+    EXPECT_EQ(1, db()->execute(takeRow1, nullptr));
+    EXPECT_EQ("mine", scalar("SELECT val FROM rm_pair WHERE a = 1"));
+}
 
 // The process's database on another server for a while; afterwards db()
 // creates the usual one again.

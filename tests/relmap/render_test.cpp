@@ -118,6 +118,51 @@ TEST(Render, Statements) {
              return mysql(s);
          },
          "SELECT * FROM `rm_item` WHERE True ORDER BY `rm_item`.`qty` ASC, `rm_item`.`id` DESC LIMIT 3"},
+        {"a locking read ends with FOR UPDATE, after the limit",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields.push_back(&item.id);
+             s.condition = tqRawExpr(item.id == u"7");
+             s.limit = 1;
+             s.forUpdate = true;
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`id` = 7 LIMIT 1 FOR UPDATE"},
+        {"a select by key names the primary key as its index",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields.push_back(&item.name);
+             s.condition = tqRawExpr(tqIn(item.id, u"3,5") && item.qty == u"1");
+             s.byKey = true;
+             s.forUpdate = true;
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`name` FROM `rm_item` FORCE INDEX (PRIMARY) WHERE (`rm_item`.`id` in (3,5)) and "
+         "(`rm_item`.`qty` = 1) FOR UPDATE"},
+        {"an update by key",
+         [&] {
+             tqUpdate s;
+             s.addSource(row);
+             s.fields.push_back(&row.qty);
+             s.condition = tqRawExpr(tqIn(item.id, u"3,5"));
+             s.byKey = true;
+             return mysql(s);
+         },
+         "UPDATE `rm_item` FORCE INDEX (PRIMARY) SET `rm_item`.`qty` = 5 WHERE `rm_item`.`id` in (3,5)"},
+        {"an update by key over two sources: the hint is on the first",
+         [&] {
+             tqUpdate s;
+             s.addSource(row);
+             s.addSource(pair);
+             s.fields.push_back(&row.qty);
+             s.condition = tqRawExpr(tqIn(item.id, u"3,5") && pair.a == u"1");
+             s.byKey = true;
+             return mysql(s);
+         },
+         "UPDATE `rm_item` FORCE INDEX (PRIMARY), `rm_pair` SET `rm_item`.`qty` = 5 WHERE (`rm_item`.`id` in (3,5)) "
+         "and (`rm_pair`.`a` = 1)"},
         {"insert: unset members give DEFAULT, a NULL member NULL",
          [&] {
              tqInsert s;
@@ -238,6 +283,8 @@ TEST(Render, RawExpressionKeepsTheTextOfItsMoment) {
 TEST(Render, NewSelectIsEmpty) {
     const tqSelect s;
     EXPECT_FALSE(s.countOnly);
+    EXPECT_FALSE(s.forUpdate);
+    EXPECT_FALSE(s.byKey);
     EXPECT_EQ(0, s.limit);
     EXPECT_EQ(0, s.offset);
     EXPECT_TRUE(s.orderBy.empty());

@@ -158,9 +158,10 @@ TEST_F(Shares, EditShareDirIsAllOrNothing) {
         kt::FailingStatement failing("t_user_share_list", "DELETE", "1");
         EXPECT_THROW(mgr->editShareDir(u"NAS-1", u"n", u"/data", {}), tqorm::tqORMException);
     }
-    // A path too long for its column is refused by the server.
-    EXPECT_THROW(mgr->editShareDir(u"NAS-1", u"n", String::fromUtf8(std::string(256, 'p')), {item(false, "alice", 1)}),
-                 tqorm::tqORMException);
+    // A path too long for its column is refused before anything is written.
+    kt::expectCatalogueError(
+        [&] { mgr->editShareDir(u"NAS-1", u"n", String::fromUtf8(std::string(256, 'p')), {item(false, "alice", 1)}); },
+        u"IDS_SHARE_TEXT_TOO_LONG");
     EXPECT_EQ(grants(), before);
 }
 

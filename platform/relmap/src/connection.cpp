@@ -38,8 +38,19 @@ bool losesConnection(unsigned code) {
            (code >= 1152 && code <= 1161) || code == 1053 || code == 1927 || code == 4031;
 }
 
-const unsigned kDeadlock = 1213;
 const unsigned kUnknownSystemVariable = 1193;
+
+bool isLockConflict(unsigned code) { return code == TQ_ERR_DEADLOCK || code == TQ_ERR_LOCK_WAIT_TIMEOUT; }
+
+// What a statement of a transaction that lost a lock conflict raises
+// instead of being sent, and what the transaction's commit raises: the
+// conflict's number, with the server's error as the cause.
+[[noreturn]] void raiseLost(const tqORMException& conflict, const char16_t* what) {
+    const String reason = conflict.getErrorId() == TQ_ERR_DEADLOCK
+                              ? String(u"the database server rolled the transaction back (deadlock)")
+                              : String(u"the transaction was given up after a lock wait timeout");
+    throw tqORMException(reason + String(u"; ") + String(what), conflict, conflict.getErrorId());
+}
 
 // On a cluster node, each statement first waits until the node has applied
 // every write the cluster committed before it (reads, updates, deletes,
@@ -47,8 +58,8 @@ const unsigned kUnknownSystemVariable = 1193;
 // wrote just before.
 const std::string kReadYourWrites = "SET SESSION wsrep_sync_wait = 15";
 
-// The pause before a statement that lost a certification conflict is sent
-// again, times the number of the try: the write that won is usually
+// The pause before a statement that lost a lock conflict is sent again,
+// times the number of the try: the transaction that won is usually
 // committed by then.
 const std::chrono::milliseconds kConflictPause{20};
 
@@ -154,9 +165,9 @@ void tqConnection::joinCluster() {
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (result == nullptr) fail("setting up the connection failed");
     MYSQL_ROW row = mysql_fetch_row(result);
-    cluster_ = row != nullptr && row[0] != nullptr && std::string(row[0]) == "1";
+    const bool cluster = row != nullptr && row[0] != nullptr && std::string(row[0]) == "1";
     mysql_free_result(result);
-    if (cluster_ && mysql_real_query(mysql_, kReadYourWrites.data(), kReadYourWrites.size()) != 0) {
+    if (cluster && mysql_real_query(mysql_, kReadYourWrites.data(), kReadYourWrites.size()) != 0) {
         fail("setting up the connection failed");
     }
 }
@@ -174,28 +185,28 @@ void tqConnection::fail(const char* what) {
     // later version, say); a connection that does not answer now never goes
     // back to the pool.
     if (losesConnection(code) || mysql_ping(mysql_) != 0) broken_ = true;
-    // The server has rolled back the whole transaction: what the caller runs
-    // next on this connection would be committed on its own.
-    if (code == kDeadlock && inTransaction_) transactionLost_ = true;
-    throw tqORMException(message, static_cast<int>(code));
+    const tqORMException error(message, static_cast<int>(code));
+    // After a deadlock the server has rolled back the whole transaction, so
+    // what the caller ran next on this connection would be committed on its
+    // own; after a lock wait timeout only the statement is undone, and a
+    // transaction with a hole in it must not commit either.
+    if (isLockConflict(code) && inTransaction_ && !conflict_) conflict_ = std::make_unique<tqORMException>(error);
+    throw error;
 }
 
 int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
     if (broken_) throw tqORMException(String(u"the database connection was lost"), CR_SERVER_LOST);
-    if (transactionLost_) {
-        throw tqORMException(String(u"the database server rolled the transaction back (deadlock); "
-                                    u"no further statement of it runs"),
-                             static_cast<int>(kDeadlock));
-    }
-    // A statement of its own that lost a certification conflict on a cluster
-    // (1213) was rolled back whole by the server, so it is safe to send it
-    // again. Inside a transaction the whole transaction is gone: the caller
-    // gets the error, as on a single server.
+    if (conflict_) raiseLost(*conflict_, u"no further statement of it runs");
+    // A statement of its own that lost a lock conflict (a deadlock, a
+    // certification conflict on a cluster, a lock wait timeout) was its own
+    // transaction, undone whole by the server, so it is safe to send it
+    // again. Inside a transaction the caller gets the error: only the whole
+    // transaction can be run again.
     for (int attempt = 1;; ++attempt) {
         try {
             return send(sql, rows);
         } catch (const tqORMException& e) {
-            if (!cluster_ || inTransaction_ || broken_ || e.getErrorId() != static_cast<int>(kDeadlock) ||
+            if (inTransaction_ || broken_ || !isLockConflict(static_cast<unsigned>(e.getErrorId())) ||
                 attempt > tqDatabase::kConflictRetries) {
                 throw;
             }
@@ -207,13 +218,16 @@ int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
 void tqConnection::beginTransaction() {
     run("START TRANSACTION", nullptr);
     inTransaction_ = true;
-    transactionLost_ = false;
+    conflict_.reset();
 }
 
 void tqConnection::endTransaction(bool commit) {
     struct Outside {
         tqConnection* c;
-        ~Outside() { c->inTransaction_ = c->transactionLost_ = false; }
+        ~Outside() {
+            c->inTransaction_ = false;
+            c->conflict_.reset();
+        }
     } outside{this};
     if (broken_) throw tqORMException(String(u"the database connection was lost"), CR_SERVER_LOST);
     send(commit ? "COMMIT" : "ROLLBACK", nullptr);
@@ -250,6 +264,11 @@ int64_t tqConnection::send(const std::string& sql, std::vector<tqRecord>* rows) 
         while (MYSQL_ROW row = mysql_fetch_row(result)) records.add(row, mysql_fetch_lengths(result));
     }
     return static_cast<int64_t>(mysql_num_rows(result));
+}
+
+const tqORMException* tqConnectionPool::conflict() {
+    tqConnection* c = pinnedConnection();
+    return c == nullptr ? nullptr : c->conflict();
 }
 
 tqConnectionPool::Lease::Lease(tqConnectionPool& pool) : pool_(pool) {
@@ -343,7 +362,8 @@ void tqConnectionPool::end(bool commit) {
         c = std::move(p.connection);
         pinned_.erase(it);
     }
-    const bool lost = c->transactionLost();
+    std::unique_ptr<tqORMException> lost;
+    if (c->conflict() != nullptr) lost = std::make_unique<tqORMException>(*c->conflict());
     if (!commit) {
         try {
             c->endTransaction(false);
@@ -360,11 +380,7 @@ void tqConnectionPool::end(bool commit) {
             // the transaction state before the connection is reused.
             c->endTransaction(false);
             give(std::move(c));
-            if (lost) {
-                throw tqORMException(String(u"the database server rolled the transaction back (deadlock); "
-                                            u"nothing of it was committed"),
-                                     static_cast<int>(kDeadlock));
-            }
+            if (lost) raiseLost(*lost, u"nothing of it was committed");
             throw tqORMException(String(u"an inner transaction failed; the transaction was rolled back"),
                                  TQ_ERR_USAGE);
         }

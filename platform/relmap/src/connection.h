@@ -15,6 +15,7 @@
 
 #include "corra/string.h"
 #include "relmap/database.h"
+#include "relmap/exception.h"
 
 namespace tqorm {
 
@@ -33,7 +34,7 @@ struct tqConnectionSettings {
 
 // One open connection: utf8mb4, strict sql_mode with backslash escapes, and
 // no automatic reconnect (a statement is never sent a second time, except
-// after a certification conflict on a cluster, see run). On a node of a
+// one of its own that lost a lock conflict, see run). On a node of a
 // synchronous cluster (the server reports wsrep_on) the session asks for
 // read-your-writes: each statement sees every write the cluster committed
 // before it, whichever node made it.
@@ -48,22 +49,26 @@ public:
     // Returns the number of changed rows. Raises tqORMException with the
     // server's message and number; a failure after which the connection no
     // longer answers marks it broken. On a broken connection, and inside a
-    // transaction the server has rolled back, raises without sending. On a
-    // cluster, a statement outside a transaction that fails with a
-    // certification conflict (1213) is sent again, at most
-    // tqDatabase::kConflictRetries times, before the error is raised.
+    // transaction that lost a lock conflict, raises without sending. A
+    // statement outside a transaction that loses a lock conflict (1213 or
+    // 1205) is sent again, at most tqDatabase::kConflictRetries times, before
+    // the error is raised.
     int64_t run(const std::string& sql, std::vector<tqRecord>* rows);
     int64_t lastInsertId() { return static_cast<int64_t>(mysql_insert_id(mysql_)); }
     bool broken() const { return broken_; }
 
-    // START TRANSACTION; from then on a deadlock marks the transaction lost.
+    // START TRANSACTION; from then on a lost lock conflict marks the
+    // transaction lost.
     void beginTransaction();
     // COMMIT or ROLLBACK, sent even when the transaction is lost; afterwards
     // the connection is outside any transaction, also when this raises.
     void endTransaction(bool commit);
-    // The server rolled back the transaction the connection is in (deadlock):
-    // run refuses every statement until endTransaction.
-    bool transactionLost() const { return transactionLost_; }
+    // The server's error (1213 or 1205) with which the transaction the
+    // connection is in lost a lock conflict, or null. A deadlock victim's
+    // transaction is rolled back by the server; after a lock wait timeout
+    // only the statement is, but the transaction is given up all the same:
+    // run refuses every statement until endTransaction, which rolls back.
+    const tqORMException* conflict() const { return conflict_.get(); }
 
     // One round trip to see whether the server still answers; a connection
     // that does not is marked broken.
@@ -86,10 +91,9 @@ private:
     void joinCluster();
 
     MYSQL* mysql_ = nullptr;
-    bool cluster_ = false;
     bool broken_ = false;
     bool inTransaction_ = false;
-    bool transactionLost_ = false;
+    std::unique_ptr<tqORMException> conflict_;
     std::chrono::steady_clock::time_point idleSince_ = std::chrono::steady_clock::now();
 };
 
@@ -126,6 +130,9 @@ public:
     // commit raises), as does a transaction the server rolled back.
     bool begin();
     void end(bool commit);
+    // The conflict the calling thread's transaction lost (tqConnection::
+    // conflict), or null: none lost, or the thread is in no transaction.
+    const tqORMException* conflict();
 
 private:
     // An idle connection that answers, or a new one.

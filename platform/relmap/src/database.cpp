@@ -73,7 +73,20 @@ tqTransaction::~tqTransaction() {
 void tqTransaction::commit() {
     if (done_) throw tqORMException(String(u"the transaction has ended"), TQ_ERR_USAGE);
     done_ = true;
-    database_->pool_->end(true);
+    if (const tqORMException* lost = database_->pool_->conflict()) {
+        committedConflict_ = std::make_unique<tqORMException>(*lost);
+    }
+    try {
+        database_->pool_->end(true);
+    } catch (const tqORMException& e) {
+        // The COMMIT itself may lose (a certification conflict on a cluster).
+        if (!committedConflict_ && tqIsLockConflict(e)) committedConflict_ = std::make_unique<tqORMException>(e);
+        throw;
+    }
+}
+
+const tqORMException* tqTransaction::conflict() const {
+    return done_ ? committedConflict_.get() : database_->pool_->conflict();
 }
 
 }  // namespace tqorm

@@ -29,11 +29,14 @@ String joined(const std::vector<String>& parts) {
 
 // The sources, quoted and joined by ", "; raises for none and for a name
 // that is not a plain identifier.
-void appendSources(std::u16string& out, const std::vector<String>& sources) {
+void appendSources(std::u16string& out, const std::vector<String>& sources, bool firstByKey = false) {
     if (sources.empty()) throw tqORMException(String(u"a statement has no source"), TQ_ERR_USAGE);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i > 0) out += u", ";
         tqAppendQuotedIdentifier(out, sources[i]);
+        // The hint that makes the server find the first source's rows
+        // through its primary key alone.
+        if (i == 0 && firstByKey) out += u" FORCE INDEX (PRIMARY)";
     }
 }
 
@@ -82,11 +85,14 @@ String tqSelect::toString(const String& databaseType) const {
         }
     }
     sql += u" FROM ";
-    appendSources(sql, sources);
+    appendSources(sql, sources, byKey);
     // The condition is a tqRawExpr member, so its SQL is its text.
     sql += u" WHERE ";
     sql += condition.text.str();
-    if (countOnly) return String(std::move(sql));
+    if (countOnly) {
+        if (forUpdate) sql += u" FOR UPDATE";
+        return String(std::move(sql));
+    }
 
     if (!orderBy.empty()) {
         sql += u" ORDER BY ";
@@ -109,6 +115,7 @@ String tqSelect::toString(const String& databaseType) const {
         sql += u" OFFSET ";
         sql += String::toString(offset).str();
     }
+    if (forUpdate) sql += u" FOR UPDATE";
     return String(std::move(sql));
 }
 
@@ -149,8 +156,9 @@ String tqUpdate::toString(const String& databaseType) const {
         if (inc.clampAtZero) sum = String(u"GREATEST(0, ") + sum + String(u")");
         assignments.push_back(name + String(u" = ") + sum);
     }
-    return String(u"UPDATE ") + renderSources() + String(u" SET ") + joined(assignments) +
-           renderWhere();
+    std::u16string target;
+    appendSources(target, sources, byKey);
+    return String(u"UPDATE ") + String(std::move(target)) + String(u" SET ") + joined(assignments) + renderWhere();
 }
 
 String tqDelete::toString(const String& databaseType) const {

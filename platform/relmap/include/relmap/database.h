@@ -11,6 +11,7 @@
 namespace tqorm {
 
 class tqSQL;
+class tqORMException;
 
 // One result row: its values as texts in select-list order.
 class tqRecord {
@@ -73,20 +74,24 @@ class tqConnectionPool;
 // Every failure raises tqORMException: the server's message and error
 // number, or the layer's own id (relmap/exception.h). A statement that lost
 // its connection raises too (the connection is closed, never reused); the
-// next statement connects anew. A statement is never sent twice: before a
-// pooled connection is used, its socket is looked at (one system call; a
-// server that hung up, after a restart however quick, shows there), and one
-// idle for more than kIdleCheckMillis is also checked with one round trip
-// (a peer gone without a word shows nothing on the socket); so the first
-// statement after a server restart runs on a fresh connection instead of
-// failing.
+// next statement connects anew. A statement is never sent twice, but for
+// the one case below: before a pooled connection is used, its socket is
+// looked at (one system call; a server that hung up, after a restart however
+// quick, shows there), and one idle for more than kIdleCheckMillis is also
+// checked with one round trip (a peer gone without a word shows nothing on
+// the socket); so the first statement after a server restart runs on a
+// fresh connection instead of failing.
+//
+// A statement outside a transaction that loses a lock conflict (the server
+// chose it as a deadlock victim, error 1213, or its lock wait timed out,
+// 1205: either way the server undid it whole) is sent again, up to
+// kConflictRetries times, after a short pause, before the error is raised.
+// Inside a tqTransaction the conflict is raised at once (see there).
 //
 // On a node of a synchronous cluster (the server reports wsrep_on, e.g.
 // behind a proxy in front of several nodes) every statement sees each write
-// committed before it, on whichever node; and a statement outside a
-// transaction that loses a certification conflict (error 1213; the server
-// rolled it back whole) is sent again, up to kConflictRetries times, before
-// the error is raised. Inside a tqTransaction the conflict is raised at once.
+// committed before it, on whichever node; a lost certification conflict is
+// a deadlock (1213) as above.
 class tqDatabase {
 public:
     static constexpr long kIdleCheckMillis = 1000;
@@ -134,13 +139,17 @@ private:
 // A transaction begun while the thread is inside one joins it: only the
 // outermost one commits or rolls back.
 //
-// When the server rolls the transaction back by itself (a deadlock or, on a
-// cluster, a certification conflict: error 1213, also from commit()), the
-// statement that met it raises the server's error, and every
-// later statement of the transaction raises tqORMException with id 1213
-// without being sent (it would otherwise run outside any transaction); so
-// does commit(). The thread's statements after the transaction has ended run
-// as usual.
+// When the transaction loses a lock conflict (tqIsLockConflict: the server
+// rolled it back as a deadlock victim or, on a cluster, after a
+// certification conflict, error 1213, also from commit(); or a statement's
+// lock wait timed out, 1205), the statement that met it raises the server's
+// error, and every later statement of the transaction raises tqORMException
+// with the same id, the server's error as its cause, without being sent (it
+// would otherwise run outside any transaction, or commit a transaction with
+// a hole in it); so does commit(), which rolls back. The thread's
+// statements after the transaction has ended run as usual. Nothing of a
+// transaction that lost a conflict was written, so the caller that began it
+// may run the whole of it again (see conflict()).
 class tqTransaction {
 public:
     explicit tqTransaction(tqDatabase* database);
@@ -150,10 +159,21 @@ public:
 
     void commit();
 
+    // True when this object began the thread's transaction, false when it
+    // joined an enclosing one.
+    bool isOutermost() const { return outermost_; }
+    // The server's error (1213 or 1205) with which the thread's transaction
+    // lost a lock conflict, whether or not the caller saw it (a step may map
+    // or swallow it); null while it has lost none. Also after a commit() that
+    // raised, as long as the object lives. Owned by the layer: valid until
+    // the transaction ends, or, after commit(), until the object is deleted.
+    const tqORMException* conflict() const;
+
 private:
     tqDatabase* database_;
     bool outermost_;
     bool done_ = false;
+    std::unique_ptr<tqORMException> committedConflict_;  // conflict() once commit() has run
 };
 
 }  // namespace tqorm

@@ -40,14 +40,30 @@ protected:
     cpp::lang::String renderWhere() const;
 };
 
-// SELECT fields FROM sources WHERE condition [ORDER BY ...] [LIMIT n [OFFSET m]].
-// No field selects every column. With countOnly the statement yields one
-// row, the number of matching rows (limit, offset and order do not apply).
+// SELECT fields FROM sources [FORCE INDEX (PRIMARY)] WHERE condition
+// [ORDER BY ...] [LIMIT n [OFFSET m]] [FOR UPDATE]. No field selects every
+// column. With countOnly the statement
+// yields one row, the number of matching rows (limit, offset and order do
+// not apply).
 class tqSelect : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
 
     bool countOnly = false;
+    // FOR UPDATE, inside a tqTransaction: the rows read stay locked for
+    // writing until the transaction ends, and a read that waited for a row
+    // another transaction held sees what that one committed. Name the rows
+    // by their key (byKey): a range over another column locks the gaps
+    // between index entries too, and gap locks are what makes writers of
+    // neighbouring rows deadlock.
+    bool forUpdate = false;
+    // The rows are found through the primary key alone (FORCE INDEX
+    // (PRIMARY)), for a condition that names them by key: the server then
+    // locks those rows and nothing beside them, whatever index the rest of
+    // the condition could use. The hint is on the first source (the rows the
+    // statement reads or changes); the other sources are found by their own
+    // conditions.
+    bool byKey = false;
     int64_t limit = 0;   // 0: no limit
     int64_t offset = 0;
     // Sort columns, first entry first: true ascending, false descending.
@@ -61,11 +77,16 @@ public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
 };
 
-// UPDATE sources SET column = value, ..., column = column + delta, ...
-// WHERE condition. At least one field or increment.
+// UPDATE sources [FORCE INDEX (PRIMARY)] SET column = value, ...,
+// column = column + delta, ... WHERE condition. At least one field or
+// increment.
 class tqUpdate : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    // As tqSelect::byKey: the rows are found, and locked, through the
+    // primary key alone (the first source's rows).
+    bool byKey = false;
 
     // A counter or total changed by the server in the one statement
     // (`f` = `f` + delta), so that concurrent changes add up instead of one

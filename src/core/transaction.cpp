@@ -1,0 +1,69 @@
+#include "core/transaction.h"
+
+#include <chrono>
+#include <thread>
+#include <typeinfo>
+
+#include "core/library.h"
+#include "relmap/relmap.h"
+
+namespace {
+
+// The pause before the next run, times the number of the run: the
+// transaction that won is usually committed by then.
+const std::chrono::milliseconds kRetryPause{10};
+
+// Whether `e` or one of its causes is a lost lock conflict.
+bool tellsConflict(const cpp::lang::Exception& e) {
+    for (const cpp::lang::Exception* c = &e; c != nullptr; c = c->getCause()) {
+        if (tqorm::tqIsLockConflict(*c)) return true;
+    }
+    return false;
+}
+
+// Raises the error that ended the last run (the one the caller's catch is
+// handling) with the server's error as its cause. A plain catalogue error or
+// a mapping exception without a cause is raised as a copy with it; one that
+// tells the conflict already, has a cause of its own, or is of another class
+// (with members of its own) is raised unchanged.
+[[noreturn]] void raiseWithConflict(const cpp::lang::Exception& e, const tqorm::tqORMException& conflict) {
+    if (!tellsConflict(e) && e.getCause() == nullptr) {
+        if (typeid(e) == typeid(cpp::lang::Exception)) {
+            throw cpp::lang::Exception(e.getMessage(), conflict, e.getErrorId(), e.getErrorProvider());
+        }
+        if (typeid(e) == typeid(tqorm::tqORMException)) {
+            throw tqorm::tqORMException(e.getMessage(), conflict, e.getErrorId(), e.getErrorProvider());
+        }
+    }
+    throw;
+}
+
+}  // namespace
+
+cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& key, const cpp::lang::Exception& e) {
+    return tellsConflict(e) ? tqCatalogueError(key, e) : tqCatalogueError(key);
+}
+
+namespace kelvo {
+namespace core {
+
+void runTransaction(tqorm::tqDatabase* db, const std::function<void()>& body) {
+    for (int run = 1;; ++run) {
+        {
+            tqorm::tqTransaction transaction(db);
+            try {
+                body();
+                transaction.commit();
+                return;
+            } catch (const cpp::lang::Exception& e) {
+                const tqorm::tqORMException* conflict = transaction.conflict();
+                if (conflict == nullptr) throw;
+                if (!transaction.isOutermost() || run > kTransactionRetries) raiseWithConflict(e, *conflict);
+            }
+        }  // the lost run is rolled back here
+        std::this_thread::sleep_for(kRetryPause * run);
+    }
+}
+
+}  // namespace core
+}  // namespace kelvo

@@ -1,0 +1,117 @@
+// The sweep of the operations that are given an account: each is called
+// under account A with the ids and names of account B, and must refuse with
+// its not-found answer or answer with nothing of B, and leave every row of B
+// (and every row it has no business with) as it was.
+//
+// A call tells what came back as marks, typed texts such as "client 12" or
+// "name pc" (ids of different tables may be equal numbers, hence the type);
+// no mark may be one of B's. A call that answers may write rows of A: the
+// case names them, and only they are left out of the before-and-after
+// comparison of every row of every table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corra/string.h"
+#include "kelvo_test/database.h"
+#include "kelvo_test/manager_db.h"
+#include "relmap/exception.h"
+
+namespace kelvo {
+namespace test {
+
+using Marks = std::vector<std::string>;
+
+inline std::string mark(const std::string& type, int64_t id) { return type + " " + std::to_string(id); }
+inline std::string mark(const std::string& type, const std::string& text) { return type + " " + text; }
+inline std::string mark(const std::string& type, const cpp::lang::String& text) {
+    return mark(type, text.toUtf8());
+}
+
+// Rows of one table that a call may change: the caller's own, picked by an
+// SQL condition over the table's columns.
+struct OwnRows {
+    std::string table;
+    std::string where;
+};
+
+// What the call does with B's ids.
+struct Outcome {
+    enum Kind { Answers, Refuses, PassesMappingError } kind;
+    const char16_t* key;  // the refusal's key
+};
+inline Outcome answers() { return {Outcome::Answers, nullptr}; }
+inline Outcome refuses(const char16_t* key) { return {Outcome::Refuses, key}; }
+inline Outcome passesMappingError() { return {Outcome::PassesMappingError, nullptr}; }
+
+struct OtherAccountCase {
+    const char* operation;
+    Outcome outcome;
+    std::function<Marks()> call;
+    // Marks the answer must hold (A's own rows), so that an empty answer
+    // does not pass for a clean one.
+    Marks mustHold = {};
+    std::vector<OwnRows> own = {};
+};
+
+using TableRows = std::map<std::string, std::vector<std::vector<std::string>>>;
+
+// Every row of every table, each table's rows sorted, without the rows of
+// `own`.
+inline TableRows everyRowBut(const std::vector<OwnRows>& own) {
+    TableRows rows;
+    for (const auto& table : query("SHOW TABLES")) {
+        std::string sql = "SELECT * FROM `" + table[0] + "`";
+        std::string skipped;
+        for (const OwnRows& o : own) {
+            if (o.table == table[0]) skipped += (skipped.empty() ? "" : " OR ") + ("(" + o.where + ")");
+        }
+        if (!skipped.empty()) sql += " WHERE NOT (" + skipped + ")";
+        auto& held = rows[table[0]];
+        held = query(sql);
+        std::sort(held.begin(), held.end());
+    }
+    return rows;
+}
+
+// Runs each case: its outcome as expected, no mark of `theirs` in what came
+// back, the marks it must hold there, and every row but its own unchanged.
+inline void expectOtherAccountUntouched(const std::vector<OtherAccountCase>& cases,
+                                        const std::set<std::string>& theirs) {
+    for (const OtherAccountCase& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const TableRows before = everyRowBut(c.own);
+        Marks got;
+        switch (c.outcome.kind) {
+            case Outcome::Answers:
+                try {
+                    got = c.call();
+                } catch (const cpp::lang::Exception& e) {
+                    ADD_FAILURE() << "raised " << e.getMessage().toUtf8();
+                }
+                break;
+            case Outcome::Refuses:
+                expectCatalogueError([&] { got = c.call(); }, c.outcome.key);
+                break;
+            case Outcome::PassesMappingError:
+                EXPECT_THROW(got = c.call(), tqorm::tqORMException);
+                break;
+        }
+        for (const std::string& m : got) EXPECT_EQ(theirs.count(m), 0u) << "answered with " << m;
+        const std::set<std::string> held(got.begin(), got.end());
+        for (const std::string& m : c.mustHold) EXPECT_EQ(held.count(m), 1u) << "missing " << m;
+        const TableRows after = everyRowBut(c.own);
+        for (const auto& table : before) EXPECT_EQ(after.at(table.first), table.second) << table.first;
+    }
+}
+
+}  // namespace test
+}  // namespace kelvo
