@@ -1,14 +1,13 @@
 // Operations of several writes that fail part-way: whatever step fails, the
 // operation raises and leaves every row of the database as it was, so that
 // the host's retry neither counts a change twice nor meets half a change.
-#include <algorithm>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "account_fixture.h"
 #include "core/life_cycle.h"
 #include "corra/date.h"
+#include "kelvo_test/table_rows.h"
 
 namespace account_test {
 namespace {
@@ -40,17 +39,6 @@ protected:
         return id;
     }
     static int64_t expiryTime() { return cpp::global::Date(2031, 3, 10, 12, 0, 0, 0).getTicks(); }
-
-    // Every row of every table, by table, each table's rows sorted.
-    static std::map<std::string, Rows> everyRow() {
-        std::map<std::string, Rows> rows;
-        for (const auto& table : kt::query("SHOW TABLES")) {
-            Rows& held = rows[table[0]];
-            held = kt::query("SELECT * FROM `" + table[0] + "`");
-            std::sort(held.begin(), held.end());
-        }
-        return rows;
-    }
 
     int64_t console = 0, alpha = 0, beta = 0, ann = 0;
 };
@@ -109,7 +97,7 @@ TEST_F(FailedWrites, AFailingLaterStepLeavesEveryRowAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::map<std::string, Rows> before = everyRow();
+        const kt::TableRows before = kt::everyRow();
         {
             const std::shared_ptr<void> fault = c.fault();
             if (c.key == nullptr) {
@@ -118,9 +106,7 @@ TEST_F(FailedWrites, AFailingLaterStepLeavesEveryRowAsItWas) {
                 kt::expectCatalogueError(c.operation, c.key, c.errorId);
             }
         }
-        const std::map<std::string, Rows> after = everyRow();
-        ASSERT_EQ(after.size(), before.size());
-        for (const auto& table : before) EXPECT_EQ(after.at(table.first), table.second) << table.first;
+        EXPECT_EQ(kt::rowDifferences(before, kt::everyRow()), "");
     }
 
     // Without the faults each operation goes through, and once.

@@ -2,6 +2,7 @@
 // operation that writes one refuses it with its key before anything is
 // written, and a secret never shows in the message.
 #include "account_fixture.h"
+#include "kelvo_test/table_rows.h"
 
 namespace account_test {
 namespace {
@@ -14,15 +15,8 @@ String text(std::size_t count, const char* character = "x") {
 }
 
 // Every row of every table the operations write.
-Rows allRows() {
-    Rows rows;
-    for (const char* table : {"t_account", "t_user", "t_console_svr", "t_domain", "t_func_code"}) {
-        for (std::vector<std::string>& row : kt::query(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
-            row.insert(row.begin(), table);
-            rows.push_back(row);
-        }
-    }
-    return rows;
+kt::TableRows allRows() {
+    return kt::tableRows({"t_account", "t_user", "t_console_svr", "t_domain", "t_func_code"});
 }
 
 class OverLongAccountTexts : public AccountTest {
@@ -68,11 +62,11 @@ TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
          u"IDS_DOMAIN_NAME_TOO_LONG"},
         {"tqInsertUserFuncCode", [&] { tqInsertUserFuncCode(db, ann, text(51)); }, u"IDS_INSERT_USER_POWER_ERROR"},
     };
-    const Rows before = allRows();
+    const kt::TableRows before = allRows();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         kt::expectCatalogueError(c.call, c.key);
-        EXPECT_EQ(allRows(), before);
+        EXPECT_EQ(kt::rowDifferences(before, allRows()), "");
     }
     EXPECT_EQ(users->getUserLoginCode(account, ann).toUtf8(), "VC-1");
 }

@@ -19,6 +19,7 @@
 #include "account_fixture.h"
 #include "accounts/usb_key_manager.h"
 #include "kelvo_test/library_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace account_test {
 namespace {
@@ -58,20 +59,14 @@ void keysFrom(long long next) {
 }
 
 // The rows of every table that hold something of BETA, by table, sorted.
-std::map<std::string, Rows> betaRows() {
-    std::map<std::string, Rows> rows;
-    for (const auto& table : kt::query("SHOW TABLES")) {
-        for (auto& row : kt::query("SELECT * FROM `" + table[0] + "`")) {
-            const bool beta = std::any_of(row.begin(), row.end(), [](const std::string& value) {
-                return !value.empty() && value.size() <= 9 &&
-                       std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(c) != 0; }) &&
-                       std::stoll(value) >= kBetaFirst && std::stoll(value) < kBetaEnd;
-            });
-            if (beta) rows[table[0]].push_back(row);
-        }
-    }
-    for (auto& table : rows) std::sort(table.second.begin(), table.second.end());
-    return rows;
+kt::TableRows betaRows() {
+    return kt::rowsThat(kt::everyRow(), [](const std::vector<std::string>& row) {
+        return std::any_of(row.begin(), row.end(), [](const std::string& value) {
+            return !value.empty() && value.size() <= 9 &&
+                   std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(c) != 0; }) &&
+                   std::stoll(value) >= kBetaFirst && std::stoll(value) < kBetaEnd;
+        });
+    });
 }
 
 // The XML of records, as the host would write them.
@@ -229,7 +224,7 @@ protected:
     static void sweep(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.operation);
-            const std::map<std::string, Rows> before = betaRows();
+            const kt::TableRows before = betaRows();
             std::string answer;
             const auto call = [&] { answer = c.call(); };
             switch (c.outcome.kind) {
@@ -255,11 +250,7 @@ protected:
                     break;
             }
             EXPECT_FALSE(mentionsBeta(answer)) << answer;
-            const std::map<std::string, Rows> after = betaRows();
-            for (const auto& table : before) {
-                EXPECT_EQ(after.count(table.first) ? after.at(table.first) : Rows(), table.second) << table.first;
-            }
-            for (const auto& table : after) EXPECT_TRUE(before.count(table.first)) << "new rows in " << table.first;
+            EXPECT_EQ(kt::rowDifferences(before, betaRows()), "");
         }
     }
 
@@ -273,7 +264,7 @@ protected:
 TEST_F(Tenants, TheFixtureTellsBetaApart) {
     // Guards the sweeps below: BETA has rows in the tables they look at, and
     // alpha's rows hold nothing of BETA's range.
-    const std::map<std::string, Rows> rows = betaRows();
+    const kt::TableRows rows = betaRows();
     for (const char* table :
          {"t_account", "t_user", "t_user_group", "t_domain", "t_func_code", "t_mail_notify", "t_usb_key",
           "t_user_client", "t_user_strategy", "t_client", "t_strategy", "t_speed", "t_forbid_exec_period"}) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client_fixture.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         bool isNew = false;
         manager->setClientOnline(1, 7, u"alpha", machineCode, hostName, ip, version, isNew);
     }
-    static Rows allClients() { return kt::query("SELECT * FROM t_client ORDER BY f_client_id"); }
+    static kt::TableRows allClients() { return kt::tableRows({"t_client"}); }
 };
 
 TEST_F(OverLongClientTexts, RefusedWithTheStepsKeyAndNothingWritten) {
@@ -49,13 +50,13 @@ TEST_F(OverLongClientTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         {"known client, IP address", u"MC-1", u"host1", text(16, "1"), u"1.0"},
         {"known client, version", u"MC-1", u"host1", u"10.0.0.1", text(51)},
     };
-    const Rows before = allClients();
+    const kt::TableRows before = allClients();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         const String machineCode = c.machineCode != nullptr ? String(c.machineCode) : text(51);
         kt::expectCatalogueError([&] { online(machineCode, c.hostName, c.ip, c.version); },
                                  u"IDS_CLIENT_TEXT_TOO_LONG");
-        EXPECT_EQ(allClients(), before);
+        EXPECT_EQ(kt::rowDifferences(before, allClients()), "");
     }
 
     // What fills the columns is stored, the host name also as display name.

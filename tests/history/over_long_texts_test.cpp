@@ -12,13 +12,13 @@
 #include "history/report_manager.h"
 #include "history/update_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
 
 namespace kt = kelvo::test;
 using cpp::lang::String;
-using Rows = std::vector<std::vector<std::string>>;
 
 // `count` characters ("é" takes two bytes each).
 String text(std::size_t count, const char* character = "x") {
@@ -28,17 +28,9 @@ String text(std::size_t count, const char* character = "x") {
 }
 
 // Every row of every table the operations write.
-Rows allRows() {
-    Rows rows;
-    for (const char* table :
-         {"t_execute", "t_execute_export", "t_exec_report", "t_download_record", "t_iscsi", "t_iscsi_info",
-          "t_update_configure", "t_package", "t_report_data"}) {
-        for (std::vector<std::string>& row : kt::query(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
-            row.insert(row.begin(), table);
-            rows.push_back(row);
-        }
-    }
-    return rows;
+kt::TableRows allRows() {
+    return kt::tableRows({"t_execute", "t_execute_export", "t_exec_report", "t_download_record", "t_iscsi",
+                          "t_iscsi_info", "t_update_configure", "t_package", "t_report_data"});
 }
 
 class OverLongHistoryTexts : public kt::ManagerTest {
@@ -180,11 +172,11 @@ TEST_F(OverLongHistoryTexts, RefusedWithTheStepsKeyAndNothingWritten) {
          [&] { updates->insertPackageInfo(1, u"p", u"t", u"2024-01-01", text(21), u"1", u"", 1, u"", 7, u"c"); },
          u"IDS_INSERT_PACKAGE_INFO_ERROR"},
     };
-    const Rows before = allRows();
+    const kt::TableRows before = allRows();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         kt::expectCatalogueError(c.call, c.key);
-        EXPECT_EQ(allRows(), before);
+        EXPECT_EQ(kt::rowDifferences(before, allRows()), "");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "corra/system.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "storage/device_manager.h"
 #include "storage/media_manager.h"
@@ -31,17 +32,10 @@ String text(std::size_t count, const char* character = "x") {
 }
 
 // Every row of every table the operations write.
-Rows allRows() {
-    Rows rows;
-    for (const char* table : {"t_media_svr", "t_restore_svr", "t_nas_device", "t_console_svr",
-                              "t_tape_library_info", "t_tape_drive", "t_tape_slot", "t_tape_info", "t_tape_set",
-                              "t_tape_job", "t_user_share_list", "t_group_share_list"}) {
-        for (std::vector<std::string>& row : kt::query(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
-            row.insert(row.begin(), table);
-            rows.push_back(row);
-        }
-    }
-    return rows;
+kt::TableRows allRows() {
+    return kt::tableRows({"t_media_svr", "t_restore_svr", "t_nas_device", "t_console_svr", "t_tape_library_info",
+                          "t_tape_drive", "t_tape_slot", "t_tape_info", "t_tape_set", "t_tape_job",
+                          "t_user_share_list", "t_group_share_list"});
 }
 
 class OverLongStorageTexts : public kt::ManagerTest {
@@ -373,11 +367,11 @@ TEST_F(OverLongStorageTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         {"editShareDir user name", [&] { shares->editShareDir(u"DEV-1", u"data", u"/data", {grant(false, text(51))}); },
          u"IDS_SPECIAL_USER_NOT_EXIST"},
     };
-    const Rows before = allRows();
+    const kt::TableRows before = allRows();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         kt::expectCatalogueError(c.call, c.key);
-        EXPECT_EQ(allRows(), before);
+        EXPECT_EQ(kt::rowDifferences(before, allRows()), "");
     }
 }
 

@@ -1,7 +1,7 @@
 // Snapshots for the tests that one account's operations never reach
-// another account's rows: every row of the database, and the rows of one
-// account, each as comparable values (rows as text, byte for byte as the
-// server gives them, sorted per table).
+// another account's rows: the rows of one account, as a snapshot of
+// kelvo_test/table_rows.h (rows as text, byte for byte as the server gives
+// them, sorted per table), beside every row of the database.
 //
 // An account's rows are found by its marks: for a column name, the values
 // that name something of the account (its id in f_account_id, its jobs' ids
@@ -22,25 +22,13 @@
 #include <vector>
 
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace kelvo {
 namespace test {
 
-using TableRows = std::map<std::string, std::vector<std::vector<std::string>>>;
-
 // Column name -> the values that mark a row as the account's.
 using AccountMarks = std::map<std::string, std::vector<std::string>>;
-
-// Every row of every table, by table.
-inline TableRows everyRow() {
-    TableRows rows;
-    for (const auto& table : query("SHOW TABLES")) {
-        auto& held = rows[table[0]];
-        held = query("SELECT * FROM `" + table[0] + "`");
-        std::sort(held.begin(), held.end());
-    }
-    return rows;
-}
 
 // The values of the first column of a select, for a mark.
 inline std::vector<std::string> markValues(const std::string& sql) {
@@ -96,40 +84,10 @@ inline TableRows accountRows(const AccountMarks& marks) {
             condition += (condition.empty() ? "" : " OR ") + ("`" + column[0] + "` IN (" + values + ")");
         }
         if (condition.empty()) continue;
-        auto held = query("SELECT * FROM `" + table[0] + "` WHERE " + condition);
-        if (held.empty()) continue;
-        std::sort(held.begin(), held.end());
-        rows[table[0]] = held;
+        auto held = sortedRows("SELECT * FROM `" + table[0] + "` WHERE " + condition);
+        if (!held.empty()) rows[table[0]] = held;
     }
     return rows;
-}
-
-// Each table of `before` and `after` with its rows, where they differ: a
-// readable failure message, empty when they are equal.
-inline std::string rowDifferences(const TableRows& before, const TableRows& after) {
-    std::string out;
-    const auto show = [](const std::vector<std::vector<std::string>>& rows) {
-        std::string text;
-        for (const auto& row : rows) {
-            text += "  (";
-            for (std::size_t i = 0; i < row.size(); ++i) text += (i ? ", " : "") + row[i];
-            text += ")\n";
-        }
-        return text;
-    };
-    std::map<std::string, bool> tables;
-    for (const auto& t : before) tables[t.first] = true;
-    for (const auto& t : after) tables[t.first] = true;
-    for (const auto& t : tables) {
-        const auto b = before.find(t.first);
-        const auto a = after.find(t.first);
-        const std::vector<std::vector<std::string>> none;
-        const auto& rowsBefore = b == before.end() ? none : b->second;
-        const auto& rowsAfter = a == after.end() ? none : a->second;
-        if (rowsBefore == rowsAfter) continue;
-        out += t.first + " before:\n" + show(rowsBefore) + t.first + " after:\n" + show(rowsAfter);
-    }
-    return out;
 }
 
 // One call of one account's operation with ids or names of another

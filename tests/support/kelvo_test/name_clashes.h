@@ -13,6 +13,7 @@
 
 #include "corra/string.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace kelvo {
 namespace test {
@@ -51,22 +52,14 @@ inline std::function<void(const std::function<void()>&)> refusedWith(const char1
     return [key](const std::function<void()>& call) { expectCatalogueError(call, key); };
 }
 
-// Every row of the table, in key order, as one comparable value.
-inline std::vector<std::vector<std::string>> tableRows(const std::string& table) {
-    return query("SELECT * FROM " + table + " ORDER BY 1");
-}
-
 // Each writer with each variant of kStoredName: refused, nothing written.
 inline void expectNameClashesRefused(const std::vector<NameClash>& clashes) {
     for (const NameClash& clash : clashes) {
         for (const NameVariant& variant : storedNameVariants()) {
             SCOPED_TRACE(std::string(clash.writer) + ", " + variant.how);
-            std::vector<std::vector<std::vector<std::string>>> before;
-            for (const std::string& table : clash.tables) before.push_back(tableRows(table));
+            const TableRows before = tableRows(clash.tables);
             clash.expectRefused([&] { clash.write(cpp::lang::String(variant.name)); });
-            for (std::size_t i = 0; i < clash.tables.size(); ++i) {
-                EXPECT_EQ(tableRows(clash.tables[i]), before[i]) << clash.tables[i];
-            }
+            EXPECT_EQ(rowDifferences(before, tableRows(clash.tables)), "");
         }
     }
 }

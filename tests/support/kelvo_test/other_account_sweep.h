@@ -12,10 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "corra/string.h"
 #include "kelvo_test/database.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/exception.h"
 
 namespace kelvo {
@@ -38,10 +37,7 @@ inline std::string mark(const std::string& type, const cpp::lang::String& text) 
 
 // Rows of one table that a call may change: the caller's own, picked by an
 // SQL condition over the table's columns.
-struct OwnRows {
-    std::string table;
-    std::string where;
-};
+using OwnRows = RowsWhere;
 
 // What the call does with B's ids.
 struct Outcome {
@@ -62,33 +58,13 @@ struct OtherAccountCase {
     std::vector<OwnRows> own = {};
 };
 
-using TableRows = std::map<std::string, std::vector<std::vector<std::string>>>;
-
-// Every row of every table, each table's rows sorted, without the rows of
-// `own`.
-inline TableRows everyRowBut(const std::vector<OwnRows>& own) {
-    TableRows rows;
-    for (const auto& table : query("SHOW TABLES")) {
-        std::string sql = "SELECT * FROM `" + table[0] + "`";
-        std::string skipped;
-        for (const OwnRows& o : own) {
-            if (o.table == table[0]) skipped += (skipped.empty() ? "" : " OR ") + ("(" + o.where + ")");
-        }
-        if (!skipped.empty()) sql += " WHERE NOT (" + skipped + ")";
-        auto& held = rows[table[0]];
-        held = query(sql);
-        std::sort(held.begin(), held.end());
-    }
-    return rows;
-}
-
 // Runs each case: its outcome as expected, no mark of `theirs` in what came
 // back, the marks it must hold there, and every row but its own unchanged.
 inline void expectOtherAccountUntouched(const std::vector<OtherAccountCase>& cases,
                                         const std::set<std::string>& theirs) {
     for (const OtherAccountCase& c : cases) {
         SCOPED_TRACE(c.operation);
-        const TableRows before = everyRowBut(c.own);
+        const TableRows before = everyRow(c.own);
         Marks got;
         switch (c.outcome.kind) {
             case Outcome::Answers:
@@ -108,8 +84,7 @@ inline void expectOtherAccountUntouched(const std::vector<OtherAccountCase>& cas
         for (const std::string& m : got) EXPECT_EQ(theirs.count(m), 0u) << "answered with " << m;
         const std::set<std::string> held(got.begin(), got.end());
         for (const std::string& m : c.mustHold) EXPECT_EQ(held.count(m), 1u) << "missing " << m;
-        const TableRows after = everyRowBut(c.own);
-        for (const auto& table : before) EXPECT_EQ(after.at(table.first), table.second) << table.first;
+        EXPECT_EQ(rowDifferences(before, everyRow(c.own)), "");
     }
 }
 
