@@ -3,16 +3,12 @@
 // written, and a secret never shows in the message.
 #include "account_fixture.h"
 #include "kelvo_test/table_rows.h"
+#include "kelvo_test/texts.h"
 
 namespace account_test {
 namespace {
 
-// `count` characters ("é" takes two bytes each).
-String text(std::size_t count, const char* character = "x") {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += character;
-    return String::fromUtf8(out);
-}
+using kt::text;
 
 // Every row of every table the operations write.
 kt::TableRows allRows() {

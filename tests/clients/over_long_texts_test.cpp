@@ -8,19 +8,14 @@
 
 #include "client_fixture.h"
 #include "kelvo_test/table_rows.h"
+#include "kelvo_test/texts.h"
 #include "relmap/relmap.h"
 
 namespace {
 
 using namespace clienttest;
 using cpp::lang::String;
-
-// `count` characters ("é" takes two bytes each).
-String text(std::size_t count, const char* character = "x") {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += character;
-    return String::fromUtf8(out);
-}
+using kt::text;
 
 class OverLongClientTexts : public ClientTest {
 protected:

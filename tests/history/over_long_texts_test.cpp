@@ -13,19 +13,14 @@
 #include "history/update_manager.h"
 #include "kelvo_test/manager_db.h"
 #include "kelvo_test/table_rows.h"
+#include "kelvo_test/texts.h"
 #include "relmap/relmap.h"
 
 namespace {
 
 namespace kt = kelvo::test;
 using cpp::lang::String;
-
-// `count` characters ("é" takes two bytes each).
-String text(std::size_t count, const char* character = "x") {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += character;
-    return String::fromUtf8(out);
-}
+using kt::text;
 
 // Every row of every table the operations write.
 kt::TableRows allRows() {

@@ -9,6 +9,7 @@
 #include "corra/system.h"
 #include "kelvo_test/manager_db.h"
 #include "kelvo_test/table_rows.h"
+#include "kelvo_test/texts.h"
 #include "relmap/relmap.h"
 #include "storage/device_manager.h"
 #include "storage/media_manager.h"
@@ -22,14 +23,7 @@ namespace {
 namespace kt = kelvo::test;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
-
-// `count` characters; "é" takes two bytes each, so the server's own limit
-// in characters, not bytes, is what is tested.
-String text(std::size_t count, const char* character = "x") {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += character;
-    return String::fromUtf8(out);
-}
+using kt::text;
 
 // Every row of every table the operations write.
 kt::TableRows allRows() {
