@@ -19,6 +19,7 @@
 #include "account_fixture.h"
 #include "accounts/usb_key_manager.h"
 #include "kelvo_test/library_db.h"
+#include "kelvo_test/outcomes.h"
 #include "kelvo_test/table_rows.h"
 
 namespace account_test {
@@ -101,18 +102,14 @@ std::string nodes(const std::vector<tqNodeObject>& tree) {
 
 // What a case expects: an answer, the mapping layer's "no row" (the
 // not-found answer of the lookups that pass it on), or a catalogue key.
-struct Outcome {
-    enum Kind { ANSWER, NO_ROW, KEY } kind;
-    const char16_t* key;
-};
-const Outcome answered{Outcome::ANSWER, nullptr};
-const Outcome noRow{Outcome::NO_ROW, nullptr};
-Outcome refused(const char16_t* key) { return Outcome{Outcome::KEY, key}; }
+const kt::Outcome answered = kt::answers();
+const kt::Outcome noRow = kt::refusedNoRow();
+kt::Outcome refused(const char16_t* key) { return kt::refusedWith(key); }
 
 struct Case {
     const char* operation;
     std::function<std::string()> call;  // gives what came back, as text
-    Outcome outcome;
+    kt::Outcome outcome;
 };
 
 class Tenants : public AccountTest {
@@ -226,29 +223,7 @@ protected:
             SCOPED_TRACE(c.operation);
             const kt::TableRows before = betaRows();
             std::string answer;
-            const auto call = [&] { answer = c.call(); };
-            switch (c.outcome.kind) {
-                case Outcome::ANSWER:
-                    try {
-                        call();
-                    } catch (const cpp::lang::Exception& e) {
-                        ADD_FAILURE() << "raised " << e.getMessage().toUtf8();
-                    }
-                    break;
-                case Outcome::NO_ROW:
-                    try {
-                        call();
-                        ADD_FAILURE() << "no exception";
-                    } catch (const tqorm::tqORMException& e) {
-                        EXPECT_TRUE(tqorm::tqIsNoRow(e)) << e.getMessage().toUtf8();
-                    } catch (const cpp::lang::Exception& e) {
-                        ADD_FAILURE() << "not the mapping exception: " << e.getMessage().toUtf8();
-                    }
-                    break;
-                case Outcome::KEY:
-                    kt::expectCatalogueError(call, c.outcome.key);
-                    break;
-            }
+            kt::expectOutcome(c.outcome, [&] { answer = c.call(); });
             EXPECT_FALSE(mentionsBeta(answer)) << answer;
             EXPECT_EQ(kt::rowDifferences(before, betaRows()), "");
         }

@@ -24,7 +24,7 @@ using kt::answers;
 using kt::mark;
 using kt::Marks;
 using kt::passesMappingError;
-using kt::refuses;
+using kt::refusedWith;
 
 class OtherAccounts : public BindTest {
 protected:
@@ -157,7 +157,7 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
              manager->updateLastBakTime(alpha, u"MC-B1", 999);
              return Marks{};
          }},
-        {"manageClient", refuses(u"IDS_MANAGE_CLIENT_FAILED"),
+        {"manageClient", refusedWith(u"IDS_MANAGE_CLIENT_FAILED"),
          [&] {
              manager->manageClient(alpha, b1, 9, 9, u"taken");
              return Marks{};
@@ -172,23 +172,23 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
         {"getDefaultGroup", answers(), [&] { return Marks{mark("group", manager->getDefaultGroup(alpha))}; },
          {mark("group", alphaDefault)}},
         // Lookups.
-        {"getClientId", refuses(u"IDS_FIND_CLIENT_ERROR"),
+        {"getClientId", refusedWith(u"IDS_FIND_CLIENT_ERROR"),
          [&] { return Marks{mark("client", manager->getClientId(alpha, u"MC-B1"))}; }},
-        {"getClientName", refuses(u"IDS_FIND_CLIENT_ERROR"),
+        {"getClientName", refusedWith(u"IDS_FIND_CLIENT_ERROR"),
          [&] { return Marks{mark("name", manager->getClientName(alpha, b1))}; }},
-        {"getClientPriority", refuses(u"IDS_FIND_CLIENT_ERROR"),
+        {"getClientPriority", refusedWith(u"IDS_FIND_CLIENT_ERROR"),
          [&] { return Marks{mark("priority", manager->getClientPriority(alpha, b1))}; }},
         {"getClientBindId", passesMappingError(),
          [&] { return Marks{mark("bind", manager->getClientBindId(alpha, b1))}; }},
         {"getGroupName", passesMappingError(),
          [&] { return Marks{mark("name", manager->getGroupName(alpha, betaGroup))}; }},
-        {"getClientInfo", refuses(u"IDS_GET_CLIENT_INFO_ERROR"),
+        {"getClientInfo", refusedWith(u"IDS_GET_CLIENT_INFO_ERROR"),
          [&] {
              tqClientInfoForDB info;
              manager->getClientInfo(alpha, b1, info);
              return clientMarks(info);
          }},
-        {"getClientInfo (id, name, mac, type)", refuses(u"IDS_GET_CLIENT_INFO_ERROR"),
+        {"getClientInfo (id, name, mac, type)", refusedWith(u"IDS_GET_CLIENT_INFO_ERROR"),
          [&] {
              tqClientInfo info;
              manager->getClientInfo(alpha, b1, info);
@@ -199,7 +199,7 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
         {"addGroup with beta's clients and a move into beta's group", answers(),
          [&] { return Marks{mark("group", manager->addGroup(alpha, u"a-new", u"", theirClients, intoTheirGroup))}; },
          {}, alphaRowsOf({"t_client_group"})},
-        {"editGroup of beta's group", refuses(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+        {"editGroup of beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] {
              manager->editGroup(alpha, betaGroup, u"renamed", u"", u"", {});
              return Marks{};
@@ -210,19 +210,19 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
              return Marks{};
          },
          {}, alphaRowsOf({"t_client_group"})},
-        {"delGroup of beta's group", refuses(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+        {"delGroup of beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] { return Marks{mark("group", manager->delGroup(alpha, betaGroup))}; }},
-        {"delGroup of beta's default group", refuses(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+        {"delGroup of beta's default group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] { return Marks{mark("group", manager->delGroup(alpha, betaDefault))}; }},
         {"isGroupExist", answers(),
          [&] { return manager->isGroupExist(alpha, u"b-group") ? Marks{"name b-group"} : Marks{}; }},
-        {"getGroupInfo", refuses(u"IDS_GET_GROUP_INFO_ERROR"),
+        {"getGroupInfo", refusedWith(u"IDS_GET_GROUP_INFO_ERROR"),
          [&] {
              tqClientGroupInfo info;
              manager->getGroupInfo(alpha, betaGroup, info);
              return Marks{mark("group", info.id), mark("name", info.name)};
          }},
-        {"manageGroup", refuses(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+        {"manageGroup", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] {
              manager->manageGroup(alpha, betaGroup, 9, 9);
              return Marks{};
@@ -316,7 +316,7 @@ TEST_F(OtherAccounts, ClusterBindManagerGivenAnotherAccountsIdsAndNames) {
         {"addBind with beta's clients", answers(),
          [&] { return Marks{mark("bind", binds->addBind(alpha, 1, u"a-new", u"", theirClients))}; }, {},
          alphaRowsOf({"t_client_cluster_bind"})},
-        {"editBind of beta's binding", refuses(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS"),
+        {"editBind of beta's binding", refusedWith(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS"),
          [&] {
              binds->editBind(alpha, betaBind, u"renamed", u"", u"");
              return Marks{};
@@ -328,23 +328,23 @@ TEST_F(OtherAccounts, ClusterBindManagerGivenAnotherAccountsIdsAndNames) {
              return Marks{};
          },
          {}, alphaRowsOf({"t_client_cluster_bind", "t_client"})},
-        {"delBind of beta's binding", refuses(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS"),
+        {"delBind of beta's binding", refusedWith(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS"),
          [&] { return Marks{mark("name", binds->delBind(alpha, betaBind))}; }},
-        {"getBindInfo", refuses(u"IDS_GET_BIND_INFO_ERROR"),
+        {"getBindInfo", refusedWith(u"IDS_GET_BIND_INFO_ERROR"),
          [&] {
              tqClientBindInfo info;
              binds->getBindInfo(alpha, betaBind, info);
              return Marks{mark("bind", info.id), mark("name", info.name)};
          }},
-        {"getBindClientInfo", refuses(u"IDS_GET_CLIENT_INFO_ERROR"),
+        {"getBindClientInfo", refusedWith(u"IDS_GET_CLIENT_INFO_ERROR"),
          [&] {
              tqClientInfoForBind info;
              binds->getBindClientInfo(alpha, b1, info);
              return Marks{mark("client", info.id), mark("name", info.name), mark("mc", info.mac)};
          }},
-        {"getBindType", refuses(u"IDS_GET_CLIENT_INFO_ERROR"),
+        {"getBindType", refusedWith(u"IDS_GET_CLIENT_INFO_ERROR"),
          [&] { return Marks{mark("type", binds->getBindType(alpha, betaBind))}; }},
-        {"getBindName", refuses(u"IDS_GET_CLIENT_INFO_ERROR"),
+        {"getBindName", refusedWith(u"IDS_GET_CLIENT_INFO_ERROR"),
          [&] { return Marks{mark("name", binds->getBindName(alpha, betaBind))}; }},
         {"getClientBindList", answers(),
          [&] {

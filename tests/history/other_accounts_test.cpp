@@ -13,7 +13,6 @@
 #include "history/report_manager.h"
 #include "history/update_manager.h"
 #include "kelvo_test/account_rows.h"
-#include "kelvo_test/name_clashes.h"
 #include "relmap/exception.h"
 
 namespace {
@@ -21,22 +20,11 @@ namespace {
 namespace kt = kelvo::test;
 using Case = kt::OtherAccountCase;
 using cpp::lang::String;
+using kt::refusedNoRow;
 using kt::refusedWith;
 
 std::string s(int64_t v) { return std::to_string(v); }
 long long n(int64_t v) { return static_cast<long long>(v); }
-
-// The mapping layer's "no row" reaching the caller as raised.
-std::function<void(const std::function<void()>&)> refusedNoRow() {
-    return [](const std::function<void()>& call) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception; expected the mapping layer's \"no row\"";
-        } catch (const cpp::lang::Exception& e) {
-            EXPECT_TRUE(tqorm::tqIsNoRow(e)) << e.toString().toUtf8();
-        }
-    };
-}
 
 std::string text(const std::vector<tqExecHistoryInfo>& executions) {
     std::string out;

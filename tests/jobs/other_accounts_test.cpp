@@ -17,7 +17,6 @@
 #include "jobs/schedule_plans.h"
 #include "jobs_testing.h"
 #include "kelvo_test/account_rows.h"
-#include "kelvo_test/name_clashes.h"
 #include "relmap/exception.h"
 #include "storage/media_manager.h"
 #include "storage/tape_job_manager.h"
@@ -36,13 +35,8 @@ String ids(std::initializer_list<int64_t> list) {
 }
 
 using Case = kt::OtherAccountCase;
+using kt::refusedNoRow;
 using kt::refusedWith;
-
-// The mapping layer's "no row", the answer of a by-id write for an id it
-// does not find.
-std::function<void(const std::function<void()>&)> refusedNoRow() {
-    return [](const std::function<void()>& call) { expectORMError(call, tqorm::TQ_ERR_NO_ROW); };
-}
 
 void expectBravoUntouched(int64_t bravo, const std::vector<Case>& cases) {
     kt::expectOtherAccountUntouched(bravo, "bravo", cases);

@@ -21,7 +21,7 @@ using namespace server_rows;
 using kt::answers;
 using kt::mark;
 using kt::Marks;
-using kt::refuses;
+using kt::refusedWith;
 
 class OtherAccounts : public MediaManagerTest {
 protected:
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(OtherAccounts, MediaManagerGivenAnotherAccountsIds) {
     const std::vector<kt::OtherAccountCase> cases = {
-        {"assignMediaSvrForJob with beta's job", refuses(u"IDS_SPECIAL_JOBID_NOT_EXIST"),
+        {"assignMediaSvrForJob with beta's job", refusedWith(u"IDS_SPECIAL_JOBID_NOT_EXIST"),
          [&] { return Marks{mark("server", mgr->assignMediaSvrForJob(alpha, betaJob))}; }},
         {"assignMediaSvrForJob with alpha's job", answers(),
          [&] { return Marks{mark("server", mgr->assignMediaSvrForJob(alpha, alphaJob))}; },

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/outcomes.h"
 #include "kelvo_test/table_rows.h"
 
 namespace kelvo {
@@ -94,11 +95,11 @@ inline TableRows accountRows(const AccountMarks& marks) {
 // account. `refused` is null for an operation that answers: `call` returns
 // what came back as text, which must be `answer`; otherwise `refused` runs
 // the call and checks the refusal (the operation's answer for an id it does
-// not know).
+// not know: refusedWith, refusedNoRow).
 struct OtherAccountCase {
     const char* operation;
     std::function<std::string()> call;
-    std::function<void(const std::function<void()>&)> refused;
+    Outcome refused;
     std::string answer;
 };
 
@@ -119,12 +120,11 @@ inline void expectOtherAccountUntouched(long long other, const std::string& othe
         const AccountMarks marks = accountMarks(other);
         const TableRows otherBefore = accountRows(marks);
         const TableRows everyBefore = everyRow();
+        std::string answer;
+        expectOutcome(c.refused, [&] { answer = c.call(); });
         if (c.refused) {
-            c.refused([&] { c.call(); });
             EXPECT_EQ(rowDifferences(everyBefore, everyRow()), "");
         } else {
-            std::string answer;
-            EXPECT_NO_THROW(answer = c.call());
             EXPECT_EQ(answer, c.answer);
             EXPECT_EQ(lower(answer).find(lower(otherMarker)), std::string::npos) << answer;
         }

@@ -13,6 +13,7 @@
 
 #include "corra/string.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/outcomes.h"
 #include "kelvo_test/table_rows.h"
 
 namespace kelvo {
@@ -38,7 +39,8 @@ inline const std::vector<NameVariant>& storedNameVariants() {
 
 // One writer that guards a name: `write` tries to store the given name
 // where kStoredName is already stored (the test has stored it), `expectRefused`
-// checks the writer's own refusal, and the rows of `tables` must be the same
+// checks the writer's own refusal (for most writers refusedWith(key), the
+// library's error for the key), and the rows of `tables` must be the same
 // after the refusal as before.
 struct NameClash {
     const char* writer;
@@ -46,11 +48,6 @@ struct NameClash {
     std::function<void(const std::function<void()>& call)> expectRefused;
     std::vector<std::string> tables;
 };
-
-// The refusal of most writers: the library's error for `key`.
-inline std::function<void(const std::function<void()>&)> refusedWith(const char16_t* key) {
-    return [key](const std::function<void()>& call) { expectCatalogueError(call, key); };
-}
 
 // Each writer with each variant of kStoredName: refused, nothing written.
 inline void expectNameClashesRefused(const std::vector<NameClash>& clashes) {

@@ -21,8 +21,8 @@
 #include "corra/string.h"
 #include "kelvo_test/database.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/outcomes.h"
 #include "kelvo_test/table_rows.h"
-#include "relmap/exception.h"
 
 namespace kelvo {
 namespace test {
@@ -39,17 +39,10 @@ inline std::string mark(const std::string& type, const cpp::lang::String& text) 
 // SQL condition over the table's columns.
 using OwnRows = RowsWhere;
 
-// What the call does with B's ids.
-struct Outcome {
-    enum Kind { Answers, Refuses, PassesMappingError } kind;
-    const char16_t* key;  // the refusal's key
-};
-inline Outcome answers() { return {Outcome::Answers, nullptr}; }
-inline Outcome refuses(const char16_t* key) { return {Outcome::Refuses, key}; }
-inline Outcome passesMappingError() { return {Outcome::PassesMappingError, nullptr}; }
-
 struct OtherAccountCase {
     const char* operation;
+    // What the call does with B's ids: answers(), refusedWith(key) or
+    // passesMappingError().
     Outcome outcome;
     std::function<Marks()> call;
     // Marks the answer must hold (A's own rows), so that an empty answer
@@ -66,21 +59,7 @@ inline void expectOtherAccountUntouched(const std::vector<OtherAccountCase>& cas
         SCOPED_TRACE(c.operation);
         const TableRows before = everyRow(c.own);
         Marks got;
-        switch (c.outcome.kind) {
-            case Outcome::Answers:
-                try {
-                    got = c.call();
-                } catch (const cpp::lang::Exception& e) {
-                    ADD_FAILURE() << "raised " << e.getMessage().toUtf8();
-                }
-                break;
-            case Outcome::Refuses:
-                expectCatalogueError([&] { got = c.call(); }, c.outcome.key);
-                break;
-            case Outcome::PassesMappingError:
-                EXPECT_THROW(got = c.call(), tqorm::tqORMException);
-                break;
-        }
+        expectOutcome(c.outcome, [&] { got = c.call(); });
         for (const std::string& m : got) EXPECT_EQ(theirs.count(m), 0u) << "answered with " << m;
         const std::set<std::string> held(got.begin(), got.end());
         for (const std::string& m : c.mustHold) EXPECT_EQ(held.count(m), 1u) << "missing " << m;
