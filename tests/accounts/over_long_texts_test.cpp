@@ -2,8 +2,8 @@
 // operation that writes one refuses it with its key before anything is
 // written, and a secret never shows in the message.
 #include "account_fixture.h"
+#include "kelvo_test/over_long_texts.h"
 #include "kelvo_test/table_rows.h"
-#include "kelvo_test/texts.h"
 
 namespace account_test {
 namespace {
@@ -31,11 +31,7 @@ protected:
 
 TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
     const String secret = text(51, "s");
-    const struct {
-        const char* operation;
-        std::function<void()> call;
-        const char16_t* key;
-    } cases[] = {
+    const std::vector<kt::OverLongCase> cases = {
         {"setVerifyCode", [&] { users->setVerifyCode(account, ann, secret); }, u"IDS_VERIFY_CODE_TOO_LONG"},
         {"setVerifyCode wide", [&] { users->setVerifyCode(account, ann, text(51, "\xc3\xa9")); },
          u"IDS_VERIFY_CODE_TOO_LONG"},
@@ -58,12 +54,7 @@ TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
          u"IDS_DOMAIN_NAME_TOO_LONG"},
         {"tqInsertUserFuncCode", [&] { tqInsertUserFuncCode(db, ann, text(51)); }, u"IDS_INSERT_USER_POWER_ERROR"},
     };
-    const kt::TableRows before = allRows();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.operation);
-        kt::expectCatalogueError(c.call, c.key);
-        EXPECT_EQ(kt::rowDifferences(before, allRows()), "");
-    }
+    kt::expectOverLongTextsRefused(cases, allRows);
     EXPECT_EQ(users->getUserLoginCode(account, ann).toUtf8(), "VC-1");
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "client_fixture.h"
+#include "kelvo_test/over_long_texts.h"
 #include "kelvo_test/table_rows.h"
-#include "kelvo_test/texts.h"
 #include "relmap/relmap.h"
 
 namespace {

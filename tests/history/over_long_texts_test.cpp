@@ -12,8 +12,8 @@
 #include "history/report_manager.h"
 #include "history/update_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/over_long_texts.h"
 #include "kelvo_test/table_rows.h"
-#include "kelvo_test/texts.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -84,11 +84,7 @@ protected:
 };
 
 TEST_F(OverLongHistoryTexts, RefusedWithTheStepsKeyAndNothingWritten) {
-    const struct {
-        const char* operation;
-        std::function<void()> call;
-        const char16_t* key;
-    } cases[] = {
+    const std::vector<kt::OverLongCase> cases = {
         {"saveExecution type",
          [&] { executions->saveExecution(executionWith([](tqExecHistoryInfo& e) { e.type = text(21); }), {message}); },
          u"IDS_EXECUTION_TEXT_TOO_LONG"},
@@ -167,12 +163,7 @@ TEST_F(OverLongHistoryTexts, RefusedWithTheStepsKeyAndNothingWritten) {
          [&] { updates->insertPackageInfo(1, u"p", u"t", u"2024-01-01", text(21), u"1", u"", 1, u"", 7, u"c"); },
          u"IDS_INSERT_PACKAGE_INFO_ERROR"},
     };
-    const kt::TableRows before = allRows();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.operation);
-        kt::expectCatalogueError(c.call, c.key);
-        EXPECT_EQ(kt::rowDifferences(before, allRows()), "");
-    }
+    kt::expectOverLongTextsRefused(cases, allRows);
 }
 
 TEST_F(OverLongHistoryTexts, TextsThatFillTheirColumnsAreStored) {

@@ -8,8 +8,8 @@
 
 #include "corra/system.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/over_long_texts.h"
 #include "kelvo_test/table_rows.h"
-#include "kelvo_test/texts.h"
 #include "relmap/relmap.h"
 #include "storage/device_manager.h"
 #include "storage/media_manager.h"
@@ -190,11 +190,7 @@ TEST_F(OverLongStorageTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         return job;
     };
     const String ip16 = text(16, "1");
-    const struct {
-        const char* operation;
-        std::function<void()> call;
-        const char16_t* key;
-    } cases[] = {
+    const std::vector<kt::OverLongCase> cases = {
         // Restore servers: new and known machines.
         {"addRestoreSvrInfo machine code",
          [&] { restore->addRestoreSvrInfo(text(101), u"rs", u"1.1.1.1", u"1.1.1.1", 1, cpp::system::OS_LINUX, u"1"); },
@@ -361,12 +357,7 @@ TEST_F(OverLongStorageTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         {"editShareDir user name", [&] { shares->editShareDir(u"DEV-1", u"data", u"/data", {grant(false, text(51))}); },
          u"IDS_SPECIAL_USER_NOT_EXIST"},
     };
-    const kt::TableRows before = allRows();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.operation);
-        kt::expectCatalogueError(c.call, c.key);
-        EXPECT_EQ(kt::rowDifferences(before, allRows()), "");
-    }
+    kt::expectOverLongTextsRefused(cases, allRows);
 }
 
 TEST_F(OverLongStorageTexts, TextsThatFillTheirColumnsAreStored) {
