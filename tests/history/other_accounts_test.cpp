@@ -18,7 +18,7 @@
 namespace {
 
 namespace kt = kelvo::test;
-using Case = kt::OtherAccountCase;
+using Case = kt::MarkedAccountCase;
 using cpp::lang::String;
 using kt::refusedNoRow;
 using kt::refusedWith;
@@ -162,7 +162,7 @@ TEST_F(OtherAccounts, ExecutionManager) {
          },
          nullptr, ""},
     };
-    kt::expectOtherAccountUntouched(bravo, "bravo", cases);
+    kt::expectMarkedAccountUntouched(bravo, "bravo", cases);
 }
 
 TEST_F(OtherAccounts, LogManager) {
@@ -260,7 +260,7 @@ TEST_F(OtherAccounts, LogManager) {
          },
          nullptr, ""},
     };
-    kt::expectOtherAccountUntouched(bravo, "bravo", cases);
+    kt::expectMarkedAccountUntouched(bravo, "bravo", cases);
 }
 
 TEST_F(OtherAccounts, ReportManager) {
@@ -277,7 +277,7 @@ TEST_F(OtherAccounts, ReportManager) {
          },
          nullptr, "alpha:1"},
     };
-    kt::expectOtherAccountUntouched(bravo, "bravo", cases);
+    kt::expectMarkedAccountUntouched(bravo, "bravo", cases);
 }
 
 TEST_F(OtherAccounts, UpdateManager) {
@@ -332,7 +332,7 @@ TEST_F(OtherAccounts, UpdateManager) {
          },
          nullptr, "1:alpha-update;"},
     };
-    kt::expectOtherAccountUntouched(bravo, "bravo", cases);
+    kt::expectMarkedAccountUntouched(bravo, "bravo", cases);
 }
 
 }  // namespace

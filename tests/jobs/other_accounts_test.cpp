@@ -34,12 +34,12 @@ String ids(std::initializer_list<int64_t> list) {
     return u(text);
 }
 
-using Case = kt::OtherAccountCase;
+using Case = kt::MarkedAccountCase;
 using kt::refusedNoRow;
 using kt::refusedWith;
 
 void expectBravoUntouched(int64_t bravo, const std::vector<Case>& cases) {
-    kt::expectOtherAccountUntouched(bravo, "bravo", cases);
+    kt::expectMarkedAccountUntouched(bravo, "bravo", cases);
 }
 
 // Account bravo (user carol) with a file job, a CDP job with its real-time

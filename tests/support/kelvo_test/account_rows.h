@@ -96,7 +96,7 @@ inline TableRows accountRows(const AccountMarks& marks) {
 // what came back as text, which must be `answer`; otherwise `refused` runs
 // the call and checks the refusal (the operation's answer for an id it does
 // not know: refusedWith, refusedNoRow).
-struct OtherAccountCase {
+struct MarkedAccountCase {
     const char* operation;
     std::function<std::string()> call;
     Outcome refused;
@@ -109,13 +109,13 @@ struct OtherAccountCase {
 // was; an answer is the expected one and holds nothing named with
 // `otherMarker` (letter case ignored), the text every name and machine code
 // of the other account holds.
-inline void expectOtherAccountUntouched(long long other, const std::string& otherMarker,
-                                        const std::vector<OtherAccountCase>& cases) {
+inline void expectMarkedAccountUntouched(long long other, const std::string& otherMarker,
+                                        const std::vector<MarkedAccountCase>& cases) {
     const auto lower = [](std::string text) {
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
         return text;
     };
-    for (const OtherAccountCase& c : cases) {
+    for (const MarkedAccountCase& c : cases) {
         SCOPED_TRACE(c.operation);
         const AccountMarks marks = accountMarks(other);
         const TableRows otherBefore = accountRows(marks);
