@@ -2,6 +2,16 @@
 // named its columns: value k of a row goes into member k of the select's
 // column list (tqorm::tqLoadFields), so code reads `row.f_name`, never
 // "column 3", and a column added to the list shifts nothing.
+//
+// Rows become records through one mapper per entity, declared beside its
+// area (history/execution_rows.h is the model):
+//     void tqFillRow(tqorm::tqTExecute& row, const tqExecHistoryInfo& info);   // the members an insert writes
+//     void tqFillInfo(tqExecHistoryInfo& info, const tqorm::tqTExecute& row);  // a loaded row, read by member
+//     std::vector<tqorm::tqField*> tqExecutionListColumns(tqorm::tqTExecute& row);  // a read's column list
+// and a read of a list is then
+//     tqorm::tqTExecute row;
+//     const tqRows rows = tqSelectRows(db, tqSelectOf(row, tqExecutionListColumns(row), where));
+//     std::vector<tqExecHistoryInfo> list = rows.map([&] { return tqInfoOf<tqExecHistoryInfo>(row); });
 #pragma once
 
 #include <cstddef>
@@ -55,3 +65,14 @@ private:
     std::vector<tqorm::tqRecord> records_;
     std::vector<tqorm::tqField*> members_;
 };
+
+// The record of a loaded row through the entity's mapper: a default Info
+// filled by tqFillInfo(info, row). A member the select did not list reads
+// as unset (0, the empty text): fill such record members from what the
+// condition fixes, or list the column.
+template <typename Info, typename Table>
+Info tqInfoOf(const Table& row) {
+    Info info;
+    tqFillInfo(info, row);
+    return info;
+}

@@ -10,7 +10,12 @@
 // could not be stored), tqCause::dropped where it promises an error without
 // one. A step without a key needs nothing: the mapping layer's exception
 // then passes on to the caller as raised. A failure the operation swallows
-// (documented as such) stays an explicit catch at its place.
+// (documented as such) stays an explicit catch at its place. Where a body
+// cannot well be a lambda, the catch says the same with tqStepError:
+//
+//     } catch (const tqorm::tqORMException& e) {
+//         throw tqStepError(u"IDS_CLEAR_LOG_ERROR", tqCause::dropped, e);
+//     }
 #pragma once
 
 #include <utility>

@@ -108,7 +108,8 @@ TEST_F(Queries, BuildTheStatementsAManagerWritesByHand) {
                           {tqAscending(item.f_rank), tqDescending(item.f_name)})),
          "SELECT `qh_item`.`f_name` FROM `qh_item` WHERE `qh_item`.`f_owner_id` = 7 "
          "ORDER BY `qh_item`.`f_rank` ASC, `qh_item`.`f_name` DESC"},
-        {"every row", sqlOf(tqSelectOf(item, {&item.f_item_id})), "SELECT `qh_item`.`f_item_id` FROM `qh_item` WHERE True"},
+        {"every row", sqlOf(tqSelectOf(item, {&item.f_item_id})),
+         "SELECT `qh_item`.`f_item_id` FROM `qh_item` WHERE True"},
         {"a page with its tie-breaker",
          sqlOf(tqPageOf(item, {&item.f_name, &item.f_rank}, tqEquals(item.f_owner_id, 7),
                         tqDescending(item.f_rank), item.f_item_id, 20, 10)),

@@ -94,7 +94,8 @@ TEST(Step, OtherErrorsPassOn) {
     EXPECT_EQ(u8(tqLoadString(u"IDS_INSERT_UPDATE_LOG_ERROR")), inner.message);
     EXPECT_EQ(0, inner.causeId);
 
-    const Raised own = raisedBy([] { tqStep(kKey, tqCause::kept, [] { throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS"); }); });
+    const Raised own =
+        raisedBy([] { tqStep(kKey, tqCause::kept, [] { throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS"); }); });
     EXPECT_EQ(u8(tqLoadString(u"IDS_MEDIA_NOT_EXISTS")), own.message);
 
     EXPECT_THROW(tqStep(kKey, tqCause::kept, [] { throw cpp::lang::FormatException(String(u"not a number")); }),
