@@ -4,6 +4,7 @@
 
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 #include "relmap/expr.h"
@@ -18,20 +19,12 @@ std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& sele
     return ids;
 }
 
-void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key) {
-    try {
-        row.get();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause) {
+    tqStep(key, cause, [&] { row.get(); });
 }
 
-void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key) {
-    try {
-        row.find();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause) {
+    tqStep(key, cause, [&] { row.find(); });
 }
 
 cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
@@ -46,17 +39,16 @@ cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField&
     // Only the parsed numbers reach the statement.
     const cpp::lang::String ids = tqIdListText(idList, key);
     if (ids.isEmpty()) return cpp::lang::String();
-    std::vector<tqorm::tqRecord> rows;
-    try {
+    const std::vector<tqorm::tqRecord> rows = tqStep(key, tqCause::dropped, [&] {
         tqorm::tqSelect select;
         nameColumn.getFullName();  // raises for a member bound to no column
         select.sources.push_back(nameColumn.type->getTableName());
         select.fields.push_back(&nameColumn);
         select.condition = tqorm::tqRawExpr(tqorm::tqIn(idColumn, ids));
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+        std::vector<tqorm::tqRecord> found;
+        db->execute(select, &found);
+        return found;
+    });
     cpp::lang::String names;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) names += separator;
@@ -67,13 +59,7 @@ cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField&
 
 int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key) {
     select.countOnly = true;
-    try {
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(select, &rows);
-        return rows.empty() ? 0 : rows.front().toInt64(0);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    return tqStep(key, tqCause::dropped, [&] { return tqCount(db, select); });
 }
 
 void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const cpp::lang::String& idList,
@@ -84,11 +70,7 @@ void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const 
     column.getFullName();  // raises for a member bound to no column
     del.sources.push_back(column.type->getTableName());
     del.condition = tqorm::tqRawExpr(tqorm::tqIn(column, ids));
-    try {
-        db->execute(del);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqStep(key, tqCause::dropped, [&] { db->execute(del); });
 }
 
 tqOwnedRows tqReadOwnedRows(tqorm::tqDatabase* db, tqorm::tqField& keyColumn, const tqorm::tqField& ownerColumn,
@@ -98,17 +80,16 @@ tqOwnedRows tqReadOwnedRows(tqorm::tqDatabase* db, tqorm::tqField& keyColumn, co
     // Only the parsed numbers reach the statement.
     const cpp::lang::String ids = tqIdListText(idList, key);
     if (ids.isEmpty()) return owned;
-    std::vector<tqorm::tqRecord> rows;
-    try {
+    const std::vector<tqorm::tqRecord> rows = tqStep(key, tqCause::dropped, [&] {
         tqorm::tqSelect select;
         keyColumn.getFullName();  // raises for a member bound to no column
         select.sources.push_back(keyColumn.type->getTableName());
         select.fields = {&keyColumn, &valueColumn};
         select.condition = tqorm::tqRawExpr(tqorm::tqIn(ownerColumn, ids));
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+        std::vector<tqorm::tqRecord> found;
+        db->execute(select, &found);
+        return found;
+    });
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             owned.keys += u',';

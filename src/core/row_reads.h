@@ -1,12 +1,15 @@
 // Reads the managers share: one row by its key or by the columns set on it,
 // and the names of the rows an id list names. Each maps a failure to the
 // library's error for the step's key (tqCatalogueError: catalogue text,
-// NO_MAPPED_ERROR_ID, no cause).
+// NO_MAPPED_ERROR_ID; no cause unless the call keeps it, and a lost lock
+// conflict always as the cause: core/step_errors.h). The statements of an
+// operation are built and run with core/queries.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "core/step_errors.h"
 #include "corra/string.h"
 #include "relmap/table.h"
 
@@ -22,11 +25,15 @@ class tqSQL;
 std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& select);
 
 // get / find on a table object bound to a database. Any failure, no
-// matching row included, raises the error for `key`. For a read whose
-// absence leads to a write, use tqTable::tryGet / tryFind instead: there
-// only "no row" means absent.
-void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key);
-void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key);
+// matching row included, raises tqStepError(key, cause, the failure): with
+// tqCause::kept its cause is the layer's exception, "no row" included. For a
+// read whose absence leads to a write, use tqTable::tryGet / tryFind
+// instead: there only "no row" means absent.
+void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
+void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
+// The older form of the two, tqCause::dropped; new code names the cause.
+inline void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key) { tqGetRow(row, key, tqCause::dropped); }
+inline void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key) { tqFindRow(row, key, tqCause::dropped); }
 
 // The `nameColumn` values of the rows of `nameColumn`'s table whose
 // `idColumn` is one of the ids of `idList` (a host id list, tqParseIdList),
@@ -46,7 +53,9 @@ cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField&
                                     const cpp::lang::String& separator, const cpp::lang::String& key);
 
 // The number of rows a select matches (it is made a counting select); a
-// failing statement raises the error for `key`.
+// failing statement raises the error for `key` (tqCause::dropped). The same
+// as tqStep(key, tqCause::dropped, [&] { return tqCount(db, select); })
+// (core/queries.h).
 int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key);
 
 // Deletes the rows of `column`'s table whose `column` is one of the ids of

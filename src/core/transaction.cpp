@@ -4,7 +4,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "core/library.h"
+#include "core/step_errors.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -13,21 +13,13 @@ namespace {
 // transaction that won is usually committed by then.
 const std::chrono::milliseconds kRetryPause{10};
 
-// Whether `e` or one of its causes is a lost lock conflict.
-bool tellsConflict(const cpp::lang::Exception& e) {
-    for (const cpp::lang::Exception* c = &e; c != nullptr; c = c->getCause()) {
-        if (tqorm::tqIsLockConflict(*c)) return true;
-    }
-    return false;
-}
-
 // Raises the error that ended the last run (the one the caller's catch is
 // handling) with the server's error as its cause. A plain catalogue error or
 // a mapping exception without a cause is raised as a copy with it; one that
 // tells the conflict already, has a cause of its own, or is of another class
 // (with members of its own) is raised unchanged.
 [[noreturn]] void raiseWithConflict(const cpp::lang::Exception& e, const tqorm::tqORMException& conflict) {
-    if (!tellsConflict(e) && e.getCause() == nullptr) {
+    if (!tqTellsLockConflict(e) && e.getCause() == nullptr) {
         if (typeid(e) == typeid(cpp::lang::Exception)) {
             throw cpp::lang::Exception(e.getMessage(), conflict, e.getErrorId(), e.getErrorProvider());
         }
@@ -41,7 +33,7 @@ bool tellsConflict(const cpp::lang::Exception& e) {
 }  // namespace
 
 cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& key, const cpp::lang::Exception& e) {
-    return tellsConflict(e) ? tqCatalogueError(key, e) : tqCatalogueError(key);
+    return tqStepError(key, tqCause::dropped, e);
 }
 
 namespace kelvo {

@@ -43,7 +43,9 @@ auto tqRunTransaction(tqorm::tqDatabase* db, Body&& body) -> decltype(body());
 // The library's error for `key` (tqCatalogueError) in place of the failure
 // `e`, for a step that maps the mapping layer's failures to its key around a
 // tqRunTransaction: with `e` as the cause when `e` or its cause is a lost
-// lock conflict (the runner gave up on it), without a cause otherwise.
+// lock conflict (the runner gave up on it), without a cause otherwise. The
+// same as tqStepError(key, tqCause::dropped, e) (core/step_errors.h), which
+// new code uses, through tqStep.
 cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& key, const cpp::lang::Exception& e);
 
 namespace kelvo {

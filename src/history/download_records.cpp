@@ -6,8 +6,10 @@
 
 #include "accounts/account_manager.h"
 #include "core/column_text.h"
+#include "core/queries.h"
 #include "corra/date.h"
 #include "corra/diagnostics.h"
+#include "history/download_rows.h"
 #include "history/exec_manager.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -21,10 +23,8 @@ namespace {
 constexpr int64_t kDefaultDownloadDays = 20;
 
 // The account and user of the three reads: account (left), user (right).
-String userCondition(const tqorm::tqTDownloadRecord& record, int64_t accountId, int64_t userId) {
-    return tqorm::tqRawExpr(record.f_account_id == String::toString(accountId) &&
-                            record.f_user_id == String::toString(userId))
-        .text;
+tqorm::tqRawExpr userCondition(const tqorm::tqTDownloadRecord& record, int64_t accountId, int64_t userId) {
+    return tqorm::tqRawExpr(tqEquals(record.f_account_id, accountId) && tqEquals(record.f_user_id, userId));
 }
 
 // Tick values as offsets from the smallest one, so that the arithmetic of
@@ -71,79 +71,50 @@ void tqExecDBManager::saveDownloadUrl(int64_t accountId, int64_t userId, String 
                                       int64_t downloadTime, String url) {
     tqorm::tqTDownloadRecord record(_database);
     tqRequireFits({{name, record.f_name}, {url, record.f_url}}, u"IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG");
+    tqDownloadRecordInfo info;
+    info.name = name;
+    info.fileLength = fileLength;
+    info.downloadTime = downloadTime;
+    info.url = url;
     record.f_account_id.setValue(accountId);
     record.f_user_id.setValue(userId);
-    record.f_name.setValue(name);
-    record.f_file_length.setValue(fileLength);
-    record.f_download_time.setValue(downloadTime);
-    record.f_url.setValue(url);
+    tqFillRow(record, info);
     record.insert();
 }
 
 String tqExecDBManager::getDownloadUrl(int64_t accountId, int64_t userId) {
     tqorm::tqTDownloadRecord record;
-    tqorm::tqSelect select;
-    select.addSource(record);
-    select.fields.push_back(&record.f_url);
-    select.condition = tqorm::tqRawExpr(userCondition(record, accountId, userId));
-    select.orderBy.emplace_back(false, &record.f_download_time);
-    select.orderBy.emplace_back(false, &record.f_download_record_id);
-    // Only the first row is used.
-    select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    return rows.empty() ? String() : rows.front().toString(0);
+    // The first row of the newest-first page.
+    const tqorm::tqSelect newest = tqPageOf(record, {&record.f_url}, userCondition(record, accountId, userId),
+                                            tqDescending(record.f_download_time), record.f_download_record_id, 0, 1);
+    return tqTryReadRow(_database, newest) ? record.f_url.getValue().text : String();
 }
 
 int64_t tqExecDBManager::getDownloadUrlsTotalNum(int64_t accountId, int64_t userId) {
-    tqorm::tqTDownloadRecord record;
-    tqorm::tqSelect select;
-    select.addSource(record);
-    select.countOnly = true;
-    select.condition = tqorm::tqRawExpr(userCondition(record, accountId, userId));
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    return rows.at(0).toInt64(0);
+    const tqorm::tqTDownloadRecord record;
+    return tqCount(_database, record, userCondition(record, accountId, userId));
 }
 
 void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t start, int64_t count,
                                       std::vector<tqDownloadRecordInfo>& records) {
     tqorm::tqTDownloadRecord record;
-    tqorm::tqSelect select;
-    select.addSource(record);
-    for (tqorm::tqField* f : {&record.f_file_length, &record.f_download_time, &record.f_name, &record.f_url}) {
-        select.fields.push_back(f);
-    }
-    select.condition = tqorm::tqRawExpr(userCondition(record, accountId, userId));
     // Newest first; the key keeps records of the same time in one order.
-    select.orderBy.emplace_back(false, &record.f_download_time);
-    select.orderBy.emplace_back(false, &record.f_download_record_id);
-    select.limit = count;
-    select.offset = start;
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        tqDownloadRecordInfo info;
-        info.fileLength = row.toInt64(0);
-        info.downloadTime = row.toInt64(1);
-        info.name = row.toString(2);
-        info.url = row.toString(3);
-        records.push_back(info);
-    }
+    const tqRows rows = tqSelectRows(
+        _database, tqPageOf(record, tqDownloadRecordColumns(record), userCondition(record, accountId, userId),
+                            tqDescending(record.f_download_time), record.f_download_record_id, start, count));
+    rows.forEach([&] { records.push_back(tqInfoOf<tqDownloadRecordInfo>(record)); });
 }
 
 void tqExecDBManager::deleteDownloadRecord(int64_t accountId, int64_t days) {
     try {
         const AgedOut aged = agedOut(cpp::global::Date::getCurrentTime(), days);
         if (aged.kind == AgedOut::NOTHING) return;
-        tqorm::tqTDownloadRecord record;
-        tqorm::tqDelete statement;
-        statement.addSource(record);
-        const tqorm::tqEq account = record.f_account_id == String::toString(accountId);
-        statement.condition = aged.kind == AgedOut::EVERYTHING
-                                  ? tqorm::tqRawExpr(account)
-                                  : tqorm::tqRawExpr(account && record.f_download_time <= String::toString(aged.last));
-        _database->execute(statement);
+        const tqorm::tqTDownloadRecord record;
+        const tqorm::tqRawExpr account = tqEquals(record.f_account_id, accountId);
+        tqDeleteWhere(_database, record,
+                      aged.kind == AgedOut::EVERYTHING
+                          ? account
+                          : tqorm::tqRawExpr(account && record.f_download_time <= String::toString(aged.last)));
     } catch (const cpp::lang::Exception& e) {
         systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
                          u"Error shows up when consolesvc deleteDownloadRecord on time out. [Error: %s]",
@@ -158,17 +129,12 @@ int64_t tqExecDBManager::cleanDownloadRecord() {
     int64_t days = kDefaultDownloadDays;
     try {
         tqorm::tqTAccount account;
-        tqorm::tqSelect select;
-        select.addSource(account);
-        select.fields.push_back(&account.f_download_save_time);
-        select.condition = tqorm::tqRawExpr(account.f_account == u"enterprise");
         // The same row tqGetAccountId names, should two share the name.
-        select.orderBy.emplace_back(true, &account.f_account_id);
+        tqorm::tqSelect select = tqSelectOf(account, {&account.f_download_save_time},
+                                            account.f_account == u"enterprise", {tqAscending(account.f_account_id)});
         select.limit = 1;
-        std::vector<tqorm::tqRecord> rows;
-        _database->execute(select, &rows);
-        if (rows.empty()) return days;
-        days = rows.front().toInt64(0);
+        if (!tqTryReadRow(_database, select)) return days;
+        days = account.f_download_save_time.getValue().int64Value;
         deleteDownloadRecord(tqGetAccountId(_database, u"enterprise"), days);
     } catch (const cpp::lang::Exception& e) {
         systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,

@@ -7,8 +7,10 @@
 //
 // Errors: "raises KEY" means the library's error for the key
 // (tqCatalogueError: the catalogue text, NO_MAPPED_ERROR_ID, no cause; the
-// mapping layer's exception is dropped). "Passes on" means the mapping
-// layer's tqorm::tqORMException reaches the caller as raised.
+// mapping layer's exception is dropped, but for a lost lock conflict, which
+// travels as the cause: core/step_errors.h, tqCause::dropped). "Passes on"
+// means the mapping layer's tqorm::tqORMException reaches the caller as
+// raised.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/table_loading.h"
+#include "core/queries.h"
 #include "history/log_manager.h"
+#include "history/log_rows.h"
 #include "relmap/relmap.h"
 #include "schema/user_tables.h"
 
@@ -16,76 +17,38 @@ namespace {
 String filtered(const String& condition, const tqorm::tqField& column, int32_t filter) {
     if (filter == 0) return condition;
     const tqorm::tqRawExpr base(condition);
-    return tqorm::tqRawExpr(base && column == String::toString(filter)).text;
+    return tqorm::tqRawExpr(base && tqEquals(column, filter)).text;
 }
 
-// The select of every column of the matching logs, newest first: the key
+// The entries of the selected rows (every column of t_log), in row order.
+std::vector<tqConsoleLogItem> toItems(const tqRows& rows, const tqorm::tqTLog& log) {
+    return rows.map([&] { return tqInfoOf<tqConsoleLogItem>(log); });
+}
+
+// One page and the count of every matching row, newest first: the key
 // orders the rows, so pages taken one after the other never overlap.
-void selectLogs(tqorm::tqSelect& select, tqorm::tqTLog& log, const String& condition) {
-    select.addSource(log);
-    select.addFields(&log.fields);
-    select.condition = tqorm::tqRawExpr(condition);
-    select.orderBy.emplace_back(false, &log.f_log_id);
-}
-
-// The entries of the selected rows, in row order.
-std::vector<tqConsoleLogItem> toItems(const std::vector<tqorm::tqRecord>& records) {
-    struct Rows {
-        std::vector<tqorm::tqTLog*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
-    std::vector<tqConsoleLogItem> items;
-    items.reserve(rows.loaded.size());
-    for (const tqorm::tqTLog* row : rows.loaded) {
-        tqConsoleLogItem item;
-        item.logId = row->f_log_id.getValue().int64Value;
-        item.logType = row->f_info_type.getValue().intValue;
-        item.eventType = row->f_log_category.getValue().intValue;
-        item.logSource = row->f_log_source.getValue().intValue;
-        item.loggedTime = row->f_log_time.getValue().int64Value;
-        item.logDesc = row->f_log_desc.getValue().text;
-        item.hasExpt = row->f_has_expt.getValue().intValue == 1;
-        item.errId = row->f_error_id.getValue().int64Value;
-        item.logAdd = row->f_error_add.getValue().text;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-// One page and the count of every matching row. `info` changes only once
-// both statements have run and every row is converted.
+// `info` changes only once both statements have run and every row is
+// converted.
 void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int32_t count, tqLogsInfo& info) {
-    tqorm::tqTLog log(db);
-    tqorm::tqSelect page;
-    selectLogs(page, log, condition);
-    page.limit = count;
-    page.offset = start;
-    std::vector<tqorm::tqRecord> records;
-    db->execute(page, &records);
+    tqorm::tqTLog log;
+    const tqorm::tqRawExpr where(condition);
+    const tqRows rows =
+        tqSelectRows(db, tqPageOf(log, log.fields, where, tqDescending(log.f_log_id), start, count));
+    const int64_t logNum = tqCount(db, log, where);
 
-    tqorm::tqSelect total;
-    total.addSource(log);
-    total.countOnly = true;
-    total.condition = tqorm::tqRawExpr(condition);
-    std::vector<tqorm::tqRecord> counted;
-    db->execute(total, &counted);
-    const int64_t logNum = counted.at(0).toInt64(0);
-
-    std::vector<tqConsoleLogItem> items = toItems(records);
+    std::vector<tqConsoleLogItem> items = toItems(rows, log);
     info.logNum = logNum;
     info.start = start;
     info.items = std::move(items);
 }
 
-// Every matching row; only `items` changes, once all rows are converted.
+// Every matching row, in the pages' order; only `items` changes, once all
+// rows are converted.
 void readAll(tqorm::tqDatabase* db, const String& condition, tqLogsInfo& info) {
-    tqorm::tqTLog log(db);
-    tqorm::tqSelect select;
-    selectLogs(select, log, condition);
-    std::vector<tqorm::tqRecord> records;
-    db->execute(select, &records);
-    info.items = toItems(records);
+    tqorm::tqTLog log;
+    const tqRows rows =
+        tqSelectRows(db, tqSelectOf(log, log.fields, tqorm::tqRawExpr(condition), {tqDescending(log.f_log_id)}));
+    info.items = toItems(rows, log);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Console logs: the clean-up by age, in bounded chunks.
-#include "core/library.h"
+#include "core/queries.h"
 #include "corra/date.h"
 #include "history/log_manager.h"
 #include "history/retention.h"
@@ -16,11 +16,9 @@ namespace {
 // front of the index range, and a chunk is the same rows whichever way the
 // server plans it. Only column names and numbers go into the text.
 String chunkStatement(tqorm::tqDatabase* db, tqLogsType kind, int64_t cutOff) {
-    tqorm::tqTLog log;
-    tqorm::tqDelete statement;
-    statement.addSource(log);
-    statement.condition = tqorm::tqRawExpr(log.f_log_type == String::toString(static_cast<int32_t>(kind)) &&
-                                           log.f_log_time < String::toString(cutOff));
+    const tqorm::tqTLog log;
+    const tqorm::tqDelete statement =
+        tqDeleteOf(log, tqEquals(log.f_log_type, kind) && log.f_log_time < String::toString(cutOff));
     return statement.toString(db->getType()) + String(u" ORDER BY ") + log.f_log_time.getFullName() +
            String(u" ASC, ") + log.f_log_id.getFullName() + String(u" ASC LIMIT ") +
            String::toString(LOG_CLEAR_CHUNK_ROWS);
@@ -32,15 +30,13 @@ void tqLogDBManager::clearLogByTime(int32_t period, tqLogsType kind) {
     // One cut-off for every chunk: logs written while the clean-up runs are
     // newer than it and stay.
     const int64_t cutOff = tqRetentionCutOff(period, cpp::global::Date::getCurrentTime());
-    try {
+    tqStep(u"IDS_CLEAR_LOG_ERROR", tqCause::dropped, [&] {
         const String chunk = chunkStatement(_database, kind, cutOff);
         // Each chunk commits by itself (no transaction spans them): its
         // locks end with it.
         while (_database->execute(chunk, nullptr) >= LOG_CLEAR_CHUNK_ROWS) {
         }
-    } catch (const cpp::lang::Exception&) {
-        throw tqCatalogueError(u"IDS_CLEAR_LOG_ERROR");
-    }
+    });
 }
 
 void tqLogDBManager::clearUserLogByTime(int32_t period) { clearLogByTime(period, LOGS_TYPE_USER); }

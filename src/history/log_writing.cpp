@@ -6,9 +6,11 @@
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "corra/date.h"
 #include "history/log_manager.h"
+#include "history/log_rows.h"
 #include "relmap/relmap.h"
 #include "schema/user_tables.h"
 
@@ -35,22 +37,10 @@ void insertLog(tqorm::tqDatabase* db, int64_t accountId, tqLogsType kind, const 
     row.f_account_id.setValue(accountId);
     row.f_log_type.setValue(static_cast<int32_t>(kind));
     if (owner) row.f_belong_id.setValue(*owner);
-    row.f_info_type.setValue(item.logType);
-    row.f_log_category.setValue(item.eventType);
-    row.f_log_source.setValue(item.logSource);
     if (rule == TimeRule::STAMP_NOW || item.loggedTime == 0) {
         item.loggedTime = cpp::global::Date::getCurrentTime();
     }
-    row.f_log_time.setValue(item.loggedTime);
-    row.f_log_desc.setValue(item.logDesc);
-    if (item.hasExpt) {
-        row.f_has_expt.setValue(1);
-        row.f_error_id.setValue(item.errId);
-        row.f_error_add.setValue(item.logAdd);
-    } else {
-        // The error columns stay NULL: an entry without an error has none.
-        row.f_has_expt.setValue(0);
-    }
+    tqFillRow(row, item);
     row.insert();
 }
 
@@ -71,25 +61,14 @@ void deleteOneLog(tqorm::tqDatabase* db, int64_t accountId, tqLogsType kind, con
                   const char16_t* notFoundKey, const char16_t* deleteKey) {
     tqorm::tqTLog row(db);
     setDeletedLog(row, accountId, kind, owner, logId);
-    tqGetRow(row, notFoundKey);
-    try {
-        row.del();
-    } catch (const cpp::lang::Exception&) {
-        throw tqCatalogueError(deleteKey);
-    }
+    tqGetRow(row, notFoundKey, tqCause::dropped);
+    tqStep(deleteKey, tqCause::dropped, [&] { row.del(); });
 }
 
 // One DELETE over t_log with `condition`; a failure raises `key`.
 void deleteWhere(tqorm::tqDatabase* db, const String& condition, const char16_t* key) {
-    tqorm::tqTLog log;
-    tqorm::tqDelete statement;
-    statement.addSource(log);
-    statement.condition = tqorm::tqRawExpr(condition);
-    try {
-        db->execute(statement);
-    } catch (const cpp::lang::Exception&) {
-        throw tqCatalogueError(key);
-    }
+    const tqorm::tqTLog log;
+    tqStep(key, tqCause::dropped, [&] { tqDeleteWhere(db, log, tqorm::tqRawExpr(condition)); });
 }
 
 }  // namespace
@@ -196,9 +175,6 @@ void tqLogDBManager::clearRaidLogs(int64_t accountId) {
 }
 
 void tqLogDBManager::clearAuditLogs(int64_t accountId, int64_t userId) {
-    tqorm::tqTLog log;
-    tqorm::tqDelete statement;
-    statement.addSource(log);
-    statement.condition = tqorm::tqRawExpr(logsCondition(accountId, userId, LOGS_TYPE_AUDIT));
-    _database->execute(statement);
+    const tqorm::tqTLog log;
+    tqDeleteWhere(_database, log, tqorm::tqRawExpr(logsCondition(accountId, userId, LOGS_TYPE_AUDIT)));
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/column_text.h"
-#include "core/library.h"
+#include "core/queries.h"
 #include "corra/date.h"
 #include "corra/number.h"
 #include "history/report_manager.h"
@@ -16,20 +16,6 @@ using cpp::lang::String;
 
 const char16_t kUpkeepError[] = u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR";
 const char16_t kTextTooLong[] = u"IDS_ISCSI_TEXT_TOO_LONG";
-
-// Runs one update or delete over the rows of `target` whose target name
-// column `targetColumn` equals `targetName`; a failure raises the upkeep
-// error.
-void runForTarget(tqorm::tqDatabase* db, tqorm::tqSQL& statement, const tqorm::tqTable& target,
-                  const tqorm::tqField& targetColumn, const String& targetName) {
-    try {
-        statement.addSource(target);
-        statement.condition = tqorm::tqRawExpr(targetColumn == targetName);
-        db->execute(statement);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(kUpkeepError);
-    }
-}
 
 }  // namespace
 
@@ -70,43 +56,42 @@ void tqReportDBManager::updateISCSIInfo(const cpp::lang::String& oldTargetName,
                                         const cpp::lang::String& newTargetName) {
     tqorm::tqTIscsiInfo info;
     tqRequireFits(newTargetName, info.f_iscsi_targetname, kUpkeepError);
-    tqorm::tqUpdate update;
     info.f_iscsi_targetname.setValue(newTargetName);
-    update.fields.push_back(&info.f_iscsi_targetname);
-    runForTarget(_database, update, info, info.f_iscsi_targetname, oldTargetName);
+    tqStep(kUpkeepError, tqCause::dropped, [&] {
+        tqUpdateWhere(_database, info, {&info.f_iscsi_targetname}, info.f_iscsi_targetname == oldTargetName);
+    });
 }
 
 void tqReportDBManager::updateISCSIInfo(int64_t total, int64_t used, int64_t free,
                                         const cpp::lang::String& targetName) {
     tqorm::tqTIscsiInfo info;
-    tqorm::tqUpdate update;
     info.f_iscsi_totalspace.setValue(total);
     info.f_iscsi_usedspace.setValue(used);
     info.f_iscsi_freespace.setValue(free);
-    update.fields.push_back(&info.f_iscsi_totalspace);
-    update.fields.push_back(&info.f_iscsi_usedspace);
-    update.fields.push_back(&info.f_iscsi_freespace);
-    runForTarget(_database, update, info, info.f_iscsi_targetname, targetName);
+    tqStep(kUpkeepError, tqCause::dropped, [&] {
+        tqUpdateWhere(_database, info, {&info.f_iscsi_totalspace, &info.f_iscsi_usedspace, &info.f_iscsi_freespace},
+                      info.f_iscsi_targetname == targetName);
+    });
 }
 
 void tqReportDBManager::removeISCSIInfo(const cpp::lang::String& targetName) {
-    tqorm::tqTIscsiInfo info;
-    tqorm::tqDelete remove;
-    runForTarget(_database, remove, info, info.f_iscsi_targetname, targetName);
+    const tqorm::tqTIscsiInfo info;
+    tqStep(kUpkeepError, tqCause::dropped,
+           [&] { tqDeleteWhere(_database, info, info.f_iscsi_targetname == targetName); });
 }
 
 void tqReportDBManager::updateISCSISpaceInfo(const cpp::lang::String& oldTargetName,
                                              const cpp::lang::String& newTargetName) {
     tqorm::tqTIscsi sample;
     tqRequireFits(newTargetName, sample.f_iscsi_targetname, kUpkeepError);
-    tqorm::tqUpdate update;
     sample.f_iscsi_targetname.setValue(newTargetName);
-    update.fields.push_back(&sample.f_iscsi_targetname);
-    runForTarget(_database, update, sample, sample.f_iscsi_targetname, oldTargetName);
+    tqStep(kUpkeepError, tqCause::dropped, [&] {
+        tqUpdateWhere(_database, sample, {&sample.f_iscsi_targetname}, sample.f_iscsi_targetname == oldTargetName);
+    });
 }
 
 void tqReportDBManager::removeISCSISpaceInfo(const cpp::lang::String& targetName) {
-    tqorm::tqTIscsi sample;
-    tqorm::tqDelete remove;
-    runForTarget(_database, remove, sample, sample.f_iscsi_targetname, targetName);
+    const tqorm::tqTIscsi sample;
+    tqStep(kUpkeepError, tqCause::dropped,
+           [&] { tqDeleteWhere(_database, sample, sample.f_iscsi_targetname == targetName); });
 }

@@ -2,10 +2,8 @@
 // media.
 #include "history/report_manager.h"
 
-#include <vector>
-
 #include "core/column_text.h"
-#include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -58,24 +56,27 @@ int64_t fromLocalWall(int64_t wallTicks) {
     return date.getTicks();
 }
 
+// The members of one t_report_data sample, every column but its key.
+void fillSample(tqorm::tqTReportData& row, int64_t type, const String& name, int64_t first, int64_t second,
+                int64_t time) {
+    row.f_data_type.setValue(type);
+    row.f_data_name.setValue(name);
+    row.f_data_first.setValue(first);
+    row.f_data_second.setValue(second);
+    row.f_data_time.setValue(time);
+}
+
 // Inserts one day row of a medium's series.
 void insertMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t used, int64_t capacity, int64_t time) {
     tqorm::tqTReportData row(db);
-    row.f_data_type.setValue(REPORT_DATA_MEDIA_INC_SPACE);
-    row.f_data_name.setValue(name);
-    row.f_data_first.setValue(used);
-    row.f_data_second.setValue(capacity);
-    row.f_data_time.setValue(time);
+    fillSample(row, REPORT_DATA_MEDIA_INC_SPACE, name, used, capacity, time);
     row.insert();
 }
 
 // The same, a failure raising "IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED".
 void addMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t used, int64_t capacity, int64_t time) {
-    try {
-        insertMediaDayRow(db, name, used, capacity, time);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED");
-    }
+    tqStep(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", tqCause::dropped,
+           [&] { insertMediaDayRow(db, name, used, capacity, time); });
 }
 
 // The id of the row of the medium `name`'s series on the local day that
@@ -85,19 +86,14 @@ int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWa
     const int64_t dayStart = fromLocalWall(dayWall);
     const int64_t nextDayStart = fromLocalWall(dayWall + Date::ticksPerDay);
     tqorm::tqTReportData data;
-    tqorm::tqSelect select;
-    select.addSource(data);
-    select.fields.push_back(&data.f_data_id);
-    select.condition = tqorm::tqRawExpr(
-        ((data.f_data_type == String::toString(REPORT_DATA_MEDIA_INC_SPACE) && data.f_data_name == name) &&
+    // The first row of the latest-first order.
+    const tqorm::tqSelect latest = tqPageOf(
+        data, {&data.f_data_id},
+        ((tqEquals(data.f_data_type, REPORT_DATA_MEDIA_INC_SPACE) && data.f_data_name == name) &&
          data.f_data_time >= String::toString(dayStart)) &&
-        data.f_data_time < String::toString(nextDayStart));
-    select.orderBy.emplace_back(false, &data.f_data_time);
-    select.orderBy.emplace_back(false, &data.f_data_id);
-    select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows.empty() ? 0 : rows.front().toInt64(0);
+            data.f_data_time < String::toString(nextDayStart),
+        tqDescending(data.f_data_time), data.f_data_id, 0, 1);
+    return tqTryReadRow(db, latest) ? data.f_data_id.getValue().int64Value : 0;
 }
 
 // Inserts one row of a plain sample (the account kinds have no second
@@ -107,16 +103,10 @@ void addSample(tqorm::tqDatabase* db, int64_t type, const String& name, int64_t 
                int64_t time, const char16_t* key) {
     tqorm::tqTReportData row(db);
     tqRequireFits(name, row.f_data_name, key);
-    try {
-        row.f_data_type.setValue(type);
-        row.f_data_name.setValue(name);
-        row.f_data_first.setValue(first);
-        row.f_data_second.setValue(second);
-        row.f_data_time.setValue(time);
+    tqStep(key, tqCause::dropped, [&] {
+        fillSample(row, type, name, first, second, time);
         row.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    });
 }
 
 }  // namespace
@@ -148,7 +138,7 @@ void tqReportDBManager::addEnergyRecord(int64_t deviceId, int64_t currentEnergy,
 void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, int64_t capacity, int64_t time) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(mediaId);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     const String name = media.f_name.getValue().text;
     const int64_t lastReport = media.f_last_update_report.getValue().int64Value;
 
@@ -171,11 +161,7 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
         row.f_data_first.setValue(used);
         row.f_data_second.setValue(capacity);
         row.f_data_time.setValue(time);
-        try {
-            row.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_UPDATE_MEDIA_INC_SPACE_DATA_FAILED");
-        }
+        tqStep(u"IDS_UPDATE_MEDIA_INC_SPACE_DATA_FAILED", tqCause::dropped, [&] { row.update(); });
         return;
     }
 
@@ -185,7 +171,7 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
     const int64_t storedUsed = media.f_data_size.getValue().int64Value;
     const int64_t storedCapacity = media.f_disk_size.getValue().int64Value;
     const int64_t lastWall = localWallTicks(lastReport);
-    try {
+    tqStep(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", tqCause::dropped, [&] {
         tqRunTransaction(_database, [&] {
             for (int64_t day = 1; day < days; ++day) {
                 insertMediaDayRow(_database, name, storedUsed, storedCapacity,
@@ -193,9 +179,7 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
             }
             insertMediaDayRow(_database, name, used, capacity, time);
         });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", e);
-    }
+    });
 }
 
 void tqReportDBManager::addMediaIncSpaceReportForName(const cpp::lang::String& mediaName, int64_t used,

@@ -11,7 +11,8 @@
 //
 // Unless an operation says otherwise, the errors it raises are the
 // library's errors for a message key (tqCatalogueError: the catalogue text,
-// NO_MAPPED_ERROR_ID, no cause); "passed on" means the mapping layer's
+// NO_MAPPED_ERROR_ID, no cause but a lost lock conflict: core/step_errors.h,
+// tqCause::dropped); "passed on" means the mapping layer's
 // tqorm::tqORMException reaches the caller as raised.
 #pragma once
 

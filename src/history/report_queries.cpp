@@ -4,6 +4,7 @@
 
 #include "accounts/account_manager.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "corra/date.h"
 #include "history/report_manager.h"
 #include "relmap/relmap.h"
@@ -14,28 +15,8 @@
 namespace {
 
 using cpp::lang::String;
-using Rows = std::vector<tqorm::tqRecord>;
 
 const int64_t kBytesPerGiB = int64_t{1024} * 1024 * 1024;
-
-// Runs a select over `source` with `columns`, `condition` ("True": every
-// row) and `order` (ascending, first entry first); a failure raises the
-// error for `key`.
-Rows selectRows(tqorm::tqDatabase* db, const tqorm::tqTable& source, const std::vector<tqorm::tqField*>& columns,
-                const tqorm::tqRawExpr& condition, const std::vector<tqorm::tqField*>& order, const char16_t* key) {
-    Rows rows;
-    try {
-        tqorm::tqSelect select;
-        select.addSource(source);
-        select.fields = columns;
-        select.condition = condition;
-        for (tqorm::tqField* column : order) select.orderBy.emplace_back(true, column);
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
-    return rows;
-}
 
 // The day of the month of a tick time, as the label of a daily value.
 String dayLabel(int64_t ticks) { return String::toString(cpp::global::Date(ticks).getDay()); }
@@ -53,24 +34,28 @@ tqReportValue value(const String& label, const char16_t* key, int64_t figure) {
 void appendDailySeries(tqorm::tqDatabase* db, int64_t type, int64_t from, int64_t to, const String& name,
                        tqReportinfo& report, const char16_t* key) {
     tqorm::tqTReportData data;
-    const tqorm::tqRawExpr window(((data.f_data_type == String::toString(type) && data.f_data_name == name) &&
-                                   data.f_data_time > String::toString(from)) &&
-                                  data.f_data_time < String::toString(to));
-    const Rows rows = selectRows(db, data, {&data.f_data_first, &data.f_data_time}, window,
-                                 {&data.f_data_time, &data.f_data_id}, key);
+    const tqorm::tqSelect select = tqSelectOf(
+        data, {&data.f_data_first, &data.f_data_time},
+        ((tqEquals(data.f_data_type, type) && data.f_data_name == name) && data.f_data_time > String::toString(from)) &&
+            data.f_data_time < String::toString(to),
+        {tqAscending(data.f_data_time), tqAscending(data.f_data_id)});
+    const tqRows rows = tqStep(key, tqCause::dropped, [&] { return tqSelectRows(db, select); });
     tqReportSeries series;
     series.name = name;
-    for (const tqorm::tqRecord& row : rows) {
-        series.values.push_back(value(dayLabel(row.toInt64(1)), u"usedSpace", row.toInt64(0)));
-    }
+    rows.forEach([&] {
+        series.values.push_back(value(dayLabel(data.f_data_time.getValue().int64Value), u"usedSpace",
+                                      data.f_data_first.getValue().int64Value));
+    });
     report.series.push_back(series);
 }
 
-// The three figures of a target, each labelled with its key.
-void addTargetFigures(tqReportSeries& series, int64_t total, int64_t used, int64_t free) {
-    series.values.push_back(value(u"totalSpace", u"totalSpace", total));
-    series.values.push_back(value(u"usedSpace", u"usedSpace", used));
-    series.values.push_back(value(u"freeSpace", u"freeSpace", free));
+// The three figures of a target, each labelled with its key, from the
+// loaded members of a sample or of a target's row.
+void addTargetFigures(tqReportSeries& series, const tqorm::tqField& total, const tqorm::tqField& used,
+                      const tqorm::tqField& free) {
+    series.values.push_back(value(u"totalSpace", u"totalSpace", total.getValue().int64Value));
+    series.values.push_back(value(u"usedSpace", u"usedSpace", used.getValue().int64Value));
+    series.values.push_back(value(u"freeSpace", u"freeSpace", free.getValue().int64Value));
 }
 
 void appendAll(tqReportinfo& report, std::vector<tqReportSeries>& series) {
@@ -94,47 +79,53 @@ void tqReportDBManager::getEntIncSpaceReport(int64_t from, int64_t to, const cpp
 void tqReportDBManager::getEntSpaceReport(int64_t accountId, tqReportinfo& report) {
     tqGetAccountName(_database, accountId);  // the asking account must exist
     tqorm::tqTAccount account;
-    const tqorm::tqRawExpr notEnterprise(account.f_account != String(kEnterpriseAccount));
-    const Rows rows = selectRows(_database, account, {&account.f_account, &account.f_use_space}, notEnterprise,
-                                 {&account.f_account_id}, u"IDS_GET_ENT_SPACE_REPORT_ERROR");
+    const tqorm::tqSelect select =
+        tqSelectOf(account, {&account.f_account, &account.f_use_space}, account.f_account != String(kEnterpriseAccount),
+                   {tqAscending(account.f_account_id)});
+    const tqRows rows =
+        tqStep(u"IDS_GET_ENT_SPACE_REPORT_ERROR", tqCause::dropped, [&] { return tqSelectRows(_database, select); });
     tqReportSeries series;
     series.name = tqLoadString(u"IDS_ENT_USED_SPACE_REPORT");
-    for (const tqorm::tqRecord& row : rows) {
-        series.values.push_back(value(row.toString(0), u"usedSpace", row.toInt64(1)));
-    }
+    rows.forEach([&] {
+        series.values.push_back(
+            value(account.f_account.getValue().text, u"usedSpace", account.f_use_space.getValue().int64Value));
+    });
     report.series.push_back(series);
 }
 
 void tqReportDBManager::getMediaSpaceReport(tqReportinfo& report) {
     tqorm::tqTMedia media;
-    const Rows rows = selectRows(_database, media, {&media.f_name, &media.f_data_size, &media.f_disk_size},
-                                 tqorm::tqRawExpr(), {&media.f_media_id}, u"IDS_GET_MEDIA_SPACE_REPORT_ERROR");
-    std::vector<tqReportSeries> found;
-    for (const tqorm::tqRecord& row : rows) {
+    const tqorm::tqSelect select = tqSelectOf(media, {&media.f_name, &media.f_data_size, &media.f_disk_size},
+                                              tqorm::tqRawExpr(), {tqAscending(media.f_media_id)});
+    const tqRows rows =
+        tqStep(u"IDS_GET_MEDIA_SPACE_REPORT_ERROR", tqCause::dropped, [&] { return tqSelectRows(_database, select); });
+    std::vector<tqReportSeries> found = rows.map([&] {
         tqReportSeries series;
-        series.name = row.toString(0);
-        series.values.push_back(value(String::EMPTY, u"usedspace", row.toInt64(1)));
-        series.values.push_back(value(String::EMPTY, u"totalspace", row.toInt64(2)));
-        found.push_back(series);
-    }
+        series.name = media.f_name.getValue().text;
+        series.values.push_back(value(String::EMPTY, u"usedspace", media.f_data_size.getValue().int64Value));
+        series.values.push_back(value(String::EMPTY, u"totalspace", media.f_disk_size.getValue().int64Value));
+        return series;
+    });
     appendAll(report, found);
 }
 
 void tqReportDBManager::getISCSISpaceReport(tqReportinfo& report) {
     tqorm::tqTIscsi sample;
-    const Rows rows = selectRows(_database, sample,
-                                 {&sample.f_iscsi_name, &sample.f_iscsi_usedspace, &sample.f_iscsi_totalspace},
-                                 tqorm::tqRawExpr(), {&sample.f_time, &sample.f_iscsi_id},
-                                 u"IDS_GET_MEDIA_SPACE_REPORT_ERROR");
-    std::vector<tqReportSeries> found;
-    for (const tqorm::tqRecord& row : rows) {
+    const tqorm::tqSelect select =
+        tqSelectOf(sample, {&sample.f_iscsi_name, &sample.f_iscsi_usedspace, &sample.f_iscsi_totalspace},
+                   tqorm::tqRawExpr(), {tqAscending(sample.f_time), tqAscending(sample.f_iscsi_id)});
+    const tqRows rows =
+        tqStep(u"IDS_GET_MEDIA_SPACE_REPORT_ERROR", tqCause::dropped, [&] { return tqSelectRows(_database, select); });
+    std::vector<tqReportSeries> found = rows.map([&] {
         tqReportSeries series;
-        series.name = row.toString(0);
+        series.name = sample.f_iscsi_name.getValue().text;
         // Whole GiB, truncated toward zero.
-        series.values.push_back(value(String::EMPTY, u"usedspace", row.toInt64(1) / kBytesPerGiB));
-        series.values.push_back(value(String::EMPTY, u"totalspace", row.toInt64(2) / kBytesPerGiB));
-        found.push_back(series);
-    }
+        series.values.push_back(
+            value(String::EMPTY, u"usedspace", sample.f_iscsi_usedspace.getValue().int64Value / kBytesPerGiB));
+        series.values.push_back(
+            value(String::EMPTY, u"totalspace", sample.f_iscsi_totalspace.getValue().int64Value / kBytesPerGiB));
+        return series;
+    });
     appendAll(report, found);
 }
 
@@ -142,51 +133,55 @@ void tqReportDBManager::getISCSIIncSpaceReport(int64_t from, int64_t to, const c
                                                const cpp::lang::String& /*unused1*/,
                                                const cpp::lang::String& /*unused2*/, tqReportinfo& report) {
     tqorm::tqTIscsi sample;
-    const tqorm::tqRawExpr window((sample.f_iscsi_targetname == targetName &&
-                                   sample.f_time >= String::toString(from)) &&
-                                  sample.f_time < String::toString(to));
-    const Rows rows = selectRows(_database, sample, {&sample.f_iscsi_usedspace, &sample.f_time}, window,
-                                 {&sample.f_time, &sample.f_iscsi_id}, u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR");
+    const tqorm::tqSelect select =
+        tqSelectOf(sample, {&sample.f_iscsi_usedspace, &sample.f_time},
+                   (sample.f_iscsi_targetname == targetName && sample.f_time >= String::toString(from)) &&
+                       sample.f_time < String::toString(to),
+                   {tqAscending(sample.f_time), tqAscending(sample.f_iscsi_id)});
+    const tqRows rows = tqStep(u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR", tqCause::dropped,
+                               [&] { return tqSelectRows(_database, select); });
     tqReportSeries series;
     series.name = targetName;
     bool first = true;
     int64_t previous = 0;
-    for (const tqorm::tqRecord& row : rows) {
-        const int64_t used = row.toInt64(0);
+    rows.forEach([&] {
+        const int64_t used = sample.f_iscsi_usedspace.getValue().int64Value;
         if (first || used != previous) {
-            series.values.push_back(value(dayLabel(row.toInt64(1)), u"usedSpace", used));
+            series.values.push_back(value(dayLabel(sample.f_time.getValue().int64Value), u"usedSpace", used));
             previous = used;
             first = false;
         }
-    }
+    });
     report.series.push_back(series);
 }
 
 void tqReportDBManager::getISCSISpaceInfo(const cpp::lang::String& targetName, tqReportinfo& report) {
     tqorm::tqTIscsi sample;
-    const tqorm::tqRawExpr ofTarget(sample.f_iscsi_targetname == targetName);
-    const Rows rows = selectRows(
-        _database, sample, {&sample.f_iscsi_totalspace, &sample.f_iscsi_usedspace, &sample.f_iscsi_freespace},
-        ofTarget, {&sample.f_time, &sample.f_iscsi_id}, u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR");
+    const tqorm::tqSelect select = tqSelectOf(
+        sample, {&sample.f_iscsi_totalspace, &sample.f_iscsi_usedspace, &sample.f_iscsi_freespace},
+        sample.f_iscsi_targetname == targetName, {tqAscending(sample.f_time), tqAscending(sample.f_iscsi_id)});
+    const tqRows rows = tqStep(u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR", tqCause::dropped,
+                               [&] { return tqSelectRows(_database, select); });
     tqReportSeries series;
     series.name = targetName;
-    for (const tqorm::tqRecord& row : rows) addTargetFigures(series, row.toInt64(0), row.toInt64(1), row.toInt64(2));
+    rows.forEach([&] {
+        addTargetFigures(series, sample.f_iscsi_totalspace, sample.f_iscsi_usedspace, sample.f_iscsi_freespace);
+    });
     report.series.push_back(series);
 }
 
 void tqReportDBManager::getISCSISpaceAllInfo(tqReportinfo& report) {
     tqorm::tqTIscsiInfo info;
-    const Rows rows = selectRows(_database, info,
-                                 {&info.f_iscsi_totalspace, &info.f_iscsi_usedspace, &info.f_iscsi_freespace,
-                                  &info.f_iscsi_targetname},
-                                 tqorm::tqRawExpr(), {&info.f_iscsi_targetname},
-                                 u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR");
-    std::vector<tqReportSeries> found;
-    for (const tqorm::tqRecord& row : rows) {
+    const tqorm::tqSelect select = tqSelectOf(
+        info, {&info.f_iscsi_totalspace, &info.f_iscsi_usedspace, &info.f_iscsi_freespace, &info.f_iscsi_targetname},
+        tqorm::tqRawExpr(), {tqAscending(info.f_iscsi_targetname)});
+    const tqRows rows = tqStep(u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR", tqCause::dropped,
+                               [&] { return tqSelectRows(_database, select); });
+    std::vector<tqReportSeries> found = rows.map([&] {
         tqReportSeries series;
-        series.name = row.toString(3);
-        addTargetFigures(series, row.toInt64(0), row.toInt64(1), row.toInt64(2));
-        found.push_back(series);
-    }
+        series.name = info.f_iscsi_targetname.getValue().text;
+        addTargetFigures(series, info.f_iscsi_totalspace, info.f_iscsi_usedspace, info.f_iscsi_freespace);
+        return series;
+    });
     appendAll(report, found);
 }

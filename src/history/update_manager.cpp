@@ -5,39 +5,25 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
+#include "history/update_rows.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/update_tables.h"
 
 TQ_MANAGER_FRAME_DEFINE(tqUpdateDBManager)
 
-namespace {
-
 using cpp::lang::String;
-
-// Runs a statement; a failure raises the error for `key`.
-void run(tqorm::tqDatabase* db, const tqorm::tqSQL& statement, const char16_t* key,
-         std::vector<tqorm::tqRecord>* rows = nullptr) {
-    try {
-        db->execute(statement, rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
-}
-
-}  // namespace
 
 // ------------------------------------------------------------ package folder
 
 void tqUpdateDBManager::changePackagePath(cpp::lang::String& path, int64_t accountId) {
     tqorm::tqTUpdateConfigure configure(_database);
     tqRequireFits(path, configure.f_package_path, u"IDS_SAVE_PACKAGE_SAVE_PATH_ERROR");
-    tqorm::tqUpdate update;
-    update.addSource(configure);
     configure.f_package_path.setValue(path);
-    update.fields.push_back(&configure.f_package_path);
-    update.condition = tqorm::tqRawExpr(configure.f_account_id == String::toString(accountId));
-    run(_database, update, u"IDS_SAVE_PACKAGE_SAVE_PATH_ERROR");
+    tqStep(u"IDS_SAVE_PACKAGE_SAVE_PATH_ERROR", tqCause::dropped, [&] {
+        tqUpdateWhere(_database, configure, {&configure.f_package_path}, tqEquals(configure.f_account_id, accountId));
+    });
 }
 
 void tqUpdateDBManager::insertPackagePath(int64_t accountId, cpp::lang::String& path) {
@@ -49,18 +35,16 @@ void tqUpdateDBManager::insertPackagePath(int64_t accountId, cpp::lang::String& 
     insert.addSource(configure);
     insert.fields.push_back(&configure.f_account_id);
     insert.fields.push_back(&configure.f_package_path);
-    run(_database, insert, u"IDS_INSERT_PACKAGE_ERROR");
+    tqStep(u"IDS_INSERT_PACKAGE_ERROR", tqCause::dropped, [&] { _database->execute(insert); });
 }
 
 cpp::lang::String tqUpdateDBManager::getSavePath(int64_t accountId) {
     tqorm::tqTUpdateConfigure configure(_database);
-    tqorm::tqSelect select;
-    select.addSource(configure);
-    select.fields.push_back(&configure.f_package_path);
-    select.condition = tqorm::tqRawExpr(configure.f_account_id == String::toString(accountId));
-    std::vector<tqorm::tqRecord> rows;
-    run(_database, select, u"IDS_GET_PACKAGE_SAVE_PATH_ERROR", &rows);
-    return rows.empty() ? String::EMPTY : rows.front().toString(0);
+    const tqorm::tqSelect select =
+        tqSelectOf(configure, {&configure.f_package_path}, tqEquals(configure.f_account_id, accountId));
+    const tqRows rows =
+        tqStep(u"IDS_GET_PACKAGE_SAVE_PATH_ERROR", tqCause::dropped, [&] { return tqSelectRows(_database, select); });
+    return rows.loadFirst() ? configure.f_package_path.getValue().text : String::EMPTY;
 }
 
 // ------------------------------------------------------------------ packages
@@ -81,14 +65,12 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
                   u"IDS_INSERT_PACKAGE_INFO_ERROR");
     // The account's own package of that id, by the table's key: another
     // account's package of the same id is no obstacle.
-    tqorm::tqSelect existing;
-    existing.addSource(package);
-    existing.fields.push_back(&package.f_package_name);
-    existing.condition = tqorm::tqRawExpr(package.f_package_id == String::toString(packageId) &&
-                                          package.f_account_id == String::toString(accountId));
+    tqorm::tqSelect existing = tqSelectOf(package, {&package.f_package_name},
+                                          tqEquals(package.f_package_id, packageId) &&
+                                              tqEquals(package.f_account_id, accountId));
     existing.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    run(_database, existing, u"IDS_INSERT_PACKAGE_INFO_ERROR", &rows);
+    const tqRows rows = tqStep(u"IDS_INSERT_PACKAGE_INFO_ERROR", tqCause::dropped,
+                               [&] { return tqSelectRows(_database, existing); });
     if (!rows.empty()) return false;
 
     package.f_package_id.setValue(packageId);
@@ -110,64 +92,30 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
           &package.f_package_size, &package.f_package_description, &package.f_contract_id}) {
         insert.fields.push_back(column);
     }
-    run(_database, insert, u"IDS_INSERT_PACKAGE_INFO_ERROR");
+    tqStep(u"IDS_INSERT_PACKAGE_INFO_ERROR", tqCause::dropped, [&] { _database->execute(insert); });
     return true;
 }
 
 void tqUpdateDBManager::deletePackage(const cpp::lang::String& name, int64_t accountId) {
-    tqorm::tqTPackage package(_database);
-    tqorm::tqDelete remove;
-    remove.addSource(package);
-    remove.condition = tqorm::tqRawExpr(package.f_package_name == name &&
-                                        package.f_account_id == String::toString(accountId));
-    run(_database, remove, u"IDS_DEL_PACKAGE_ERROR");
+    const tqorm::tqTPackage package(_database);
+    tqStep(u"IDS_DEL_PACKAGE_ERROR", tqCause::dropped, [&] {
+        tqDeleteWhere(_database, package, package.f_package_name == name && tqEquals(package.f_account_id, accountId));
+    });
 }
 
 void tqUpdateDBManager::getAllPackages(int32_t start, int32_t count, int64_t& total,
                                        std::vector<tqPackageProperty>& packages, int64_t accountId) {
     tqorm::tqTPackage package(_database);
-    const tqorm::tqRawExpr ofAccount(package.f_account_id == String::toString(accountId));
-    tqorm::tqSelect page;
-    page.addSource(package);
-    for (tqorm::tqField* column :
-         {&package.f_package_id, &package.f_package_name, &package.f_package_type, &package.f_package_date,
-          &package.f_package_version, &package.f_valid_version, &package.f_package_note, &package.f_package_size,
-          &package.f_package_description, &package.f_contract_id}) {
-        page.fields.push_back(column);
-    }
-    page.condition = ofAccount;
-    page.limit = count;
-    page.offset = start;
+    const tqorm::tqRawExpr ofAccount = tqEquals(package.f_account_id, accountId);
     // Packages of one date keep one order from page to page.
-    page.orderBy.emplace_back(false, &package.f_package_date);
-    page.orderBy.emplace_back(false, &package.f_package_id);
-    std::vector<tqorm::tqRecord> rows;
-    run(_database, page, u"IDS_GET_ALL_PACKAGE_ERROR", &rows);
+    const tqorm::tqSelect page = tqPageOf(package, tqPackageListColumns(package), ofAccount,
+                                          tqDescending(package.f_package_date), package.f_package_id, start, count);
+    const tqRows rows =
+        tqStep(u"IDS_GET_ALL_PACKAGE_ERROR", tqCause::dropped, [&] { return tqSelectRows(_database, page); });
+    const int64_t counted = tqCount(_database, package, ofAccount);
 
-    tqorm::tqSelect counting;
-    counting.addSource(package);
-    counting.condition = ofAccount;
-    counting.countOnly = true;
-    std::vector<tqorm::tqRecord> counted;
-    _database->execute(counting, &counted);
-
-    std::vector<tqPackageProperty> found;
-    found.reserve(rows.size());
-    for (const tqorm::tqRecord& row : rows) {
-        tqPackageProperty property;
-        property.id = row.toString(0);
-        property.name = row.toString(1);
-        property.type = row.toString(2);
-        property.date = row.toString(3);
-        property.version = row.toString(4);
-        property.basever = row.toString(5);
-        property.remark = row.toString(6);
-        property.size = row.toString(7);
-        property.description = row.toString(8);
-        property.contractId = row.toString(9);
-        found.push_back(property);
-    }
-    total = counted.front().toInt64(0);
+    const std::vector<tqPackageProperty> found = rows.map([&] { return tqInfoOf<tqPackageProperty>(package); });
+    total = counted;
     packages.insert(packages.end(), found.begin(), found.end());
 }
 
@@ -177,29 +125,19 @@ bool tqUpdateDBManager::getAvailablePack(const cpp::lang::String& accountName, c
                                          int64_t& accountId) {
     tqorm::tqTPackage package(_database);
     const tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(package);
+    tqorm::tqSelect select = tqSelectOf(
+        package, {&package.f_package_name, &package.f_package_version, &package.f_valid_version, &package.f_account_id},
+        (package.f_account_id == account.f_account_id && account.f_account == accountName) &&
+            package.f_contract_id == contractId,
+        {tqAscending(package.f_package_id)});
     select.addSource(account);
-    for (tqorm::tqField* column :
-         {&package.f_package_name, &package.f_package_version, &package.f_valid_version, &package.f_account_id}) {
-        select.fields.push_back(column);
-    }
-    select.condition = tqorm::tqRawExpr((package.f_account_id == account.f_account_id &&
-                                         account.f_account == accountName) &&
-                                        package.f_contract_id == contractId);
-    select.orderBy.emplace_back(true, &package.f_package_id);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    run(_database, select, u"IDS_SELECT_AVAILABLE_PACKAGE_ERROR", &rows);
-    if (rows.empty()) return false;
-    const tqorm::tqRecord& row = rows.front();
-    const String foundName = row.toString(0);
-    const String foundVersion = row.toString(1);
-    const String foundValidVersion = row.toString(2);
-    const int64_t foundAccountId = row.toInt64(3);
-    name = foundName;
-    version = foundVersion;
-    validVersion = foundValidVersion;
-    accountId = foundAccountId;
+    const tqRows rows = tqStep(u"IDS_SELECT_AVAILABLE_PACKAGE_ERROR", tqCause::dropped,
+                               [&] { return tqSelectRows(_database, select); });
+    if (!rows.loadFirst()) return false;
+    name = package.f_package_name.getValue().text;
+    version = package.f_package_version.getValue().text;
+    validVersion = package.f_valid_version.getValue().text;
+    accountId = package.f_account_id.getValue().int64Value;
     return true;
 }

@@ -9,7 +9,8 @@
 //
 // Unless an operation says otherwise, a failing statement raises the
 // library's error for the key named beside the operation (tqCatalogueError:
-// the catalogue text, NO_MAPPED_ERROR_ID, no cause).
+// the catalogue text, NO_MAPPED_ERROR_ID, no cause but a lost lock conflict:
+// core/step_errors.h, tqCause::dropped).
 #pragma once
 
 #include <cstdint>

@@ -160,15 +160,22 @@ bool integerColumn(const tqField& f, bool& int32) {
 
 }  // namespace
 
-void tqTable::loadRecord(const tqRecord& row) {
-    if (row.size() != fields.size()) {
-        throw tqORMException(String::format(u"a row of %d values does not fit table %s of %d columns",
-                                            static_cast<long long>(row.size()), tableName,
-                                            static_cast<long long>(fields.size())),
+namespace {
+
+// Fills members[k] from value k of `row`; `owner` names the members in the
+// message for a row of another size ("table t_x", "a select's column list").
+void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const String& owner) {
+    if (row.size() != members.size()) {
+        throw tqORMException(String::format(u"a row of %d values does not fit %s of %d columns",
+                                            static_cast<long long>(row.size()), owner,
+                                            static_cast<long long>(members.size())),
                              TQ_ERR_USAGE);
     }
-    const std::size_t n = fields.size();
-    // A value that does not fit must leave the object as it was. Every
+    const std::size_t n = members.size();
+    for (const tqField* f : members) {
+        if (f == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
+    }
+    // A value that does not fit must leave the members as they were. Every
     // integer value written the usual way is parsed, and so known to fit,
     // before anything is assigned; only then are the members filled in
     // place, each value copied once.
@@ -180,7 +187,7 @@ void tqTable::loadRecord(const tqRecord& row) {
     for (std::size_t k = 0; k < n && usual; ++k) {
         bool int32 = false;
         numbers[k] = 0;
-        if (!tqRecordAccess::isNull(row, k) && integerColumn(*fields[k], int32)) {
+        if (!tqRecordAccess::isNull(row, k) && integerColumn(*members[k], int32)) {
             usual = tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32,
                                             numbers[k]);
         }
@@ -190,22 +197,30 @@ void tqTable::loadRecord(const tqRecord& row) {
         std::vector<tqField> loaded;
         loaded.reserve(n);
         for (std::size_t k = 0; k < n; ++k) {
-            loaded.push_back(*fields[k]);
+            loaded.push_back(*members[k]);
             loaded.back().loadText(tqRecordAccess::text(row, k), tqRecordAccess::isNull(row, k));
         }
-        for (std::size_t k = 0; k < n; ++k) *fields[k] = loaded[k];
+        for (std::size_t k = 0; k < n; ++k) *members[k] = loaded[k];
         return;
     }
     // What loadText leaves in each member: set and not changed, and the
     // value in all three forms (NULL and texts with zero numbers).
     for (std::size_t k = 0; k < n; ++k) {
-        tqFieldValue& value = fields[k]->value;
+        tqFieldValue& value = members[k]->value;
         const bool null = tqRecordAccess::isNull(row, k);
         value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
         value.intValue = static_cast<int32_t>(numbers[k]);
         value.int64Value = numbers[k];
         value.text = null ? String() : tqRecordAccess::text(row, k);
     }
+}
+
+}  // namespace
+
+void tqTable::loadRecord(const tqRecord& row) { loadValues(row, fields, String(u"table ") + tableName); }
+
+void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members) {
+    loadValues(row, members, String(u"a select's column list"));
 }
 
 }  // namespace tqorm

@@ -91,4 +91,13 @@ private:
     cpp::lang::String keyCondition(const char16_t* operation) const;
 };
 
+// Fills members[k] from value k of `row`, as loadRecord fills a table
+// object's members: for the row of a select whose column list is `members`
+// (tqSQL::fields), so the members that named the columns read the values
+// back and no caller counts positions. A row with another number of values,
+// a null member, or a value that does not fit its member's column (text for
+// an integer, a number out of range) raises tqORMException and leaves every
+// member as it was; afterwards each member is set and not changed.
+void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members);
+
 }  // namespace tqorm

@@ -1,0 +1,157 @@
+// The statements of the manager operations, built and run in one way: the
+// one place for how rows are chosen and ordered, how a page is cut and its
+// ties broken, how rows are counted, changed and deleted. The helpers fill
+// the mapping layer's statements exactly as an operation would by hand, so
+// the SQL text that reaches the server is the same.
+//
+// Which helper for what (start here before writing a statement):
+//
+//   "column = number" (an id, a code) ...... tqEquals(column, id); combine
+//                                            conditions with && and ||
+//   the rows of a source matching a
+//   condition, in an order ................. tqSelectOf(source, columns, where,
+//                                            {tqAscending(c), tqDescending(d)}),
+//                                            run by tqSelectRows -> tqRows
+//   one page of them ....................... tqPageOf(source, columns, where,
+//                                            tqDescending(c), key, start, count):
+//                                            the key breaks the ties of c;
+//                                            ordered by the key itself, leave
+//                                            the tie-breaker out
+//   one row, absent only for "no row" ...... tqTryReadRow(db, select); give the
+//                                            select limit 1 when it can match
+//                                            several and the first is meant
+//   one row, or the step's key ............. tqReadRow(db, select, key, cause);
+//                                            by a table object's set members:
+//                                            tqGetRow / tqFindRow
+//                                            (core/row_reads.h), tryGet / tryFind
+//   how many rows .......................... tqCount(db, source, where)
+//   change named columns ................... set the members' new values, then
+//                                            tqUpdateWhere(db, source, {&m, ...},
+//                                            where)
+//   delete by condition .................... tqDeleteWhere(db, source, where)
+//   a join, FOR UPDATE, byKey, an increment  build with tqSelectOf / tqUpdateOf /
+//                                            tqDeleteOf, add it to the statement,
+//                                            run with tqSelectRows /
+//                                            db->execute
+//   read the rows .......................... tqRows (core/rows.h): each row is
+//                                            loaded into the members of the
+//                                            select's column list; read them
+//                                            by name
+//   rows <-> records ....................... one mapper per entity beside its
+//                                            area (e.g. history/execution_rows.h):
+//                                            tqFillRow(row, info) sets what an
+//                                            insert writes, tqFillInfo(info, row)
+//                                            reads a loaded row
+//   a failure becomes the step's key ....... tqStep(key, tqCause::kept or
+//                                            tqCause::dropped, [&] { ... })
+//                                            (core/step_errors.h)
+//   several writes all or nothing .......... tqRunTransaction (core/transaction.h)
+//   host id lists, host texts .............. core/id_list.h, core/column_text.h
+//
+// Failures: unless a helper names a key, a failing statement raises the
+// mapping layer's tqorm::tqORMException (the server's message and error
+// number); where the step has a key, wrap the call in tqStep.
+//
+// Conditions are rendered when a statement is built, so build it within the
+// full expression that makes the condition (pass `tqEquals(a, x) &&
+// tqEquals(b, y)` straight as `where`, or keep it in a tqorm::tqRawExpr):
+// `auto c = tqEquals(a, x) && tqEquals(b, y);` keeps pointers to
+// temporaries that are gone by the next line.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/rows.h"
+#include "core/step_errors.h"
+#include "corra/string.h"
+#include "relmap/expr.h"
+#include "relmap/field.h"
+#include "relmap/sql.h"
+#include "relmap/table.h"
+
+namespace tqorm {
+class tqDatabase;
+}
+
+// ----------------------------------------------------------------- conditions
+
+// `column` = value: the number written as a number on an integer column
+// (an id, a code), as a quoted literal on a text column. Rendered now.
+tqorm::tqRawExpr tqEquals(const tqorm::tqField& column, int64_t value);
+
+// ---------------------------------------------------------------------- order
+
+// One entry of an ORDER BY, as tqSelect::orderBy holds it: ascending, column.
+using tqSortKey = std::pair<bool, tqorm::tqField*>;
+inline tqSortKey tqAscending(tqorm::tqField& column) { return {true, &column}; }
+inline tqSortKey tqDescending(tqorm::tqField& column) { return {false, &column}; }
+
+// ------------------------------------------------------------------- building
+//
+// Sources are named by a table object of their class (either form); columns
+// and sort keys are its members, referred to, not copied: the object must
+// outlive the statement and the reading of its rows. Building runs nothing.
+
+// SELECT columns FROM source WHERE where [ORDER BY order]. `columns` in the
+// order the rows give them; "True" (the default) matches every row.
+tqorm::tqSelect tqSelectOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where = tqorm::tqRawExpr(), std::vector<tqSortKey> order = {});
+
+// The page of such a select from position `start`, at most `count` rows (0:
+// every row from `start`), ordered by `order` and then by `tieBreaker` in
+// the same direction, so that rows of equal `order` keep one order from
+// page to page and pages taken one after the other neither repeat nor miss
+// a row. The tie-breaker is the source's key (a column of it, where the
+// condition fixes the others); an order by that column itself adds it once.
+// A tie-breaker that is not a key column raises tqorm::tqORMException
+// (TQ_ERR_USAGE).
+tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                         const tqorm::tqExpr& where, tqSortKey order, tqorm::tqField& tieBreaker, int64_t start,
+                         int64_t count);
+// The same, ordered by the key alone (`byKey` is a key column).
+tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                         const tqorm::tqExpr& where, tqSortKey byKey, int64_t start, int64_t count);
+
+// UPDATE source SET column = its member's value, ... WHERE where. Set the
+// members' values first (setValue, setNull); only the listed columns are
+// written.
+tqorm::tqUpdate tqUpdateOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where);
+
+// DELETE FROM source WHERE where.
+tqorm::tqDelete tqDeleteOf(const tqorm::tqTable& source, const tqorm::tqExpr& where);
+
+// -------------------------------------------------------------------- running
+//
+// Each raises the mapping layer's exception when the statement fails.
+
+// Runs `select`; its rows, read through its column list (core/rows.h).
+tqRows tqSelectRows(tqorm::tqDatabase* db, const tqorm::tqSelect& select);
+
+// Runs `select` and loads its first row into the members of its column
+// list: true; false, the members as they were, when it gives no row. Only
+// "no row" is false: a failing statement raises, so a failed lookup is never
+// taken for an absent row.
+bool tqTryReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select);
+
+// The same for a row the step needs: no row raises the error for `key`
+// (tqCatalogueError, no cause), a failing statement tqStepError(key, cause,
+// the failure).
+void tqReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select, const cpp::lang::String& key,
+               tqCause cause);
+
+// SELECT COUNT(*) FROM source WHERE where: the number of matching rows.
+int64_t tqCount(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where);
+// The number of rows `select` matches (run as a counting select: its
+// columns, order, limit and offset do not apply; its sources, condition
+// and FOR UPDATE do).
+int64_t tqCount(tqorm::tqDatabase* db, tqorm::tqSelect select);
+
+// tqUpdateOf run; the number of rows it changed.
+int64_t tqUpdateWhere(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                      const tqorm::tqExpr& where);
+
+// tqDeleteOf run; the number of rows it deleted.
+int64_t tqDeleteWhere(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where);

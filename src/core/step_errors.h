@@ -1,0 +1,79 @@
+// "This step fails with this key": how a manager operation turns a failure
+// of the mapping layer into the library's error for the step's message key.
+//
+//     const tqRows rows = tqStep(u"IDS_GET_ALL_PACKAGE_ERROR", tqCause::dropped,
+//                                [&] { return tqSelectRows(_database, page); });
+//
+// Every step that has a key says, in the call, whether the error keeps what
+// failed as its cause: tqCause::kept where the operation reports the
+// server's error behind its message (an operator can read why the rights
+// could not be stored), tqCause::dropped where it promises an error without
+// one. A step without a key needs nothing: the mapping layer's exception
+// then passes on to the caller as raised. A failure the operation swallows
+// (documented as such) stays an explicit catch at its place. Where a body
+// cannot well be a lambda, the catch says the same with tqStepError:
+//
+//     } catch (const tqorm::tqORMException& e) {
+//         throw tqStepError(u"IDS_CLEAR_LOG_ERROR", tqCause::dropped, e);
+//     }
+#pragma once
+
+#include <utility>
+
+#include "corra/exception.h"
+#include "corra/string.h"
+#include "relmap/exception.h"
+
+// Whether a step's error carries the failure behind it (getCause()).
+enum class tqCause {
+    // The mapping layer's exception (the server's message and error
+    // number, or the layer's "no row") becomes the error's cause.
+    kept,
+    // No cause, with one exception: a lost lock conflict (deadlock 1213,
+    // lock wait timeout 1205, tqorm::tqIsLockConflict) always travels as
+    // the cause, so that a caller's transaction runner, or the host, tells a
+    // failure worth running again from any other.
+    dropped,
+};
+
+// Whether `failure` or one of its causes is a lost lock conflict
+// (tqorm::tqIsLockConflict).
+bool tqTellsLockConflict(const cpp::lang::Exception& failure);
+
+// The library's error for `key` (tqCatalogueError: the catalogue text of
+// the key, formatted with `value` for a "%s" in it, NO_MAPPED_ERROR_ID) in
+// place of the failure `failure`, with or without `failure` as its cause as
+// `cause` says.
+cpp::lang::Exception tqStepError(const cpp::lang::String& key, tqCause cause, const cpp::lang::Exception& failure,
+                                 const cpp::lang::String& value = cpp::lang::String::EMPTY);
+
+// Runs one step of an operation and returns what `body` returns. When body
+// raises the mapping layer's exception (tqorm::tqORMException: a failing
+// statement or row operation, a value that does not fit its column, "no
+// row" from get / find), tqStepError(key, cause, that exception) is raised
+// instead. Anything else body raises passes on unchanged: a catalogue error
+// of its own (a broken business rule, "not found"), the key of a step
+// inside it, a lock conflict already raised as the cause of a catalogue
+// error by tqRunTransaction.
+//
+// Around a tqRunTransaction, the step maps what the runner finally raises:
+// the runner has already run the body again for a lost conflict.
+template <typename Body>
+auto tqStep(const cpp::lang::String& key, tqCause cause, Body&& body) -> decltype(body()) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqStepError(key, cause, e);
+    }
+}
+
+// The same for a key whose text takes a value ("%s").
+template <typename Body>
+auto tqStep(const cpp::lang::String& key, const cpp::lang::String& value, tqCause cause, Body&& body)
+    -> decltype(body()) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqStepError(key, cause, e, value);
+    }
+}

@@ -1,0 +1,305 @@
+// The query helpers against the real server: each builds the statement a
+// manager would assemble by hand (the SQL text is compared), and the rows
+// they read, page, count, change and delete are checked on the server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/library.h"
+#include "core/queries.h"
+#include "core/row_reads.h"
+#include "corra/exception.h"
+#include "kelvo_test/database.h"
+#include "relmap/relmap.h"
+#include "schema/table_frame.h"
+
+namespace qhtest {
+
+const cpp::lang::String kItemTable(u"qh_item");
+const cpp::lang::String kMissingTable(u"qh_missing");
+
+// qh_item: a generated key, an owner, a rank that repeats, a name and a
+// nullable note.
+#define QHTEST_ITEM_COLUMNS(COLUMN)      \
+    COLUMN(f_item_id, "", 20, 0xA2)      \
+    COLUMN(f_owner_id, "", 20, 0x02)     \
+    COLUMN(f_rank, "0", 4, 0x11)         \
+    COLUMN(f_name, "", 50, 0x03)         \
+    COLUMN(f_note, "", 50, 0x43)
+TQ_DECLARE_TABLE(tqTQhItem, QHTEST_ITEM_COLUMNS)
+TQ_DEFINE_TABLE(tqTQhItem, kItemTable, QHTEST_ITEM_COLUMNS)
+
+// A table the database does not have: every statement on it fails.
+#define QHTEST_MISSING_COLUMNS(COLUMN) \
+    COLUMN(f_missing_id, "", 20, 0xA2) \
+    COLUMN(f_name, "", 50, 0x03)
+TQ_DECLARE_TABLE(tqTQhMissing, QHTEST_MISSING_COLUMNS)
+TQ_DEFINE_TABLE(tqTQhMissing, kMissingTable, QHTEST_MISSING_COLUMNS)
+
+}  // namespace qhtest
+
+namespace {
+
+namespace kt = kelvo::test;
+using cpp::lang::String;
+using qhtest::tqTQhItem;
+using qhtest::tqTQhMissing;
+
+const char16_t* const kKey = u"IDS_GET_ALL_PACKAGE_ERROR";
+
+std::string u8(const String& s) { return s.toUtf8(); }
+std::string sqlOf(const tqorm::tqSQL& statement) { return u8(statement.toString(u"mysql")); }
+
+class Queries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kt::exec("CREATE TABLE IF NOT EXISTS qh_item (f_item_id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                 " f_owner_id BIGINT NOT NULL, f_rank INT NOT NULL DEFAULT 0,"
+                 " f_name VARCHAR(50) NOT NULL, f_note VARCHAR(50) NULL) ENGINE=InnoDB CHARACTER SET utf8mb4");
+        kt::exec("TRUNCATE TABLE qh_item");
+        db = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(kt::connectionText()));
+    }
+    void TearDown() override { tqorm::tqDatabase::deleteInstance(); }
+
+    // Inserts a row by hand and returns its key.
+    static int64_t add(int64_t owner, int rank, const std::string& name) {
+        kt::exec("INSERT INTO qh_item (f_owner_id, f_rank, f_name) VALUES (" + std::to_string(owner) + ", " +
+                 std::to_string(rank) + ", '" + name + "')");
+        return std::stoll(kt::scalar("SELECT LAST_INSERT_ID()"));
+    }
+    static std::string names(const std::string& where) {
+        std::string out;
+        for (const auto& row : kt::query("SELECT f_name FROM qh_item WHERE " + where + " ORDER BY f_item_id")) {
+            out += row[0] + ";";
+        }
+        return out;
+    }
+
+    tqorm::tqDatabase* db = nullptr;
+};
+
+// Each helper builds the statement written out by hand, to the character.
+TEST_F(Queries, BuildTheStatementsAManagerWritesByHand) {
+    tqTQhItem item;
+    const String owner = u"`qh_item`.`f_owner_id` = 7";
+    const String ranked = u"(`qh_item`.`f_owner_id` = 7) and (`qh_item`.`f_rank` = 2)";
+
+    tqorm::tqSelect byHand;
+    byHand.addSource(item);
+    byHand.fields = {&item.f_name, &item.f_rank};
+    byHand.condition = tqorm::tqRawExpr(item.f_owner_id == String(u"7"));
+    byHand.orderBy.emplace_back(false, &item.f_rank);
+    byHand.orderBy.emplace_back(false, &item.f_item_id);
+    byHand.limit = 10;
+    byHand.offset = 20;
+
+    const struct {
+        const char* label;
+        std::string sql;
+        std::string expected;
+    } cases[] = {
+        {"an id condition", u8(tqEquals(item.f_owner_id, 7).text), u8(owner)},
+        {"a number on a text column is quoted", u8(tqEquals(item.f_name, -3).text), "`qh_item`.`f_name` = '-3'"},
+        {"conditions combined", u8(tqorm::tqRawExpr(tqEquals(item.f_owner_id, 7) && tqEquals(item.f_rank, 2)).text),
+         u8(ranked)},
+        {"rows in an order",
+         sqlOf(tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 7),
+                          {tqAscending(item.f_rank), tqDescending(item.f_name)})),
+         "SELECT `qh_item`.`f_name` FROM `qh_item` WHERE `qh_item`.`f_owner_id` = 7 "
+         "ORDER BY `qh_item`.`f_rank` ASC, `qh_item`.`f_name` DESC"},
+        {"every row", sqlOf(tqSelectOf(item, {&item.f_item_id})),
+         "SELECT `qh_item`.`f_item_id` FROM `qh_item` WHERE True"},
+        {"a page with its tie-breaker",
+         sqlOf(tqPageOf(item, {&item.f_name, &item.f_rank}, tqEquals(item.f_owner_id, 7),
+                        tqDescending(item.f_rank), item.f_item_id, 20, 10)),
+         sqlOf(byHand)},
+        {"a page by the key alone",
+         sqlOf(tqPageOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 7), tqAscending(item.f_item_id), 0, 5)),
+         "SELECT `qh_item`.`f_name` FROM `qh_item` WHERE `qh_item`.`f_owner_id` = 7 "
+         "ORDER BY `qh_item`.`f_item_id` ASC LIMIT 5"},
+        {"a page ordered by its tie-breaker names it once",
+         sqlOf(tqPageOf(item, {&item.f_name}, tqorm::tqRawExpr(), tqDescending(item.f_item_id), item.f_item_id, 3, 0)),
+         "SELECT `qh_item`.`f_name` FROM `qh_item` WHERE True ORDER BY `qh_item`.`f_item_id` DESC "
+         "LIMIT 18446744073709551615 OFFSET 3"},
+        {"a delete", sqlOf(tqDeleteOf(item, tqEquals(item.f_owner_id, 7))),
+         "DELETE FROM `qh_item` WHERE `qh_item`.`f_owner_id` = 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.expected, c.sql);
+    }
+
+    item.f_name.setValue(u"new");
+    item.f_rank.setValue(4);
+    EXPECT_EQ("UPDATE `qh_item` SET `qh_item`.`f_name` = 'new', `qh_item`.`f_rank` = 4 WHERE " + u8(ranked),
+              sqlOf(tqUpdateOf(item, {&item.f_name, &item.f_rank},
+                               tqEquals(item.f_owner_id, 7) && tqEquals(item.f_rank, 2))));
+}
+
+// A page must end its order in a key column: anything else could repeat
+// or skip rows between pages.
+TEST_F(Queries, APageOrderedWithoutAKeyIsRefused) {
+    tqTQhItem item;
+    for (tqorm::tqField* notKey : {&item.f_rank, &item.f_name}) {
+        try {
+            tqPageOf(item, {&item.f_name}, tqorm::tqRawExpr(), tqDescending(item.f_rank), *notKey, 0, 10);
+            ADD_FAILURE() << "no error";
+        } catch (const tqorm::tqORMException& e) {
+            EXPECT_EQ(tqorm::TQ_ERR_USAGE, e.getErrorId());
+        }
+    }
+    EXPECT_THROW(tqPageOf(item, {&item.f_name}, tqorm::tqRawExpr(), tqAscending(item.f_name), 0, 10),
+                 tqorm::tqORMException);
+}
+
+// Pages taken one after the other, ordered by a rank that repeats, list
+// every row once, in rank order and key order within a rank; the count
+// agrees, and each row reads back through the members that selected it.
+TEST_F(Queries, PagesReadEveryRowOnceByMember) {
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 7; ++i) ids.push_back(add(1, i % 2, "n" + std::to_string(i)));
+    add(2, 0, "other owner");
+
+    tqTQhItem item;
+    EXPECT_EQ(7, tqCount(db, item, tqEquals(item.f_owner_id, 1)));
+    EXPECT_EQ(8, tqCount(db, tqSelectOf(item, {&item.f_name})));
+    EXPECT_EQ(0, tqCount(db, item, tqEquals(item.f_owner_id, 3)));
+
+    std::vector<std::string> listed;
+    for (int64_t start = 0; start < 9; start += 3) {
+        const tqRows rows = tqSelectRows(db, tqPageOf(item, {&item.f_rank, &item.f_name, &item.f_item_id},
+                                                      tqEquals(item.f_owner_id, 1), tqDescending(item.f_rank),
+                                                      item.f_item_id, start, 3));
+        EXPECT_LE(rows.size(), 3u);
+        rows.forEach([&] {
+            listed.push_back(std::to_string(item.f_rank.getValue().intValue) + ":" +
+                             u8(item.f_name.getValue().text) + ":" +
+                             std::to_string(item.f_item_id.getValue().int64Value));
+        });
+    }
+    const std::vector<std::string> expected{
+        "1:n5:" + std::to_string(ids[5]), "1:n3:" + std::to_string(ids[3]), "1:n1:" + std::to_string(ids[1]),
+        "0:n6:" + std::to_string(ids[6]), "0:n4:" + std::to_string(ids[4]), "0:n2:" + std::to_string(ids[2]),
+        "0:n0:" + std::to_string(ids[0])};
+    EXPECT_EQ(expected, listed);
+
+    // map collects in row order; no row, nothing.
+    const tqRows all = tqSelectRows(db, tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 2)));
+    EXPECT_EQ(std::vector<std::string>{"other owner"}, all.map([&] { return u8(item.f_name.getValue().text); }));
+    EXPECT_TRUE(tqSelectRows(db, tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 3))).empty());
+}
+
+// One row: only "no row" is absent; the step's key says the rest.
+TEST_F(Queries, OneRowAbsentOnlyForNoRow) {
+    const int64_t id = add(1, 4, "only");
+    tqTQhItem item;
+    item.f_name.setValue(u"before");
+
+    tqorm::tqSelect select = tqSelectOf(item, {&item.f_name, &item.f_rank}, tqEquals(item.f_item_id, id + 1));
+    EXPECT_FALSE(tqTryReadRow(db, select));
+    EXPECT_EQ("before", u8(item.f_name.getValue().text));
+    EXPECT_FALSE(item.f_rank.isSet());
+    try {
+        tqReadRow(db, select, kKey, tqCause::kept);
+        ADD_FAILURE() << "no error";
+    } catch (const tqorm::tqORMException&) {
+        ADD_FAILURE() << "the mapping layer's exception reached the caller";
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_EQ(u8(tqLoadString(kKey)), u8(e.getMessage()));
+        EXPECT_EQ(nullptr, e.getCause());  // no row is no failure to report
+    }
+
+    select.condition = tqorm::tqRawExpr(tqEquals(item.f_item_id, id));
+    EXPECT_TRUE(tqTryReadRow(db, select));
+    EXPECT_EQ("only", u8(item.f_name.getValue().text));
+    EXPECT_EQ(4, item.f_rank.getValue().intValue);
+    item.f_rank.setValue(0);
+    tqReadRow(db, select, kKey, tqCause::dropped);
+    EXPECT_EQ(4, item.f_rank.getValue().intValue);
+
+    // A failing statement is no absent row: it raises, or becomes the key.
+    tqTQhMissing missing;
+    const tqorm::tqSelect failing = tqSelectOf(missing, {&missing.f_name});
+    EXPECT_THROW(tqTryReadRow(db, failing), tqorm::tqORMException);
+    for (const tqCause cause : {tqCause::kept, tqCause::dropped}) {
+        try {
+            tqReadRow(db, failing, kKey, cause);
+            ADD_FAILURE() << "no error";
+        } catch (const tqorm::tqORMException&) {
+            ADD_FAILURE() << "the mapping layer's exception reached the caller";
+        } catch (const cpp::lang::Exception& e) {
+            EXPECT_EQ(u8(tqLoadString(kKey)), u8(e.getMessage()));
+            EXPECT_EQ(cause == tqCause::kept, e.getCause() != nullptr);
+            if (e.getCause() != nullptr) {
+                EXPECT_EQ(1146, e.getCause()->getErrorId());  // no such table
+            }
+        }
+    }
+}
+
+// An update writes the named columns of the matching rows only; a delete
+// removes the matching rows only; both count what they changed.
+TEST_F(Queries, UpdateNamedColumnsAndDeleteByCondition) {
+    add(1, 1, "a");
+    add(1, 2, "b");
+    add(2, 1, "c");
+    kt::exec("UPDATE qh_item SET f_note = 'kept'");
+
+    tqTQhItem item;
+    item.f_name.setValue(u"renamed");
+    item.f_note.setValue(u"not written");
+    EXPECT_EQ(1, tqUpdateWhere(db, item, {&item.f_name}, tqEquals(item.f_owner_id, 1) && tqEquals(item.f_rank, 2)));
+    EXPECT_EQ("a;renamed;c;", names("True"));
+    EXPECT_EQ("3", kt::scalar("SELECT COUNT(*) FROM qh_item WHERE f_note = 'kept'"));
+
+    EXPECT_EQ(2, tqDeleteWhere(db, item, tqEquals(item.f_owner_id, 1)));
+    EXPECT_EQ("c;", names("True"));
+    EXPECT_EQ(0, tqDeleteWhere(db, item, tqEquals(item.f_owner_id, 1)));
+}
+
+// tqGetRow / tqFindRow: no row and a failing read both become the key; the
+// cause is the layer's exception only when kept.
+TEST_F(Queries, GetRowNamesItsCause) {
+    const int64_t id = add(1, 3, "there");
+    const struct {
+        const char* label;
+        bool missingTable;
+        int64_t id;
+        int causeId;  // with tqCause::kept
+    } cases[] = {
+        {"no row", false, id + 1, tqorm::TQ_ERR_NO_ROW},
+        {"a failing read", true, id, 1146},
+    };
+    for (const auto& c : cases) {
+        for (const tqCause cause : {tqCause::kept, tqCause::dropped}) {
+            SCOPED_TRACE(std::string(c.label) + (cause == tqCause::kept ? " kept" : " dropped"));
+            try {
+                if (c.missingTable) {
+                    tqTQhMissing row(db);
+                    row.f_missing_id.setValue(c.id);
+                    tqGetRow(row, kKey, cause);
+                } else {
+                    tqTQhItem row(db);
+                    row.f_item_id.setValue(c.id);
+                    tqFindRow(row, kKey, cause);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const tqorm::tqORMException&) {
+                ADD_FAILURE() << "the mapping layer's exception reached the caller";
+            } catch (const cpp::lang::Exception& e) {
+                EXPECT_EQ(u8(tqLoadString(kKey)), u8(e.getMessage()));
+                ASSERT_EQ(cause == tqCause::kept, e.getCause() != nullptr);
+                if (e.getCause() != nullptr) {
+                    EXPECT_EQ(c.causeId, e.getCause()->getErrorId());
+                }
+            }
+        }
+    }
+    tqTQhItem row(db);
+    row.f_item_id.setValue(id);
+    tqGetRow(row, kKey, tqCause::dropped);
+    EXPECT_EQ("there", u8(row.f_name.getValue().text));
+}
+
+}  // namespace
