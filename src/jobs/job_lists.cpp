@@ -19,7 +19,7 @@ using cpp::lang::String;
 namespace {
 
 // The contract ID of the shell job's data sources.
-String desktopSourceId() { return String(u"@") + tqVendorDomain() + String(u"/datasource/desktop;1"); }
+String desktopSourceId() { return tqContractId(u"/datasource/desktop;1"); }
 
 // The columns a new or revived shell job gets besides its group, kind and
 // the columns left to their defaults.

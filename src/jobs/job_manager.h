@@ -436,8 +436,10 @@ enum tqPlanStatus {
 // The contract ID of the plug-in category `category` ("cdp", "oracle",
 // "tapebak", "sysbak", "file"): "@", the vendor domain (tqVendorDomain()),
 // "/pluginCategory/", then the category. A job's kind is compared with it
-// as a whole text, letter case included.
+// as a whole text, letter case included (tqIsJobKind).
 cpp::lang::String tqJobKindId(const cpp::lang::String& category);
+// Whether `jobType` is the contract ID of the plug-in category `category`.
+bool tqIsJobKind(const cpp::lang::String& jobType, const cpp::lang::String& category);
 
 // Job groups.
 

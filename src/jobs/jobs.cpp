@@ -20,14 +20,14 @@
 
 using cpp::lang::String;
 
-String tqJobKindId(const String& category) {
-    return String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + category;
-}
+String tqJobKindId(const String& category) { return tqContractId(String(u"/pluginCategory/") + category); }
+
+bool tqIsJobKind(const String& jobType, const String& category) { return jobType == tqJobKindId(category); }
 
 namespace {
 
-bool isCdp(const String& jobType) { return jobType.equals(tqJobKindId(u"cdp")); }
-bool isTape(const String& jobType) { return jobType.equals(tqJobKindId(u"tapebak")); }
+bool isCdp(const String& jobType) { return tqIsJobKind(jobType, u"cdp"); }
+bool isTape(const String& jobType) { return tqIsJobKind(jobType, u"tapebak"); }
 
 // Raises "IDS_JOB_NAME_HAS_REPEAT" when the user has a job other than
 // `ownJobId` named `name` (as the column's collation compares) in a group

@@ -14,7 +14,7 @@
 
 using cpp::lang::String;
 
-String tqCdpRTJobType() { return String(u"@") + tqVendorDomain() + String(u"/execqueueitem/cdpbak;1"); }
+String tqCdpRTJobType() { return tqContractId(u"/execqueueitem/cdpbak;1"); }
 
 namespace {
 
