@@ -9,6 +9,7 @@
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
+#include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/user_tables.h"
@@ -16,7 +17,6 @@
 using cpp::lang::String;
 
 namespace {
-const int32_t kBoundType = 2;  // clients of this type need a bound row
 
 // Takes the binding to the users of `userIdList` from their clients that
 // `keep` (a canonical client id list) does not name; every one for an
@@ -135,7 +135,7 @@ void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
     client.f_account_id.setValue(accountId);
     tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
     int32_t bind = 1;
-    if (client.f_type.getValue().intValue == kBoundType) {
+    if (client.f_type.getValue().intValue == CLIENT_TYPE_BOUND) {
         bind = std::find(boundPairs.begin(), boundPairs.end(), tqUserClientPair(userId, clientId)) !=
                        boundPairs.end()
                    ? 1

@@ -9,6 +9,7 @@
 #include "corra/date.h"
 #include "corra/diagnostics.h"
 #include "history/exec_manager.h"
+#include "records/account_records.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/execution_tables.h"
@@ -161,7 +162,7 @@ int64_t tqExecDBManager::cleanDownloadRecord() {
         tqorm::tqSelect select;
         select.addSource(account);
         select.fields.push_back(&account.f_download_save_time);
-        select.condition = tqorm::tqRawExpr(account.f_account == u"enterprise");
+        select.condition = tqorm::tqRawExpr(account.f_account == String(kEnterpriseAccount));
         // The same row tqGetAccountId names, should two share the name.
         select.orderBy.emplace_back(true, &account.f_account_id);
         select.limit = 1;
@@ -169,7 +170,7 @@ int64_t tqExecDBManager::cleanDownloadRecord() {
         _database->execute(select, &rows);
         if (rows.empty()) return days;
         days = rows.front().toInt64(0);
-        deleteDownloadRecord(tqGetAccountId(_database, u"enterprise"), days);
+        deleteDownloadRecord(tqGetAccountId(_database, kEnterpriseAccount), days);
     } catch (const cpp::lang::Exception& e) {
         systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
                          u"Error shows up when consolesvc cleanDownloadRecord on time out. [Error: %s]",

@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "corra/date.h"
 #include "history/report_manager.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
@@ -15,8 +16,6 @@ namespace {
 
 using cpp::lang::String;
 using Rows = std::vector<tqorm::tqRecord>;
-
-const int64_t kBytesPerGiB = int64_t{1024} * 1024 * 1024;
 
 // Runs a select over `source` with `columns`, `condition` ("True": every
 // row) and `order` (ascending, first entry first); a failure raises the
@@ -131,8 +130,8 @@ void tqReportDBManager::getISCSISpaceReport(tqReportinfo& report) {
         tqReportSeries series;
         series.name = row.toString(0);
         // Whole GiB, truncated toward zero.
-        series.values.push_back(value(String::EMPTY, u"usedspace", row.toInt64(1) / kBytesPerGiB));
-        series.values.push_back(value(String::EMPTY, u"totalspace", row.toInt64(2) / kBytesPerGiB));
+        series.values.push_back(value(String::EMPTY, u"usedspace", row.toInt64(1) / TQ_BYTES_PER_GIB));
+        series.values.push_back(value(String::EMPTY, u"totalspace", row.toInt64(2) / TQ_BYTES_PER_GIB));
         found.push_back(series);
     }
     appendAll(report, found);

@@ -11,6 +11,7 @@
 #include "corra/date.h"
 #include "jobs/job_manager.h"
 #include "jobs/rt_job_manager.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_tables.h"
@@ -360,7 +361,7 @@ void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJob
         tqDeleteJobDataSources(_database, job.jobId);
         clearJobEventPlan(job.jobId);
 
-        if (row.f_media_svr_id.getValue().int64Value == -1 && !cdp) {
+        if (row.f_media_svr_id.getValue().int64Value == UNASSIGNED_MEDIA_SVR_ID && !cdp) {
             delJob(job.jobId);
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 #include "schema/media_tables.h"
@@ -32,7 +33,6 @@ namespace {
 
 using cpp::lang::String;
 
-constexpr int64_t kBytesPerGiB = 1073741824;  // 2^30
 constexpr double kSpaceWeight = 0.7;
 constexpr double kLoadWeight = 0.3;
 
@@ -156,7 +156,7 @@ TQ_NO_FP_CONTRACT double tqMediaSvrScore(int64_t freeSize, int64_t placedJobs, i
 #pragma clang fp contract(off)
 #endif
     const int64_t others = placedJobs > jobsOnServer ? placedJobs - jobsOnServer : 0;
-    const double space = static_cast<double>(freeSize / kBytesPerGiB);
+    const double space = static_cast<double>(freeSize / TQ_BYTES_PER_GIB);
     const double weightedSpace = space * kSpaceWeight;
     const double weightedLoad = static_cast<double>(others) * kLoadWeight;
     return weightedSpace + weightedLoad;
