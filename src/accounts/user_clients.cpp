@@ -5,6 +5,7 @@
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
 #include "core/helpers.h"
+#include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -156,7 +157,7 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
     std::vector<int64_t> userIds;
     const String userIdList = tqGetEditUserSet(_database, accountId, isGroup, id, userIds);
     if (userIdList.isEmpty()) return String::EMPTY;
-    const std::vector<int64_t> clientIds = tqParseEditIdList(clientIdList);
+    const std::vector<int64_t> clientIds = tqParseIdList(clientIdList);
     const String clients = tqorm::tqFormatIdList(clientIds);
     std::vector<String> clientTexts;
     for (const int64_t clientId : clientIds) clientTexts.push_back(String::toString(clientId));
