@@ -14,8 +14,6 @@ using cpp::lang::String;
 
 TQ_MANAGER_FRAME_DEFINE(tqAccountMgrDBManager)
 
-const char16_t* const kEnterpriseAccount = u"enterprise";
-
 int64_t tqGetAccountId(tqorm::tqDatabase* db, const String& accountName) {
     tqorm::tqTAccount account;
     tqorm::tqSelect select;

@@ -145,9 +145,6 @@ cpp::lang::String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId);
 
 // Shared by the account manager's files.
 
-// The name of the built-in top account.
-extern const char16_t* const kEnterpriseAccount;
-
 // The start (00:00 local time) of the day of `ticks`.
 int64_t startOfDay(int64_t ticks);
 

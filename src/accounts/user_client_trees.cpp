@@ -7,6 +7,7 @@
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
+#include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/user_tables.h"
@@ -14,8 +15,6 @@
 using cpp::lang::String;
 
 namespace {
-
-const int32_t kBoundType = 2;  // clients of this type need a bound row
 
 // The ids of a one-column select joined by ","; a failure raises
 // "IDS_GET_ALL_CLIENTS_FOR_USER".
@@ -57,7 +56,7 @@ String accountClients(tqorm::tqDatabase* db, int64_t accountId, bool withoutBoun
     select.fields.push_back(&client.f_client_id);
     const tqorm::tqRawExpr present(client.f_account_id == String::toString(accountId) && client.f_deleted == u"0");
     select.condition = withoutBoundType
-                           ? tqorm::tqRawExpr(present && client.f_type != String::toString(kBoundType))
+                           ? tqorm::tqRawExpr(present && client.f_type != String::toString(CLIENT_TYPE_BOUND))
                            : present;
     select.orderBy.emplace_back(true, &client.f_client_id);
     return idsOf(db, select);
@@ -179,9 +178,9 @@ void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t us
         info.isBind = 0;
         if (info.bindId != 0) {
             const bool bound = boundRow(db, info.bindId, clientId);
-            info.isBind = info.bindId == userId && (info.type != kBoundType || bound) ? 1 : 0;
+            info.isBind = info.bindId == userId && (info.type != CLIENT_TYPE_BOUND || bound) ? 1 : 0;
         }
-        info.authenClient = info.type == kBoundType ? (boundRow(db, userId, clientId) ? 1 : 2) : 0;
+        info.authenClient = info.type == CLIENT_TYPE_BOUND ? (boundRow(db, userId, clientId) ? 1 : 2) : 0;
         tqAddAuthenClientToGroupNode(db, row.toInt64(5), info, groups);
     }
 }

@@ -5,10 +5,12 @@
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
 #include "core/helpers.h"
+#include "core/id_list.h"
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
+#include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/user_tables.h"
@@ -16,7 +18,6 @@
 using cpp::lang::String;
 
 namespace {
-const int32_t kBoundType = 2;  // clients of this type need a bound row
 
 // Takes the binding to the users of `userIdList` from their clients that
 // `keep` (a canonical client id list) does not name; every one for an
@@ -135,7 +136,7 @@ void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
     client.f_account_id.setValue(accountId);
     tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
     int32_t bind = 1;
-    if (client.f_type.getValue().intValue == kBoundType) {
+    if (client.f_type.getValue().intValue == CLIENT_TYPE_BOUND) {
         bind = std::find(boundPairs.begin(), boundPairs.end(), tqUserClientPair(userId, clientId)) !=
                        boundPairs.end()
                    ? 1
@@ -156,7 +157,7 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
     std::vector<int64_t> userIds;
     const String userIdList = tqGetEditUserSet(_database, accountId, isGroup, id, userIds);
     if (userIdList.isEmpty()) return String::EMPTY;
-    const std::vector<int64_t> clientIds = tqParseEditIdList(clientIdList);
+    const std::vector<int64_t> clientIds = tqParseIdList(clientIdList);
     const String clients = tqorm::tqFormatIdList(clientIds);
     std::vector<String> clientTexts;
     for (const int64_t clientId : clientIds) clientTexts.push_back(String::toString(clientId));

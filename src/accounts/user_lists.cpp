@@ -5,6 +5,7 @@
 #include "accounts/user_lists.h"
 #include "accounts/user_manager.h"
 #include "core/library.h"
+#include "core/paging.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "relmap/relmap.h"
@@ -14,8 +15,6 @@
 using cpp::lang::String;
 
 namespace {
-
-constexpr int64_t kPageSize = 50;
 
 // User row objects loaded by loadTables, released however the scope is left.
 struct LoadedUsers {
@@ -42,7 +41,7 @@ void loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<co
     select.addFields(&user.fields);
     select.condition = accountUsersExcept(user, accountId, leftOut);
     select.orderBy.emplace_back(true, &user.f_user_id);
-    select.limit = kPageSize;
+    select.limit = kListPageSize;
     select.offset = position;
     std::vector<tqorm::tqRecord> records;
     try {

@@ -178,12 +178,6 @@ String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, bool isGroup, 
     return String::toString(id);
 }
 
-std::vector<int64_t> tqParseEditIdList(const String& list) {
-    std::vector<int64_t> ids;
-    for (const String& item : list.split(u",", true)) ids.push_back(cpp::lang::Int64::getValue(item));
-    return ids;
-}
-
 void tqSetLoginCode(tqorm::tqTUser& user, const String& code, tqLoginCodeKind kind) {
     user.f_login_code.setValue(code);
     user.f_code_kind.setValue(static_cast<int32_t>(kind));

@@ -273,9 +273,9 @@ public:
     // leaving the set lose their binding to those users (f_user_bind_id 0).
     // Gives the empty text and changes nothing for a group without ordinary
     // users. A user outside the account raises "IDS_ACCOUNT_USER_NOT_EXITS",
-    // a client outside the account "IDS_GET_CLIENT_INFO_ERROR", a list item
-    // that is no number cpp::lang::FormatException - before anything is
-    // written; the keys of the steps as documented beside them.
+    // a client outside the account "IDS_GET_CLIENT_INFO_ERROR", a list that
+    // is no host id list (core/id_list.h) cpp::lang::FormatException - before
+    // anything is written; the keys of the steps as documented beside them.
     cpp::lang::String editAuthenClients(int64_t accountId, bool isGroup, int64_t id,
                                         const cpp::lang::String& clientIdList);
 
@@ -574,10 +574,6 @@ bool tqIsLoginToken(const tqorm::tqTUser& user, const cpp::lang::String& code);
 // without ordinary users).
 cpp::lang::String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, bool isGroup, int64_t id,
                                    std::vector<int64_t>& userIds);
-// The numbers of a "," list of an edit, in order, empty items skipped; an
-// item that is no number raises cpp::lang::FormatException. Parsed whole
-// before an edit writes anything.
-std::vector<int64_t> tqParseEditIdList(const cpp::lang::String& list);
 
 // Clients visible to a user, as a "," list of client ids in key order
 // (duplicates kept): an ordinary user (role DEV_USER_NORMAL) sees its bound

@@ -138,7 +138,7 @@ String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_
     std::vector<int64_t> userIds;
     const String userIdList = tqGetEditUserSet(_database, accountId, isGroup, id, userIds);
     if (userIdList.isEmpty()) return String::EMPTY;
-    const std::vector<int64_t> strategyIds = tqParseEditIdList(strategyIdList);
+    const std::vector<int64_t> strategyIds = tqParseIdList(strategyIdList);
     const String strategies = tqorm::tqFormatIdList(strategyIds);
 
     return tqRunTransaction(_database, [&] {

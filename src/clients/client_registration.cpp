@@ -7,6 +7,8 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/transaction.h"
+#include "records/client_records.h"
+#include "records/log_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_source_tables.h"
@@ -15,11 +17,6 @@
 using cpp::lang::String;
 
 namespace {
-
-// Clients of this type see their users only through bound rows, so a change
-// of type across it flips the binding flag of the client's user rows.
-const int32_t kBoundType = 2;
-const int32_t kClientLog = 1;  // t_log.f_log_type of a client's log
 
 // Sets the binding flag of every user row of the client.
 void setUserRowsBound(tqorm::tqDatabase* db, int64_t clientId, int32_t bind) {
@@ -92,8 +89,8 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
         if (wasDeleted) client.f_client_name.setValue(hostName);
         client.update();
 
-        const bool nowBound = type == kBoundType;
-        if (nowBound != (oldType == kBoundType)) {
+        const bool nowBound = type == CLIENT_TYPE_BOUND;
+        if (nowBound != (oldType == CLIENT_TYPE_BOUND)) {
             const int64_t clientId = client.f_client_id.getValue().int64Value;
             tqorm::tqTUserClient link(_database);
             link.f_client_id.setValue(clientId);
@@ -194,7 +191,7 @@ void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
                 logs.addSource(log);
                 logs.condition =
                     tqorm::tqRawExpr(log.f_belong_id == id && log.f_account_id == String::toString(accountId) &&
-                                     log.f_log_type == String::toString(kClientLog));
+                                     log.f_log_type == String::toString(static_cast<int32_t>(LOGS_TYPE_CLIENT)));
                 _database->execute(logs);
             } catch (const tqorm::tqORMException&) {
                 throw tqCatalogueError(key);

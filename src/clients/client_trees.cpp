@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "clients/client_manager.h"
+#include "core/paging.h"
 #include "core/table_loading.h"
 #include "corra/number.h"
 #include "records/client_records.h"
@@ -14,9 +15,6 @@
 using cpp::lang::String;
 
 namespace {
-
-const int64_t kPageSize = 50;
-const int32_t kBoundType = 2;  // clients of this type are shown with their binding to the user
 
 // Owns the table objects loadTables makes, also when loading one raises.
 template <class T>
@@ -60,7 +58,7 @@ std::vector<tqorm::tqRecord> readPage(tqorm::tqDatabase* db, int64_t accountId, 
                                         client.f_deleted == u"0");
     select.orderBy.emplace_back(true, &client.f_client_name);
     select.orderBy.emplace_back(true, &client.f_client_id);
-    select.limit = kPageSize;
+    select.limit = kListPageSize;
     select.offset = position;
     std::vector<tqorm::tqRecord> rows;
     db->execute(select, &rows);
@@ -172,7 +170,7 @@ int64_t tqClientDBManager::getAllClientForHome(int64_t accountId, int64_t userId
         member.bindId = 0;
         member.isBind = 0;
         member.authenClient = 0;
-        if (member.type == kBoundType) {
+        if (member.type == CLIENT_TYPE_BOUND) {
             const int64_t clientId = cpp::lang::Int64::getValue(member.id);
             member.authenClient = tqIsClientBoundToUser(_database, accountId, userId, clientId) ? 1 : 2;
         }

@@ -5,6 +5,7 @@
 
 #include "clients/client_bind_manager.h"
 #include "clients/client_manager.h"
+#include "core/paging.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "records/client_records.h"
@@ -14,8 +15,6 @@
 using cpp::lang::String;
 
 namespace {
-
-const int64_t kPageSize = 50;
 
 // The account's clients that `condition` picks, `fields` first to last,
 // in name order with the key deciding between equal names (so that no
@@ -31,7 +30,7 @@ std::vector<tqorm::tqRecord> readClients(tqorm::tqDatabase* db, tqorm::tqTClient
     select.orderBy.emplace_back(true, &client.f_client_name);
     select.orderBy.emplace_back(true, &client.f_client_id);
     if (paged) {
-        select.limit = kPageSize;
+        select.limit = kListPageSize;
         select.offset = position;
     }
     std::vector<tqorm::tqRecord> rows;

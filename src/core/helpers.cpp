@@ -33,11 +33,17 @@ int32_t tqGetPluginCategoryFlag(const String& contractId) {
         {u"sqlsvr", 1},  {u"oracle", 2}, {u"lotus", 4},       {u"sybsvr", 8},
         {u"exchgsvr", 16}, {u"vssad", 32}, {u"sharepoint", 64},
     };
-    const String prefix = String(u"@") + tqVendorDomain() + String(u"/pluginCategory/");
+    const String prefix = tqContractId(u"/pluginCategory/");
     for (const Category& c : categories) {
         if (contractId.equals(prefix + String(c.name))) return c.bit;
     }
     return 0;
+}
+
+String tqContractId(const String& ending) { return tqContractId(tqVendorDomain(), ending); }
+
+String tqContractId(const String& vendorDomain, const String& ending) {
+    return String(u"@") + vendorDomain + ending;
 }
 
 const String& tqVendorDomain() {

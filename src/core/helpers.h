@@ -1,6 +1,7 @@
 // Small helpers shared by the managers: compact GUID texts, the role of a
-// log-in name and the bit of a plug-in category. None of them raises
-// anything of its own, and none needs the message catalogue.
+// log-in name, component contract IDs and the bit of a plug-in category.
+// None of them raises anything of its own, and none needs the message
+// catalogue.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,14 @@ cpp::lang::String makeGUID();
 // (tqIsRoleName), so only the built-in users, stored under the literals
 // themselves, bear one.
 DEV_USER_TYPE tqGetUserRoleFlag(const cpp::lang::String& userName);
+
+// A component contract ID: "@", the vendor domain (tqVendorDomain(), or
+// `vendorDomain`), then `ending` ("/pluginCategory/cdp",
+// "/execqueueitem/cdpbak;1", "/datasource/desktop;1"). Every contract ID
+// the library writes or compares is built here; kinds are compared with
+// it as whole texts, letter case included.
+cpp::lang::String tqContractId(const cpp::lang::String& ending);
+cpp::lang::String tqContractId(const cpp::lang::String& vendorDomain, const cpp::lang::String& ending);
 
 // The bit of a backup plug-in category from its full contract ID
 // "@<vendor domain>/pluginCategory/<name>": sqlsvr 1, oracle 2, lotus 4,

@@ -31,15 +31,29 @@ bool parseId(const cpp::lang::String& item, int64_t& out) {
     return true;
 }
 
+// The ids of `list` by the rule of id_list.h, or false.
+bool readIdList(const cpp::lang::String& list, std::vector<int64_t>& ids) {
+    if (list.isEmpty()) return true;
+    for (const cpp::lang::String& item : list.split(u",")) {
+        int64_t id = 0;
+        if (!parseId(item.trim(), id)) return false;
+        ids.push_back(id);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<int64_t> tqParseIdList(const cpp::lang::String& list, const cpp::lang::String& key) {
     std::vector<int64_t> ids;
-    if (list.trim().isEmpty()) return ids;
-    for (const cpp::lang::String& item : list.split(u",")) {
-        int64_t id = 0;
-        if (!parseId(item.trim(), id)) throw tqCatalogueError(key);
-        ids.push_back(id);
+    if (!readIdList(list, ids)) throw tqCatalogueError(key);
+    return ids;
+}
+
+std::vector<int64_t> tqParseIdList(const cpp::lang::String& list) {
+    std::vector<int64_t> ids;
+    if (!readIdList(list, ids)) {
+        throw cpp::lang::FormatException(cpp::lang::String::format(u"\"%s\" is not a list of decimal ids.", list));
     }
     return ids;
 }

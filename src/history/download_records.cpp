@@ -11,6 +11,7 @@
 #include "corra/diagnostics.h"
 #include "history/download_rows.h"
 #include "history/exec_manager.h"
+#include "records/account_records.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/execution_tables.h"
@@ -131,11 +132,11 @@ int64_t tqExecDBManager::cleanDownloadRecord() {
         tqorm::tqTAccount account;
         // The same row tqGetAccountId names, should two share the name.
         tqorm::tqSelect select = tqSelectOf(account, {&account.f_download_save_time},
-                                            account.f_account == u"enterprise", {tqAscending(account.f_account_id)});
+                                            account.f_account == String(kEnterpriseAccount), {tqAscending(account.f_account_id)});
         select.limit = 1;
         if (!tqTryReadRow(_database, select)) return days;
         days = account.f_download_save_time.getValue().int64Value;
-        deleteDownloadRecord(tqGetAccountId(_database, u"enterprise"), days);
+        deleteDownloadRecord(tqGetAccountId(_database, kEnterpriseAccount), days);
     } catch (const cpp::lang::Exception& e) {
         systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
                          u"Error shows up when consolesvc cleanDownloadRecord on time out. [Error: %s]",

@@ -19,16 +19,6 @@
 #include "corra/string.h"
 #include "records/log_records.h"
 
-// The log an entry belongs to: the value of f_log_type.
-enum tqLogsType : int32_t {
-    LOGS_TYPE_USER = 0,    // owner: the user
-    LOGS_TYPE_CLIENT = 1,  // owner: the client
-    LOGS_TYPE_SYSTEM = 2,  // no owner (0)
-    LOGS_TYPE_ACCESS = 3,  // no owner (0)
-    LOGS_TYPE_RAID = 4,    // no owner (0)
-    LOGS_TYPE_AUDIT = 5    // owner: the user
-};
-
 // The codes of tqConsoleLogItem, stored as given and never checked.
 // logType, the severity (f_info_type):
 constexpr int32_t LOG_INFO_TYPE_INFO = 1;

@@ -10,18 +10,18 @@ using cpp::lang::String;
 
 namespace {
 
-// DELETE of at most LOG_CLEAR_CHUNK_ROWS logs of `kind` stamped before
+// The delete of at most LOG_CLEAR_CHUNK_ROWS logs of `kind` stamped before
 // `cutOff`, oldest first. The order is that of the (f_log_type, f_log_time)
 // index, key last, so each chunk reads just the rows it deletes from the
 // front of the index range, and a chunk is the same rows whichever way the
-// server plans it. Only column names and numbers go into the text.
-String chunkStatement(tqorm::tqDatabase* db, tqLogsType kind, int64_t cutOff) {
-    const tqorm::tqTLog log;
-    const tqorm::tqDelete statement =
+// server plans it. `log` is the statement's source and must outlive it.
+tqorm::tqDelete chunkStatement(tqorm::tqTLog& log, tqLogsType kind, int64_t cutOff) {
+    tqorm::tqDelete statement =
         tqDeleteOf(log, tqEquals(log.f_log_type, kind) && log.f_log_time < String::toString(cutOff));
-    return statement.toString(db->getType()) + String(u" ORDER BY ") + log.f_log_time.getFullName() +
-           String(u" ASC, ") + log.f_log_id.getFullName() + String(u" ASC LIMIT ") +
-           String::toString(LOG_CLEAR_CHUNK_ROWS);
+    statement.orderBy.emplace_back(true, &log.f_log_time);
+    statement.orderBy.emplace_back(true, &log.f_log_id);
+    statement.limit = LOG_CLEAR_CHUNK_ROWS;
+    return statement;
 }
 
 }  // namespace
@@ -31,10 +31,11 @@ void tqLogDBManager::clearLogByTime(int32_t period, tqLogsType kind) {
     // newer than it and stay.
     const int64_t cutOff = tqRetentionCutOff(period, cpp::global::Date::getCurrentTime());
     tqStep(u"IDS_CLEAR_LOG_ERROR", tqCause::dropped, [&] {
-        const String chunk = chunkStatement(_database, kind, cutOff);
+        tqorm::tqTLog log;
+        const tqorm::tqDelete chunk = chunkStatement(log, kind, cutOff);
         // Each chunk commits by itself (no transaction spans them): its
         // locks end with it.
-        while (_database->execute(chunk, nullptr) >= LOG_CLEAR_CHUNK_ROWS) {
+        while (_database->execute(chunk) >= LOG_CLEAR_CHUNK_ROWS) {
         }
     });
 }

@@ -7,6 +7,7 @@
 #include "core/queries.h"
 #include "corra/date.h"
 #include "history/report_manager.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
@@ -16,7 +17,6 @@ namespace {
 
 using cpp::lang::String;
 
-const int64_t kBytesPerGiB = int64_t{1024} * 1024 * 1024;
 
 // The day of the month of a tick time, as the label of a daily value.
 String dayLabel(int64_t ticks) { return String::toString(cpp::global::Date(ticks).getDay()); }
@@ -121,9 +121,9 @@ void tqReportDBManager::getISCSISpaceReport(tqReportinfo& report) {
         series.name = sample.f_iscsi_name.getValue().text;
         // Whole GiB, truncated toward zero.
         series.values.push_back(
-            value(String::EMPTY, u"usedspace", sample.f_iscsi_usedspace.getValue().int64Value / kBytesPerGiB));
+            value(String::EMPTY, u"usedspace", sample.f_iscsi_usedspace.getValue().int64Value / TQ_BYTES_PER_GIB));
         series.values.push_back(
-            value(String::EMPTY, u"totalspace", sample.f_iscsi_totalspace.getValue().int64Value / kBytesPerGiB));
+            value(String::EMPTY, u"totalspace", sample.f_iscsi_totalspace.getValue().int64Value / TQ_BYTES_PER_GIB));
         return series;
     });
     appendAll(report, found);

@@ -160,7 +160,7 @@ void tqJobDBManager::getJobClientsForAudit(int64_t accountId, int64_t userId, in
             info.type = client.f_type.getValue().intValue;
         }
         // Only clients of type 2 need the user's binding.
-        info.isBind = (info.type != 2 || isBoundToUser(_database, userId, info.id)) ? 1 : 0;
+        info.isBind = (info.type != CLIENT_TYPE_BOUND || isBoundToUser(_database, userId, info.id)) ? 1 : 0;
         clients.push_back(info);
     }
 }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/column_text.h"
-#include "core/helpers.h"
 #include "core/library.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -15,11 +14,6 @@
 using cpp::lang::String;
 
 namespace {
-
-// Whether `jobType` is the contract ID of the plug-in category `category`.
-bool isJobKind(const String& jobType, const char16_t* category) {
-    return jobType == String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + String(category);
-}
 
 bool isKnownKind(int32_t kind) { return kind >= FILTER_FILE_TYPE && kind <= FILTER_TIME; }
 
@@ -200,13 +194,13 @@ void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job
             insertFilter<tqorm::tqTFileTypeFilter, tqorm::tqTFileFilter, tqorm::tqTDirFilter, tqorm::tqTTimeFilter>(
                 db, filter, [jobId](auto& row) { row.f_job_id.setValue(jobId); });
         }
-        if (isJobKind(job.jobType, u"oracle")) {
+        if (tqIsJobKind(job.jobType, u"oracle")) {
             tqorm::tqTJobOracle row(db);
             row.f_job_id.setValue(jobId);
             row.f_reserve_days.setValue(job.reserveDays);
             row.f_reserve_times.setValue(job.reserveTimes);
             row.insert();
-        } else if (isJobKind(job.jobType, u"cdp")) {
+        } else if (tqIsJobKind(job.jobType, u"cdp")) {
             tqorm::tqTJobCdp row(db);
             row.f_job_id.setValue(jobId);
             row.f_tp_interval_hour.setValue(job.tpIntervalHour);

@@ -10,6 +10,7 @@
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
 #include "schema/job_tables.h"
@@ -19,7 +20,7 @@ using cpp::lang::String;
 namespace {
 
 // The contract ID of the shell job's data sources.
-String desktopSourceId() { return String(u"@") + tqVendorDomain() + String(u"/datasource/desktop;1"); }
+String desktopSourceId() { return tqContractId(u"/datasource/desktop;1"); }
 
 // The columns a new or revived shell job gets besides its group, kind and
 // the columns left to their defaults.
@@ -133,7 +134,7 @@ int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
         setShellDefaults(shell);
         shell.f_cluster.setValue(0);
         shell.f_cluster_bind_id.setValue(static_cast<int64_t>(0));
-        shell.f_media_svr_id.setValue(static_cast<int64_t>(-1));
+        shell.f_media_svr_id.setValue(UNASSIGNED_MEDIA_SVR_ID);
         shell.f_rt_job_id.setValue(static_cast<int64_t>(0));
         shell.f_shell.setValue(1);
         shell.f_bak_dest.setValue(-1);

@@ -13,13 +13,6 @@
 #include "records/client_records.h"
 #include "records/job_records.h"
 
-// The kind of a job group (t_job_group.f_type).
-enum tqJobGroupType {
-    JOB_GROUP_NORMAL = 0,  // ordinary backup jobs
-    JOB_GROUP_CDP = 1,     // continuous data protection jobs
-    JOB_GROUP_TAPE = 3,    // tape jobs
-};
-
 class tqJobDBManager {
     TQ_MANAGER_FRAME(tqJobDBManager);
 
@@ -436,8 +429,10 @@ enum tqPlanStatus {
 // The contract ID of the plug-in category `category` ("cdp", "oracle",
 // "tapebak", "sysbak", "file"): "@", the vendor domain (tqVendorDomain()),
 // "/pluginCategory/", then the category. A job's kind is compared with it
-// as a whole text, letter case included.
+// as a whole text, letter case included (tqIsJobKind).
 cpp::lang::String tqJobKindId(const cpp::lang::String& category);
+// Whether `jobType` is the contract ID of the plug-in category `category`.
+bool tqIsJobKind(const cpp::lang::String& jobType, const cpp::lang::String& category);
 
 // Job groups.
 

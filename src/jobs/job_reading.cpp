@@ -2,7 +2,6 @@
 // and either its own filters and options or those of its strategy.
 #include <vector>
 
-#include "core/helpers.h"
 #include "core/library.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -13,11 +12,6 @@
 using cpp::lang::String;
 
 namespace {
-
-// Whether `jobType` is the contract ID of the plug-in category `category`.
-bool isKind(const String& jobType, const char16_t* category) {
-    return jobType == String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + String(category);
-}
 
 void readJobRow(tqorm::tqDatabase* db, int64_t jobId, tqJobInfo& job) {
     tqorm::tqTJob row(db);
@@ -85,9 +79,9 @@ void readOwner(tqorm::tqDatabase* db, tqJobInfo& job) {
 
 void tqJobDBManager::getJobInfo(int64_t jobId, tqJobInfo& job) {
     readJobRow(_database, jobId, job);
-    if (isKind(job.jobType, u"tapebak")) readTapeJob(_database, job);
+    if (tqIsJobKind(job.jobType, u"tapebak")) readTapeJob(_database, job);
     tqLoadJobDataSources(_database, job);
-    if (!isKind(job.jobType, u"cdp")) tqLoadJobEventPlans(_database, job);
+    if (!tqIsJobKind(job.jobType, u"cdp")) tqLoadJobEventPlans(_database, job);
     readOwner(_database, job);
 
     if (job.strategyId != 0) {
@@ -108,9 +102,9 @@ void tqJobDBManager::getJobInfo(int64_t jobId, tqJobInfo& job) {
         return;
     }
     tqLoadJobFilters(_database, job);
-    if (isKind(job.jobType, u"oracle")) {
+    if (tqIsJobKind(job.jobType, u"oracle")) {
         tqLoadJobOracle(_database, job);
-    } else if (isKind(job.jobType, u"cdp")) {
+    } else if (tqIsJobKind(job.jobType, u"cdp")) {
         tqLoadJobCdp(_database, job);
     }
 }

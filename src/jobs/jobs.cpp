@@ -11,6 +11,7 @@
 #include "corra/date.h"
 #include "jobs/job_manager.h"
 #include "jobs/rt_job_manager.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_tables.h"
@@ -20,14 +21,14 @@
 
 using cpp::lang::String;
 
-String tqJobKindId(const String& category) {
-    return String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + category;
-}
+String tqJobKindId(const String& category) { return tqContractId(String(u"/pluginCategory/") + category); }
+
+bool tqIsJobKind(const String& jobType, const String& category) { return jobType == tqJobKindId(category); }
 
 namespace {
 
-bool isCdp(const String& jobType) { return jobType.equals(tqJobKindId(u"cdp")); }
-bool isTape(const String& jobType) { return jobType.equals(tqJobKindId(u"tapebak")); }
+bool isCdp(const String& jobType) { return tqIsJobKind(jobType, u"cdp"); }
+bool isTape(const String& jobType) { return tqIsJobKind(jobType, u"tapebak"); }
 
 // Raises "IDS_JOB_NAME_HAS_REPEAT" when the user has a job other than
 // `ownJobId` named `name` (as the column's collation compares) in a group
@@ -360,7 +361,7 @@ void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJob
         tqDeleteJobDataSources(_database, job.jobId);
         clearJobEventPlan(job.jobId);
 
-        if (row.f_media_svr_id.getValue().int64Value == -1 && !cdp) {
+        if (row.f_media_svr_id.getValue().int64Value == UNASSIGNED_MEDIA_SVR_ID && !cdp) {
             delJob(job.jobId);
             return;
         }

@@ -14,7 +14,7 @@
 
 using cpp::lang::String;
 
-String tqCdpRTJobType() { return String(u"@") + tqVendorDomain() + String(u"/execqueueitem/cdpbak;1"); }
+String tqCdpRTJobType() { return tqContractId(u"/execqueueitem/cdpbak;1"); }
 
 namespace {
 
@@ -39,15 +39,10 @@ bool nextUnreferencedId(tqorm::tqDatabase* db, int64_t& id) {
     tqorm::tqTRtBody body;
     tqorm::tqTRtPausePeriod period;
     tqorm::tqTMediaSyncJob settings;
-    String highest;
-    for (const tqorm::tqField* column :
-         {&job.f_rt_job_id, &body.f_rt_job_id, &period.f_rt_job_id, &settings.f_rt_job_id}) {
-        if (!highest.isEmpty()) highest += String(u" UNION ALL ");
-        highest += String(u"SELECT MAX(") + column->getFullName() + String(u") AS id FROM ") +
-                   tqorm::tqQuoteIdentifier(column->type->getTableName());
-    }
+    const tqorm::tqSelectGreatest next(
+        {&job.f_rt_job_id, &body.f_rt_job_id, &period.f_rt_job_id, &settings.f_rt_job_id}, 1);
     std::vector<tqorm::tqRecord> rows;
-    db->execute(String(u"SELECT MAX(referenced.id) + 1 FROM (") + highest + String(u") AS referenced"), &rows);
+    db->execute(next, &rows);
     if (rows.empty() || rows.front().isNull(0)) return false;
     id = rows.front().toInt64(0);
     return true;

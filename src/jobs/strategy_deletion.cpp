@@ -2,7 +2,6 @@
 // their own, then the strategy goes with its grants, plans and filters.
 #include <vector>
 
-#include "core/helpers.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -13,10 +12,6 @@
 using cpp::lang::String;
 
 namespace {
-
-bool isKind(const String& jobType, const char16_t* category) {
-    return jobType == String(u"@") + tqVendorDomain() + String(u"/pluginCategory/") + String(category);
-}
 
 // The jobs of the account bound to the strategy, soft-deleted ones too, by
 // id.
@@ -39,9 +34,9 @@ std::vector<int64_t> boundJobs(tqorm::tqDatabase* db, int64_t accountId, int64_t
 void keepStrategySettings(tqorm::tqDatabase* db, tqJobInfo& job) {
     // The record does not carry the option row of a job that follows a
     // strategy; it is read so that rewriting the filters keeps it.
-    if (isKind(job.jobType, u"oracle")) {
+    if (tqIsJobKind(job.jobType, u"oracle")) {
         tqLoadJobOracle(db, job);
-    } else if (isKind(job.jobType, u"cdp")) {
+    } else if (tqIsJobKind(job.jobType, u"cdp")) {
         tqLoadJobCdp(db, job);
     }
     tqSaveJobFilters(db, job.jobId, job, false);

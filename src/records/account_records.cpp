@@ -5,6 +5,8 @@
 using cpp::lang::String;
 using cpp::xml::XmlTextWriter;
 
+const char16_t* const kEnterpriseAccount = u"enterprise";
+
 namespace {
 
 // An empty text for "no date", the display text otherwise.

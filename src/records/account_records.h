@@ -13,6 +13,9 @@
 #include "corra/string.h"
 #include "corra/xml.h"
 
+// The name of the built-in top account (t_account.f_account).
+extern const char16_t* const kEnterpriseAccount;
+
 // Summary of one account. Times are date values (0 = none), sizes bytes.
 struct tqAccountInfo {
     int64_t accountId = 0;

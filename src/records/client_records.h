@@ -22,6 +22,13 @@
 #include "corra/string.h"
 #include "corra/xml.h"
 
+// The client type (t_client.f_type, `type` of the records below, as the
+// client's agent reports it) whose clients a user is authorised for only
+// through a bound t_user_client row (f_bind 1), whatever the user's role.
+// A client whose type changes across it has the binding flag of its user
+// rows rewritten.
+constexpr int32_t CLIENT_TYPE_BOUND = 2;
+
 // One entry of a pick list: an identifier as text and its display text.
 struct tqMemberInfo {
     cpp::lang::String id;

@@ -19,6 +19,16 @@
 #include "corra/string.h"
 #include "corra/xml.h"
 
+// The log an entry belongs to: the value of t_log.f_log_type.
+enum tqLogsType : int32_t {
+    LOGS_TYPE_USER = 0,    // owner: the user
+    LOGS_TYPE_CLIENT = 1,  // owner: the client
+    LOGS_TYPE_SYSTEM = 2,  // no owner (0)
+    LOGS_TYPE_ACCESS = 3,  // no owner (0)
+    LOGS_TYPE_RAID = 4,    // no owner (0)
+    LOGS_TYPE_AUDIT = 5    // owner: the user
+};
+
 // One entry of the console log.
 struct tqConsoleLogItem {
     int32_t logType = 1;     // 1 information, 2 warning, 3 error

@@ -14,6 +14,14 @@
 #include "corra/string.h"
 #include "corra/xml.h"
 
+// f_media_svr_id of a job or strategy that has no media server.
+constexpr int64_t UNASSIGNED_MEDIA_SVR_ID = -1;
+
+// Bytes in a GiB: space figures are bytes, and the reports and the choice
+// of a job's media server count whole GiB (the bytes divided by this,
+// truncated toward zero).
+constexpr int64_t TQ_BYTES_PER_GIB = int64_t{1} << 30;
+
 // One media server (a server that stores backup data).
 struct tqMediaSvrInfo {
     int64_t id = 0;

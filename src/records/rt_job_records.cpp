@@ -10,7 +10,7 @@ using cpp::lang::String;
 namespace {
 
 String mediaSyncJobTypeOf(const String& vendorDomain) {
-    return String(u"@") + vendorDomain + String(u"/execqueueitem/mediasync;1");
+    return tqContractId(vendorDomain, u"/execqueueitem/mediasync;1");
 }
 
 }  // namespace

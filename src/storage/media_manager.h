@@ -26,9 +26,6 @@
 constexpr int32_t SVR_STATUS_OFFLINE = 0;
 constexpr int32_t SVR_STATUS_ONLINE = 1;
 
-// f_media_svr_id of a job or strategy that has no media server.
-constexpr int64_t UNASSIGNED_MEDIA_SVR_ID = -1;
-
 class tqMediaDBManager {
     TQ_MANAGER_FRAME(tqMediaDBManager);
 

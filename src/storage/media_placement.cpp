@@ -4,18 +4,25 @@
 
 #include "core/library.h"
 #include "core/row_reads.h"
+#include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 #include "schema/media_tables.h"
 #include "storage/media_manager.h"
 #include "storage/media_placement.h"
 
+// The floating-point mode is pinned because candidates are compared by
+// their scores exactly (a tie keeps the first candidate): the score must be
+// the plain double arithmetic of the rule, each product and the sum rounded
+// on its own, with the same bits from every compiler, flag set and machine.
+// -ffast-math may reorder and approximate it, so it is refused; a fused
+// multiply-add, which compilers may form by default where the machine has
+// one, rounds once where the rule rounds twice, so contraction is turned
+// off for the score.
 #if defined(__FAST_MATH__)
 #error "media-server scores need exact double arithmetic: build without -ffast-math"
 #endif
 
-// Scores compare exactly equal where the arithmetic says so (ties keep the
-// first candidate), so no multiply-add may be fused into one rounding.
 #if defined(__GNUC__) && !defined(__clang__)
 #define TQ_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
 #else
@@ -26,7 +33,6 @@ namespace {
 
 using cpp::lang::String;
 
-constexpr int64_t kBytesPerGiB = 1073741824;  // 2^30
 constexpr double kSpaceWeight = 0.7;
 constexpr double kLoadWeight = 0.3;
 
@@ -39,14 +45,23 @@ struct Candidate {
 // of their media's free space: the largest sum first, then by id. A failing
 // query passes on.
 std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
-    const String sql =
-        String(u"SELECT s.f_media_svr_id, SUM(m.f_free_size), s.f_default FROM t_media_svr AS s, t_media AS m "
-               u"WHERE s.f_media_svr_id = m.f_media_svr_id AND s.f_status = ") +
-        String::toString(SVR_STATUS_ONLINE) + String(u" AND s.f_type = ") + String::toString(MEDIA_SVR_TYPE_BACKUP) +
-        String(u" AND s.f_account_id = ") + String::toString(accountId) +
-        String(u" GROUP BY s.f_media_svr_id ORDER BY SUM(m.f_free_size) DESC, s.f_media_svr_id");
+    tqorm::tqTMediaSvr server;
+    tqorm::tqTMedia media;
+    tqorm::tqSelect select;
+    select.addSource(server);
+    select.addSource(media);
+    select.fields.push_back(&server.f_media_svr_id);
+    select.addAggregate(tqorm::TQ_SUM, media.f_free_size);
+    select.fields.push_back(&server.f_default);
+    select.condition = tqorm::tqRawExpr(((server.f_media_svr_id == media.f_media_svr_id &&
+                                          server.f_status == String::toString(SVR_STATUS_ONLINE)) &&
+                                         server.f_type == String::toString(MEDIA_SVR_TYPE_BACKUP)) &&
+                                        server.f_account_id == String::toString(accountId));
+    select.groupBy.push_back(&server.f_media_svr_id);
+    select.orderByAggregate(tqorm::TQ_SUM, false, media.f_free_size);
+    select.orderBy.emplace_back(true, &server.f_media_svr_id);
     std::vector<tqorm::tqRecord> rows;
-    db->execute(sql, &rows);
+    db->execute(select, &rows);
     std::vector<Candidate> candidates;
     candidates.reserve(rows.size());
     for (const tqorm::tqRecord& row : rows) candidates.push_back(Candidate{row.toInt64(0), row.toInt64(1)});
@@ -65,12 +80,19 @@ int64_t placedJobCount(tqorm::tqDatabase* db) {
 
 // The number of jobs placed on the server `mediaSvrId`.
 int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
-    const String sql = String(u"SELECT COUNT(j.f_job_id) FROM t_job AS j, t_media_svr AS m "
-                              u"WHERE m.f_media_svr_id = j.f_media_svr_id and m.f_media_svr_id = ") +
-                       String::toString(mediaSvrId) + String(u" GROUP BY m.f_media_svr_id");
+    tqorm::tqTJob job;
+    tqorm::tqTMediaSvr server;
+    tqorm::tqSelect select;
+    select.addSource(job);
+    select.addSource(server);
+    select.addAggregate(tqorm::TQ_COUNT, job.f_job_id);
+    select.condition = tqorm::tqRawExpr(server.f_media_svr_id == job.f_media_svr_id &&
+                                        server.f_media_svr_id == String::toString(mediaSvrId));
+    // A server without jobs forms no group: no row.
+    select.groupBy.push_back(&server.f_media_svr_id);
     std::vector<tqorm::tqRecord> rows;
     try {
-        db->execute(sql, &rows);
+        db->execute(select, &rows);
         return rows.empty() ? 0 : rows.front().toInt64(0);
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(u"IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR");
@@ -134,7 +156,7 @@ TQ_NO_FP_CONTRACT double tqMediaSvrScore(int64_t freeSize, int64_t placedJobs, i
 #pragma clang fp contract(off)
 #endif
     const int64_t others = placedJobs > jobsOnServer ? placedJobs - jobsOnServer : 0;
-    const double space = static_cast<double>(freeSize / kBytesPerGiB);
+    const double space = static_cast<double>(freeSize / TQ_BYTES_PER_GIB);
     const double weightedSpace = space * kSpaceWeight;
     const double weightedLoad = static_cast<double>(others) * kLoadWeight;
     return weightedSpace + weightedLoad;

@@ -19,21 +19,24 @@ TEST(IdList, ParsesStrictDecimals) {
         std::vector<int64_t> ids;
     } good[] = {
         {u"", {}},
-        {u"  ", {}},
         {u"7", {7}},
         {u"3,5,9", {3, 5, 9}},
         {u" 3 , 5 ", {3, 5}},
+        {u"\t3,\n5", {3, 5}},
+        {u"007", {7}},
         {u"5,5", {5, 5}},
         {u"-1,0", {-1, 0}},
         {u"9223372036854775807,-9223372036854775808", {INT64_MAX, INT64_MIN}},
     };
     for (const auto& c : good) {
         EXPECT_EQ(tqParseIdList(c.list, u"IDS_KEY"), c.ids) << String(c.list).toUtf8();
+        EXPECT_EQ(tqParseIdList(c.list), c.ids) << String(c.list).toUtf8();
     }
     EXPECT_EQ(tqIdListText(u" 3 ,5", u"IDS_KEY").toUtf8(), "3,5");
 
-    for (const char16_t* bad : {u",", u"3,", u",3", u"3,,5", u"-", u"+3", u"3 5", u"3a", u"0x1", u"1.5",
-                                u"9223372036854775808", u"-9223372036854775809", u"1) or (1=1", u"\uFF13"}) {
+    for (const char16_t* bad : {u",", u"3,", u",3", u"3,,5", u"3, ,5", u"  ", u"-", u"+3", u"3 5", u"3a", u"0x1",
+                                u"1.5", u"3;5", u"9223372036854775808", u"-9223372036854775809", u"1) or (1=1",
+                                u"\uFF13"}) {
         try {
             tqParseIdList(bad, u"IDS_KEY");
             ADD_FAILURE() << "accepted " << String(bad).toUtf8();
@@ -41,6 +44,14 @@ TEST(IdList, ParsesStrictDecimals) {
             // The catalogue is closed here: the message is the key itself.
             EXPECT_EQ(e.getMessage().toUtf8(), "IDS_KEY");
             EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+        }
+        // Without a key the same list is the foundation's number error,
+        // naming the list.
+        try {
+            tqParseIdList(bad);
+            ADD_FAILURE() << "accepted " << String(bad).toUtf8();
+        } catch (const cpp::lang::FormatException& e) {
+            EXPECT_NE(e.getMessage().find(String(u"\"") + String(bad) + String(u"\"")), String::NO_POSITION);
         }
     }
 }

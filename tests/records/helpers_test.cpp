@@ -36,6 +36,13 @@ TEST(VendorDomain, ComesFromTheEnvironmentOrTheFallback) {
     EXPECT_EQ(&tqVendorDomain(), &tqVendorDomain());
 }
 
+TEST(ContractId, IsAnAtSignTheVendorDomainAndTheEnding) {
+    EXPECT_EQ(tqContractId(u"x.org", u"/datasource/desktop;1").toUtf8(), "@x.org/datasource/desktop;1");
+    EXPECT_EQ(tqContractId(u"/execqueueitem/cdpbak;1").toUtf8(),
+              "@" + tqVendorDomain().toUtf8() + "/execqueueitem/cdpbak;1");
+    EXPECT_EQ(tqGetPluginCategoryFlag(tqContractId(u"/pluginCategory/vssad")), 32);
+}
+
 TEST(PluginCategoryFlag, ExactContractIdsGiveTheirBit) {
     const String prefix = String(u"@") + tqVendorDomain() + String(u"/pluginCategory/");
     struct Case {

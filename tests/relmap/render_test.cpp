@@ -1,6 +1,7 @@
 // The exact SQL text of statements and conditions; no server involved.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "relmap_fixture.h"
@@ -198,6 +199,72 @@ TEST(Render, Statements) {
          },
          "DELETE `rm_item` FROM `rm_item`, `rm_pair` "
          "WHERE (`rm_item`.`ref` = `rm_pair`.`a`) and (`rm_pair`.`val` = 'gone')"},
+        {"aggregates with a grouping, sorted by an aggregate then a column",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.fields.push_back(&item.id);
+             s.addAggregate(TQ_SUM, pair.b);
+             s.fields.push_back(&item.name);
+             s.condition = tqRawExpr(item.id == pair.a && item.qty == u"1");
+             s.groupBy.push_back(&item.id);
+             s.orderByAggregate(TQ_SUM, false, pair.b);
+             s.orderBy.push_back({true, &item.id});
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`id`, SUM(`rm_pair`.`b`), `rm_item`.`name` FROM `rm_item`, `rm_pair` "
+         "WHERE (`rm_item`.`id` = `rm_pair`.`a`) and (`rm_item`.`qty` = 1) GROUP BY `rm_item`.`id` "
+         "ORDER BY SUM(`rm_pair`.`b`) DESC, `rm_item`.`id` ASC"},
+        {"every aggregate, grouped by two columns, with a limit",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addAggregate(TQ_COUNT, item.id);
+             s.addAggregate(TQ_MAX, item.ref);
+             s.fields.push_back(&item.qty);
+             s.addAggregate(TQ_SUM, item.qty);
+             s.groupBy = {&item.qty, &item.name};
+             s.orderBy.push_back({false, &item.qty});
+             s.orderByAggregate(TQ_COUNT, true, item.id);
+             s.limit = 2;
+             return mysql(s);
+         },
+         "SELECT COUNT(`rm_item`.`id`), MAX(`rm_item`.`ref`), `rm_item`.`qty`, SUM(`rm_item`.`qty`) FROM `rm_item` "
+         "WHERE True GROUP BY `rm_item`.`qty`, `rm_item`.`name` ORDER BY `rm_item`.`qty` DESC, "
+         "COUNT(`rm_item`.`id`) ASC LIMIT 2"},
+        {"delete in an order, at most n rows",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.condition = tqRawExpr(item.qty == u"3" && item.ref < u"100");
+             s.orderBy.push_back({true, &item.ref});
+             s.orderBy.push_back({false, &item.id});
+             s.limit = 1000;
+             return mysql(s);
+         },
+         "DELETE FROM `rm_item` WHERE (`rm_item`.`qty` = 3) and (`rm_item`.`ref` < 100) "
+         "ORDER BY `rm_item`.`ref` ASC, `rm_item`.`id` DESC LIMIT 1000"},
+        {"delete with a limit alone",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.limit = 5;
+             return mysql(s);
+         },
+         "DELETE FROM `rm_item` WHERE True LIMIT 5"},
+        {"the greatest value of columns of several tables, plus one",
+         [&] { return mysql(tqSelectGreatest({&item.ref, &pair.a, &item.qty}, 1)); },
+         "SELECT MAX(`greatest`.`value`) + 1 FROM (SELECT MAX(`rm_item`.`ref`) AS `value` FROM `rm_item` "
+         "UNION ALL SELECT MAX(`rm_pair`.`a`) AS `value` FROM `rm_pair` "
+         "UNION ALL SELECT MAX(`rm_item`.`qty`) AS `value` FROM `rm_item`) AS `greatest`"},
+        {"the greatest value of one column, unchanged",
+         [&] { return mysql(tqSelectGreatest({&item.id})); },
+         "SELECT MAX(`greatest`.`value`) FROM (SELECT MAX(`rm_item`.`id`) AS `value` FROM `rm_item`) AS `greatest`"},
+        {"the greatest value less the smallest int64",
+         [&] { return mysql(tqSelectGreatest({&item.id}, INT64_MIN)); },
+         "SELECT MAX(`greatest`.`value`) - 9223372036854775808 FROM (SELECT MAX(`rm_item`.`id`) AS `value` "
+         "FROM `rm_item`) AS `greatest`"},
         {"texts compared as values of a column: every text escaped",
          [&] { return mysql(tqSelectEqualTexts(item.name, u"O'Neil", {u"a\\", u"b'c"})); },
          R"(SELECT `equal`.`position` FROM (SELECT `rm_item`.`name` AS `name`, 0 AS `position` FROM `rm_item` )"
@@ -288,6 +355,9 @@ TEST(Render, NewSelectIsEmpty) {
     EXPECT_EQ(0, s.limit);
     EXPECT_EQ(0, s.offset);
     EXPECT_TRUE(s.orderBy.empty());
+    EXPECT_TRUE(s.groupBy.empty());
+    EXPECT_TRUE(s.fieldAggregates.empty());
+    EXPECT_TRUE(s.orderAggregates.empty());
     EXPECT_TRUE(s.sources.empty());
     EXPECT_TRUE(s.fields.empty());
     EXPECT_EQ("True", u8(s.condition.toString()));
@@ -369,6 +439,72 @@ TEST(Render, RefusesWhatHasNoSqlForm) {
              mysql(s);
          },
          TQ_ERR_USAGE},
+        {"a counting select that groups",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.countOnly = true;
+             s.groupBy.push_back(&item.qty);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"an unknown aggregate",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addAggregate(static_cast<tqAggregate>(9), item.qty);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"an aggregate of an unbound member",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addAggregate(TQ_SUM, unbound);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"grouping by an unbound member",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields.push_back(&item.qty);
+             s.groupBy.push_back(&unbound);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"a delete with a negative limit",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.limit = -1;
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"a delete over two sources with a limit",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.limit = 1;
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"a delete over two sources in an order",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.orderBy.push_back({true, &item.id});
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"the greatest value of no column", [&] { mysql(tqSelectGreatest({})); }, TQ_ERR_USAGE},
+        {"the greatest value of a text column", [&] { mysql(tqSelectGreatest({&item.id, &item.name})); },
+         TQ_ERR_USAGE},
+        {"the greatest value of an unbound member", [&] { mysql(tqSelectGreatest({&unbound})); }, TQ_ERR_USAGE},
+        {"unknown database type (greatest value)",
+         [&] { tqSelectGreatest({&item.id}).toString(u"sqlite"); }, TQ_ERR_CONNECTION},
         {"a source that is no identifier",
          [&] {
              tqSelect s;

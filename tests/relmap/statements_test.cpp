@@ -215,6 +215,78 @@ TEST_F(Statements, BulkUpdateAndDelete) {
     EXPECT_EQ("0", scalar("SELECT COUNT(*) FROM rm_item"));
 }
 
+TEST_F(Statements, AggregatesOverGroups) {
+    kt::exec("INSERT INTO rm_pair VALUES (1, 5, 'x'), (1, 6, 'y'), (2, 11, 'z'), (3, 20, 'w')");
+    PairTable pair(nullptr);
+    tqSelect s;
+    s.addSource(item);
+    s.addSource(pair);
+    s.fields.push_back(&item.id);
+    s.addAggregate(TQ_SUM, pair.b);
+    s.addAggregate(TQ_COUNT, pair.val);
+    s.addAggregate(TQ_MAX, pair.b);
+    s.condition = tqRawExpr(item.id == pair.a);
+    s.groupBy.push_back(&item.id);
+    s.orderByAggregate(TQ_SUM, false, pair.b);
+    s.orderBy.push_back({true, &item.id});
+    std::vector<std::vector<std::string>> rows;
+    for (const tqRecord& r : rowsOf(s)) rows.push_back({u8(r.toString(0)), u8(r.toString(1)), u8(r.toString(2)),
+                                                        u8(r.toString(3))});
+    // Ties on the sum keep the id order; items without a pair form no group.
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"3", "20", "1", "20"}, {"1", "11", "2", "6"},
+                                                    {"2", "11", "1", "11"}}),
+              rows);
+
+    // Without a grouping every matching row is one group: NULL sum when
+    // none matches, a count of 0.
+    tqSelect none;
+    none.addSource(item);
+    none.addAggregate(TQ_SUM, item.qty);
+    none.addAggregate(TQ_COUNT, item.id);
+    none.condition = tqRawExpr(item.qty > u"10");
+    const auto empty = rowsOf(none);
+    ASSERT_EQ(1u, empty.size());
+    EXPECT_TRUE(empty[0].isNull(0));
+    EXPECT_EQ(0, empty[0].toInt64(1));
+}
+
+TEST_F(Statements, DeleteInAnOrderUpToALimit) {
+    // Items 3..10 ordered by ref descending (NULLs last), then by id: the
+    // first two are n09 (ref 90) and n07 (ref 70).
+    tqDelete del;
+    del.addSource(item);
+    del.condition = tqRawExpr(item.qty >= u"3");
+    del.orderBy.push_back({false, &item.ref});
+    del.orderBy.push_back({true, &item.id});
+    del.limit = 2;
+    EXPECT_EQ(2, db()->execute(del));
+    EXPECT_EQ((Names{"n01", "n02", "n03", "n04", "n05", "n06", "n08", "n10"}), names(tqRawExpr()));
+    // Then the even ones with NULL refs, by id.
+    del.limit = 3;
+    del.condition = tqRawExpr(item.qty >= u"3" && item.ref < u"60");
+    EXPECT_EQ(2, db()->execute(del));  // n05, n03: fewer rows than the limit
+    EXPECT_EQ((Names{"n01", "n02", "n04", "n06", "n08", "n10"}), names(tqRawExpr()));
+}
+
+TEST_F(Statements, GreatestValueOfSeveralTables) {
+    PairTable pair(nullptr);
+    const auto greatest = [&](int64_t increment) {
+        const auto rows = rowsOf(tqSelectGreatest({&item.ref, &pair.a}, increment));
+        EXPECT_EQ(1u, rows.size());
+        return rows.empty() || rows[0].isNull(0) ? std::string("NULL") : u8(rows[0].toString(0));
+    };
+    EXPECT_EQ("91", greatest(1));  // rm_item's 90; rm_pair is empty
+    kt::exec("INSERT INTO rm_pair VALUES (120, 1, 'x')");
+    EXPECT_EQ("120", greatest(0));
+    EXPECT_EQ("110", greatest(-10));
+    kt::exec("DELETE FROM rm_item");
+    kt::exec("DELETE FROM rm_pair");
+    EXPECT_EQ("NULL", greatest(1));  // no value anywhere
+    // Past the int64 range the server refuses the sum.
+    kt::exec("INSERT INTO rm_pair VALUES (9223372036854775807, 1, 'x')");
+    EXPECT_TRUE(ormError([&] { rowsOf(tqSelectGreatest({&item.ref, &pair.a}, 1)); }));
+}
+
 TEST_F(Statements, RawTextForms) {
     std::vector<tqRecord> rows;
     EXPECT_EQ(2, db()->execute(u"SELECT name, ref FROM rm_item WHERE qty IN (1, 2) ORDER BY id", &rows));

@@ -40,6 +40,38 @@ void appendSources(std::u16string& out, const std::vector<String>& sources, bool
     }
 }
 
+// Appends the column of `field`, or `aggregate` of it.
+void appendColumn(std::u16string& out, const tqField* field, tqAggregate aggregate) {
+    const tqFieldType& type = *bound(field).type;
+    switch (aggregate) {
+        case TQ_COLUMN_VALUE: tqAppendFullName(out, type); return;
+        case TQ_COUNT: out += u"COUNT("; break;
+        case TQ_SUM: out += u"SUM("; break;
+        case TQ_MAX: out += u"MAX("; break;
+        default: throw tqORMException(String(u"a statement names an unknown aggregate"), TQ_ERR_USAGE);
+    }
+    tqAppendFullName(out, type);
+    out += u')';
+}
+
+// Entry i of `aggregates`; TQ_COLUMN_VALUE past the end.
+tqAggregate aggregateAt(const std::vector<tqAggregate>& aggregates, std::size_t i) {
+    return i < aggregates.size() ? aggregates[i] : TQ_COLUMN_VALUE;
+}
+
+// " ORDER BY a ASC, b DESC" for a non-empty list, with the entries'
+// aggregates.
+void appendOrder(std::u16string& out, const std::vector<std::pair<bool, tqField*>>& orderBy,
+                 const std::vector<tqAggregate>& aggregates = {}) {
+    if (orderBy.empty()) return;
+    out += u" ORDER BY ";
+    for (std::size_t i = 0; i < orderBy.size(); ++i) {
+        if (i > 0) out += u", ";
+        appendColumn(out, orderBy[i].second, aggregateAt(aggregates, i));
+        out += orderBy[i].first ? u" ASC" : u" DESC";
+    }
+}
+
 }  // namespace
 
 String tqSQL::toString(const String&) const {
@@ -75,13 +107,14 @@ String tqSelect::toString(const String& databaseType) const {
     sql.reserve(64 + 48 * (fields.size() + orderBy.size()) + condition.text.getLength());
     sql += u"SELECT ";
     if (countOnly) {
+        if (!groupBy.empty()) throw tqORMException(String(u"a counting select cannot group"), TQ_ERR_USAGE);
         sql += u"COUNT(*)";
     } else if (fields.empty()) {
         sql += u'*';
     } else {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) sql += u", ";
-            tqAppendFullName(sql, *bound(fields[i]).type);
+            appendColumn(sql, fields[i], aggregateAt(fieldAggregates, i));
         }
     }
     sql += u" FROM ";
@@ -94,14 +127,14 @@ String tqSelect::toString(const String& databaseType) const {
         return String(std::move(sql));
     }
 
-    if (!orderBy.empty()) {
-        sql += u" ORDER BY ";
-        for (std::size_t i = 0; i < orderBy.size(); ++i) {
+    if (!groupBy.empty()) {
+        sql += u" GROUP BY ";
+        for (std::size_t i = 0; i < groupBy.size(); ++i) {
             if (i > 0) sql += u", ";
-            tqAppendFullName(sql, *bound(orderBy[i].second).type);
-            sql += orderBy[i].first ? u" ASC" : u" DESC";
+            appendColumn(sql, groupBy[i], TQ_COLUMN_VALUE);
         }
     }
+    appendOrder(sql, orderBy, orderAggregates);
     if (limit < 0 || offset < 0) {
         throw tqORMException(String(u"a select has a negative limit or offset"), TQ_ERR_USAGE);
     }
@@ -117,6 +150,18 @@ String tqSelect::toString(const String& databaseType) const {
     }
     if (forUpdate) sql += u" FOR UPDATE";
     return String(std::move(sql));
+}
+
+void tqSelect::addAggregate(tqAggregate aggregate, tqField& field) {
+    fieldAggregates.resize(fields.size(), TQ_COLUMN_VALUE);
+    fieldAggregates.push_back(aggregate);
+    fields.push_back(&field);
+}
+
+void tqSelect::orderByAggregate(tqAggregate aggregate, bool ascending, tqField& field) {
+    orderAggregates.resize(orderBy.size(), TQ_COLUMN_VALUE);
+    orderAggregates.push_back(aggregate);
+    orderBy.emplace_back(ascending, &field);
 }
 
 String tqInsert::toString(const String& databaseType) const {
@@ -163,12 +208,55 @@ String tqUpdate::toString(const String& databaseType) const {
 
 String tqDelete::toString(const String& databaseType) const {
     checkDatabaseType(databaseType);
+    if (limit < 0) throw tqORMException(String(u"a delete has a negative limit"), TQ_ERR_USAGE);
     String from = renderSources();
-    if (sources.size() == 1) return String(u"DELETE FROM ") + from + renderWhere();
+    if (sources.size() == 1) {
+        std::u16string tail;
+        appendOrder(tail, orderBy);
+        if (limit > 0) {
+            tail += u" LIMIT ";
+            tail += String::toString(limit).str();
+        }
+        return String(u"DELETE FROM ") + from + renderWhere() + String(std::move(tail));
+    }
+    if (!orderBy.empty() || limit > 0) {
+        throw tqORMException(String(u"a delete over several sources takes no order or limit"), TQ_ERR_USAGE);
+    }
     // Rows are deleted from the first source; the others only take part in
     // the condition.
     return String(u"DELETE ") + tqQuoteIdentifier(sources.front()) + String(u" FROM ") + from +
            renderWhere();
+}
+
+String tqSelectGreatest::toString(const String& databaseType) const {
+    checkDatabaseType(databaseType);
+    if (columns.empty()) throw tqORMException(String(u"no columns to take the greatest value of"), TQ_ERR_USAGE);
+    // Each branch gives its table's greatest value (NULL for none); the
+    // outer MAX passes over the NULLs.
+    std::u16string sql = u"SELECT MAX(`greatest`.`value`)";
+    if (increment != 0) {
+        const bool negative = increment < 0;
+        const uint64_t magnitude =
+            negative ? 0 - static_cast<uint64_t>(increment) : static_cast<uint64_t>(increment);
+        sql += negative ? u" - " : u" + ";
+        sql += String::toString(magnitude).str();
+    }
+    sql += u" FROM (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const tqFieldType& type = *bound(columns[i]).type;
+        if (type.getValueType() == FT_TEXT) {
+            throw tqORMException(String::format(u"column %s is not a number to take the greatest of",
+                                                type.getColumnName()),
+                                 TQ_ERR_USAGE);
+        }
+        if (i > 0) sql += u" UNION ALL ";
+        sql += u"SELECT ";
+        appendColumn(sql, columns[i], TQ_MAX);
+        sql += u" AS `value` FROM ";
+        tqAppendQuotedIdentifier(sql, type.getTableName());
+    }
+    sql += u") AS `greatest`";
+    return String(std::move(sql));
 }
 
 String tqSelectEqualTexts::toString(const String& databaseType) const {

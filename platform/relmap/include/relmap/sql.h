@@ -40,14 +40,30 @@ protected:
     cpp::lang::String renderWhere() const;
 };
 
+// An aggregate of a column over a group of rows, as a select lists it or
+// sorts by it (tqSelect::addAggregate, tqSelect::orderByAggregate).
+enum tqAggregate : int32_t {
+    TQ_COLUMN_VALUE = 0,  // no aggregate: the column's value itself
+    TQ_COUNT = 1,         // COUNT(column): the rows whose value is not NULL
+    TQ_SUM = 2,           // SUM(column); NULL when no row has a value
+    TQ_MAX = 3,           // MAX(column); NULL when no row has a value
+};
+
 // SELECT fields FROM sources [FORCE INDEX (PRIMARY)] WHERE condition
-// [ORDER BY ...] [LIMIT n [OFFSET m]] [FOR UPDATE]. No field selects every
-// column. With countOnly the statement
-// yields one row, the number of matching rows (limit, offset and order do
-// not apply).
+// [GROUP BY ...] [ORDER BY ...] [LIMIT n [OFFSET m]] [FOR UPDATE]. No field
+// selects every column. With countOnly the statement yields one row, the
+// number of matching rows (limit, offset and order do not apply; grouping
+// raises tqORMException when rendered).
 class tqSelect : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    // Appends `field` to the select list as `aggregate` of its column
+    // ("SUM(`t`.`c`)"); its value in a row is the aggregate over the row's
+    // group (over every matching row when groupBy is empty).
+    void addAggregate(tqAggregate aggregate, tqField& field);
+    // Appends a sort key: `aggregate` of `field`'s column, ascending or not.
+    void orderByAggregate(tqAggregate aggregate, bool ascending, tqField& field);
 
     bool countOnly = false;
     // FOR UPDATE, inside a tqTransaction: the rows read stay locked for
@@ -68,6 +84,14 @@ public:
     int64_t offset = 0;
     // Sort columns, first entry first: true ascending, false descending.
     std::vector<std::pair<bool, tqField*>> orderBy;
+    // GROUP BY columns, in order: each result row stands for the matching
+    // rows that agree on them.
+    std::vector<tqField*> groupBy;
+    // The aggregates of the select list and of the sort keys: entry i
+    // applies to fields[i] (orderBy[i]); the entries past the end are
+    // TQ_COLUMN_VALUE. addAggregate and orderByAggregate keep them in step.
+    std::vector<tqAggregate> fieldAggregates;
+    std::vector<tqAggregate> orderAggregates;
 };
 
 // INSERT INTO source (columns) VALUES (the members' current values); a
@@ -106,10 +130,33 @@ public:
     std::vector<Increment> increments;
 };
 
-// DELETE FROM source WHERE condition.
+// DELETE FROM source WHERE condition [ORDER BY ...] [LIMIT n]; with more
+// than one source, DELETE first-source FROM sources WHERE condition (the
+// rows of the first source go; order and limit then raise tqORMException
+// when rendered, as the server takes neither there).
 class tqDelete : public tqSQL {
 public:
     cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    // The order in which rows are deleted, as tqSelect::orderBy; with a
+    // limit it decides which rows go.
+    std::vector<std::pair<bool, tqField*>> orderBy;
+    int64_t limit = 0;  // 0: every matching row; else at most this many
+};
+
+// The greatest value that any of some integer columns holds, over every row
+// of their tables, plus `increment` (added by the server, so a sum past the
+// 64-bit range raises the server's error): one row of one value, NULL when
+// no column holds a value. Rendering raises tqORMException for an unbound
+// member, a text column, and for no columns.
+class tqSelectGreatest : public tqSQL {
+public:
+    tqSelectGreatest(std::vector<const tqField*> columns, int64_t increment = 0)
+        : columns(std::move(columns)), increment(increment) {}
+    cpp::lang::String toString(const cpp::lang::String& databaseType) const override;
+
+    std::vector<const tqField*> columns;  // not owned
+    int64_t increment;
 };
 
 // Which of some texts the database takes as equal to `text` when it
