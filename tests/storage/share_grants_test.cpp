@@ -14,10 +14,9 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string str(int64_t v) { return std::to_string(v); }
 
 int64_t addGroup(int64_t accountId, const std::string& name) {
     return kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(accountId)}, {"f_group", name}});
@@ -25,7 +24,7 @@ int64_t addGroup(int64_t accountId, const std::string& name) {
 
 int64_t addUser(int64_t accountId, const std::string& name, int64_t groupId) {
     const int64_t id = kt::addUser(accountId, name);
-    kt::exec("UPDATE t_user SET f_user_group_id = " + str(groupId) + " WHERE f_user_id = " + str(id));
+    kt::exec("UPDATE t_user SET f_user_group_id = " + s(groupId) + " WHERE f_user_id = " + s(id));
     return id;
 }
 
@@ -88,12 +87,11 @@ std::vector<std::string> listed(const std::vector<tqShareInfo>& shares) {
 }
 
 // Two accounts with a user group of the same name; "ops" exists once.
-class Shares : public kt::ManagerTest {
+class Shares : public kt::ManagersTest<tqShareDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        tqShareDBManager::delInstance();
-        mgr = tqShareDBManager::createInstance(db);
+        ManagersTest::SetUp();
+        mgr = the<tqShareDBManager>();
         const int64_t alpha = kt::addAccount("alpha");
         const int64_t beta = kt::addAccount("beta");
         betaStaff = addGroup(beta, "staff");  // found first by name
@@ -103,10 +101,6 @@ protected:
         bob = addUser(beta, "bob", betaStaff);
         nas1 = addDevice("NAS-1");
         nas2 = addDevice("NAS-2");
-    }
-    void TearDown() override {
-        tqShareDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     tqShareDBManager* mgr = nullptr;
@@ -123,17 +117,17 @@ TEST_F(Shares, EditShareDirReplacesTheGrantsOfOnePath) {
 
     mgr->editShareDir(u"NAS-1", u"it's shared", u"/data",
                       {item(false, "alice", 7), item(true, "ops", 5), item(false, "alice", 3)});
-    EXPECT_EQ(grantsWithoutIds(), (Rows{{"u", str(alice), str(nas1), "sub", "/data/sub", "2"},
-                                        {"u", str(alice), str(nas1), "it's shared", "/data", "7"},
-                                        {"u", str(alice), str(nas1), "it's shared", "/data", "3"},
-                                        {"g", str(ops), str(nas2), "other device", "/data", "3"},
-                                        {"g", str(ops), str(nas1), "it's shared", "/data", "5"}}));
+    EXPECT_EQ(grantsWithoutIds(), (Rows{{"u", s(alice), s(nas1), "sub", "/data/sub", "2"},
+                                        {"u", s(alice), s(nas1), "it's shared", "/data", "7"},
+                                        {"u", s(alice), s(nas1), "it's shared", "/data", "3"},
+                                        {"g", s(ops), s(nas2), "other device", "/data", "3"},
+                                        {"g", s(ops), s(nas1), "it's shared", "/data", "5"}}));
 
     // A second call replaces every grant of the first; no grant empties it.
     mgr->editShareDir(u"NAS-1", u"again", u"/data", {item(true, "ops", -1)});
     mgr->editShareDir(u"NAS-1", u"unused", u"/data/sub", {});
-    EXPECT_EQ(grantsWithoutIds(), (Rows{{"g", str(ops), str(nas2), "other device", "/data", "3"},
-                                        {"g", str(ops), str(nas1), "again", "/data", "-1"}}));
+    EXPECT_EQ(grantsWithoutIds(), (Rows{{"g", s(ops), s(nas2), "other device", "/data", "3"},
+                                        {"g", s(ops), s(nas1), "again", "/data", "-1"}}));
 }
 
 TEST_F(Shares, EditShareDirIsAllOrNothing) {
@@ -174,10 +168,10 @@ TEST_F(Shares, RemovalByNameAndByExactPath) {
     addGrant("u", alice, nas2, "a", "/x");
 
     mgr->delShareByName(u"NAS-1", u"a");
-    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + str(nas1) + ":/x/below", "u:" + str(nas2) + ":/x"}));
+    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + s(nas1) + ":/x/below", "u:" + s(nas2) + ":/x"}));
     mgr->delShareByPath(u"NAS-2", u"/x");
     mgr->delShareByPath(u"NAS-1", u"/x");  // the exact path only
-    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + str(nas1) + ":/x/below"}));
+    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + s(nas1) + ":/x/below"}));
 
     kt::expectCatalogueError([&] { mgr->delShareByName(u"NAS-9", u"a"); }, u"IDS_SPECIAL_DEVICE_NOT_EXIST");
     kt::expectCatalogueError([&] { mgr->delShareByPath(u"NAS-9", u"/x"); }, u"IDS_SPECIAL_DEVICE_NOT_EXIST");
@@ -218,9 +212,9 @@ TEST_F(Shares, RemovalByPathPrefixTakesTheFolderAndWhatLiesBelowIt) {
             for (const std::string& p : paths) {
                 bool removed = false;
                 for (const std::string& r : c.removed) removed = removed || r == p;
-                if (!removed) expected.push_back(std::string(kind) + ":" + str(nas1) + ":" + p);
+                if (!removed) expected.push_back(std::string(kind) + ":" + s(nas1) + ":" + p);
             }
-            expected.push_back(std::string(kind) + ":" + str(nas2) + (kind[0] == 'u' ? ":/data/a" : ":/data"));
+            expected.push_back(std::string(kind) + ":" + s(nas2) + (kind[0] == 'u' ? ":/data/a" : ":/data"));
         }
         EXPECT_EQ(pathsLeft(), expected);
     }
@@ -270,13 +264,13 @@ TEST_F(Shares, ShareListFailures) {
     kt::expectCatalogueError([&] { mgr->getShareList(u"NAS-1", u"nobody", shares); }, u"IDS_SPECIAL_USER_NOT_EXIST");
 
     // The user's group row is gone: the own grants are listed, then the error.
-    kt::exec("DELETE FROM t_user_group WHERE f_user_group_id = " + str(alphaStaff));
+    kt::exec("DELETE FROM t_user_group WHERE f_user_group_id = " + s(alphaStaff));
     kt::expectCatalogueError([&] { mgr->getShareList(u"NAS-1", u"alice", shares); },
                              u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
     EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6"}));
 
     kt::MissingTable missing("t_group_share_list");
-    kt::exec("UPDATE t_user SET f_user_group_id = " + str(ops) + " WHERE f_user_id = " + str(alice));
+    kt::exec("UPDATE t_user SET f_user_group_id = " + s(ops) + " WHERE f_user_id = " + s(alice));
     EXPECT_THROW(mgr->getShareList(u"NAS-1", u"alice", shares), tqorm::tqORMException);
     EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6"}));
 }
