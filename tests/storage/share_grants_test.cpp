@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "storage/share_manager.h"
 
@@ -78,11 +79,14 @@ std::vector<std::string> pathsLeft() {
     return out;
 }
 
-std::vector<std::string> listed(const std::vector<tqShareInfo>& shares) {
-    std::vector<std::string> out;
-    for (const tqShareInfo& s : shares) {
-        out.push_back(s.shareName.toUtf8() + "|" + s.sharePath.toUtf8() + "|" + std::to_string(s.rights));
-    }
+// A listed share by member.
+kt::NamedRow share(const std::string& name, const std::string& path, int rights) {
+    return {{"shareName", name}, {"sharePath", path}, {"rights", std::to_string(rights)}};
+}
+
+std::vector<kt::NamedRow> listed(const std::vector<tqShareInfo>& shares) {
+    std::vector<kt::NamedRow> out;
+    for (const tqShareInfo& s : shares) out.push_back(share(s.shareName.toUtf8(), s.sharePath.toUtf8(), s.rights));
     return out;
 }
 
@@ -245,15 +249,19 @@ TEST_F(Shares, AUserSeesOwnGrantsThenThoseOfOwnGroup) {
 
     std::vector<tqShareInfo> shares(2);  // emptied first
     mgr->getShareList(u"NAS-1", u"alice", shares);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6", "home|/home/alice2|9", "team|/team|4"}));
+    EXPECT_EQ(listed(shares), (std::vector<kt::NamedRow>{share("home", "/home/alice", 6),
+                                                          share("home", "/home/alice2", 9),
+                                                          share("team", "/team", 4)}));
 
     mgr->getShareList(u"NAS-1", u"bob", shares);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"bob's|/bob|1", "beta team|/beta|1"}));
+    EXPECT_EQ(listed(shares),
+              (std::vector<kt::NamedRow>{share("bob's", "/bob", 1), share("beta team", "/beta", 1)}));
 
     // No grant of one's own: the group's shares.
     addUser(kt::addAccount("gamma"), "carol", alphaStaff);
     mgr->getShareList(u"NAS-1", u"carol", shares);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"team|/team|4", "home|/home/group|1"}));
+    EXPECT_EQ(listed(shares),
+              (std::vector<kt::NamedRow>{share("team", "/team", 4), share("home", "/home/group", 1)}));
 }
 
 TEST_F(Shares, ShareListFailures) {
@@ -267,12 +275,12 @@ TEST_F(Shares, ShareListFailures) {
     kt::exec("DELETE FROM t_user_group WHERE f_user_group_id = " + s(alphaStaff));
     kt::expectCatalogueError([&] { mgr->getShareList(u"NAS-1", u"alice", shares); },
                              u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6"}));
+    EXPECT_EQ(listed(shares), (std::vector<kt::NamedRow>{share("home", "/home/alice", 6)}));
 
     kt::MissingTable missing("t_group_share_list");
     kt::exec("UPDATE t_user SET f_user_group_id = " + s(ops) + " WHERE f_user_id = " + s(alice));
     EXPECT_THROW(mgr->getShareList(u"NAS-1", u"alice", shares), tqorm::tqORMException);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6"}));
+    EXPECT_EQ(listed(shares), (std::vector<kt::NamedRow>{share("home", "/home/alice", 6)}));
 }
 
 }  // namespace
