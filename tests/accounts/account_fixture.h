@@ -21,16 +21,12 @@
 namespace account_test {
 
 namespace kt = kelvo::test;
+using kt::count;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
 using kelvo::test::ScopedEnv;
-
-inline std::string s(int64_t v) { return std::to_string(v); }
-
-inline std::string count(const std::string& table, const std::string& where = "TRUE") {
-    return kt::scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
-}
 
 // An account row with a console server and a service end.
 inline int64_t addAccountOn(const std::string& name, int64_t consoleId, int64_t serviceEnd = 0) {
@@ -64,25 +60,22 @@ inline void expectMappingError(const std::function<void()>& f) {
     }
 }
 
-// Every test starts with the three managers on empty tables.
-class AccountTest : public kt::ManagerTest {
+// Every test starts with the three managers (and `More`) on empty tables.
+template <class... More>
+class AccountTestWith
+    : public kt::ManagersTest<tqAccountMgrDBManager, tqSystemSetDBManager, tqUserDBManager, More...> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        accounts = tqAccountMgrDBManager::createInstance(db);
-        settings = tqSystemSetDBManager::createInstance(db);
-        users = tqUserDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        tqSystemSetDBManager::delInstance();
-        tqAccountMgrDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        AccountTestWith::ManagersTest::SetUp();
+        accounts = this->template the<tqAccountMgrDBManager>();
+        settings = this->template the<tqSystemSetDBManager>();
+        users = this->template the<tqUserDBManager>();
     }
 
     tqAccountMgrDBManager* accounts = nullptr;
     tqSystemSetDBManager* settings = nullptr;
     tqUserDBManager* users = nullptr;
 };
+using AccountTest = AccountTestWith<>;
 
 }  // namespace account_test

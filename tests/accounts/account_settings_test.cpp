@@ -1,5 +1,6 @@
 // Account settings, clean-up settings, speed limits and forbidden periods.
 #include "account_fixture.h"
+#include "kelvo_test/table_rows.h"
 
 namespace account_test {
 namespace {
@@ -12,12 +13,12 @@ protected:
         beta = kt::addAccount("beta");
     }
     // Every settings column of the account's row.
-    static std::string row(int64_t account) {
-        return kt::scalar(
-            "SELECT CONCAT_WS('|', IFNULL(f_web_url, '-'), IFNULL(f_smtp, '-'), IFNULL(f_smtp_port, '-'), "
-            "IFNULL(f_sender, '-'), IFNULL(f_password, '-'), f_partition_size, f_exec_num, f_download_size, "
-            "f_download_save_time, IFNULL(f_uninstall_password, '-'), f_need_uninstall_password, f_speed, "
-            "f_retry_num, f_retry_time) FROM t_account WHERE f_account_id = " + s(account));
+    static kt::NamedRow row(int64_t account) {
+        return kt::namedRow("t_account",
+                            {"f_web_url", "f_smtp", "f_smtp_port", "f_sender", "f_password", "f_partition_size",
+                             "f_exec_num", "f_download_size", "f_download_save_time", "f_uninstall_password",
+                             "f_need_uninstall_password", "f_speed", "f_retry_num", "f_retry_time"},
+                            "f_account_id = " + s(account));
     }
     int64_t alpha = 0, beta = 0;
 };
@@ -40,26 +41,47 @@ TEST_F(AccountSettings, NewAccountDefaults) {
 }
 
 TEST_F(AccountSettings, EditsWriteTheirColumnsOfTheirAccount) {
-    const std::string other = row(beta);
+    const kt::NamedRow other = row(beta);
     settings->editWebUrl(alpha, u"https://a.example/?q='1'");
     settings->editSMTP(alpha, u"smtp.example", 587, u"it's@example", u"pa'ss");
     settings->editBakSplit(alpha, -3);  // stored as it comes
     settings->editExecQueueNum(alpha, 4);
     settings->editDownloadSet(alpha, 50, 7);
-    EXPECT_EQ(row(alpha), "https://a.example/?q='1'|smtp.example|587|it's@example|pa'ss|-3|4|50|7|-|0|0|10|30");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, row(alpha),
+                        (kt::NamedRow{{"f_web_url", "https://a.example/?q='1'"},
+                                      {"f_smtp", "smtp.example"},
+                                      {"f_smtp_port", "587"},
+                                      {"f_sender", "it's@example"},
+                                      {"f_password", "pa'ss"},
+                                      {"f_partition_size", "-3"},
+                                      {"f_exec_num", "4"},
+                                      {"f_download_size", "50"},
+                                      {"f_download_save_time", "7"},
+                                      {"f_uninstall_password", "NULL"},
+                                      {"f_need_uninstall_password", "0"},
+                                      {"f_speed", "0"},
+                                      {"f_retry_num", "10"},
+                                      {"f_retry_time", "30"}}));
     EXPECT_EQ(settings->getWebUrl(alpha).toUtf8(), "https://a.example/?q='1'");
     EXPECT_EQ(accounts->getWebUrl(alpha).toUtf8(), "https://a.example/?q='1'");
     String smtp, sender, password;
     int32_t port = 0;
     settings->getSMTP(alpha, smtp, port, sender, password);
-    EXPECT_EQ(smtp.toUtf8() + "|" + std::to_string(port) + "|" + sender.toUtf8() + "|" + password.toUtf8(),
-              "smtp.example|587|it's@example|pa'ss");
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        (kt::NamedRow{{"smtp", smtp.toUtf8()},
+                                      {"port", std::to_string(port)},
+                                      {"sender", sender.toUtf8()},
+                                      {"password", password.toUtf8()}}),
+                        (kt::NamedRow{{"smtp", "smtp.example"},
+                                      {"port", "587"},
+                                      {"sender", "it's@example"},
+                                      {"password", "pa'ss"}}));
     EXPECT_EQ(settings->getBakSplit(alpha), -3);
     EXPECT_EQ(settings->getExecQueueNum(alpha), 4);
     int64_t size = 0, saveTime = 0;
     settings->getDownloadSet(alpha, size, saveTime);
     EXPECT_EQ(size * 100 + saveTime, 5007);
-    EXPECT_EQ(row(beta), other);
+    EXPECT_PRED_FORMAT2(kt::sameColumns, row(beta), other);
 }
 
 TEST_F(AccountSettings, UninstallPassword) {
@@ -106,7 +128,7 @@ TEST_F(AccountSettings, MissingAccountsAndFailingWrites) {
 
     const String tooLong(std::u16string(251, u'x'));
     kt::expectCatalogueError([&] { settings->editSMTP(alpha, tooLong, 25, u"", u""); }, u"IDS_EDIT_SMTP_ERROR");
-    const std::string before = row(alpha);
+    const kt::NamedRow before = row(alpha);
     kt::FailingStatement failing("t_account", "UPDATE", "TRUE");
     const struct {
         std::function<void()> call;
@@ -118,7 +140,7 @@ TEST_F(AccountSettings, MissingAccountsAndFailingWrites) {
         {[&] { settings->editDownloadSet(alpha, 1, 1); }, u"IDS_EDIT_DOWNLOAD_SET_FAILED_1"},
     };
     for (const auto& c : failingWrites) kt::expectCatalogueError(c.call, c.key);
-    EXPECT_EQ(row(alpha), before);
+    EXPECT_PRED_FORMAT2(kt::sameColumns, row(alpha), before);
 }
 
 TEST_F(AccountSettings, AutoClean) {

@@ -11,14 +11,14 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class AuthorisedClients : public kt::ManagerTest {
+class AuthorisedClients : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         other = kt::addAccount("beta");
         admin = kt::addUser(account, "admin");
@@ -27,10 +27,6 @@ protected:
         pc1 = client(account, "pc1", 1);
         nas = client(account, "nas", 2);
         foreign = client(other, "foreign", 0);
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     int64_t client(int64_t accountId, const std::string& name, int type) {
         const int64_t id = kt::addClient(accountId, "MC-" + name, name);
@@ -60,9 +56,7 @@ protected:
         for (const int64_t id : list) out += (out.isEmpty() ? String() : String(u",")) + String::toString(id);
         return out;
     }
-    static std::string s(int64_t v) { return std::to_string(v); }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, other = 0, admin = 0, ann = 0, pc0 = 0, pc1 = 0, nas = 0, foreign = 0;
 };
 

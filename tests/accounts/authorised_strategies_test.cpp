@@ -10,14 +10,14 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class AuthorisedStrategies : public kt::ManagerTest {
+class AuthorisedStrategies : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         other = kt::addAccount("beta");
         ann = kt::addUser(account, "ann");
@@ -27,10 +27,6 @@ protected:
         w1 = kt::addStrategy(weekly, "w1");
         d2 = kt::addStrategy(daily, "d2");
         foreign = kt::addStrategy(strategyGroup(other, "theirs"), "f1");
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     static int64_t strategyGroup(int64_t accountId, const std::string& name) {
         return kt::insertRow("t_strategy_group",
@@ -47,7 +43,6 @@ protected:
         for (const int64_t id : ids) out += (out.isEmpty() ? String() : String(u",")) + String::toString(id);
         return out;
     }
-    static std::string s(int64_t v) { return std::to_string(v); }
     // "group:member,member;group:..." of a tree.
     static std::string shape(const std::vector<tqGroupInfo>& groups) {
         std::string out;
@@ -58,7 +53,6 @@ protected:
         return out;
     }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, other = 0, ann = 0, daily = 0, weekly = 0, d1 = 0, w1 = 0, d2 = 0, foreign = 0;
 };
 

@@ -17,11 +17,10 @@ namespace kt = kelvo::test;
 namespace agent = kelvo::test::agent;
 using cpp::lang::String;
 
-class Login : public kt::ManagerTest {
+class Login : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         group = tqCreateDefaultUserGroup(db, account);
         ann = manager->addUser(account, group, u"ann", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
@@ -30,8 +29,7 @@ protected:
     void TearDown() override {
         tqVobSettings::setPort(0);
         tqVobSettings::setReplyWaitMs(-1);
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::TearDown();
     }
     void setType(int64_t user, int type) {
         kt::exec("UPDATE t_user SET f_authen_type = " + std::to_string(type) + " WHERE f_user_id = " + std::to_string(user));
@@ -58,7 +56,6 @@ protected:
         return code;
     }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, group = 0, ann = 0;
 };
 

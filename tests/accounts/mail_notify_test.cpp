@@ -7,24 +7,18 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using Rows = std::vector<std::vector<std::string>>;
 
-class MailNotify : public kt::ManagerTest {
+class MailNotify : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         ann = kt::addUser(account, "ann");
         bob = kt::addUser(account, "bob");
     }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-    static std::string s(int64_t v) { return std::to_string(v); }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, ann = 0, bob = 0;
 };
 
@@ -51,14 +45,14 @@ TEST_F(MailNotify, SwitchesPerUser) {
 
     tqDelMailNotify(db, ann);
     tqDelMailNotify(db, ann);  // no row is no failure
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_mail_notify"), "1");
+    EXPECT_EQ(kt::count("t_mail_notify"), "1");
 }
 
 TEST_F(MailNotify, UserWithoutRow) {
     kt::expectCatalogueError([&] { manager->getMailNotify(account, ann); }, u"IDS_GET_USER_MAIL_NOTIFY_ERROR");
     kt::expectCatalogueError([&] { manager->editMailNotify(account, ann, tqMailNotifyInfo()); },
                              u"IDS_EDIT_USER_MAIL_NOTIFY_ERROR");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_mail_notify"), "0");  // none created
+    EXPECT_EQ(kt::count("t_mail_notify"), "0");  // none created
 }
 
 TEST_F(MailNotify, FailingStatements) {

@@ -11,21 +11,16 @@ namespace {
 namespace kt = kelvo::test;
 using cpp::lang::String;
 
-class Rights : public kt::ManagerTest {
+class Rights : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         group = tqCreateDefaultUserGroup(db, account);
         tqInitAdmin(db, account, 7, u"", u"", u"admin-pw", u"", u"", u"");
         ann = manager->addUser(account, group, u"ann", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
         manager->editUserPwd(account, ann, u"pw", u"");
         token = manager->login(u"alpha", u"ann", u"pw", u"", u"").loginCode;
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     std::string codesOf(int64_t user) {
         return kt::scalar("SELECT IFNULL(GROUP_CONCAT(f_func_code ORDER BY f_func_code_id), '') FROM t_func_code "
@@ -35,7 +30,6 @@ protected:
         return String::format(tqLoadString(key), a, b, c);
     }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, group = 0, ann = 0;
     String token;
 };

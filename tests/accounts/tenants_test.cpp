@@ -112,11 +112,11 @@ struct Case {
     kt::Outcome outcome;
 };
 
-class Tenants : public AccountTest {
+class Tenants : public AccountTestWith<tqUSBKeyMgrDBManager> {
 protected:
     void SetUp() override {
-        AccountTest::SetUp();
-        keys = tqUSBKeyMgrDBManager::createInstance(db);
+        AccountTestWith::SetUp();
+        keys = the<tqUSBKeyMgrDBManager>();
         console = kt::addConsoleSvr("north", "00-11-22-33-44-55");
 
         alpha = tenant("alpha");
@@ -157,11 +157,10 @@ protected:
         keysFrom(kBetaEnd);
     }
     void TearDown() override {
-        tqUSBKeyMgrDBManager::delInstance();
         // The next tests get their keys from 1 again.
         kt::clearTables();
         keysFrom(1);
-        AccountTest::TearDown();
+        AccountTestWith::TearDown();
     }
 
     // An account on the console server with its default group, its built-in

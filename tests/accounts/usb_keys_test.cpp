@@ -14,20 +14,15 @@ namespace kt = kelvo::test;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class UsbKeys : public kt::ManagerTest {
+class UsbKeys : public kt::ManagersTest<tqUSBKeyMgrDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUSBKeyMgrDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         ann = kt::addUser(account, "ann");
         bob = kt::addUser(account, "bob");
         setAuthenType(ann, 2);
         setAuthenType(bob, 3);
-    }
-    void TearDown() override {
-        tqUSBKeyMgrDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     static void setAuthenType(int64_t user, int type) {
         kt::exec("UPDATE t_user SET f_authen_type = " + std::to_string(type) +
@@ -43,7 +38,6 @@ protected:
     static Rows keys() { return kt::query("SELECT f_user_id, f_sn, f_provider, f_user_pin FROM t_usb_key ORDER BY f_sn"); }
     std::string id(int64_t v) const { return std::to_string(v); }
 
-    tqUSBKeyMgrDBManager* manager = nullptr;
     int64_t account = 0, ann = 0, bob = 0;
 };
 

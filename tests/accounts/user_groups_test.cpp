@@ -8,21 +8,17 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 using Moves = std::vector<std::pair<String, String>>;
 
-class UserGroups : public kt::ManagerTest {
+class UserGroups : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         def = manager->createDefGroup(account);
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     int64_t user(const std::string& name, int64_t group, int64_t accountId = 0) {
         return kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(accountId ? accountId : account)},
@@ -32,9 +28,7 @@ protected:
     static Rows usersByGroup() {
         return kt::query("SELECT f_user, f_user_group_id, f_enable FROM t_user ORDER BY f_user_id");
     }
-    static std::string s(int64_t v) { return std::to_string(v); }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, def = 0;
 };
 
@@ -76,13 +70,13 @@ TEST_F(UserGroups, AddEditCreate) {
 TEST_F(UserGroups, BadMovesChangeNothing) {
     const int64_t ann = user("ann", def);
     const Rows users = usersByGroup();
-    const std::string groups = kt::scalar("SELECT COUNT(*) FROM t_user_group");
+    const std::string groups = kt::count("t_user_group");
     EXPECT_THROW(manager->addGroup(account, u"night", u"", String::toString(ann), Moves{{u"x", String::toString(ann)}}),
                  cpp::lang::FormatException);
     kt::expectCatalogueError([&] { manager->addGroup(account, u"night", u"", String::toString(ann) + u",y", Moves{}); },
                              u"IDS_UPDATE_USER_GROUP_ERROR");
     EXPECT_EQ(usersByGroup(), users);
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_user_group"), groups);
+    EXPECT_EQ(kt::count("t_user_group"), groups);
 }
 
 TEST_F(UserGroups, AMoveIntoAnotherAccountsGroupChangesNothing) {
@@ -141,7 +135,7 @@ TEST_F(UserGroups, DeletingAGroup) {
         // Deleting the group's users, then the group fails: all stays.
         kt::FailingStatement failing("t_user_group", "DELETE", "TRUE");
         kt::expectCatalogueError([&] { manager->delGroup(account, day, true, name); }, u"IDS_DEL_USER_GROUP_ERROR");
-        EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_user"), "3");
+        EXPECT_EQ(kt::count("t_user"), "3");
     }
     manager->delGroup(account, day, true, name);
     EXPECT_EQ(kt::query("SELECT f_user_id, f_user_group_id FROM t_user WHERE f_user <> 'admin'"),
@@ -163,7 +157,7 @@ TEST_F(Domains, DeletingADomainUser) {
     kt::expectCatalogueError([&] { manager->delDomainUser(account, local, u"none"); }, u"IDS_DOMAIN_NOT_EXISTS");
     kt::expectCatalogueError([&] { manager->delDomainUser(account, ann, u"corp"); }, u"IDS_DOMAIN_USER_NOT_EXITS");
     kt::expectCatalogueError([&] { manager->delDomainUser(account + 1, ann, u"lab"); }, u"IDS_ACCOUNT_USER_NOT_EXITS");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_user"), "2");
+    EXPECT_EQ(kt::count("t_user"), "2");
 
     std::vector<String> names{u"stale"};
     tqGetDomainUserNames(db, lab, names);
@@ -172,7 +166,7 @@ TEST_F(Domains, DeletingADomainUser) {
     EXPECT_TRUE(names.empty());
 
     manager->delDomainUser(account, ann, u"lab");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_user"), "1");
+    EXPECT_EQ(kt::count("t_user"), "1");
 
     EXPECT_EQ(manager->getDomain(account, corp).toUtf8(), "corp");
     EXPECT_EQ(manager->getDomainById(account, corp).toUtf8(), "corp");

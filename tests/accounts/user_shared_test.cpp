@@ -134,7 +134,7 @@ TEST_F(UserSharedDb, Domains) {
     kt::expectCatalogueError([&] { tqCreateDomain(db, account, u"corp"); }, u"IDS_DOMAIN_HAS_EXISTS");
     const int64_t other = tqCreateDomain(db, account + 1, u"corp");
     EXPECT_NE(other, corp);
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_domain"), "2");
+    EXPECT_EQ(kt::count("t_domain"), "2");
 
     // A lookup that fails is not "no such domain".
     {
@@ -142,7 +142,7 @@ TEST_F(UserSharedDb, Domains) {
         EXPECT_THROW(tqCreateDomain(db, account, u"lab"), tqorm::tqORMException);
         kt::expectCatalogueError([&] { tqGetDomainId(db, account, u"corp"); }, u"IDS_DOMAIN_NOT_EXISTS");
     }
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_domain"), "2");
+    EXPECT_EQ(kt::count("t_domain"), "2");
 }
 
 TEST_F(UserSharedDb, FillUserInfo) {

@@ -13,23 +13,19 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class UserViews : public kt::ManagerTest {
+class UserViews : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         admin = kt::addUser(account, "admin");
         ann = kt::addUser(account, "ann");
         grpA = clientGroup("grpA");
         grpB = clientGroup("grpB");
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     int64_t clientGroup(const std::string& name) {
         return kt::insertRow("t_client_group", {{"f_account_id", static_cast<long long>(account)}, {"f_group", name}});
@@ -48,7 +44,6 @@ protected:
                                         {"f_client_id", static_cast<long long>(clientId)},
                                         {"f_bind", bind}});
     }
-    static std::string s(int64_t v) { return std::to_string(v); }
     template <class Group>
     static std::string shape(const std::vector<Group>& groups) {
         std::string out;
@@ -59,7 +54,6 @@ protected:
         return out;
     }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, admin = 0, ann = 0, grpA = 0, grpB = 0;
 };
 

@@ -13,20 +13,17 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::count;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class Users : public kt::ManagerTest {
+class Users : public kt::ManagersTest<tqUserDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUserDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         group = tqCreateDefaultUserGroup(db, account);
-    }
-    void TearDown() override {
-        tqUserDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     int64_t add(const char16_t* name, tqAuhenType type = AUTHEN_TYPE_PASSWORD, const char16_t* domain = u"") {
         return manager->addUser(account, group, name, u"", 0, type, domain);
@@ -34,12 +31,7 @@ protected:
     static std::string col(const std::string& column, int64_t user) {
         return kt::scalar("SELECT " + column + " FROM t_user WHERE f_user_id = " + std::to_string(user));
     }
-    static std::string count(const std::string& table, const std::string& where = "TRUE") {
-        return kt::scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
-    }
-    static std::string s(int64_t v) { return std::to_string(v); }
 
-    tqUserDBManager* manager = nullptr;
     int64_t account = 0, group = 0;
 };
 

@@ -12,23 +12,23 @@
 #include "client_fixture.h"
 #include "clients/client_bind_manager.h"
 #include "jobs/job_manager.h"
+#include "kelvo_test/table_rows.h"
 
 namespace clienttest {
 
-class BindTest : public ClientTest {
+class BindTest : public ClientTestWith<tqClientBindDBManager> {
 protected:
     void SetUp() override {
-        ClientTest::SetUp();
-        binds = tqClientBindDBManager::createInstance(db);
+        ClientTestWith::SetUp();
+        binds = the<tqClientBindDBManager>();
         a1 = kt::addClient(alpha, "MC-A1", "a1");
         a2 = kt::addClient(alpha, "MC-A2", "a2");
         a3 = kt::addClient(alpha, "MC-A3", "a3 (deleted)", 1);
         b1 = kt::addClient(beta, "MC-B1", "b1");
     }
     void TearDown() override {
-        tqClientBindDBManager::delInstance();
         tqJobDBManager::delInstance();  // delBind makes it
-        ClientTest::TearDown();
+        ClientTestWith::TearDown();
     }
 
     static int64_t addBindRow(int64_t accountId, const std::string& name, int type = 1) {
@@ -36,25 +36,27 @@ protected:
                                                        {"f_bind_name", name},
                                                        {"f_bind_type", type}});
     }
-    static void putInBind(int64_t clientId, int64_t bindId) { setColumn(clientId, "f_cluster_bind_id", str(bindId)); }
+    static void putInBind(int64_t clientId, int64_t bindId) { setColumn(clientId, "f_cluster_bind_id", s(bindId)); }
     // The members of a binding (any account) as "3,5", in key order.
     static std::string members(int64_t bindId) {
         return kt::scalar("SELECT IFNULL(GROUP_CONCAT(f_client_id ORDER BY f_client_id), '') FROM t_client "
-                          "WHERE f_cluster_bind_id = " + str(bindId));
+                          "WHERE f_cluster_bind_id = " + s(bindId));
     }
-    // The binding's row as "account|name|description|type"; no row gives "".
-    static std::string bindRow(int64_t bindId) {
-        const Rows rows = kt::query("SELECT f_account_id, f_bind_name, f_description, f_bind_type "
-                                    "FROM t_client_cluster_bind WHERE f_cluster_bind_id = " + str(bindId));
-        std::string out;
-        for (const auto& row : rows) {
-            for (const auto& value : row) out += (out.empty() ? "" : "|") + value;
-        }
-        return out;
+    // The binding's row; no row gives an empty row.
+    static kt::NamedRow bindRow(int64_t bindId) {
+        return kt::namedRow("t_client_cluster_bind", {"f_account_id", "f_bind_name", "f_description", "f_bind_type"},
+                            "f_cluster_bind_id = " + s(bindId));
+    }
+    // A binding's row as bindRow reads it; SQL NULL is "NULL".
+    static kt::NamedRow binding(int64_t accountId, const std::string& name, const std::string& description, int type) {
+        return {{"f_account_id", s(accountId)},
+                {"f_bind_name", name},
+                {"f_description", description},
+                {"f_bind_type", std::to_string(type)}};
     }
     static std::string ids(std::initializer_list<int64_t> list) {
         std::string out;
-        for (int64_t id : list) out += (out.empty() ? "" : ",") + str(id);
+        for (int64_t id : list) out += (out.empty() ? "" : ",") + s(id);
         return out;
     }
 

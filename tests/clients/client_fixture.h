@@ -17,21 +17,18 @@
 namespace clienttest {
 
 namespace kt = kelvo::test;
+using kt::count;
+using kt::s;
 using Rows = std::vector<std::vector<std::string>>;
 
-inline std::string str(int64_t id) { return std::to_string(id); }
-
-class ClientTest : public kt::ManagerTest {
+// The client manager (and `More`) on empty tables with two accounts.
+template <class... More>
+class ClientTestWith : public kt::ManagersTest<tqClientDBManager, More...> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqClientDBManager::createInstance(db);
+        ClientTestWith::ManagersTest::SetUp();
         alpha = kt::addAccount("alpha");
         beta = kt::addAccount("beta");
-    }
-    void TearDown() override {
-        tqClientDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     static int64_t addGroupRow(int64_t accountId, const std::string& name, int isDefault = 0) {
@@ -40,7 +37,7 @@ protected:
                                                 {"f_default", isDefault}});
     }
     static void setColumn(int64_t clientId, const std::string& column, const std::string& sqlValue) {
-        kt::exec("UPDATE t_client SET " + column + " = " + sqlValue + " WHERE f_client_id = " + str(clientId));
+        kt::exec("UPDATE t_client SET " + column + " = " + sqlValue + " WHERE f_client_id = " + s(clientId));
     }
     static void link(int64_t userId, int64_t clientId, int bind) {
         kt::insertRow("t_user_client", {{"f_user_id", static_cast<long long>(userId)},
@@ -49,19 +46,16 @@ protected:
     }
     // The listed columns of one client row; no row gives no rows.
     static Rows client(int64_t clientId, const std::string& columns) {
-        return kt::query("SELECT " + columns + " FROM t_client WHERE f_client_id = " + str(clientId));
+        return kt::query("SELECT " + columns + " FROM t_client WHERE f_client_id = " + s(clientId));
     }
     static std::string column(int64_t clientId, const std::string& name) {
-        return kt::scalar("SELECT " + name + " FROM t_client WHERE f_client_id = " + str(clientId));
-    }
-    static std::string count(const std::string& tableAndCondition) {
-        return kt::scalar("SELECT COUNT(*) FROM " + tableAndCondition);
+        return kt::scalar("SELECT " + name + " FROM t_client WHERE f_client_id = " + s(clientId));
     }
 
-    tqClientDBManager* manager = nullptr;
     int64_t alpha = 0;
     int64_t beta = 0;
 };
+using ClientTest = ClientTestWith<>;
 
 // Runs f and checks that it raised the library's error for `key` with the
 // mapping exception that made the step fail as its cause.

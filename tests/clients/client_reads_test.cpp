@@ -22,9 +22,9 @@ protected:
         kt::exec("UPDATE t_client SET f_priority = 4, f_type = 3, f_os_type = 11, f_ver = '2.5', f_status = 1, "
                  "f_client_ip = '10.1.2.3', f_host_name = 'host-pc', f_agent_kinds = 6, "
                  "f_used_space = 5000000000, f_last_bak = 86400000000, f_cluster_bind_id = 0 "
-                 "WHERE f_client_id = " + str(pc));
+                 "WHERE f_client_id = " + s(pc));
         gone = kt::addClient(alpha, "MC-2", "pc2 (deleted)", 1);
-        kt::exec("UPDATE t_client SET f_cluster_bind_id = 12 WHERE f_client_id = " + str(gone));
+        kt::exec("UPDATE t_client SET f_cluster_bind_id = 12 WHERE f_client_id = " + s(gone));
         theirs = kt::addClient(beta, "MC-9", "theirs");
     }
     int64_t pc = 0;

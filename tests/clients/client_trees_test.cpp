@@ -25,7 +25,7 @@ protected:
     static int64_t addClientIn(int64_t accountId, int64_t groupId, const std::string& name, int deleted = 0) {
         static int serial = 0;
         const int64_t id = kt::addClient(accountId, "MC-" + std::to_string(++serial), name, deleted);
-        setColumn(id, "f_client_group_id", str(groupId));
+        setColumn(id, "f_client_group_id", s(groupId));
         return id;
     }
 };
@@ -82,7 +82,7 @@ TEST_F(ClientTrees, XmlOfTheTree) {
     const int64_t theirGroup = addGroupRow(beta, "theirs");
     const int64_t ann = addClientIn(alpha, lab, "ann");
     kt::exec("UPDATE t_client SET f_type = 2, f_status = 1, f_host_name = 'ann-pc', f_last_bak = 86400000000, "
-             "f_used_space = 1536 WHERE f_client_id = " + str(ann));
+             "f_used_space = 1536 WHERE f_client_id = " + s(ann));
     const int64_t bob = addClientIn(alpha, office, "bob");
     const int64_t cat = addClientIn(alpha, theirGroup, "cat <3>");
     setColumn(cat, "f_used_space", "5368709120");
@@ -101,14 +101,14 @@ TEST_F(ClientTrees, XmlOfTheTree) {
     ASSERT_FALSE(annBackup.empty());
     EXPECT_EQ(writer.getText().toUtf8(),
               "<groups>"
-              "<group><id>" + str(office) + "</id><name>R&amp;D</name>"
-              "<member><id>" + str(bob) + "</id><type>0</type><status>0</status><name>bob</name>"
+              "<group><id>" + s(office) + "</id><name>R&amp;D</name>"
+              "<member><id>" + s(bob) + "</id><type>0</type><status>0</status><name>bob</name>"
               "<hostName>bob</hostName><lastBak/><usedSpace>0 B</usedSpace></member>"
-              "<member><id>" + str(cat) + "</id><type>0</type><status>0</status><name>cat &lt;3&gt;</name>"
+              "<member><id>" + s(cat) + "</id><type>0</type><status>0</status><name>cat &lt;3&gt;</name>"
               "<hostName>cat &lt;3&gt;</hostName><lastBak/><usedSpace>5 GB</usedSpace></member>"
               "</group>"
-              "<group><id>" + str(lab) + "</id><name>Lab</name>"
-              "<member><id>" + str(ann) + "</id><type>2</type><status>1</status><name>ann</name>"
+              "<group><id>" + s(lab) + "</id><name>Lab</name>"
+              "<member><id>" + s(ann) + "</id><type>2</type><status>1</status><name>ann</name>"
               "<hostName>ann-pc</hostName><lastBak>" + annBackup + "</lastBak><usedSpace>1.5 KB</usedSpace></member>"
               "</group>"
               "</groups>");
@@ -178,14 +178,14 @@ TEST_F(ClientTrees, EmptyTreesAndFailures) {
             EXPECT_EQ(position, 0);
         }
         // Groups and no clients: nodes without members, count 0.
-        kt::exec("UPDATE t_client SET f_account_id = " + str(beta));
+        kt::exec("UPDATE t_client SET f_account_id = " + s(beta));
         position = 0;
         EXPECT_EQ(tree.call(position, nodeCount, memberCount), 0);
         EXPECT_EQ(nodeCount, 1u);
         EXPECT_EQ(memberCount, 0u);
         EXPECT_EQ(position, 0);
-        kt::exec("UPDATE t_client SET f_account_id = " + str(alpha));
-        kt::exec("DELETE FROM t_client_group WHERE f_client_group_id = " + str(group));
+        kt::exec("UPDATE t_client SET f_account_id = " + s(alpha));
+        kt::exec("DELETE FROM t_client_group WHERE f_client_group_id = " + s(group));
     }
 }
 
@@ -202,8 +202,8 @@ TEST_F(ClientTrees, HomePageAuthorisationAndNodeIdsAsText) {
     const int64_t unbound = addClientIn(alpha, 17, "b-unbound");
     const int64_t none = addClientIn(alpha, 70, "c-none");
     const int64_t plain = addClientIn(alpha, 99, "d-plain");
-    kt::exec("UPDATE t_client SET f_type = 2 WHERE f_client_id IN (" + str(bound) + "," + str(unbound) + "," +
-             str(none) + ")");
+    kt::exec("UPDATE t_client SET f_type = 2 WHERE f_client_id IN (" + s(bound) + "," + s(unbound) + "," +
+             s(none) + ")");
     link(user, bound, 1);
     link(user, unbound, 0);
     link(other, none, 1);  // another user's binding

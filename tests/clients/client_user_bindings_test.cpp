@@ -56,7 +56,7 @@ TEST_F(UserBindings, BindStatusOfOneUsersRow) {
     link(bob, pc, 0);
     link(ann, gone, 0);
     manager->updateBindStatus(ann, pc);
-    EXPECT_EQ(links(), (Rows{{str(ann), str(pc), "1"}, {str(bob), str(pc), "0"}, {str(ann), str(gone), "0"}}));
+    EXPECT_EQ(links(), (Rows{{s(ann), s(pc), "1"}, {s(bob), s(pc), "0"}, {s(ann), s(gone), "0"}}));
 
     // No row for the pair: none is made.
     const Rows before = links();

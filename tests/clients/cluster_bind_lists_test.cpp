@@ -58,7 +58,7 @@ TEST_F(BindLists, PagesGiveEveryClientOnceAlsoWithRepeatedNames) {
             putInBind(b, i % 2 ? web : store);
             bound.push_back(b);  // deleted members count too
             const int64_t u = kt::addClient(alpha, "MU-" + std::to_string(i), clientName(names, i));
-            setColumn(u, "f_client_group_id", str(group));
+            setColumn(u, "f_client_group_id", s(group));
             unbound.push_back(u);
         }
         kt::addClient(alpha, "MU-gone", "pc", 1);  // deleted and unbound: not in the unbound view
@@ -98,16 +98,16 @@ TEST_F(BindLists, NodesAndPlacement) {
     const int64_t store = addBindRow(alpha, "db", -1);
     addBindRow(alpha, "idle");
     const int64_t theirs = addBindRow(beta, "theirs");
-    setColumn(a1, "f_client_group_id", str(lab));
-    setColumn(a2, "f_client_group_id", str(office));
-    setColumn(a3, "f_client_group_id", str(lab));
+    setColumn(a1, "f_client_group_id", s(lab));
+    setColumn(a2, "f_client_group_id", s(office));
+    setColumn(a3, "f_client_group_id", s(lab));
     putInBind(a1, store);
     putInBind(a3, store);                                 // deleted, still a member
     const int64_t stray = kt::addClient(alpha, "MC-S", "stray");
     putInBind(stray, theirs);                           // a binding that is not the account's
     setColumn(stray, "f_client_group_id", "9999");      // and a group that is none
     const int64_t loose = kt::addClient(alpha, "MC-L", "loose");
-    setColumn(loose, "f_client_group_id", str(office));
+    setColumn(loose, "f_client_group_id", s(office));
 
     int64_t position = 0;
     std::vector<tqClientBindInTree> nodes;
@@ -132,8 +132,8 @@ TEST_F(BindLists, NodesAndPlacement) {
     binds->getBindMemberInfo(alpha, store, members);
     binds->getBindMemberInfo(alpha, store, members);  // appended again
     std::vector<std::string> listed;
-    for (const auto& m : members) listed.push_back(str(m.id) + " " + m.name.toUtf8());
-    const std::string first = str(a1) + " a1", second = str(a3) + " a3 (deleted)";
+    for (const auto& m : members) listed.push_back(s(m.id) + " " + m.name.toUtf8());
+    const std::string first = s(a1) + " a1", second = s(a3) + " a3 (deleted)";
     EXPECT_EQ(listed, (std::vector<std::string>{first, second, first, second}));
     members.clear();
     binds->getBindMemberInfo(beta, store, members);  // another account's view of the id
@@ -146,7 +146,7 @@ TEST_F(BindLists, MemberDetailsAndNoLimit) {
     for (int i = 0; i < 60; ++i) {
         const int64_t id = kt::addClient(alpha, "MW-" + std::to_string(i), "w" + std::to_string(100 + i));
         putInBind(id, web);
-        setColumn(id, "f_client_group_id", str(group));
+        setColumn(id, "f_client_group_id", s(group));
     }
     kt::exec("UPDATE t_client SET f_type = 3, f_status = 1, f_host_name = 'h' WHERE f_client_name = 'w100'");
     std::vector<tqClientGroupInTree> groups;

@@ -24,11 +24,11 @@ TEST_F(ClusterBinds, AddAndNameTest) {
     // account's client and an id of no client change nothing.
     const int64_t id = binds->addBind(alpha, 4, u"web", u"front ends",
                                       String::fromUtf8(ids({a1, a3, b1, b1 + 100})));
-    EXPECT_EQ(bindRow(id), str(alpha) + "|web|front ends|4");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(id), binding(alpha, "web", "front ends", 4));
     EXPECT_EQ(members(id), ids({a1, a3}));
 
     const int64_t empty = binds->addBind(alpha, -1, u"spare", u"", u"");
-    EXPECT_EQ(bindRow(empty), str(alpha) + "|spare||-1");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(empty), binding(alpha, "spare", "", -1));
     EXPECT_EQ(members(empty), "");
 
     EXPECT_TRUE(binds->isBindExist(alpha, u"web"));
@@ -83,8 +83,8 @@ TEST_F(ClusterBinds, BadInputWritesNothing) {
                                 String::fromUtf8(c.list));
             },
             editKey);
-        EXPECT_EQ(bindRow(bind), str(alpha) + "|old|NULL|1");
-        EXPECT_EQ(members(bind), str(a1));
+        EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "old", "NULL", 1));
+        EXPECT_EQ(members(bind), s(a1));
     }
 }
 
@@ -99,12 +99,12 @@ TEST_F(ClusterBinds, AddIsAllOrNothing) {
 TEST_F(ClusterBinds, ClientsMoveBetweenBindings) {
     const int64_t first = binds->addBind(alpha, 1, u"A", u"", String::fromUtf8(ids({a1, a2})));
     const int64_t second = binds->addBind(alpha, 1, u"B", u"", String::fromUtf8(ids({a2, a3})));
-    EXPECT_EQ(members(first), str(a1));
+    EXPECT_EQ(members(first), s(a1));
     EXPECT_EQ(members(second), ids({a2, a3}));
 
     binds->editBind(alpha, first, u"A", u"", String::fromUtf8(ids({a3})));
-    EXPECT_EQ(members(first), str(a3));
-    EXPECT_EQ(members(second), str(a2));
+    EXPECT_EQ(members(first), s(a3));
+    EXPECT_EQ(members(second), s(a2));
     EXPECT_EQ(column(a1, "f_cluster_bind_id"), "0");  // released by the edit
 }
 
@@ -118,20 +118,20 @@ TEST_F(ClusterBinds, Edit) {
 
     // Another binding's name may be taken; type and account stay.
     binds->editBind(alpha, bind, u"other", u"now described", String::fromUtf8(ids({a3, b1})));
-    EXPECT_EQ(bindRow(bind), str(alpha) + "|other|now described|7");
-    EXPECT_EQ(members(bind), str(a3));
-    EXPECT_EQ(members(theirs), str(b1));  // another account's client stays where it was
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "other", "now described", 7));
+    EXPECT_EQ(members(bind), s(a3));
+    EXPECT_EQ(members(theirs), s(b1));  // another account's client stays where it was
 
     binds->editBind(alpha, bind, u"other", u"", u"");
     EXPECT_EQ(members(bind), "");
-    EXPECT_EQ(members(other), str(a2));
+    EXPECT_EQ(members(other), s(a2));
 
     // Another account's binding, or none: refused, nothing changes.
     for (int64_t absent : {theirs, theirs + 100}) {
         kt::expectCatalogueError([&] { binds->editBind(alpha, absent, u"mine", u"", String::fromUtf8(ids({a1}))); },
                                  u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
     }
-    EXPECT_EQ(bindRow(theirs), str(beta) + "|theirs|NULL|1");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(theirs), binding(beta, "theirs", "NULL", 1));
     EXPECT_EQ(column(a1, "f_cluster_bind_id"), "0");
 }
 
@@ -144,21 +144,21 @@ TEST_F(ClusterBinds, EditIsAllOrNothing) {
         kt::expectCatalogueError([&] { binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2}))); },
                                  u"IDS_UPDATE_CLIENT_BIND_ERROR");
     }
-    EXPECT_EQ(bindRow(bind), str(alpha) + "|old|NULL|1");
-    EXPECT_EQ(members(bind), str(a1));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "old", "NULL", 1));
+    EXPECT_EQ(members(bind), s(a1));
     {
         // The old members cannot be released: the server's error passes on.
         kt::FailingStatement failing("t_client", "UPDATE", "NEW.f_cluster_bind_id = 0");
         EXPECT_THROW(binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2}))), tqorm::tqORMException);
     }
-    EXPECT_EQ(bindRow(bind), str(alpha) + "|old|NULL|1");
-    EXPECT_EQ(members(bind), str(a1));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "old", "NULL", 1));
+    EXPECT_EQ(members(bind), s(a1));
     {
         kt::FailingStatement failing("t_client_cluster_bind", "UPDATE", "1 = 1");
         kt::expectCatalogueError([&] { binds->editBind(alpha, bind, u"new", u"d", u""); },
                                  u"IDS_EDIT_CLIENT_BIND_ERROR");
     }
-    EXPECT_EQ(members(bind), str(a1));
+    EXPECT_EQ(members(bind), s(a1));
 }
 
 // A lock conflict that outlasts the runs again: the step's key with the
@@ -174,7 +174,7 @@ TEST_F(ClusterBinds, ALastingLockConflictEndsInTheStepsKeyWithTheServersCause) {
         bool held = true;
         Held(tqorm::tqDatabase* d, int64_t c) : db(d), client(c) {
             kt::exec("START TRANSACTION");
-            kt::exec("UPDATE t_client SET f_status = 9 WHERE f_client_id = " + str(client));
+            kt::exec("UPDATE t_client SET f_status = 9 WHERE f_client_id = " + s(client));
             db->execute(u"SET SESSION innodb_lock_wait_timeout = 0", nullptr);
         }
         void release() {
@@ -197,12 +197,12 @@ TEST_F(ClusterBinds, ALastingLockConflictEndsInTheStepsKeyWithTheServersCause) {
         EXPECT_EQ(cause->getErrorId(), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT);
     }
     held.release();
-    EXPECT_EQ(bindRow(bind), str(alpha) + "|old|NULL|1");
-    EXPECT_EQ(members(bind), str(a1));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "old", "NULL", 1));
+    EXPECT_EQ(members(bind), s(a1));
 
     binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2})));
-    EXPECT_EQ(bindRow(bind), str(alpha) + "|new|d|1");
-    EXPECT_EQ(members(bind), str(a2));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "new", "d", 1));
+    EXPECT_EQ(members(bind), s(a2));
 }
 
 // Edits of different bindings of one account from many threads at once
@@ -214,10 +214,10 @@ TEST_F(ClusterBinds, ConcurrentEditsOfDifferentBindings) {
     constexpr int kClients = 4;
     std::vector<int64_t> bindIds;
     std::vector<std::vector<int64_t>> clients(kThreads);
-    for (int t = 0; t < kThreads; ++t) bindIds.push_back(addBindRow(alpha, "bind " + str(t)));
+    for (int t = 0; t < kThreads; ++t) bindIds.push_back(addBindRow(alpha, "bind " + s(t)));
     for (int k = 0; k < kClients; ++k) {
         for (int t = 0; t < kThreads; ++t) {
-            const std::string name = str(t) + "-" + str(k);
+            const std::string name = s(t) + "-" + s(k);
             clients[t].push_back(kt::addClient(alpha, "MC-" + name, name));
         }
     }
@@ -225,24 +225,25 @@ TEST_F(ClusterBinds, ConcurrentEditsOfDifferentBindings) {
     const std::vector<std::vector<int>> lists = {{0, 1}, {2, 3}, {0, 2, 3}, {}};
     auto listOf = [&](int t, int i) {
         std::string out;
-        for (int k : lists[(t + i) % lists.size()]) out += (out.empty() ? "" : ",") + str(clients[t][k]);
+        for (int k : lists[(t + i) % lists.size()]) out += (out.empty() ? "" : ",") + s(clients[t][k]);
         return out;
     };
 
     const std::vector<std::string> failures = kt::runConcurrently(kThreads, kCalls, [&](int t, int i) {
-        binds->editBind(alpha, bindIds[t], String::fromUtf8("bind " + str(t)), String::fromUtf8("call " + str(i)),
+        binds->editBind(alpha, bindIds[t], String::fromUtf8("bind " + s(t)), String::fromUtf8("call " + s(i)),
                         String::fromUtf8(listOf(t, i)));
     });
     EXPECT_EQ(std::vector<std::string>{}, failures);
 
     std::size_t bound = 0;
     for (int t = 0; t < kThreads; ++t) {
-        SCOPED_TRACE("thread " + str(t));
+        SCOPED_TRACE("thread " + s(t));
         EXPECT_EQ(members(bindIds[t]), listOf(t, kCalls - 1));
-        EXPECT_EQ(bindRow(bindIds[t]), str(alpha) + "|bind " + str(t) + "|call " + str(kCalls - 1) + "|1");
+        EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bindIds[t]),
+                            binding(alpha, "bind " + s(t), "call " + s(kCalls - 1), 1));
         bound += lists[(t + kCalls - 1) % lists.size()].size();
     }
-    EXPECT_EQ(count("t_client WHERE f_cluster_bind_id <> 0"), std::to_string(bound));  // no client elsewhere
+    EXPECT_EQ(count("t_client", "f_cluster_bind_id <> 0"), std::to_string(bound));  // no client elsewhere
 }
 
 // Edits of one binding at once run one after the other: it ends with the
@@ -258,7 +259,7 @@ TEST_F(ClusterBinds, ConcurrentEditsOfOneBindingLeaveOneEditsMembers) {
     const std::string found = members(bind);
     EXPECT_NE(std::find(lists.begin(), lists.end(), found), lists.end()) << found;
     const auto memberCount = std::count(found.begin(), found.end(), ',') + 1;
-    EXPECT_EQ(count("t_client WHERE f_cluster_bind_id <> 0"), std::to_string(memberCount));  // none elsewhere
+    EXPECT_EQ(count("t_client", "f_cluster_bind_id <> 0"), std::to_string(memberCount));  // none elsewhere
 }
 
 TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {
@@ -272,9 +273,9 @@ TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {
     ASSERT_EQ(tqJobDBManager::getInstance(), nullptr);
     EXPECT_EQ(binds->delBind(alpha, bind).toUtf8(), "web");
     EXPECT_NE(tqJobDBManager::getInstance(), nullptr);  // the job manager was made for the jobs
-    EXPECT_EQ(bindRow(bind), "");
-    EXPECT_EQ(members(bind), str(b1));
-    EXPECT_EQ(members(other), str(a2));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), kt::NamedRow{});
+    EXPECT_EQ(members(bind), s(b1));
+    EXPECT_EQ(members(other), s(a2));
     kt::expectCatalogueError([&] { binds->getBindName(alpha, bind); }, u"IDS_GET_CLIENT_INFO_ERROR");
 
     // Another account's binding, or one deleted already.
@@ -282,28 +283,28 @@ TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {
     for (int64_t absent : {theirs, bind}) {
         kt::expectCatalogueError([&] { binds->delBind(alpha, absent); }, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
     }
-    EXPECT_EQ(bindRow(theirs), str(beta) + "|theirs|NULL|1");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(theirs), binding(beta, "theirs", "NULL", 1));
 }
 
 TEST_F(ClusterBinds, DeleteIsAllOrNothing) {
     const int64_t bind = addBindRow(alpha, "web");
     putInBind(a1, bind);
     {
-        kt::FailingStatement failing("t_client_cluster_bind", "DELETE", "OLD.f_cluster_bind_id = " + str(bind));
+        kt::FailingStatement failing("t_client_cluster_bind", "DELETE", "OLD.f_cluster_bind_id = " + s(bind));
         kt::expectCatalogueError([&] { binds->delBind(alpha, bind); }, u"IDS_DEL_CLIENT_BIND_ERROR");
     }
-    EXPECT_EQ(members(bind), str(a1));  // the members are not lost with the binding kept
+    EXPECT_EQ(members(bind), s(a1));  // the members are not lost with the binding kept
     {
         kt::FailingStatement failing("t_client", "UPDATE", "NEW.f_cluster_bind_id = 0");
         kt::expectCatalogueError([&] { binds->delBind(alpha, bind); }, u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
     }
-    EXPECT_EQ(bindRow(bind), str(alpha) + "|web|NULL|1");
-    EXPECT_EQ(members(bind), str(a1));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), binding(alpha, "web", "NULL", 1));
+    EXPECT_EQ(members(bind), s(a1));
 }
 
 TEST_F(ClusterBinds, Reads) {
     const int64_t bind = addBindRow(alpha, "web", -1);
-    kt::exec("UPDATE t_client_cluster_bind SET f_description = 'it''s' WHERE f_cluster_bind_id = " + str(bind));
+    kt::exec("UPDATE t_client_cluster_bind SET f_description = 'it''s' WHERE f_cluster_bind_id = " + s(bind));
     const int64_t bare = addBindRow(alpha, "bare", 3);
     const int64_t theirs = addBindRow(beta, "theirs");
 
@@ -319,7 +320,7 @@ TEST_F(ClusterBinds, Reads) {
     EXPECT_EQ(binds->getBindName(alpha, bare).toUtf8(), "bare");
 
     kt::exec("UPDATE t_client SET f_ver = '3.1', f_client_ip = '10.0.0.3', f_type = 2, f_os_type = 9, f_status = 1, "
-             "f_priority = 5, f_agent_kinds = 12 WHERE f_client_id = " + str(a3));
+             "f_priority = 5, f_agent_kinds = 12 WHERE f_client_id = " + s(a3));
     tqClientInfoForBind client;
     binds->getBindClientInfo(alpha, a3, client);  // deleted, in no binding: still read
     EXPECT_EQ(client.id, a3);

@@ -22,8 +22,8 @@ protected:
         pc2 = kt::addClient(alpha, "MC-2", "pc2");
         gone = kt::addClient(alpha, "MC-3", "pc3", 1);
         theirs = kt::addClient(beta, "MC-9", "pc9");
-        kt::exec("UPDATE t_client SET f_client_group_id = " + str(def) + " WHERE f_account_id = " + str(alpha));
-        kt::exec("UPDATE t_client SET f_client_group_id = " + str(betaDef) + " WHERE f_account_id = " + str(beta));
+        kt::exec("UPDATE t_client SET f_client_group_id = " + s(def) + " WHERE f_account_id = " + s(alpha));
+        kt::exec("UPDATE t_client SET f_client_group_id = " + s(betaDef) + " WHERE f_account_id = " + s(beta));
     }
     // Client id and group of every client, by id.
     static Rows membership() {
@@ -50,8 +50,8 @@ protected:
 TEST_F(ClientGroups, DefaultGroup) {
     const std::string name = tqLoadString(u"IDS_DEFAULT_CLIENT_GROUP").toUtf8();
     EXPECT_EQ(kt::query("SELECT f_account_id, f_group, f_description, f_default FROM t_client_group "
-                        "WHERE f_client_group_id = " + str(def)),
-              (Rows{{str(alpha), name, name, "1"}}));
+                        "WHERE f_client_group_id = " + s(def)),
+              (Rows{{s(alpha), name, name, "1"}}));
     EXPECT_EQ(manager->getDefaultGroup(alpha), def);
     EXPECT_EQ(manager->getDefaultGroup(beta), betaDef);
 
@@ -76,7 +76,7 @@ TEST_F(ClientGroups, DefaultGroupIsCreatedWholeOrNotAtAll) {
         kt::expectCatalogueError([&] { tqCreateDefaultClientGroup(db, gamma); },
                                  u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR");
     }
-    EXPECT_EQ(count("t_client_group WHERE f_account_id = " + str(gamma)), "0");
+    EXPECT_EQ(count("t_client_group", "f_account_id = " + s(gamma)), "0");
     const int64_t id = tqCreateDefaultClientGroup(db, gamma);
     EXPECT_EQ(manager->getDefaultGroup(gamma), id);
     {
@@ -93,10 +93,10 @@ TEST_F(ClientGroups, AddGroupWithMoves) {
                                           {String::toString(servers), u""},          // nothing
                                           {u"999999", list({gone})}});               // no such group: stored
     EXPECT_EQ(kt::query("SELECT f_account_id, f_group, f_description, f_default FROM t_client_group "
-                        "WHERE f_client_group_id = " + str(id)),
-              (Rows{{str(alpha), "desktops", "all desks", "0"}}));
-    EXPECT_EQ(groupOf(pc1), str(id));
-    EXPECT_EQ(groupOf(pc2), str(servers));
+                        "WHERE f_client_group_id = " + s(id)),
+              (Rows{{s(alpha), "desktops", "all desks", "0"}}));
+    EXPECT_EQ(groupOf(pc1), s(id));
+    EXPECT_EQ(groupOf(pc2), s(servers));
     EXPECT_EQ(groupOf(gone), "999999");
     EXPECT_TRUE(manager->isGroupExist(alpha, u"desktops"));
     EXPECT_FALSE(manager->isGroupExist(beta, u"desktops"));
@@ -126,8 +126,8 @@ TEST_F(ClientGroups, ForeignClientsAndGroupsAreNotMoved) {
     EXPECT_EQ(membership(), before);
     // Its own clients into its own group still move.
     tqMoveClientsToGroup(db, alpha, id, list({pc1, theirs}));
-    EXPECT_EQ(groupOf(pc1), str(id));
-    EXPECT_EQ(groupOf(theirs), str(betaDef));
+    EXPECT_EQ(groupOf(pc1), s(id));
+    EXPECT_EQ(groupOf(theirs), s(betaDef));
 }
 
 TEST_F(ClientGroups, BadListsWriteNothing) {
@@ -166,7 +166,7 @@ TEST_F(ClientGroups, AddAndEditAreAllOrNothing) {
     {
         // The move of the second list fails after the group and the first
         // move were written.
-        kt::FailingStatement failing("t_client", "UPDATE", "NEW.f_client_id = " + str(pc2));
+        kt::FailingStatement failing("t_client", "UPDATE", "NEW.f_client_id = " + s(pc2));
         kt::expectCatalogueError(
             [&] { manager->addGroup(alpha, u"new", u"", list({pc1}), {{String::toString(servers), list({pc2})}}); },
             u"IDS_UPDATE_CLIENT_GROUP_ERROR");
@@ -185,9 +185,9 @@ TEST_F(ClientGroups, EditGroup) {
     const int64_t servers = addGroupRow(alpha, "servers");
     manager->editGroup(alpha, servers, u"racks", u"the racks", list({pc1}), {});
     EXPECT_EQ(kt::query("SELECT f_group, f_description, f_default FROM t_client_group WHERE f_client_group_id = " +
-                        str(servers)),
+                        s(servers)),
               (Rows{{"racks", "the racks", "0"}}));
-    EXPECT_EQ(groupOf(pc1), str(servers));
+    EXPECT_EQ(groupOf(pc1), s(servers));
     // The default group can be renamed and stays the default.
     manager->editGroup(alpha, def, u"main", u"", u"", {});
     EXPECT_EQ(manager->getDefaultGroup(alpha), def);
@@ -217,15 +217,15 @@ TEST_F(ClientGroups, DeleteGroup) {
     kt::expectCatalogueError([&] { manager->delGroup(alpha, def); }, u"IDS_DEF_CLIENT_GROUP_DEL_ERROR");
     const int64_t betaGroup = addGroupRow(beta, "theirs");
     kt::expectCatalogueError([&] { manager->delGroup(alpha, betaGroup); }, u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS");
-    kt::exec("DELETE FROM t_client_group WHERE f_client_group_id = " + str(betaGroup));
+    kt::exec("DELETE FROM t_client_group WHERE f_client_group_id = " + s(betaGroup));
     EXPECT_EQ(groups(), groupsBefore);
     EXPECT_EQ(membership(), membersBefore);
 
     // Members, the deleted one too, go to the default group with the row gone.
     EXPECT_EQ(manager->delGroup(alpha, servers), def);
-    EXPECT_EQ(groupOf(pc1), str(def));
-    EXPECT_EQ(groupOf(gone), str(def));
-    EXPECT_EQ(count("t_client_group WHERE f_client_group_id = " + str(servers)), "0");
+    EXPECT_EQ(groupOf(pc1), s(def));
+    EXPECT_EQ(groupOf(gone), s(def));
+    EXPECT_EQ(count("t_client_group", "f_client_group_id = " + s(servers)), "0");
 }
 
 TEST_F(ClientGroups, DeleteGroupIsAllOrNothing) {
@@ -247,7 +247,7 @@ TEST_F(ClientGroups, DeleteGroupIsAllOrNothing) {
     const int64_t gamma = kt::addAccount("gamma");
     const int64_t lone = addGroupRow(gamma, "lone");
     kt::expectCatalogueError([&] { manager->delGroup(gamma, lone); }, u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR");
-    EXPECT_EQ(count("t_client_group WHERE f_client_group_id = " + str(lone)), "1");
+    EXPECT_EQ(count("t_client_group", "f_client_group_id = " + s(lone)), "1");
 }
 
 TEST_F(ClientGroups, GroupInfoAndName) {
@@ -258,7 +258,7 @@ TEST_F(ClientGroups, GroupInfoAndName) {
     EXPECT_EQ(info.name.toUtf8(), "servers");
     EXPECT_EQ(info.description.toUtf8(), "racks");
     EXPECT_EQ(manager->getGroupName(alpha, servers).toUtf8(), "servers");
-    kt::exec("UPDATE t_client_group SET f_description = NULL WHERE f_client_group_id = " + str(servers));
+    kt::exec("UPDATE t_client_group SET f_description = NULL WHERE f_client_group_id = " + s(servers));
     manager->getGroupInfo(alpha, servers, info);
     EXPECT_EQ(info.description.toUtf8(), "");
 
@@ -281,7 +281,7 @@ TEST_F(ClientGroups, ManageGroup) {
     tqMoveClientsToGroup(db, alpha, servers, list({pc1, gone}));
     manager->manageGroup(alpha, servers, 3, 12);
     EXPECT_EQ(kt::query("SELECT f_client_id, f_priority, f_agent_kinds FROM t_client ORDER BY f_client_id"),
-              (Rows{{str(pc1), "3", "12"}, {str(pc2), "0", "0"}, {str(gone), "3", "12"}, {str(theirs), "0", "0"}}));
+              (Rows{{s(pc1), "3", "12"}, {s(pc2), "0", "0"}, {s(gone), "3", "12"}, {s(theirs), "0", "0"}}));
 
     // An empty group: nothing to change, no error.
     const int64_t empty = addGroupRow(alpha, "empty");
@@ -289,7 +289,7 @@ TEST_F(ClientGroups, ManageGroup) {
     // Another account's group is absent, even though beta's clients would match.
     kt::expectCatalogueError([&] { manager->manageGroup(beta, servers, 9, 9); }, u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS");
     kt::expectCatalogueError([&] { manager->manageGroup(alpha, betaDef, 9, 9); }, u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS");
-    EXPECT_EQ(count("t_client WHERE f_priority = 9"), "0");
+    EXPECT_EQ(count("t_client", "f_priority = 9"), "0");
 
     kt::FailingStatement failing("t_client", "UPDATE", "1");
     kt::expectCatalogueError([&] { manager->manageGroup(alpha, servers, 1, 1); }, u"IDS_MANAGE_CLIENT_GROUP_ERROR");

@@ -48,7 +48,7 @@ protected:
         betaGroup = addGroupRow(beta, "b-group");
         place(b1, betaGroup, "host-b1", 2);
         kt::exec("UPDATE t_client SET f_client_name = 'b-pc', f_priority = 5, f_last_bak = 86400000000, "
-                 "f_used_space = 4096 WHERE f_client_id = " + str(b1));
+                 "f_used_space = 4096 WHERE f_client_id = " + s(b1));
         b2 = kt::addClient(beta, "MC-B2", "b-laptop");
         place(b2, betaDefault, "host-b2", 0);
         carol = kt::addUser(beta, "carol");
@@ -79,8 +79,8 @@ protected:
     }
 
     static void place(int64_t clientId, int64_t groupId, const std::string& host, int type) {
-        kt::exec("UPDATE t_client SET f_client_group_id = " + str(groupId) + ", f_host_name = '" + host +
-                 "', f_type = " + std::to_string(type) + ", f_status = 1 WHERE f_client_id = " + str(clientId));
+        kt::exec("UPDATE t_client SET f_client_group_id = " + s(groupId) + ", f_host_name = '" + host +
+                 "', f_type = " + std::to_string(type) + ", f_status = 1 WHERE f_client_id = " + s(clientId));
     }
 
     // beta's marks: its clients, groups, bindings and users by id, their
@@ -88,7 +88,7 @@ protected:
     // bound to.
     std::set<std::string> betaMarks() const {
         std::set<std::string> marks;
-        const std::string of = " WHERE f_account_id = " + str(beta);
+        const std::string of = " WHERE f_account_id = " + s(beta);
         for (const auto& r :
              kt::query("SELECT f_client_id, f_client_name, f_host_name, f_machine_code FROM t_client" + of)) {
             marks.insert({"client " + r[0], "name " + r[1], "host " + r[2], "mc " + r[3]});
@@ -103,7 +103,7 @@ protected:
             marks.insert({"user " + r[0], "name " + r[1]});
         }
         for (const auto& r : kt::query("SELECT l.f_client_id FROM t_user_client l, t_user u WHERE l.f_bind = 1 AND "
-                                       "u.f_user_id = l.f_user_id AND u.f_account_id = " + str(beta))) {
+                                       "u.f_user_id = l.f_user_id AND u.f_account_id = " + s(beta))) {
             marks.insert("bound " + r[0]);
         }
         return marks;
@@ -139,7 +139,7 @@ protected:
     // Only the rows of alpha in `table` may change.
     std::vector<kt::OwnRows> alphaRowsOf(std::initializer_list<const char*> tables) const {
         std::vector<kt::OwnRows> own;
-        for (const char* table : tables) own.push_back({table, "f_account_id = " + str(alpha)});
+        for (const char* table : tables) own.push_back({table, "f_account_id = " + s(alpha)});
         return own;
     }
 

@@ -39,22 +39,22 @@ TEST_F(Registration, NewKnownAndDeletedClients) {
     const int64_t id = tqGetClientId(db, alpha, u"MC-1");
     EXPECT_EQ(client(id, "f_status, f_deleted, f_client_group_id, f_client_name, f_priority, f_type, f_os_type, "
                          "f_machine_code, f_host_name, f_client_ip, f_ver"),
-              (Rows{{"1", "0", str(alphaGroup), "host1", "0", "3", "7", "MC-1", "host1", "10.0.0.1", "1.0"}}));
+              (Rows{{"1", "0", s(alphaGroup), "host1", "0", "3", "7", "MC-1", "host1", "10.0.0.1", "1.0"}}));
     // The same machine code in another account is another client.
     EXPECT_TRUE(online(u"beta", u"MC-1", u"host1"));
     const int64_t theirs = tqGetClientId(db, beta, u"MC-1");
     EXPECT_NE(theirs, id);
-    EXPECT_EQ(column(theirs, "f_client_group_id"), str(betaGroup));
+    EXPECT_EQ(column(theirs, "f_client_group_id"), s(betaGroup));
 
     // Known and live: the agent's details are replaced, the console's kept,
     // the flag left as the caller set it.
     const int64_t otherGroup = addGroupRow(alpha, "servers");
     manager->manageClient(alpha, id, 5, 9, u"finance pc");
-    kt::exec("UPDATE t_client SET f_status = 0, f_last_bak = 1234, f_client_group_id = " + str(otherGroup) +
-             ", f_cluster_bind_id = 8, f_user_bind_id = 6 WHERE f_client_id = " + str(id));
+    kt::exec("UPDATE t_client SET f_status = 0, f_last_bak = 1234, f_client_group_id = " + s(otherGroup) +
+             ", f_cluster_bind_id = 8, f_user_bind_id = 6 WHERE f_client_id = " + s(id));
     const std::string kept = "f_client_name, f_priority, f_agent_kinds, f_last_bak, f_client_group_id, "
                              "f_cluster_bind_id, f_user_bind_id";
-    const Rows settings{{"finance pc", "5", "9", "1234", str(otherGroup), "8", "6"}};
+    const Rows settings{{"finance pc", "5", "9", "1234", s(otherGroup), "8", "6"}};
     EXPECT_FALSE(online(u"alpha", u"MC-1", u"host2", 4, u"10.0.0.2", u"2.0"));
     EXPECT_EQ(client(id, "f_status, f_type, f_host_name, f_client_ip, f_ver"),
               (Rows{{"1", "4", "host2", "10.0.0.2", "2.0"}}));
@@ -64,7 +64,7 @@ TEST_F(Registration, NewKnownAndDeletedClients) {
     manager->delClient(alpha, id);
     EXPECT_TRUE(online(u"alpha", u"MC-1", u"host3", 4, u"10.0.0.2", u"2.0"));
     EXPECT_EQ(client(id, "f_deleted, f_status, f_client_name"), (Rows{{"0", "1", "host3"}}));
-    EXPECT_EQ(client(id, "f_priority, f_agent_kinds, f_client_group_id"), (Rows{{"5", "9", str(otherGroup)}}));
+    EXPECT_EQ(client(id, "f_priority, f_agent_kinds, f_client_group_id"), (Rows{{"5", "9", s(otherGroup)}}));
     EXPECT_EQ(count("t_client"), "2");
 }
 
@@ -92,18 +92,18 @@ TEST_F(Registration, BindingFlagFollowsATypeChangeAcrossTwo) {
         link(bob, id, 1);
         online(u"alpha", String::fromUtf8(mac), u"pc", c.newType);
         EXPECT_EQ(kt::scalar("SELECT GROUP_CONCAT(f_bind ORDER BY f_user_client_id) FROM t_user_client "
-                             "WHERE f_client_id = " + str(id)),
+                             "WHERE f_client_id = " + s(id)),
                   c.flags)
             << c.oldType << " -> " << c.newType;
         EXPECT_EQ(column(id, "f_type"), std::to_string(c.newType));
     }
-    EXPECT_EQ(kt::scalar("SELECT f_bind FROM t_user_client WHERE f_client_id = " + str(bystander)), "0");
+    EXPECT_EQ(kt::scalar("SELECT f_bind FROM t_user_client WHERE f_client_id = " + s(bystander)), "0");
 
     // Without user rows: nothing to flip, no error.
     const int64_t lone = kt::addClient(alpha, "MC-lone", "lone");
     setColumn(lone, "f_type", "2");
     EXPECT_NO_THROW(online(u"alpha", u"MC-lone", u"lone", 3));
-    EXPECT_EQ(count("t_user_client WHERE f_client_id = " + str(lone)), "0");
+    EXPECT_EQ(count("t_user_client", "f_client_id = " + s(lone)), "0");
 }
 
 TEST_F(Registration, AFailedFlipLeavesTheClientAsItWas) {
@@ -116,7 +116,7 @@ TEST_F(Registration, AFailedFlipLeavesTheClientAsItWas) {
         EXPECT_THROW(online(u"alpha", u"MC-1", u"renamed", 3), tqorm::tqORMException);
     }
     EXPECT_EQ(client(id, "f_type, f_status, f_host_name"), (Rows{{"2", "0", "pc"}}));
-    EXPECT_EQ(kt::scalar("SELECT f_bind FROM t_user_client WHERE f_client_id = " + str(id)), "0");
+    EXPECT_EQ(kt::scalar("SELECT f_bind FROM t_user_client WHERE f_client_id = " + s(id)), "0");
 }
 
 TEST_F(Registration, AccountWithoutDefaultGroupRegistersNothing) {
@@ -129,7 +129,7 @@ TEST_F(Registration, AccountWithoutDefaultGroupRegistersNothing) {
                                  u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR");
     }
     EXPECT_FALSE(isNew);
-    EXPECT_EQ(count("t_client WHERE f_account_id = " + str(gamma)), "1");
+    EXPECT_EQ(count("t_client", "f_account_id = " + s(gamma)), "1");
     EXPECT_EQ(client(known, "f_status, f_host_name"), (Rows{{"0", "pc7"}}));
 
     // No such account: the account lookup's own error.
@@ -148,13 +148,13 @@ TEST_F(Registration, OfflineByMachineCodeAndAll) {
     const std::string states = "SELECT f_client_id, f_status FROM t_client ORDER BY f_client_id";
 
     manager->setClientOffline(u"MC-1");
-    EXPECT_EQ(kt::query(states), (Rows{{str(mine), "0"}, {str(theirs), "0"}, {str(deleted), "0"}, {str(other), "1"}}));
+    EXPECT_EQ(kt::query(states), (Rows{{s(mine), "0"}, {s(theirs), "0"}, {s(deleted), "0"}, {s(other), "1"}}));
     // The machine code is a value, never SQL.
     manager->setClientOffline(u"MC-9' OR '1'='1");
     EXPECT_EQ(column(other, "f_status"), "1");
 
     manager->setAllOffline();
-    EXPECT_EQ(count("t_client WHERE f_status <> 0"), "0");
+    EXPECT_EQ(count("t_client", "f_status <> 0"), "0");
 
     kt::MissingTable missing("t_client");
     EXPECT_THROW(manager->setClientOffline(u"MC-1"), tqorm::tqORMException);
@@ -171,7 +171,7 @@ TEST_F(Registration, LastBackupTime) {
     // An unknown client is no error and changes nothing.
     EXPECT_NO_THROW(manager->updateLastBakTime(alpha, u"MC-9", 5));
     EXPECT_NO_THROW(manager->updateLastBakTime(beta + 100, u"MC-1", 5));
-    EXPECT_EQ(count("t_client WHERE f_last_bak = 5"), "0");
+    EXPECT_EQ(count("t_client", "f_last_bak = 5"), "0");
 
     // A failing read is not an unknown client: reported, not swallowed.
     kt::MissingTable missing("t_client");
@@ -225,7 +225,7 @@ protected:
         log(beta, 1, pc);   // a client log of another account: stays
         log(alpha, 1, keep);
         kt::exec("UPDATE t_client SET f_status = 1, f_client_group_id = 77, f_user_bind_id = 5, f_type = 2 "
-                 "WHERE f_client_id = " + str(pc));
+                 "WHERE f_client_id = " + s(pc));
     }
     static void log(int64_t accountId, int type, int64_t belongId) {
         kt::insertRow("t_log", {{"f_account_id", static_cast<long long>(accountId)},
@@ -262,11 +262,11 @@ TEST_F(Deletion, OnlyTheAccountsClientIsDeleted) {
     EXPECT_EQ(client(pc, "f_deleted, f_client_name, f_status, f_client_group_id, f_user_bind_id, f_type"),
               (Rows{{"1", name, "1", "77", "5", "2"}}));
     EXPECT_EQ(kt::query("SELECT f_client_id FROM t_data_source ORDER BY f_client_id"),
-              (Rows{{str(keep)}, {str(theirs)}}));
+              (Rows{{s(keep)}, {s(theirs)}}));
     EXPECT_EQ(kt::query("SELECT f_client_id FROM t_user_client ORDER BY f_client_id"),
-              (Rows{{str(keep)}, {str(theirs)}}));
+              (Rows{{s(keep)}, {s(theirs)}}));
     EXPECT_EQ(kt::query("SELECT f_account_id, f_log_type, f_belong_id FROM t_log ORDER BY f_log_id"),
-              (Rows{{str(alpha), "0", str(pc)}, {str(beta), "1", str(pc)}, {str(alpha), "1", str(keep)}}));
+              (Rows{{s(alpha), "0", s(pc)}, {s(beta), "1", s(pc)}, {s(alpha), "1", s(keep)}}));
 
     // The old name is free again; the deleted name is taken.
     EXPECT_FALSE(manager->isClientExist(alpha, u"pc"));

@@ -92,7 +92,7 @@ TEST_F(ClientSelections, LastBackupsOfWhatTheUserMaySee) {
 
 TEST_F(ClientSelections, SpareClientsOfEveryAccount) {
     kt::exec("UPDATE t_client SET f_machine_code = 'MC-2x', f_type = 2, f_cluster_bind_id = 12 WHERE f_client_id = " +
-             str(pc2));
+             s(pc2));
     std::vector<tqClientInfo> list(2);
     manager->getSpareClients(0, list);
     std::vector<int64_t> ids;
@@ -113,8 +113,8 @@ TEST_F(ClientSelections, SpareClientsOfEveryAccount) {
 
 TEST_F(ClientSelections, InstalledAndOnlineClients) {
     kt::exec("UPDATE t_client SET f_client_ip = '10.0.0.1', f_status = 1, f_type = 3, f_last_bak = 5, "
-             "f_used_space = 2048, f_host_name = 'host-1' WHERE f_client_id = " + str(pc1));
-    kt::exec("UPDATE t_client SET f_status = 1 WHERE f_client_id IN (" + str(gone) + "," + str(theirs) + ")");
+             "f_used_space = 2048, f_host_name = 'host-1' WHERE f_client_id = " + s(pc1));
+    kt::exec("UPDATE t_client SET f_status = 1 WHERE f_client_id IN (" + s(gone) + "," + s(theirs) + ")");
 
     std::vector<tqInstalledClient> installed(3);
     manager->getInstalledClients(alpha, installed);

@@ -17,6 +17,7 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::diagnostics::SystemLog;
 using cpp::global::Date;
 using cpp::lang::String;
@@ -27,22 +28,11 @@ const int64_t kHour = Date::ticksPerHour;
 const int64_t kMin = std::numeric_limits<int64_t>::min();
 const int64_t kMax = std::numeric_limits<int64_t>::max();
 
-std::string str(int64_t v) { return std::to_string(v); }
-
 const char kDeleteError[] = "Error shows up when consolesvc deleteDownloadRecord on time out. [Error: ";
 const char kCleanError[] = "Error shows up when consolesvc cleanDownloadRecord on time out. [Error: ";
 
-class DownloadRecords : public kt::ManagerTest {
+class DownloadRecords : public kt::ManagersTest<tqExecDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqExecDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqExecDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     static int64_t addRecord(int64_t account, int64_t time, const std::string& name = "f", int64_t user = 1) {
         return kt::insertRow("t_download_record", {{"f_account_id", static_cast<long long>(account)},
                                                    {"f_user_id", static_cast<long long>(user)},
@@ -63,8 +53,6 @@ protected:
         return marker;
     }
     static std::string lastLogEntry() { return SystemLog::getInstance()->lastEntry().toUtf8(); }
-
-    tqExecDBManager* manager = nullptr;
 };
 
 TEST_F(DownloadRecords, StoreAndReadAUsersRecords) {
@@ -213,7 +201,7 @@ TEST_F(DownloadRecords, CleanWithoutEnterpriseKeepsTwentyDaysOfNothing) {
 TEST_F(DownloadRecords, CleanAppliesTheEnterpriseSettingToThatAccountOnly) {
     const int64_t other = kt::addAccount("other");
     const int64_t enterprise = kt::addAccount("enterprise");
-    kt::exec("UPDATE t_account SET f_download_save_time = 7 WHERE f_account_id = " + str(enterprise));
+    kt::exec("UPDATE t_account SET f_download_save_time = 7 WHERE f_account_id = " + s(enterprise));
     const int64_t now = Date::getCurrentTime();
     addRecord(enterprise, now - 7 * kDay - kHour, "enterprise old");
     addRecord(enterprise, now - 7 * kDay + kHour, "enterprise recent");
@@ -226,7 +214,7 @@ TEST_F(DownloadRecords, CleanAppliesTheEnterpriseSettingToThatAccountOnly) {
 
 TEST_F(DownloadRecords, CleanLogsOneEntryOnFailure) {
     const int64_t enterprise = kt::addAccount("enterprise");
-    kt::exec("UPDATE t_account SET f_download_save_time = 7 WHERE f_account_id = " + str(enterprise));
+    kt::exec("UPDATE t_account SET f_download_save_time = 7 WHERE f_account_id = " + s(enterprise));
     addRecord(enterprise, 0, "ancient");
     {
         // Before the setting is read: 20, and the clean-up's own entry.

@@ -20,6 +20,8 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::count;
+using kt::s;
 using cpp::global::Date;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
@@ -27,7 +29,6 @@ using Rows = std::vector<std::vector<std::string>>;
 const int64_t kDay = Date::ticksPerDay;
 const int64_t kMinute = Date::ticksPerMinute;
 
-std::string str(int64_t v) { return std::to_string(v); }
 String text(const std::string& utf8) { return String::fromUtf8(utf8); }
 
 // ------------------------------------------------------------- retention
@@ -56,17 +57,8 @@ TEST(Retention, CutOffIsNowLessTheDays) {
 
 // ------------------------------------------------------------- fixture
 
-class ExecHistory : public kt::ManagerTest {
+class ExecHistory : public kt::ManagersTest<tqExecDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqExecDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqExecDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     // A t_execute row written by the support connection.
     static int64_t addExecution(int64_t account, int64_t user, const std::string& type, int result,
                                 const std::string& name, int64_t begin, int64_t end) {
@@ -80,15 +72,11 @@ protected:
     }
     static int64_t endedAt(int64_t end) { return addExecution(1, 1, "backup", 1, "e", 0, end); }
 
-    static std::string count(const std::string& table) { return kt::scalar("SELECT COUNT(*) FROM " + table); }
-
     static std::vector<int64_t> ids(const std::vector<tqExecHistoryInfo>& list) {
         std::vector<int64_t> out;
         for (const auto& e : list) out.push_back(e.id);
         return out;
     }
-
-    tqExecDBManager* manager = nullptr;
 };
 
 // ------------------------------------------------------------- the filter
@@ -206,7 +194,7 @@ TEST_F(ExecHistory, BackslashInTheNameIsACharacter) {
 
 TEST_F(ExecHistory, ListRecordsAndPages) {
     std::vector<int64_t> made;
-    for (int i = 0; i < 5; ++i) made.push_back(addExecution(3, 4, "t" + str(i), i, "n" + str(i), 10 + i, 20 + i));
+    for (int i = 0; i < 5; ++i) made.push_back(addExecution(3, 4, "t" + s(i), i, "n" + s(i), 10 + i, 20 + i));
     addExecution(3, 5, "t", 1, "other user", 1, 2);
     const std::vector<int64_t> newestFirst(made.rbegin(), made.rend());
 
@@ -287,7 +275,7 @@ TEST_F(ExecHistory, SaveExecutionWithItsMessages) {
     EXPECT_NE(id, 999);
     EXPECT_EQ(kt::query("SELECT f_execute_id, f_account_id, f_user_id, f_type, f_result, f_name, f_begin_time, "
                         "f_end_time FROM t_execute"),
-              (Rows{{str(id), "7", "8", "backup", "4", "nightly 'full'", "1000", "2000"}}));
+              (Rows{{s(id), "7", "8", "backup", "4", "nightly 'full'", "1000", "2000"}}));
 
     std::vector<tqExecMessage> messages(1);  // emptied first
     manager->getExecutionMsgs(id, messages);
@@ -339,9 +327,9 @@ TEST_F(ExecHistory, SaveExecutionFailingOnItsThirdMessageLeavesNothingAndCanBeRe
     }
     // The host's retry stores the execution once.
     const int64_t id = manager->saveExecution(someExecution(), threeMessages("third"));
-    EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{str(id)}}));
+    EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{s(id)}}));
     EXPECT_EQ(kt::query("SELECT f_execute_id, COUNT(*) FROM t_execute_export GROUP BY f_execute_id"),
-              (Rows{{str(id), "3"}}));
+              (Rows{{s(id), "3"}}));
 }
 
 TEST_F(ExecHistory, TooLongNameStoresNothing) {
@@ -450,14 +438,14 @@ TEST_F(ExecHistory, DeletionsLeaveMessagesAndReports) {
                                        {"f_additional", ""}});
     manager->deleteAll(1, 1, u"backup", u"it's", EXEC_RESULT_ANY, 0, 0);
     EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute ORDER BY f_execute_id"),
-              (Rows{{str(b)}, {str(c)}, {str(d)}}));
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_execute_export WHERE f_execute_id = " + str(a)), "1");
+              (Rows{{s(b)}, {s(c)}, {s(d)}}));
+    EXPECT_EQ(kt::count("t_execute_export", "f_execute_id = " + s(a)), "1");
 
     // The whole filter applies.
     manager->deleteAll(1, 1, u"", u"", EXEC_RESULT_SUCCESS, 0, 0);
     EXPECT_EQ(count("t_execute"), "3");
     manager->deleteAll(1, 1, u"", u"%", EXEC_RESULT_ANY, 100, 100);
-    EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute ORDER BY f_execute_id"), (Rows{{str(c)}, {str(d)}}));
+    EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute ORDER BY f_execute_id"), (Rows{{s(c)}, {s(d)}}));
 }
 
 TEST_F(ExecHistory, ClearByTimeDeletesStrictlyOlderExecutionsOfEveryAccount) {
@@ -477,7 +465,7 @@ TEST_F(ExecHistory, ClearByTimeDeletesStrictlyOlderExecutionsOfEveryAccount) {
         kt::insertRow("t_exec_report", {{"f_execute_id", static_cast<long long>(older)}, {"f_exec_body_name", "pc"},
                                         {"f_type", "t"}, {"f_finish_file_num", 0}});
         manager->clearExecByTime(c.code);
-        EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{str(newer)}}));
+        EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{s(newer)}}));
     }
     // The report rows of cleared executions stay.
     EXPECT_EQ(count("t_exec_report"), "5");

@@ -40,7 +40,7 @@ TEST_F(FailureInjection, MissingTableFailsEveryStatementUntilItReturns) {
         kt::MissingTable missing("t_log");
         EXPECT_THROW(addLog(u"lost"), tqorm::tqORMException);
     }
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_log"), "1");
+    EXPECT_EQ(kt::count("t_log"), "1");
 }
 
 }  // namespace

@@ -18,17 +18,8 @@ namespace {
 namespace kt = kelvo::test;
 using Ids = std::vector<int64_t>;
 
-class ConsoleLogQueries : public kt::ManagerTest {
+class ConsoleLogQueries : public kt::ManagersTest<tqLogDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqLogDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqLogDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     // A t_log row written by the support connection.
     static int64_t addLog(int64_t account, int kind, int64_t owner, int infoType = 1, int category = 1) {
         return kt::insertRow("t_log", {{"f_account_id", static_cast<long long>(account)},
@@ -55,8 +46,6 @@ protected:
         info.items[0].logId = -5;
         return info;
     }
-
-    tqLogDBManager* manager = nullptr;
 };
 
 TEST_F(ConsoleLogQueries, RowsBecomeItemsNewestFirst) {

@@ -16,6 +16,7 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::global::Date;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
@@ -23,23 +24,16 @@ using Rows = std::vector<std::vector<std::string>>;
 const int64_t kMinute = Date::ticksPerMinute;
 const int64_t kDay = Date::ticksPerDay;
 
-std::string str(int64_t v) { return std::to_string(v); }
-
-class ConsoleLogs : public kt::ManagerTest {
+class ConsoleLogs : public kt::ManagersTest<tqLogDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqLogDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("acme");
         other = kt::addAccount("globex");
         user = kt::addUser(account, "alice");
         client = kt::addClient(account, "mc-1", "pc one");
         kt::addUser(other, "bob");
         kt::addClient(other, "mc-2", "pc two");
-    }
-    void TearDown() override {
-        tqLogDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     // A t_log row written by the support connection.
@@ -52,7 +46,7 @@ protected:
                                        {"f_log_desc", desc}});
     }
     static Rows logIds() { return kt::query("SELECT f_log_id FROM t_log ORDER BY f_log_id"); }
-    static std::string logCount() { return kt::scalar("SELECT COUNT(*) FROM t_log"); }
+    static std::string logCount() { return kt::count("t_log"); }
 
     // An entry with every member set to something recognisable.
     static tqConsoleLogItem fullItem(int64_t time) {
@@ -69,7 +63,6 @@ protected:
         return item;
     }
 
-    tqLogDBManager* manager = nullptr;
     int64_t account = 0;
     int64_t other = 0;
     int64_t user = 0;
@@ -80,7 +73,7 @@ protected:
 
 TEST_F(ConsoleLogs, EachAddFormWritesItsKindOwnerAndTime) {
     using Add = std::function<void(tqLogDBManager*, tqConsoleLogItem&)>;
-    const std::string A = str(account);
+    const std::string A = s(account);
     const struct {
         const char* what;
         Add add;
@@ -88,11 +81,11 @@ TEST_F(ConsoleLogs, EachAddFormWritesItsKindOwnerAndTime) {
         bool stampsNow;
     } cases[] = {
         {"client log by names", [](tqLogDBManager* m, tqConsoleLogItem& i) { m->addClientLog(u"acme", u"mc-1", i); },
-         A, "1", str(client), true},
+         A, "1", s(client), true},
         {"client log by ids, unchecked", [](tqLogDBManager* m, tqConsoleLogItem& i) { m->addClientLog(77, 88, i); },
          "77", "1", "88", true},
         {"user log by names", [](tqLogDBManager* m, tqConsoleLogItem& i) { m->addUserLog(u"acme", u"alice", i); },
-         A, "0", str(user), true},
+         A, "0", s(user), true},
         {"user log by ids, unchecked", [](tqLogDBManager* m, tqConsoleLogItem& i) { m->addUserLog(77, -1, i); },
          "77", "0", "-1", true},
         {"system log by name", [](tqLogDBManager* m, tqConsoleLogItem& i) { m->addSysLog(u"acme", i); },
@@ -111,7 +104,7 @@ TEST_F(ConsoleLogs, EachAddFormWritesItsKindOwnerAndTime) {
     for (const auto& c : cases) {
         // A given time in the past, one in the future, and none.
         for (int64_t given : {past, future, int64_t{0}}) {
-            SCOPED_TRACE(std::string(c.what) + ", item time " + str(given));
+            SCOPED_TRACE(std::string(c.what) + ", item time " + s(given));
             kt::exec("DELETE FROM t_log");
             tqConsoleLogItem item = fullItem(given);
             const int64_t before = Date::getCurrentTime();
@@ -268,10 +261,10 @@ TEST_F(ConsoleLogs, DeleteTakesOnlyTheLogOfItsKindAccountAndOwner) {
             }
         }
         // The target and the foreign logs but the missing one: none deleted.
-        EXPECT_EQ(logCount(), str(foreign.size()));
+        EXPECT_EQ(logCount(), s(foreign.size()));
         c.del(manager, target);
-        EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_log WHERE f_log_id = " + str(target)), "0");
-        EXPECT_EQ(logCount(), str(foreign.size() - 1));
+        EXPECT_EQ(kt::count("t_log", "f_log_id = " + s(target)), "0");
+        EXPECT_EQ(logCount(), s(foreign.size() - 1));
     }
 }
 
@@ -331,7 +324,7 @@ TEST_F(ConsoleLogs, ClearTakesEveryLogOfTheKindOfTheOwnerOrAccount) {
         if (c.owner != 0) kept.push_back(addLog(account, c.kind, c.owner + 1));
         c.clear(manager);
         Rows expected;
-        for (int64_t id : kept) expected.push_back({str(id)});
+        for (int64_t id : kept) expected.push_back({s(id)});
         EXPECT_EQ(logIds(), expected);
     }
 }
@@ -393,7 +386,7 @@ TEST_F(ConsoleLogs, ClearByTimeTakesStrictlyOlderLogsOfTheKindInEveryAccount) {
         const int64_t newer = addLog(account, c.kind, 1, cutOff + kMinute);
         const int64_t otherKind = addLog(account, (c.kind + 1) % 6, 1, cutOff - kMinute);
         manager->clearLogByTime(c.code, c.kind);
-        EXPECT_EQ(logIds(), (Rows{{str(newer)}, {str(otherKind)}}));
+        EXPECT_EQ(logIds(), (Rows{{s(newer)}, {s(otherKind)}}));
     }
 }
 
@@ -417,7 +410,7 @@ TEST_F(ConsoleLogs, EachWrapperClearsItsKindOnlyAndNoneTheAuditLogs) {
         for (int kind = 0; kind < 6; ++kind) {
             // User and audit logs of the same user.
             const int64_t id = addLog(account, kind, kind == 0 || kind == 5 ? user : 0, kDay);
-            if (kind != c.kind) kept.push_back({str(id)});
+            if (kind != c.kind) kept.push_back({s(id)});
         }
         c.clear(manager);
         EXPECT_EQ(logIds(), kept);
@@ -430,10 +423,10 @@ TEST_F(ConsoleLogs, ClearByTimeGoesThroughEveryChunk) {
         SCOPED_TRACE(old);
         kt::exec("DELETE FROM t_log");
         kt::exec("INSERT INTO t_log (f_account_id, f_log_type, f_log_time, f_log_desc) SELECT seq % 10, 2, seq, "
-                 "'old' FROM seq_1_to_" + str(old));
+                 "'old' FROM seq_1_to_" + s(old));
         const int64_t newer = addLog(account, LOGS_TYPE_SYSTEM, 0, Date::getCurrentTime() + kMinute);
         manager->clearSysLogByTime(7);
-        EXPECT_EQ(logIds(), (Rows{{str(newer)}}));
+        EXPECT_EQ(logIds(), (Rows{{s(newer)}}));
     }
 }
 
@@ -442,7 +435,7 @@ TEST_F(ConsoleLogs, ClearByTimeStoppedByAFailureKeepsTheChunksDoneAndCanBeRepeat
     // Oldest first: the poisoned row (time LOG_CLEAR_CHUNK_ROWS + 5) is in
     // the second chunk.
     kt::exec("INSERT INTO t_log (f_account_id, f_log_type, f_log_time, f_log_desc) SELECT 1, 1, seq, "
-             "IF(seq = " + str(LOG_CLEAR_CHUNK_ROWS + 5) + ", 'poison', 'old') FROM seq_1_to_" + str(total));
+             "IF(seq = " + s(LOG_CLEAR_CHUNK_ROWS + 5) + ", 'poison', 'old') FROM seq_1_to_" + s(total));
     const int64_t otherKind = addLog(account, LOGS_TYPE_USER, user, 1);
     {
         kt::FailingStatement poison("t_log", "DELETE", "OLD.f_log_desc = 'poison'");
@@ -450,11 +443,11 @@ TEST_F(ConsoleLogs, ClearByTimeStoppedByAFailureKeepsTheChunksDoneAndCanBeRepeat
                                  u"IDS_CLEAR_LOG_ERROR");
         // The first chunk went; the failing one left no row of its own out.
         EXPECT_EQ(kt::scalar("SELECT MIN(f_log_time) FROM t_log WHERE f_log_type = 1"),
-                  str(LOG_CLEAR_CHUNK_ROWS + 1));
-        EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_log WHERE f_log_type = 1"), str(total - LOG_CLEAR_CHUNK_ROWS));
+                  s(LOG_CLEAR_CHUNK_ROWS + 1));
+        EXPECT_EQ(kt::count("t_log", "f_log_type = 1"), s(total - LOG_CLEAR_CHUNK_ROWS));
     }
     manager->clearClientLogByTime(CLEAR_PERIOD_TWO_YEARS);
-    EXPECT_EQ(logIds(), (Rows{{str(otherKind)}}));
+    EXPECT_EQ(logIds(), (Rows{{s(otherKind)}}));
 }
 
 // ------------------------------------------------------------- schema

@@ -18,12 +18,12 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using Case = kt::MarkedAccountCase;
 using cpp::lang::String;
 using kt::refusedNoRow;
 using kt::refusedWith;
 
-std::string s(int64_t v) { return std::to_string(v); }
 long long n(int64_t v) { return static_cast<long long>(v); }
 
 std::string text(const std::vector<tqExecHistoryInfo>& executions) {
@@ -49,14 +49,14 @@ tqConsoleLogItem item(const std::string& desc) {
 // a package, its package folder and an update-log entry; account alpha
 // (user ann, one client) with an execution, a download record and a log of
 // each kind of its own.
-class OtherAccounts : public kt::ManagerTest {
+class OtherAccounts : public kt::ManagersTest<tqExecDBManager, tqLogDBManager, tqReportDBManager, tqUpdateDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        executions = tqExecDBManager::createInstance(db);
-        logs = tqLogDBManager::createInstance(db);
-        reports = tqReportDBManager::createInstance(db);
-        updates = tqUpdateDBManager::createInstance(db);
+        ManagersTest::SetUp();
+        executions = the<tqExecDBManager>();
+        logs = the<tqLogDBManager>();
+        reports = the<tqReportDBManager>();
+        updates = the<tqUpdateDBManager>();
 
         bravo = kt::addAccount("bravo");
         carol = kt::addUser(bravo, "carol");
@@ -85,13 +85,6 @@ protected:
         for (int kind : {LOGS_TYPE_SYSTEM, LOGS_TYPE_ACCESS, LOGS_TYPE_RAID}) addLog(alpha, kind, 0, "alpha-log");
         kt::insertRow("t_report_data", {{"f_data_type", 4}, {"f_data_name", "alpha"}, {"f_data_first", 3},
                                         {"f_data_time", 500}});
-    }
-    void TearDown() override {
-        tqExecDBManager::delInstance();
-        tqLogDBManager::delInstance();
-        tqReportDBManager::delInstance();
-        tqUpdateDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     // An execution with one message.

@@ -28,13 +28,13 @@ kt::TableRows allRows() {
                           "t_iscsi_info", "t_update_configure", "t_package", "t_report_data"});
 }
 
-class OverLongHistoryTexts : public kt::ManagerTest {
+class OverLongHistoryTexts : public kt::ManagersTest<tqExecDBManager, tqReportDBManager, tqUpdateDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        executions = tqExecDBManager::createInstance(db);
-        reports = tqReportDBManager::createInstance(db);
-        updates = tqUpdateDBManager::createInstance(db);
+        ManagersTest::SetUp();
+        executions = the<tqExecDBManager>();
+        reports = the<tqReportDBManager>();
+        updates = the<tqUpdateDBManager>();
         execution.accountId = 1;
         execution.userId = 2;
         execution.type = u"backup";
@@ -48,12 +48,6 @@ protected:
         reports->addISCSISpaceInfo(3, 2, 1, u"iqn.1");
         String path = u"/packages";
         updates->insertPackagePath(7, path);
-    }
-    void TearDown() override {
-        tqUpdateDBManager::delInstance();
-        tqReportDBManager::delInstance();
-        tqExecDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     // The stored execution with one change.
@@ -174,11 +168,11 @@ TEST_F(OverLongHistoryTexts, TextsThatFillTheirColumnsAreStored) {
         }),
         messagesWith([](tqExecMessage& m) { m.execBody = text(50, "\xc3\xa9"); }));
     EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_name) FROM t_execute WHERE f_execute_id = " + std::to_string(id)), "100");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_execute_export WHERE f_execute_id = " + std::to_string(id)), "2");
+    EXPECT_EQ(kt::count("t_execute_export", "f_execute_id = " + std::to_string(id)), "2");
     reports->addEnterpriseSpaceReport(text(50, "\xc3\xa9"), 1);
     EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_data_name) FROM t_report_data"), "50");
     reports->updateISCSISpaceInfo(u"iqn.1", text(50));
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_iscsi WHERE f_iscsi_targetname = '" + std::string(50, 'x') + "'"),
+    EXPECT_EQ(kt::count("t_iscsi", "f_iscsi_targetname = '" + std::string(50, 'x') + "'"),
               "1");
 }
 

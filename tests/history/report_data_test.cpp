@@ -17,29 +17,18 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::global::Date;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string str(int64_t v) { return std::to_string(v); }
 
 // A local time of the pinned zone.
 int64_t at(int year, int month, int day, int hour, int minute = 0) {
     return Date(year, month, day, hour, minute, 0, 0).getTicks();
 }
 
-class ReportSamples : public kt::ManagerTest {
+class ReportSamples : public kt::ManagersTest<tqReportDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqReportDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqReportDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
-    tqReportDBManager* manager = nullptr;
 };
 
 TEST_F(ReportSamples, EachCallAddsOneRow) {
@@ -52,7 +41,7 @@ TEST_F(ReportSamples, EachCallAddsOneRow) {
     const int64_t after = Date::getCurrentTime();
 
     EXPECT_EQ(kt::query("SELECT f_data_type, f_data_name, f_data_first, f_data_second, "
-                        "f_data_time BETWEEN " + str(before) + " AND " + str(after) + ", f_reserve "
+                        "f_data_time BETWEEN " + s(before) + " AND " + s(after) + ", f_reserve "
                         "FROM t_report_data ORDER BY f_data_id"),
               (Rows{{"1", "disk'1", "30", "100", "1", "NULL"},
                     {"1", "disk'1", "30", "100", "1", "NULL"},
@@ -60,7 +49,7 @@ TEST_F(ReportSamples, EachCallAddsOneRow) {
                     {"4", "alpha", "25", "0", "0", "NULL"}}));
     EXPECT_EQ(kt::scalar("SELECT f_data_time FROM t_report_data WHERE f_data_type = 4"), "12345");
     EXPECT_EQ(kt::query("SELECT f_device_id, f_cur_energy, f_max_energy, "
-                        "f_time_point BETWEEN " + str(before) + " AND " + str(after) + " FROM t_energy_report"),
+                        "f_time_point BETWEEN " + s(before) + " AND " + s(after) + " FROM t_energy_report"),
               (Rows{{"9", "150", "400", "1"}}));
 }
 
@@ -79,7 +68,7 @@ TEST_F(ReportSamples, FailingInsertsRaiseTheirKeys) {
     }
     kt::MissingTable missing("t_energy_report");
     EXPECT_THROW(manager->addEnergyRecord(1, 2, 3), tqorm::tqORMException);
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_report_data"), "0");
+    EXPECT_EQ(kt::count("t_report_data"), "0");
 }
 
 // The day series of the medium "disk1", whose stored figures are 40 used
@@ -91,11 +80,11 @@ protected:
         ReportSamples::SetUp();
         const int64_t server = kt::addMediaSvr(kt::addAccount("alpha"), "ms1", "MC-1");
         medium = kt::addMedia(server, "disk1");
-        kt::exec("UPDATE t_media SET f_data_size = 40, f_disk_size = 100 WHERE f_media_id = " + str(medium));
+        kt::exec("UPDATE t_media SET f_data_size = 40, f_disk_size = 100 WHERE f_media_id = " + s(medium));
     }
 
     void setLastReport(int64_t time) {
-        kt::exec("UPDATE t_media SET f_last_update_report = " + str(time) + " WHERE f_media_id = " + str(medium));
+        kt::exec("UPDATE t_media SET f_last_update_report = " + s(time) + " WHERE f_media_id = " + s(medium));
     }
     static void addDayRow(int64_t used, int64_t time) {
         kt::insertRow("t_report_data", {{"f_data_type", 3},
@@ -110,7 +99,7 @@ protected:
                          "WHERE f_data_type = 3 AND f_data_name = 'disk1' ORDER BY f_data_time, f_data_id");
     }
     static std::vector<std::string> row(int64_t used, int64_t capacity, int64_t time) {
-        return {str(used), str(capacity), str(time)};
+        return {s(used), s(capacity), s(time)};
     }
 
     kt::ScopedTimeZone zone{"Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3"};
@@ -166,7 +155,7 @@ TEST_F(MediaDaySeries, OneSampleAgainstTheLastReport) {
     }
     // The series is the only thing written.
     EXPECT_EQ(kt::scalar("SELECT CONCAT(f_data_size, ' ', f_disk_size, ' ', f_last_update_report) FROM t_media"),
-              "40 100 " + str(at(2025, 1, 1, 0, 30)));
+              "40 100 " + s(at(2025, 1, 1, 0, 30)));
 }
 
 TEST_F(MediaDaySeries, OneRowPerDayAsTheMediaUpdatesMoveTheLastReport) {
@@ -197,7 +186,7 @@ TEST_F(MediaDaySeries, ByName) {
     EXPECT_EQ(series(), (Rows{row(7, 90, at(2024, 6, 10, 10))}));
     kt::expectCatalogueError([&] { manager->addMediaIncSpaceReportForName(u"disk2", 7, 90, at(2024, 6, 10, 10)); },
                              u"IDS_FIND_MEDIA_ERROR");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_report_data"), "1");
+    EXPECT_EQ(kt::count("t_report_data"), "1");
 }
 
 TEST_F(MediaDaySeries, FailuresStoreNothing) {

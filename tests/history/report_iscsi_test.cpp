@@ -16,23 +16,13 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::global::Date;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string str(int64_t v) { return std::to_string(v); }
-
-class IscsiRecords : public kt::ManagerTest {
+class IscsiRecords : public kt::ManagersTest<tqReportDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqReportDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqReportDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     void addSample(const char16_t* target, int64_t used) {
         String name(u"lun");
         manager->addISCSISpaceReport(name, 100, used, 100 - used, u"10.0.0.1", u"3260", target);
@@ -44,8 +34,6 @@ protected:
         return kt::query("SELECT f_iscsi_targetname, f_iscsi_totalspace, f_iscsi_usedspace, f_iscsi_freespace, "
                          "f_time FROM t_iscsi_info ORDER BY f_iscsi_targetname");
     }
-
-    tqReportDBManager* manager = nullptr;
 };
 
 TEST_F(IscsiRecords, AddsStoreTheFiguresStampedNow) {
@@ -56,11 +44,11 @@ TEST_F(IscsiRecords, AddsStoreTheFiguresStampedNow) {
     const int64_t after = Date::getCurrentTime();
     EXPECT_EQ(name.toUtf8(), "lun 'a'");
     EXPECT_EQ(kt::query("SELECT f_iscsi_name, f_iscsi_totalspace, f_iscsi_usedspace, f_iscsi_freespace, "
-                        "f_time BETWEEN " + str(before) + " AND " + str(after) + ", f_iscsi_serverip, "
+                        "f_time BETWEEN " + s(before) + " AND " + s(after) + ", f_iscsi_serverip, "
                         "f_iscsi_serverport, f_iscsi_targetname FROM t_iscsi"),
               (Rows{{"lun 'a'", "300", "100", "200", "1", "192.168.1.20", "3260", "iqn.t'1"}}));
     EXPECT_EQ(kt::query("SELECT f_iscsi_targetname, f_iscsi_totalspace, f_iscsi_usedspace, f_iscsi_freespace, "
-                        "f_time BETWEEN " + str(before) + " AND " + str(after) + " FROM t_iscsi_info"),
+                        "f_time BETWEEN " + s(before) + " AND " + s(after) + " FROM t_iscsi_info"),
               (Rows{{"iqn.t'1", "300", "100", "200", "1"}}));
 
     // A port that is not a decimal number stores nothing; a target's second
@@ -68,7 +56,7 @@ TEST_F(IscsiRecords, AddsStoreTheFiguresStampedNow) {
     EXPECT_THROW(manager->addISCSISpaceReport(name, 1, 1, 0, u"10.0.0.1", u"32a", u"t2"),
                  cpp::lang::FormatException);
     EXPECT_THROW(manager->addISCSISpaceInfo(1, 1, 0, u"iqn.t'1"), tqorm::tqORMException);
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_iscsi"), "1");
+    EXPECT_EQ(kt::count("t_iscsi"), "1");
     kt::MissingTable missing("t_iscsi");
     EXPECT_THROW(addSample(u"t", 1), tqorm::tqORMException);
 }

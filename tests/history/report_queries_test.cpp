@@ -43,17 +43,8 @@ tqReportinfo hostReport() {
     return report;
 }
 
-class ReportQueries : public kt::ManagerTest {
+class ReportQueries : public kt::ManagersTest<tqReportDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqReportDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqReportDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     static int64_t at(int month, int day, int hour) { return Date(2024, month, day, hour, 0, 0, 0).getTicks(); }
     static void addData(int type, const std::string& name, int64_t used, int64_t time) {
         kt::insertRow("t_report_data", {{"f_data_type", type},
@@ -75,7 +66,6 @@ protected:
 
     // Day labels are local days: the zone is pinned.
     kt::ScopedTimeZone zone{"Asia/Shanghai", "CST-8"};
-    tqReportDBManager* manager = nullptr;
 };
 
 TEST_F(ReportQueries, DailySeriesInTimeOrderInsideTheOpenWindow) {

@@ -11,28 +11,20 @@
 #include "history/update_manager.h"
 #include "hostrim/hostrim.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string str(int64_t v) { return std::to_string(v); }
 std::string catalogue(const char16_t* key) { return tqLoadString(key).toUtf8(); }
 
-class Updates : public kt::ManagerTest {
+class Updates : public kt::ManagersTest<tqUpdateDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqUpdateDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqUpdateDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     // A package whose texts derive from its name.
     bool addPackage(int64_t id, int64_t account, const std::string& name, const std::string& date,
                     const std::string& contract = "c1") {
@@ -50,15 +42,13 @@ protected:
         for (const tqUpdateLog& e : entries) out += e.id.toUtf8() + " ";
         return out;
     }
-
-    tqUpdateDBManager* manager = nullptr;
 };
 
 TEST_F(Updates, SaveFolderOfAnAccount) {
     EXPECT_EQ(manager->getSavePath(7).toUtf8(), "");
     String path(u"C:\\packages\\it's");
     manager->changePackagePath(path, 7);  // no row: none made, nothing raised
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_update_configure"), "0");
+    EXPECT_EQ(kt::count("t_update_configure"), "0");
 
     manager->insertPackagePath(7, path);
     EXPECT_EQ(manager->getSavePath(7).toUtf8(), "C:\\packages\\it's");
@@ -124,10 +114,25 @@ TEST_F(Updates, PagesOfPackages) {
     manager->getAllPackages(4, 2, total, packages, 1);
     EXPECT_EQ(ids(packages), " 2 4 5 3 1 ");
     const tqPackageProperty& b = packages[1];
-    EXPECT_EQ(b.name.toUtf8() + "|" + b.type.toUtf8() + "|" + b.date.toUtf8() + "|" + b.version.toUtf8() + "|" +
-                  b.basever.toUtf8() + "|" + b.remark.toUtf8() + "|" + b.size.toUtf8() + "|" +
-                  b.description.toUtf8() + "|" + b.contractId.toUtf8(),
-              "b|b type|2024-03-01|2.0|1.0|b note|1002|b description|c1");
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        (kt::NamedRow{{"name", b.name.toUtf8()},
+                                      {"type", b.type.toUtf8()},
+                                      {"date", b.date.toUtf8()},
+                                      {"version", b.version.toUtf8()},
+                                      {"basever", b.basever.toUtf8()},
+                                      {"remark", b.remark.toUtf8()},
+                                      {"size", b.size.toUtf8()},
+                                      {"description", b.description.toUtf8()},
+                                      {"contractId", b.contractId.toUtf8()}}),
+                        (kt::NamedRow{{"name", "b"},
+                                      {"type", "b type"},
+                                      {"date", "2024-03-01"},
+                                      {"version", "2.0"},
+                                      {"basever", "1.0"},
+                                      {"remark", "b note"},
+                                      {"size", "1002"},
+                                      {"description", "b description"},
+                                      {"contractId", "c1"}}));
 
     std::vector<tqPackageProperty> all;
     manager->getAllPackages(1, 0, total, all, 1);  // no count: everything from the position
@@ -154,8 +159,8 @@ TEST_F(Updates, AvailablePackageOfAContract) {
     String name(u"n"), version(u"v"), valid(u"b");
     int64_t account = -1;
     EXPECT_TRUE(manager->getAvailablePack(u"alpha'1", u"c'1", u"whatever", name, version, valid, account));
-    EXPECT_EQ(name.toUtf8() + " " + version.toUtf8() + " " + valid.toUtf8() + " " + str(account),
-              "first 2.0 1.0 " + str(alpha));
+    EXPECT_EQ(name.toUtf8() + " " + version.toUtf8() + " " + valid.toUtf8() + " " + s(account),
+              "first 2.0 1.0 " + s(alpha));
 
     const struct {
         const char16_t* account;
@@ -165,7 +170,7 @@ TEST_F(Updates, AvailablePackageOfAContract) {
         String n(u"n"), v(u"v"), b(u"b");
         int64_t a = -1;
         EXPECT_FALSE(manager->getAvailablePack(miss.account, miss.contract, String::EMPTY, n, v, b, a));
-        EXPECT_EQ(n.toUtf8() + v.toUtf8() + b.toUtf8() + str(a), "nvb-1");
+        EXPECT_EQ(n.toUtf8() + v.toUtf8() + b.toUtf8() + s(a), "nvb-1");
     }
     kt::MissingTable missing("t_package");
     kt::expectCatalogueError([&] { manager->getAvailablePack(u"beta", u"c2", u"", name, version, valid, account); },
@@ -232,7 +237,7 @@ TEST_F(Updates, DeletingUpdateLogEntries) {
     EXPECT_EQ(kt::query("SELECT f_log_desc FROM t_update_log ORDER BY f_log_id"), (Rows{{"a"}, {"c"}}));
 
     EXPECT_TRUE(manager->deleteAllUpdateLog());  // every account's
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_update_log"), "0");
+    EXPECT_EQ(kt::count("t_update_log"), "0");
 
     kt::MissingTable missing("t_update_log");
     kt::expectCatalogueError([&] { manager->insertUpdateLog(1, 0, 0, 1, u"a"); }, u"IDS_INSERT_UPDATE_LOG_ERROR");

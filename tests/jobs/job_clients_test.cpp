@@ -16,11 +16,10 @@ const std::string kMac32 = "0123456789ABCDEF0123456789ABCDEF";
 
 // Account alpha with clients pc1 (a 32-character machine code), pc2 and a
 // deleted one, account beta with one client; one job of alpha.
-class JobClients : public kt::ManagerTest {
+class JobClients : public kt::ManagersTest<tqJobDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqJobDBManager::createInstance(db);
+        ManagersTest::SetUp();
         alpha = kt::addAccount("alpha");
         beta = kt::addAccount("beta");
         pc1 = kt::addClient(alpha, kMac32, "pc1");
@@ -29,10 +28,6 @@ protected:
         foreign = kt::addClient(beta, "MC-9", "pc9");
         job = addJob(addGroup(alpha, 1, "jobs", 0), "nightly");
     }
-    void TearDown() override {
-        tqJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
     static Rows jobClients() {
         return kt::query("SELECT f_job_id, f_client_mac, f_client_name FROM t_job_clients ORDER BY f_job_clients_id");
     }
@@ -40,7 +35,6 @@ protected:
         kt::exec("UPDATE t_client SET f_type = " + std::to_string(type) + " WHERE f_client_id = " + s(clientId));
     }
 
-    tqJobDBManager* manager = nullptr;
     int64_t alpha = 0, beta = 0, pc1 = 0, pc2 = 0, gone = 0, foreign = 0, job = 0;
 };
 

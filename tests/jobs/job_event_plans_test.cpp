@@ -24,16 +24,8 @@ tqEventPlanInfo plan(int eventType, int totalNum, int backupType = 0, int execNu
     return p;
 }
 
-class EventPlans : public kt::ManagerTest {
+class EventPlans : public kt::ManagersTest<tqJobDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqJobDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
     static Rows plans() {
         return kt::query("SELECT f_job_id, f_event_type, f_total_num, f_exec_num, f_backup_type FROM t_event_plan "
                          "ORDER BY f_event_plan_id");
@@ -41,8 +33,6 @@ protected:
     static std::string counter(int64_t planId) {
         return kt::scalar("SELECT f_exec_num FROM t_event_plan WHERE f_event_plan_id = " + s(planId));
     }
-
-    tqJobDBManager* manager = nullptr;
 };
 
 TEST_F(EventPlans, CountingStopsAtTheLimit) {

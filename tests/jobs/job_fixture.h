@@ -18,12 +18,14 @@ namespace jobs_testing {
 
 // Account alpha with users ann and bob, account beta with user cid. Ann has
 // a default group of each kind and a second ordinary group; bob and cid
-// have a default ordinary group.
-class JobFixture : public kt::ManagerTest {
+// have a default ordinary group. The job manager (and `More`) are made for
+// every test.
+template <class... More>
+class JobFixtureWith : public kt::ManagersTest<tqJobDBManager, More...> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        jobs = tqJobDBManager::createInstance(db);
+        JobFixtureWith::ManagersTest::SetUp();
+        jobs = this->template the<tqJobDBManager>();
         alpha = kt::addAccount("alpha");
         beta = kt::addAccount("beta");
         ann = kt::addUser(alpha, "ann");
@@ -40,10 +42,9 @@ protected:
         mediaSvr = kt::addMediaSvr(alpha, "media", "MS-1");
     }
     void TearDown() override {
-        tqJobDBManager::delInstance();
         tqRTJobDBManager::delInstance();
         tqTapeJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        JobFixtureWith::ManagersTest::TearDown();
     }
 
     static cpp::lang::String kind(const char16_t* category) { return tqJobKindId(category); }
@@ -83,17 +84,14 @@ protected:
         return job;
     }
 
-    // The stored job row: group|name|type|compress|encrypt|cluster|
-    // max_connect|ent_duplicates|media|bind|rt job|deleted|bak_dest|
-    // remote_sync|reserved.
-    static std::string jobRow(int64_t jobId) {
-        return kt::scalar(
-            "SELECT CONCAT_WS('|', f_job_group_id, f_job_name, f_job_type, f_compress, f_encrypt, f_cluster, "
-            "f_max_connect, f_ent_duplicates, f_media_svr_id, f_cluster_bind_id, f_rt_job_id, f_deleted, "
-            "f_bak_dest, f_remote_sync, f_reserved) FROM t_job WHERE f_job_id = " + s(jobId));
-    }
-    static std::string count(const std::string& table, const std::string& where = "1 = 1") {
-        return kt::scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
+    // The stored job row: its group, name, type, options, media server,
+    // binding, real-time job and flags.
+    static kt::NamedRow jobRow(int64_t jobId) {
+        return kt::namedRow("t_job",
+                            {"f_job_group_id", "f_job_name", "f_job_type", "f_compress", "f_encrypt", "f_cluster",
+                             "f_max_connect", "f_ent_duplicates", "f_media_svr_id", "f_cluster_bind_id", "f_rt_job_id",
+                             "f_deleted", "f_bak_dest", "f_remote_sync", "f_reserved"},
+                            "f_job_id = " + s(jobId));
     }
     // Every row hanging off jobs, as one dump to compare before and after.
     static Rows everything() {
@@ -130,5 +128,6 @@ protected:
     int64_t annNormal = 0, annCdp = 0, annTape = 0, annOther = 0, bobNormal = 0, cidNormal = 0;
     int64_t pc1 = 0, pc2 = 0, mediaSvr = 0;
 };
+using JobFixture = JobFixtureWith<>;
 
 }  // namespace jobs_testing

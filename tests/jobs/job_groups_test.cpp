@@ -52,11 +52,10 @@ String u(const std::string& text) { return String::fromUtf8(text); }
 
 // Ann and Bob of one account, Cid of another; each user has the two default
 // groups; Ann also has a second group of each kind.
-class JobGroups : public kt::ManagerTest {
+class JobGroups : public kt::ManagersTest<tqJobDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqJobDBManager::createInstance(db);
+        ManagersTest::SetUp();
         account = kt::addAccount("alpha");
         ann = kt::addUser(account, "ann");
         bob = kt::addUser(account, "bob");
@@ -69,10 +68,6 @@ protected:
         annNight = addGroup(account, ann, "night", JOB_GROUP_NORMAL);
         annMirror = addGroup(account, ann, "mirror", JOB_GROUP_CDP);
     }
-    void TearDown() override {
-        tqJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
     static std::string groupOf(int64_t jobId) {
         return kt::scalar("SELECT f_job_group_id FROM t_job WHERE f_job_id = " + s(jobId));
     }
@@ -83,7 +78,6 @@ protected:
     static Rows jobs() { return kt::query("SELECT f_job_id, f_job_group_id FROM t_job ORDER BY f_job_id"); }
     static int64_t newestGroup() { return std::stoll(kt::scalar("SELECT MAX(f_job_group_id) FROM t_job_group")); }
 
-    tqJobDBManager* manager = nullptr;
     int64_t account = 0, ann = 0, bob = 0, other = 0, cid = 0;
     int64_t annDefault = 0, annCdpDefault = 0, bobDefault = 0, cidDefault = 0, annNight = 0, annMirror = 0;
 };
@@ -101,7 +95,7 @@ TEST_F(JobGroups, NewGroupNameIsUniquePerUserAndKind) {
     // Another kind, or another user, may bear the name.
     const int64_t cdp = manager->addGroup(account, ann, u"weekly", u"", u"", {}, JOB_GROUP_CDP);
     const int64_t bobs = manager->addGroup(account, bob, u"weekly", u"", u"", {}, JOB_GROUP_NORMAL);
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_job_group WHERE f_job_group = 'weekly'"), "3");
+    EXPECT_EQ(kt::count("t_job_group", "f_job_group = 'weekly'"), "3");
     EXPECT_TRUE(tqIsJobGroupExist(db, account, ann, u"weekly", JOB_GROUP_CDP));
     EXPECT_FALSE(tqIsJobGroupExist(db, account, ann, u"weekly", JOB_GROUP_TAPE));
     EXPECT_NE(cdp, bobs);
@@ -231,7 +225,7 @@ TEST_F(JobGroups, DeletedGroupsJobsGoToTheDefaultOfTheirKind) {
     const int64_t n1 = addJob(annNight, "n1");
     EXPECT_EQ(manager->delGroup(account, ann, annMirror), annCdpDefault);
     EXPECT_EQ(jobs(), (Rows{{s(c1), s(annCdpDefault)}, {s(c2), s(annCdpDefault)}, {s(n1), s(annNight)}}));
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_job_group WHERE f_job_group_id = " + s(annMirror)), "0");
+    EXPECT_EQ(kt::count("t_job_group", "f_job_group_id = " + s(annMirror)), "0");
 
     EXPECT_EQ(manager->delGroup(account, ann, annNight), annDefault);
     EXPECT_EQ(groupOf(n1), s(annDefault));

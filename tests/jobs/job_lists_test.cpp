@@ -96,21 +96,36 @@ TEST_F(JobLists, JobsOfAStrategyWithTheirOwners) {
 
 class ShellJobs : public JobFixture {
 protected:
-    static std::string shellRow(int64_t id) {
-        return kt::scalar(
-            "SELECT CONCAT_WS('|', f_job_group_id, f_strategy_id, f_job_name, f_job_type, f_compress, f_encrypt, "
-            "f_cluster, f_max_connect, f_cluster_bind_id, f_ent_duplicates, f_media_svr_id, f_rt_job_id, f_shell, "
-            "f_bak_dest, f_deleted, f_create_time > 0) FROM t_job WHERE f_job_id = " + s(id));
+    static kt::NamedRow shellRow(int64_t id) {
+        return kt::namedRow("t_job",
+                            {"f_job_group_id", "f_strategy_id", "f_job_name", "f_job_type", "f_compress", "f_encrypt",
+                             "f_cluster", "f_max_connect", "f_cluster_bind_id", "f_ent_duplicates", "f_media_svr_id",
+                             "f_rt_job_id", "f_shell", "f_bak_dest", "f_deleted", "f_create_time > 0"},
+                            "f_job_id = " + s(id));
     }
-    std::string expectedShell() const {
-        return s(annNormal) + "|0|" + tqLoadString(u"IDS_SHELL_JOB_DEFAULT_NAME").toUtf8() + "|" +
-               kind(u"file").toUtf8() + "|1|0|0|4|0|0|-1|0|1|-1|0|1";
+    kt::NamedRow expectedShell() const {
+        return {{"f_job_group_id", s(annNormal)},
+                {"f_strategy_id", "0"},
+                {"f_job_name", tqLoadString(u"IDS_SHELL_JOB_DEFAULT_NAME").toUtf8()},
+                {"f_job_type", kind(u"file").toUtf8()},
+                {"f_compress", "1"},
+                {"f_encrypt", "0"},
+                {"f_cluster", "0"},
+                {"f_max_connect", "4"},
+                {"f_cluster_bind_id", "0"},
+                {"f_ent_duplicates", "0"},
+                {"f_media_svr_id", "-1"},
+                {"f_rt_job_id", "0"},
+                {"f_shell", "1"},
+                {"f_bak_dest", "-1"},
+                {"f_deleted", "0"},
+                {"f_create_time > 0", "1"}};
     }
 };
 
 TEST_F(ShellJobs, OneShellJobPerUserCreatedOnceAndRevived) {
     const int64_t id = jobs->getShellJob(alpha, ann);
-    EXPECT_EQ(shellRow(id), expectedShell());
+    EXPECT_PRED_FORMAT2(kt::sameColumns, shellRow(id), expectedShell());
     const Rows before = kt::query("SELECT * FROM t_job");
     EXPECT_EQ(jobs->getShellJob(alpha, ann), id);
     EXPECT_EQ(kt::query("SELECT * FROM t_job"), before);
@@ -118,14 +133,15 @@ TEST_F(ShellJobs, OneShellJobPerUserCreatedOnceAndRevived) {
     kt::exec("UPDATE t_job SET f_deleted = 1, f_job_name = 'old', f_compress = 0, f_encrypt = 1, "
              "f_max_connect = 9, f_ent_duplicates = 5, f_create_time = 0, f_media_svr_id = 3");
     EXPECT_EQ(jobs->getShellJob(alpha, ann), id);
-    const std::string revived = expectedShell();
-    EXPECT_EQ(shellRow(id), revived.substr(0, revived.find("|-1|0|1|-1|")) + "|3|0|1|-1|0|1");
+    kt::NamedRow revived = expectedShell();
+    revived["f_media_svr_id"] = "3";  // kept
+    EXPECT_PRED_FORMAT2(kt::sameColumns, shellRow(id), revived);
 
     // Moved out of the default group: a new one is made there.
     kt::exec("UPDATE t_job SET f_job_group_id = " + s(annOther));
     const int64_t second = jobs->getShellJob(alpha, ann);
     EXPECT_NE(second, id);
-    EXPECT_EQ(shellRow(second), expectedShell());
+    EXPECT_PRED_FORMAT2(kt::sameColumns, shellRow(second), expectedShell());
 }
 
 TEST_F(ShellJobs, FailuresAreReportedAndMakeNoSecondShellJob) {

@@ -21,8 +21,22 @@ TEST_F(Jobs, AddWritesTheRowAndWhatHangsOffIt) {
     job.strategyId = 0;
     job.mediaSvrId = mediaSvr;
     const int64_t id = jobs->addJob(alpha, ann, job);
-    EXPECT_EQ(jobRow(id), s(annNormal) + "|nightly|" + kind(u"oracle").toUtf8() + "|1|1|1|6|3|" + s(mediaSvr) +
-                              "|0|0|0|0|1|0");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, jobRow(id),
+                        (kt::NamedRow{{"f_job_group_id", s(annNormal)},
+                                      {"f_job_name", "nightly"},
+                                      {"f_job_type", kind(u"oracle").toUtf8()},
+                                      {"f_compress", "1"},
+                                      {"f_encrypt", "1"},
+                                      {"f_cluster", "1"},
+                                      {"f_max_connect", "6"},
+                                      {"f_ent_duplicates", "3"},
+                                      {"f_media_svr_id", s(mediaSvr)},
+                                      {"f_cluster_bind_id", "0"},
+                                      {"f_rt_job_id", "0"},
+                                      {"f_deleted", "0"},
+                                      {"f_bak_dest", "0"},
+                                      {"f_remote_sync", "1"},
+                                      {"f_reserved", "0"}}));
     EXPECT_EQ(count("t_data_source", "f_job_id = " + s(id)), "1");
     EXPECT_EQ(count("t_job_clients", "f_job_id = " + s(id)), "1");
     EXPECT_EQ(count("t_dir_filter", "f_job_id = " + s(id)), "1");
@@ -160,8 +174,9 @@ TEST_F(Jobs, AddRefusesMembersOfAnotherAccountOrUser) {
     job.strategyId = ours;
     job.clusterBindId = ourBind;
     const int64_t id = jobs->addJob(alpha, ann, job);
-    EXPECT_EQ(kt::scalar("SELECT CONCAT(f_strategy_id, '|', f_cluster_bind_id) FROM t_job WHERE f_job_id = " + s(id)),
-              s(ours) + "|" + s(ourBind));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_job", {"f_strategy_id", "f_cluster_bind_id"}, "f_job_id = " + s(id)),
+                        (kt::NamedRow{{"f_strategy_id", s(ours)}, {"f_cluster_bind_id", s(ourBind)}}));
 }
 
 TEST_F(Jobs, ANameLongerThanItsColumnIsRefused) {
@@ -231,7 +246,22 @@ TEST_F(JobEdits, EditRewritesTheJob) {
     job.eventPlans[0].eventType = 7;
     job.mediaSvrId = 12345;  // not written by an edit
     jobs->editJob(alpha, ann, annNormal, job);
-    EXPECT_EQ(jobRow(daily), s(annOther) + "|daily renamed|" + kind(u"file").toUtf8() + "|0|1|1|9|8|-1|0|0|0|5|0|0");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, jobRow(daily),
+                        (kt::NamedRow{{"f_job_group_id", s(annOther)},
+                                      {"f_job_name", "daily renamed"},
+                                      {"f_job_type", kind(u"file").toUtf8()},
+                                      {"f_compress", "0"},
+                                      {"f_encrypt", "1"},
+                                      {"f_cluster", "1"},
+                                      {"f_max_connect", "9"},
+                                      {"f_ent_duplicates", "8"},
+                                      {"f_media_svr_id", "-1"},
+                                      {"f_cluster_bind_id", "0"},
+                                      {"f_rt_job_id", "0"},
+                                      {"f_deleted", "0"},
+                                      {"f_bak_dest", "5"},
+                                      {"f_remote_sync", "0"},
+                                      {"f_reserved", "0"}}));
     EXPECT_EQ(kt::query("SELECT f_client_id FROM t_data_source WHERE f_job_id = " + s(daily)), (Rows{{s(pc2)}}));
     EXPECT_EQ(count("t_dir_filter", "f_job_id = " + s(daily)), "0");
     EXPECT_EQ(kt::query("SELECT f_event_type FROM t_event_plan WHERE f_job_id = " + s(daily)), (Rows{{"7"}}));
@@ -246,13 +276,13 @@ TEST_F(JobEdits, TheNameIsCheckedOnlyWhenItChanges) {
 
     // Another job's name is refused before anything is written.
     const Rows before = everything();
-    const std::string rowBefore = jobRow(daily);
+    const kt::NamedRow rowBefore = jobRow(daily);
     job.name = u"Weekly";
     job.compress = 0;
     job.filters.clear();
     kt::expectCatalogueError([&] { jobs->editJob(alpha, ann, annNormal, job); }, u"IDS_JOB_NAME_HAS_REPEAT");
     EXPECT_EQ(everything(), before);
-    EXPECT_EQ(jobRow(daily), rowBefore);
+    EXPECT_PRED_FORMAT2(kt::sameColumns, jobRow(daily), rowBefore);
 
     // Two jobs already bearing one name (rows written by hand): an edit
     // that keeps the name is not checked.
@@ -299,9 +329,13 @@ TEST_F(JobEdits, TheStoredKindDecides) {
     job.cluster = 0;
     job.entDuplicates = 9;
     jobs->editJob(alpha, ann, annNormal, job);
-    EXPECT_EQ(kt::scalar("SELECT CONCAT(f_job_type, '|', f_cluster, '|', f_ent_duplicates, '|', f_rt_job_id) "
-                         "FROM t_job WHERE f_job_id = " + s(daily)),
-              kind(u"file").toUtf8() + "|0|9|0");
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_job", {"f_job_type", "f_cluster", "f_ent_duplicates", "f_rt_job_id"},
+                                     "f_job_id = " + s(daily)),
+                        (kt::NamedRow{{"f_job_type", kind(u"file").toUtf8()},
+                                      {"f_cluster", "0"},
+                                      {"f_ent_duplicates", "9"},
+                                      {"f_rt_job_id", "0"}}));
     EXPECT_EQ(count("t_job_cdp", "f_job_id = " + s(daily)), "0");
     EXPECT_EQ(count("t_event_plan", "f_job_id = " + s(daily)), "1");
     EXPECT_EQ(kt::query("SELECT f_execbody_mac, f_deleted FROM t_rt_body WHERE f_rt_job_id = " + s(mirrorRt)),
@@ -343,8 +377,22 @@ TEST_F(JobEdits, EditOfACdpJobKeepsItsRealTimeColumns) {
     job.remoteSync = 0;
     job.compress = 0;
     jobs->editJob(alpha, ann, annCdp, job);
-    EXPECT_EQ(jobRow(mirror), s(annCdp) + "|mirror two|" + kind(u"cdp").toUtf8() + "|0|1|1|6|3|-1|0|" + s(mirrorRt) +
-                                  "|0|0|1|0");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, jobRow(mirror),
+                        (kt::NamedRow{{"f_job_group_id", s(annCdp)},
+                                      {"f_job_name", "mirror two"},
+                                      {"f_job_type", kind(u"cdp").toUtf8()},
+                                      {"f_compress", "0"},
+                                      {"f_encrypt", "1"},
+                                      {"f_cluster", "1"},
+                                      {"f_max_connect", "6"},
+                                      {"f_ent_duplicates", "3"},
+                                      {"f_media_svr_id", "-1"},
+                                      {"f_cluster_bind_id", "0"},
+                                      {"f_rt_job_id", s(mirrorRt)},
+                                      {"f_deleted", "0"},
+                                      {"f_bak_dest", "0"},
+                                      {"f_remote_sync", "1"},
+                                      {"f_reserved", "0"}}));
     EXPECT_EQ(kt::scalar("SELECT f_rt_job_name FROM t_rt_job WHERE f_rt_job_id = " + s(mirrorRt)), "mirror two");
     EXPECT_EQ(count("t_event_plan", "f_job_id = " + s(mirror)), "0");
 }
@@ -361,9 +409,18 @@ TEST_F(JobEdits, EditOptionChangesOptionsOfEveryKindButNotDuplicates) {
         job.entDuplicates = 99;
         job.filters[0].value = u"cache";
         jobs->editJobOption(alpha, ann, job);
-        EXPECT_EQ(kt::scalar("SELECT CONCAT_WS('|', f_job_name, f_compress, f_encrypt, f_cluster, f_max_connect, "
-                             "f_remote_sync, f_ent_duplicates) FROM t_job WHERE f_job_id = " + s(id)),
-                  std::string(id == daily ? "daily" : "mirror") + "|0|0|0|2|0|3");
+        EXPECT_PRED_FORMAT2(kt::sameColumns,
+                            kt::namedRow("t_job",
+                                         {"f_job_name", "f_compress", "f_encrypt", "f_cluster", "f_max_connect",
+                                          "f_remote_sync", "f_ent_duplicates"},
+                                         "f_job_id = " + s(id)),
+                            (kt::NamedRow{{"f_job_name", id == daily ? "daily" : "mirror"},
+                                          {"f_compress", "0"},
+                                          {"f_encrypt", "0"},
+                                          {"f_cluster", "0"},
+                                          {"f_max_connect", "2"},
+                                          {"f_remote_sync", "0"},
+                                          {"f_ent_duplicates", "3"}}));
         EXPECT_EQ(kt::query("SELECT f_dir_name FROM t_dir_filter WHERE f_job_id = " + s(id)), (Rows{{"cache"}}));
     }
 }
@@ -560,8 +617,8 @@ TEST_F(JobDeletes, DeletingABindingDeletesItsJobs) {
     const std::string first = kt::scalar("SELECT f_job_name FROM t_job WHERE f_job_id = " + s(kept));
     EXPECT_EQ(withoutTime(first), deletedName("kept"));
     EXPECT_EQ(count("t_job", "f_job_id = " + s(gone)), "0");
-    EXPECT_EQ(kt::scalar("SELECT CONCAT(f_job_name, '|', f_deleted) FROM t_job WHERE f_job_id = " + s(other)),
-              "other|0");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_job", {"f_job_name", "f_deleted"}, "f_job_id = " + s(other)),
+                        (kt::NamedRow{{"f_job_name", "other"}, {"f_deleted", "0"}}));
 
     // A binding's jobs deleted before are renamed again.
     jobs->delClusterJobs(bind);

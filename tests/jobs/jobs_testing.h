@@ -13,14 +13,16 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/exception.h"
 
 namespace jobs_testing {
 
 namespace kt = kelvo::test;
+using kt::count;
+using kt::s;
 using Rows = std::vector<std::vector<std::string>>;
 
-inline std::string s(int64_t v) { return std::to_string(v); }
 inline long long n(int64_t v) { return static_cast<long long>(v); }
 
 inline int64_t addGroup(int64_t accountId, int64_t userId, const std::string& name, int type, int isDefault = 0) {

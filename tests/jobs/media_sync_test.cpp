@@ -74,11 +74,10 @@ TEST(MediaSyncJobTypeDeathTest, LibraryRefusesToStartWithATooLongVendorDomain) {
 
 // Accounts alpha (users ann, bob) and beta (user cid); media servers m3, m5
 // and m7 as sources and dest as the destination.
-class MediaSync : public kt::ManagerTest {
+class MediaSync : public kt::ManagersTest<tqMediaSyncDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqMediaSyncDBManager::createInstance(db);
+        ManagersTest::SetUp();
         alpha = kt::addAccount("alpha");
         beta = kt::addAccount("beta");
         ann = kt::addUser(alpha, "ann");
@@ -90,9 +89,8 @@ protected:
         dest = kt::addMediaSvr(alpha, "dest", "MAC-D");
     }
     void TearDown() override {
-        tqMediaSyncDBManager::delInstance();
         tqRTJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::TearDown();
     }
 
     tqMediaSyncJobInfo record(const std::string& name, const std::string& sources, int64_t account = 0,
@@ -113,14 +111,27 @@ protected:
         for (int64_t id : ids) text += (text.empty() ? "" : ",") + s(id);
         return text;
     }
-    static std::string rtRow(int64_t rtJobId) {
-        return kt::scalar("SELECT CONCAT_WS('|', f_account_id, f_user_id, f_rt_job_name, f_rt_job_type, f_status, "
-                          "f_msgs_save_time, f_deleted) FROM t_rt_job WHERE f_rt_job_id = " + s(rtJobId));
+    static kt::NamedRow rtRow(int64_t rtJobId) {
+        return kt::namedRow("t_rt_job",
+                            {"f_account_id", "f_user_id", "f_rt_job_name", "f_rt_job_type", "f_status",
+                             "f_msgs_save_time", "f_deleted"},
+                            "f_rt_job_id = " + s(rtJobId));
     }
-    static std::string settingsRow(int64_t rtJobId) {
-        return kt::scalar("SELECT CONCAT_WS('|', f_source_media_svr_ids, f_dest_media_svr_id, f_retry_num, "
-                          "f_retry_interval, f_replace_rule, f_grayobj_keep_time) FROM t_media_sync_job "
-                          "WHERE f_rt_job_id = " + s(rtJobId));
+    // The real-time row of ann's live, new media synchronisation job `name`.
+    kt::NamedRow annsRtRow(const std::string& name) const {
+        return {{"f_account_id", s(alpha)},
+                {"f_user_id", s(ann)},
+                {"f_rt_job_name", name},
+                {"f_rt_job_type", syncKind()},
+                {"f_status", "3"},
+                {"f_msgs_save_time", "604800000000"},
+                {"f_deleted", "0"}};
+    }
+    static kt::NamedRow settingsRow(int64_t rtJobId) {
+        return kt::namedRow("t_media_sync_job",
+                            {"f_source_media_svr_ids", "f_dest_media_svr_id", "f_retry_num", "f_retry_interval",
+                             "f_replace_rule", "f_grayobj_keep_time"},
+                            "f_rt_job_id = " + s(rtJobId));
     }
     // mac|status|text|deleted of each body, by row id.
     static Rows bodies(int64_t rtJobId) {
@@ -141,7 +152,6 @@ protected:
     static std::string newText() { return u8(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE")); }
     static std::string syncKind() { return u8(tqMediaSyncJobType()); }
 
-    tqMediaSyncDBManager* manager = nullptr;
     int64_t alpha = 0, beta = 0, ann = 0, bob = 0, cid = 0;
     int64_t m3 = 0, m5 = 0, m7 = 0, dest = 0;
 };
@@ -153,10 +163,16 @@ TEST_F(MediaSync, AddWritesRealTimeRowSettingsAndOneNewBodyPerSource) {
     const tqMediaSyncJobInfo before = job;
     const int64_t id = manager->addMediaSyncJob(job);
 
-    EXPECT_EQ(rtRow(id), s(alpha) + "|" + s(ann) + "|nightly|" + syncKind() + "|3|604800000000|0");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_job"), "1");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, rtRow(id), annsRtRow("nightly"));
+    EXPECT_EQ(kt::count("t_rt_job"), "1");
     // The record's default replacement rule is 1.
-    EXPECT_EQ(settingsRow(id), s(m3) + "," + s(m5) + "|" + s(dest) + "|4|60|1|86400");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, settingsRow(id),
+                        (kt::NamedRow{{"f_source_media_svr_ids", s(m3) + "," + s(m5)},
+                                      {"f_dest_media_svr_id", s(dest)},
+                                      {"f_retry_num", "4"},
+                                      {"f_retry_interval", "60"},
+                                      {"f_replace_rule", "1"},
+                                      {"f_grayobj_keep_time", "86400"}}));
     EXPECT_EQ(bodies(id), (Rows{{"MAC-3", "3", newText(), "0"}, {"MAC-5", "3", newText(), "0"}}));
     EXPECT_EQ(u8(job.sourceMediaSvrIds), u8(before.sourceMediaSvrIds));
     EXPECT_EQ(job.rtJobId, 0);
@@ -165,7 +181,7 @@ TEST_F(MediaSync, AddWritesRealTimeRowSettingsAndOneNewBodyPerSource) {
 TEST_F(MediaSync, SourceListIsStoredWithoutBlanksAndADuplicateGivesOneBody) {
     tqMediaSyncJobInfo job = record("blanks", " " + s(m3) + " , " + s(m5) + "," + s(m3));
     const int64_t id = manager->addMediaSyncJob(job);
-    EXPECT_EQ(settingsRow(id).substr(0, settingsRow(id).find('|')), list({m3, m5, m3}));
+    EXPECT_EQ(settingsRow(id)["f_source_media_svr_ids"], list({m3, m5, m3}));
     EXPECT_EQ(bodies(id).size(), 2u);
 }
 
@@ -247,8 +263,14 @@ TEST_F(MediaSync, EditMovesTheBodiesToTheNewSources) {
     edited.replaceRule = 0;
     manager->editMediaSyncJob(id, edited);
 
-    EXPECT_EQ(rtRow(id), s(alpha) + "|" + s(ann) + "|renamed|" + syncKind() + "|3|604800000000|0");
-    EXPECT_EQ(settingsRow(id), list({m5, m7}) + "|" + s(m3) + "|9|60|0|86400");
+    EXPECT_PRED_FORMAT2(kt::sameColumns, rtRow(id), annsRtRow("renamed"));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, settingsRow(id),
+                        (kt::NamedRow{{"f_source_media_svr_ids", list({m5, m7})},
+                                      {"f_dest_media_svr_id", s(m3)},
+                                      {"f_retry_num", "9"},
+                                      {"f_retry_interval", "60"},
+                                      {"f_replace_rule", "0"},
+                                      {"f_grayobj_keep_time", "86400"}}));
     EXPECT_EQ(bodies(id), (Rows{{"MAC-3", "3", newText(), "1"},
                                 {"MAC-5", "6", "running", "0"},
                                 {"MAC-7", "3", newText(), "0"}}));
@@ -274,7 +296,7 @@ TEST_F(MediaSync, EditChecksTheNameOnlyWhenItChanges) {
     addRTJob(alpha, ann, "first", syncKind());
     tqMediaSyncJobInfo same = record("first", list({m5}));
     EXPECT_NO_THROW(manager->editMediaSyncJob(id, same));
-    EXPECT_EQ(settingsRow(id).substr(0, settingsRow(id).find('|')), s(m5));
+    EXPECT_EQ(settingsRow(id)["f_source_media_svr_ids"], s(m5));
 
     tqMediaSyncJobInfo other = record("other", list({m3}));
     manager->addMediaSyncJob(other);

@@ -18,11 +18,11 @@ using cpp::lang::String;
 // synchronisation job named "Nightly", and alpha a strategy group and a
 // strategy of that name; "daily" is a second job, media synchronisation
 // job and strategy to rename.
-class JobNameClashes : public JobFixture {
+class JobNameClashes : public JobFixtureWith<tqMediaSyncDBManager> {
 protected:
     void SetUp() override {
-        JobFixture::SetUp();
-        mediaSync = tqMediaSyncDBManager::createInstance(db);
+        JobFixtureWith::SetUp();
+        mediaSync = the<tqMediaSyncDBManager>();
         addGroup(alpha, ann, kt::kStoredName, 0);
         strategyGroup = tqCreateDefaultStrategyGroup(db, alpha);
         kt::insertRow("t_strategy_group", {{"f_account_id", n(alpha)}, {"f_strategy_group", kt::kStoredName}});
@@ -38,11 +38,6 @@ protected:
         tqMediaSyncJobInfo daily = syncJob(u"daily");
         dailySync = mediaSync->addMediaSyncJob(daily);
     }
-    void TearDown() override {
-        tqMediaSyncDBManager::delInstance();
-        JobFixture::TearDown();
-    }
-
     tqStrategyInfo strategy(const String& name) const {
         tqStrategyInfo info;
         info.groupId = strategyGroup;

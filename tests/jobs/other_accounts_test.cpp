@@ -46,13 +46,13 @@ void expectBravoUntouched(int64_t bravo, const std::vector<Case>& cases) {
 // job, a shell job, a cluster binding, a strategy with its plan, filter and
 // grant, and a media-synchronisation job; account alpha (user ann) with
 // jobs, a shell job and strategies of its own.
-class OtherAccounts : public kt::ManagerTest {
+class OtherAccounts : public kt::ManagersTest<tqJobDBManager, tqRTJobDBManager, tqMediaSyncDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        jobs = tqJobDBManager::createInstance(db);
-        rtJobs = tqRTJobDBManager::createInstance(db);
-        mediaSync = tqMediaSyncDBManager::createInstance(db);
+        ManagersTest::SetUp();
+        jobs = the<tqJobDBManager>();
+        rtJobs = the<tqRTJobDBManager>();
+        mediaSync = the<tqMediaSyncDBManager>();
 
         bravo = kt::addAccount("bravo");
         carol = kt::addUser(bravo, "carol");
@@ -93,12 +93,9 @@ protected:
         alphaMedia = kt::addMediaSvr(alpha, "alpha-media", "MS-ALPHA");
     }
     void TearDown() override {
-        tqJobDBManager::delInstance();
-        tqRTJobDBManager::delInstance();
-        tqMediaSyncDBManager::delInstance();
         tqTapeJobDBManager::delInstance();
         tqMediaDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::TearDown();
     }
 
     // A job of `category` in `groupId` with a data source on `clientId`, a

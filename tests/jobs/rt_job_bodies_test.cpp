@@ -13,16 +13,11 @@ namespace {
 using namespace jobs_testing;
 using cpp::lang::String;
 
-class RTJobParts : public kt::ManagerTest {
+class RTJobParts : public kt::ManagersTest<tqRTJobDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqRTJobDBManager::createInstance(db);
+        ManagersTest::SetUp();
         job = addRTJob(4, 9, "nightly", cdp());
-    }
-    void TearDown() override {
-        tqRTJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
     static std::string cdp() { return tqCdpRTJobType().toUtf8(); }
     static tqRTBodyInfo body(const char16_t* mac, int status = 3, const char16_t* text = u"") {
@@ -42,7 +37,6 @@ protected:
                          "FROM t_rt_pause_period ORDER BY f_rt_pause_period_id");
     }
 
-    tqRTJobDBManager* manager = nullptr;
     int64_t job = 0;
 };
 

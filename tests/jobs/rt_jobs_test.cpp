@@ -16,16 +16,11 @@ using cpp::lang::String;
 
 const int64_t kSevenDays = 7 * cpp::global::Date::ticksPerDay;
 
-class RTJobs : public kt::ManagerTest {
+class RTJobs : public kt::ManagersTest<tqRTJobDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqRTJobDBManager::createInstance(db);
-    }
     void TearDown() override {
-        tqRTJobDBManager::delInstance();
         tqSystemSetDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::TearDown();
     }
     static tqRTJobInfo cdpJob(const std::string& name) {
         tqRTJobInfo job;
@@ -42,8 +37,6 @@ protected:
     // The generated key of an empty t_rt_job starts at `next`, as in a new
     // database when it is 1.
     static void restartKeys(int64_t next) { kt::query("ALTER TABLE t_rt_job AUTO_INCREMENT = " + s(next)); }
-
-    tqRTJobDBManager* manager = nullptr;
 };
 
 TEST_F(RTJobs, ATypeTooLongForItsColumnIsRefusedBeforeAnyWrite) {
@@ -54,7 +47,7 @@ TEST_F(RTJobs, ATypeTooLongForItsColumnIsRefusedBeforeAnyWrite) {
     job.bodies.push_back(body);
     kt::expectCatalogueError([&] { manager->addRTJob(job); }, u"IDS_SAVE_RT_JOB_INFO_FAILED");
     EXPECT_EQ(rtJobs(), Rows{});
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_body"), "0");
+    EXPECT_EQ(kt::count("t_rt_body"), "0");
 }
 
 TEST(RTJobType, CdpContractIdCarriesTheVendorDomain) {
@@ -82,7 +75,7 @@ TEST_F(RTJobs, NewJobStartsInitialForSevenDaysWithItsBodies) {
     EXPECT_EQ(kt::query("SELECT f_rt_job_id, f_status, f_status_desc, f_execbody_mac, f_deleted FROM t_rt_body "
                         "ORDER BY f_rt_body_id"),
               (Rows{{key, "3", "new source", "MAC-A", "0"}, {key, "3", "new source", "MAC-B", "0"}}));
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_pause_period"), "0");
+    EXPECT_EQ(kt::count("t_rt_pause_period"), "0");
 
     // A name longer than the column (the owning job's is longer) is cut.
     const int64_t longer = manager->addRTJob(cdpJob(std::string(60, 'n')));
@@ -140,7 +133,7 @@ TEST_F(RTJobs, RemovedJobsIdIsNotReusedWhileItsRowsRemain) {
                           {{"f_rt_job_id", n(first)}, {"f_source_media_svr_ids", "1"}, {"f_dest_media_svr_id", 2}});
         }
         manager->delRTJob(first);
-        ASSERT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_job"), "0");
+        ASSERT_EQ(kt::count("t_rt_job"), "0");
         restartKeys(1);
         const int64_t second = manager->addRTJob(cdpJob("second"));
         EXPECT_EQ(second, first + 1);
@@ -170,7 +163,7 @@ TEST_F(RTJobs, FailedAddLeavesNoJob) {
         expectErrorWithCause([&] { manager->addRTJob(cdpJob("no jobs")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED", 1146);
     }
     EXPECT_TRUE(rtJobs().empty());
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_body"), "0");
+    EXPECT_EQ(kt::count("t_rt_body"), "0");
 }
 
 TEST_F(RTJobs, RenameSoftAndHardDelete) {
@@ -194,7 +187,7 @@ TEST_F(RTJobs, RenameSoftAndHardDelete) {
         kt::FailingStatement failing("t_rt_job", "DELETE", "OLD.f_rt_job_id = " + s(id));
         expectORMError([&] { manager->delRTJob(id); }, kSignalled);
     }
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_job"), "2");
+    EXPECT_EQ(kt::count("t_rt_job"), "2");
     {
         kt::MissingTable missing("t_rt_job");
         EXPECT_THROW(manager->delRTJob(id), tqorm::tqORMException);
@@ -204,8 +197,8 @@ TEST_F(RTJobs, RenameSoftAndHardDelete) {
     EXPECT_EQ(rtJobs().size(), 1u);
     EXPECT_EQ(manager->getRTJobName(kept).toUtf8(), "kept");
     // Bodies and pause periods stay.
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_body WHERE f_rt_job_id = " + s(id)), "1");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_rt_pause_period WHERE f_rt_job_id = " + s(id)), "1");
+    EXPECT_EQ(kt::count("t_rt_body", "f_rt_job_id = " + s(id)), "1");
+    EXPECT_EQ(kt::count("t_rt_pause_period", "f_rt_job_id = " + s(id)), "1");
 }
 
 TEST_F(RTJobs, StatusAndKeepTime) {

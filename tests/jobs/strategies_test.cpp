@@ -35,7 +35,6 @@ protected:
             "SELECT f_strategy_id, f_strategy_group_id, f_media_svr_id, f_strategy_name, f_strategy_type, "
             "f_compress, f_max_connect, f_ent_duplicates, f_description FROM t_strategy ORDER BY f_strategy_id");
     }
-    static std::string count(const std::string& table) { return kt::scalar("SELECT COUNT(*) FROM " + table); }
 };
 
 TEST_F(Strategies, AddStoresTheRowFiltersAndPlans) {

@@ -103,7 +103,7 @@ TEST_F(StrategyGroups, ABadListMovesNothing) {
         [&] { manager->addStrategyGroup(alpha, u"third", u"", u(s(a)), Moves{{u(s(alphaSecond)), u(s(b))}}); },
         u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
     EXPECT_EQ(groupOf(a), s(alphaDefault));
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_strategy_group WHERE f_strategy_group = 'third'"), "0");
+    EXPECT_EQ(kt::count("t_strategy_group", "f_strategy_group = 'third'"), "0");
 }
 
 TEST_F(StrategyGroups, EditRenamesAnyGroupOfTheAccountOnly) {
@@ -132,7 +132,7 @@ TEST_F(StrategyGroups, DeleteMovesItsStrategiesToTheDefaultGroup) {
     const int64_t keep = addStrategyRow(alphaDefault, "keep");
     EXPECT_EQ(manager->delStrategyGroup(alpha, alphaSecond), alphaDefault);
     for (int64_t id : {a, b, keep}) EXPECT_EQ(groupOf(id), s(alphaDefault));
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_strategy_group WHERE f_strategy_group_id = " + s(alphaSecond)),
+    EXPECT_EQ(kt::count("t_strategy_group", "f_strategy_group_id = " + s(alphaSecond)),
               "0");
 }
 

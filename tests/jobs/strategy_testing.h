@@ -42,11 +42,10 @@ inline std::string groupOf(int64_t strategyId) {
 
 // Account alpha (default group, group "second") and account beta (default
 // group, group "other").
-class StrategyTest : public kt::ManagerTest {
+class StrategyTest : public kt::ManagersTest<tqJobDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqJobDBManager::createInstance(db);
+        ManagersTest::SetUp();
         alpha = kt::addAccount("alpha");
         beta = kt::addAccount("beta");
         alphaDefault = tqCreateDefaultStrategyGroup(db, alpha);
@@ -55,7 +54,6 @@ protected:
         betaOther = addStrategyGroup(beta, "other");
     }
 
-    tqJobDBManager* manager = nullptr;
     int64_t alpha = 0, beta = 0;
     int64_t alphaDefault = 0, alphaSecond = 0, betaDefault = 0, betaOther = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "corra/diagnostics.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "media_fixture.h"
 #include "relmap/relmap.h"
 #include "storage/device_manager.h"
@@ -53,46 +54,40 @@ struct Readdressing {
     const char* table;
     int64_t (*addRow)(const std::string& identity);
     void (*call)(tqDeviceDBManager* mgr, const String& ip, const String& identity);
-    const char* address;  // SQL giving the written address columns as one text
+    std::vector<std::string> addressColumns;  // the columns a call writes
     const char* key;
-    bool bothColumns;  // LAN and WAN address
 };
 
 const Readdressing kReaddressings[] = {
     {"setConsoleAddr", "t_console_svr", [](const std::string& mac) { return kt::addConsoleSvr("console", mac); },
-     [](tqDeviceDBManager* m, const String& ip, const String& id) { m->setConsoleAddr(ip, id); }, "f_console_svr_ip",
-     "f_console_svr_id", false},
+     [](tqDeviceDBManager* m, const String& ip, const String& id) { m->setConsoleAddr(ip, id); },
+     {"f_console_svr_ip"}, "f_console_svr_id"},
     {"setMediaSvrAddr", "t_media_svr", addMediaSvr,
      [](tqDeviceDBManager* m, const String& ip, const String& id) { m->setMediaSvrAddr(ip, id); },
-     "CONCAT(f_lan_ip, '|', f_wan_ip)", "f_media_svr_id", true},
+     {"f_lan_ip", "f_wan_ip"}, "f_media_svr_id"},
     {"setRestoreSvrAddr", "t_restore_svr", addRestoreSvr,
      [](tqDeviceDBManager* m, const String& ip, const String& id) { m->setRestoreSvrAddr(ip, id); },
-     "CONCAT(f_lan_ip, '|', f_wan_ip)", "f_restore_svr_id", true},
+     {"f_lan_ip", "f_wan_ip"}, "f_restore_svr_id"},
     {"setDeviceAddr", "t_nas_device", addDevice,
-     [](tqDeviceDBManager* m, const String& ip, const String& id) { m->setDeviceAddr(ip, id); }, "f_ip",
-     "f_device_id", false},
+     [](tqDeviceDBManager* m, const String& ip, const String& id) { m->setDeviceAddr(ip, id); }, {"f_ip"},
+     "f_device_id"},
 };
 
 // The written address columns of every row of the operation's table, in key
 // order.
-std::vector<std::string> addresses(const Readdressing& r) {
-    std::vector<std::string> out;
-    for (const auto& row : kt::query(std::string("SELECT ") + r.address + " FROM " + r.table + " ORDER BY " + r.key)) {
-        out.push_back(row.at(0));
+std::vector<kt::NamedRow> addresses(const Readdressing& r) {
+    std::vector<kt::NamedRow> out;
+    for (const auto& row : kt::query(std::string("SELECT ") + r.key + " FROM " + r.table + " ORDER BY " + r.key)) {
+        out.push_back(kt::namedRow(r.table, r.addressColumns, std::string(r.key) + " = " + row.at(0)));
     }
     return out;
 }
 
-class ServerAddresses : public kt::ManagerTest {
+class ServerAddresses : public kt::ManagersTest<tqDeviceDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        tqDeviceDBManager::delInstance();
-        mgr = tqDeviceDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqDeviceDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::SetUp();
+        mgr = the<tqDeviceDBManager>();
     }
 
     // Writes an entry of its own, so that what a call logs, or that it logs
@@ -121,7 +116,7 @@ TEST_F(ServerAddresses, ReaddressingWritesTheFirstRowOfTheIdentityOnly) {
         r.addRow("ID-1");
         r.addRow("ID-1");
         r.addRow("ID-2");
-        const std::vector<std::string> before = addresses(r);
+        const std::vector<kt::NamedRow> before = addresses(r);
 
         // An identity that is not stored: nothing changes, nothing is logged.
         const std::string marker = markLog();
@@ -130,11 +125,12 @@ TEST_F(ServerAddresses, ReaddressingWritesTheFirstRowOfTheIdentityOnly) {
         EXPECT_EQ(lastLogEntry(), marker);
 
         r.call(mgr, u"192.0.2.50", u"ID-1");
-        const std::string written = r.bothColumns ? "192.0.2.50|192.0.2.50" : "192.0.2.50";
-        const std::vector<std::string> after = addresses(r);
+        kt::NamedRow written;
+        for (const std::string& column : r.addressColumns) written[column] = "192.0.2.50";
+        const std::vector<kt::NamedRow> after = addresses(r);
         ASSERT_EQ(after.size(), 3u);
         EXPECT_EQ((after[0] == written) + (after[1] == written), 1);  // one of the two rows of ID-1
-        EXPECT_EQ(after[2], before[2]);
+        EXPECT_PRED_FORMAT2(kt::sameColumns, after[2], before[2]);
         EXPECT_EQ(lastLogEntry(), marker);
     }
 }
@@ -143,7 +139,7 @@ TEST_F(ServerAddresses, ReaddressingFailuresAreLoggedNotRaised) {
     for (const Readdressing& r : kReaddressings) {
         SCOPED_TRACE(r.operation);
         r.addRow("ID-1");
-        const std::vector<std::string> before = addresses(r);
+        const std::vector<kt::NamedRow> before = addresses(r);
         {
             kt::FailingStatement failing(r.table, "UPDATE", "1");
             const std::string marker = markLog();

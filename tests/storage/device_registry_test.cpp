@@ -31,16 +31,11 @@ tqDeviceInfo device(const char* machineCode, const char* ip, bool isMaster = fal
     return info;
 }
 
-class Devices : public kt::ManagerTest {
+class Devices : public kt::ManagersTest<tqDeviceDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        tqDeviceDBManager::delInstance();
-        mgr = tqDeviceDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqDeviceDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::SetUp();
+        mgr = the<tqDeviceDBManager>();
     }
 
     static Rows deviceRows() {
@@ -188,7 +183,7 @@ TEST_F(Devices, AFailingLookupIsNotAnAbsentDevice) {
         EXPECT_THROW(mgr->getDeviceList(list), tqorm::tqORMException);
     }
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_nas_device"), "1");
+    EXPECT_EQ(kt::count("t_nas_device"), "1");
 }
 
 TEST_F(Devices, FailingWritesPassOn) {

@@ -52,21 +52,19 @@ inline std::string mediumColumn(int64_t id, const std::string& column) {
 
 // Every test starts with empty tables and a fresh manager on the library's
 // database; the deployment names a default-server account, so new servers
-// are backup servers unless a test says otherwise.
-class MediaManagerTest : public kt::ManagerTest {
+// are backup servers unless a test says otherwise. `More` are the other
+// managers a test needs.
+template <class... More>
+class MediaManagerTestWith : public kt::ManagersTest<tqMediaDBManager, More...> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        tqMediaDBManager::delInstance();
-        mgr = tqMediaDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqMediaDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        MediaManagerTestWith::ManagersTest::SetUp();
+        mgr = this->template the<tqMediaDBManager>();
     }
 
     ScopedEnv defaultAccount{"KELVO_DEFAULT_ACCOUNT", "enterprise"};
     tqMediaDBManager* mgr = nullptr;
 };
+using MediaManagerTest = MediaManagerTestWith<>;
 
 }  // namespace media_test

@@ -16,8 +16,7 @@ namespace {
 using namespace media_test;
 using namespace server_rows;
 using cpp::lang::String;
-
-std::string str(int64_t v) { return std::to_string(v); }
+using kt::s;
 
 std::vector<std::string> idsOf(const std::vector<tqMemberInfo>& members) {
     std::vector<std::string> ids;
@@ -34,19 +33,19 @@ TEST_F(MediaLists, PickListsByKind) {
     const int64_t sync2 = addServer({2, "s2", "MC-S2", SVR_STATUS_OFFLINE, MEDIA_SVR_TYPE_SYNC});
     const int64_t none = addServer({1, "n1", "MC-N1", SVR_STATUS_ONLINE, MEDIA_SVR_TYPE_NONE});
     const int64_t cache = addServer({2, "c2", "MC-C2", SVR_STATUS_ONLINE, MEDIA_SVR_TYPE_BACKUP, 1});
-    const std::vector<std::string> every = {str(backup1) + ":b1", str(backup2) + ":b2", str(sync1) + ":s1",
-                                            str(sync2) + ":s2",   str(none) + ":n1",    str(cache) + ":c2"};
+    const std::vector<std::string> every = {s(backup1) + ":b1", s(backup2) + ":b2", s(sync1) + ":s1",
+                                            s(sync2) + ":s2",   s(none) + ":n1",    s(cache) + ":c2"};
     struct Case {
         int64_t account;
         int32_t type;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {1, MEDIA_SVR_TYPE_BACKUP, {str(backup1) + ":b1"}},
-        {2, MEDIA_SVR_TYPE_BACKUP, {str(backup2) + ":b2", str(cache) + ":c2"}},
+        {1, MEDIA_SVR_TYPE_BACKUP, {s(backup1) + ":b1"}},
+        {2, MEDIA_SVR_TYPE_BACKUP, {s(backup2) + ":b2", s(cache) + ":c2"}},
         // Sync servers and the views of every kind show every account's.
-        {1, MEDIA_SVR_TYPE_SYNC, {str(sync1) + ":s1", str(sync2) + ":s2"}},
-        {99, MEDIA_SVR_TYPE_SYNC, {str(sync1) + ":s1", str(sync2) + ":s2"}},
+        {1, MEDIA_SVR_TYPE_SYNC, {s(sync1) + ":s1", s(sync2) + ":s2"}},
+        {99, MEDIA_SVR_TYPE_SYNC, {s(sync1) + ":s1", s(sync2) + ":s2"}},
         {1, MEDIA_SVR_TYPE_NONE, every},
         {0, 3, every},
         {2, -1, every},
@@ -161,12 +160,12 @@ TEST_F(MediaLists, TheServerAndMediaPickTree) {
     writer.writeEndElement();
     EXPECT_EQ(writer.getText().toUtf8(),
               "<servers>"
-              "<group><id>" + str(s1) + "</id><name>store &lt;1&gt;</name><online>1</online><type>" +
+              "<group><id>" + s(s1) + "</id><name>store &lt;1&gt;</name><online>1</online><type>" +
                   tqGetMediaSvrTypeText(MEDIA_SVR_TYPE_BACKUP).toUtf8() + "</type>"
-              "<member><id>" + str(d1) + "</id><groupId>" + str(s1) + "</groupId><name>disk &amp; 1</name></member>"
-              "<member><id>" + str(d2) + "</id><groupId>" + str(s1) + "</groupId><name>disk-2</name></member>"
+              "<member><id>" + s(d1) + "</id><groupId>" + s(s1) + "</groupId><name>disk &amp; 1</name></member>"
+              "<member><id>" + s(d2) + "</id><groupId>" + s(s1) + "</groupId><name>disk-2</name></member>"
               "</group>"
-              "<group><id>" + str(s2) + "</id><name>store-2</name><online>0</online><type>" +
+              "<group><id>" + s(s2) + "</id><name>store-2</name><online>0</online><type>" +
                   tqGetMediaSvrTypeText(MEDIA_SVR_TYPE_SYNC).toUtf8() + "</type></group>"
               "</servers>");
 

@@ -46,7 +46,7 @@ std::vector<std::string> reportedColumns(const tqMediaSvrInfo& r) {
             r.version.toUtf8(),          r.isCache ? "1" : "0"};
 }
 
-int64_t serverCount() { return std::stoll(kt::scalar("SELECT COUNT(*) FROM t_media_svr")); }
+int64_t serverCount() { return std::stoll(kt::count("t_media_svr")); }
 
 void expectOrmError(const std::function<void()>& f, int errorId) {
     try {

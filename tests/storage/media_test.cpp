@@ -59,7 +59,7 @@ void expectStoredMedium(const tqMediaInfo& got, int64_t id, int64_t mediaSvrId, 
     EXPECT_FALSE(got.spareFlag);
 }
 
-int64_t mediumCount() { return std::stoll(kt::scalar("SELECT COUNT(*) FROM t_media")); }
+int64_t mediumCount() { return std::stoll(kt::count("t_media")); }
 
 void expectOrmError(const std::function<void()>& f, int errorId) {
     try {

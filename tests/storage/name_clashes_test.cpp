@@ -34,11 +34,11 @@ tqMediaInfo medium(const String& name) {
 
 // A tape set, a medium and a media server named "Nightly", and a tape set
 // and a media server "daily" to rename.
-class StorageNameClashes : public MediaManagerTest {
+class StorageNameClashes : public MediaManagerTestWith<tqTapeDBManager> {
 protected:
     void SetUp() override {
-        MediaManagerTest::SetUp();
-        tapes = tqTapeDBManager::createInstance(db);
+        MediaManagerTestWith::SetUp();
+        tapes = the<tqTapeDBManager>();
         tapes->insertTapeSet(tapeSet(String::fromUtf8(kt::kStoredName)));
         tapes->insertTapeSet(tapeSet(u"daily"));
         dailySet = std::stoll(kt::scalar("SELECT f_set_id FROM t_tape_set WHERE f_set_name = 'daily'"));
@@ -48,11 +48,6 @@ protected:
                                   {"f_name", kt::kStoredName},
                                   {"f_storage_path", "/nightly"}});
     }
-    void TearDown() override {
-        tqTapeDBManager::delInstance();
-        MediaManagerTest::TearDown();
-    }
-
     // The daily server's report under another host name.
     static tqMediaSvrInfo dailyRenamed(const String& hostName) {
         tqMediaSvrInfo info = serverReport("daily", "MC-D");

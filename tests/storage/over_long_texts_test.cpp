@@ -32,22 +32,23 @@ kt::TableRows allRows() {
                           "t_user_share_list", "t_group_share_list"});
 }
 
-class OverLongStorageTexts : public kt::ManagerTest {
+class OverLongStorageTexts : public kt::ManagersTest<tqMediaDBManager, tqRestoreSvrDBManager, tqDeviceDBManager,
+                                                     tqTapeDBManager, tqTapeJobDBManager, tqShareDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        media = tqMediaDBManager::createInstance(db);
-        restore = tqRestoreSvrDBManager::createInstance(db);
-        devices = tqDeviceDBManager::createInstance(db);
+        ManagersTest::SetUp();
+        media = the<tqMediaDBManager>();
+        restore = the<tqRestoreSvrDBManager>();
+        devices = the<tqDeviceDBManager>();
+        tapes = the<tqTapeDBManager>();
+        tapeJobs = the<tqTapeJobDBManager>();
+        shares = the<tqShareDBManager>();
         kt::addMediaSvr(1, "media", "MC-1");
         kt::exec("UPDATE t_media_svr SET f_lan_ip = '10.0.0.1', f_wan_ip = '10.0.0.1', f_version = '1'");
         restore->addRestoreSvrInfo(u"RS-1", u"rs", u"10.0.0.2", u"10.0.0.2", 9903, cpp::system::OS_LINUX, u"1");
         kt::insertRow("t_nas_device", {{"f_machine_code", "DEV-1"}, {"f_host", "nas"}, {"f_ip", "10.0.0.3"}});
         kt::addConsoleSvr("console", "CON-1");
 
-        tapes = tqTapeDBManager::createInstance(db);
-        tapeJobs = tqTapeJobDBManager::createInstance(db);
-        shares = tqShareDBManager::createInstance(db);
         // LIB-1 with drive 1 and slot 1, a tape, a set holding the slot and
         // a tape job writing to it.
         tqTapeLibInfo lib = library(u"LIB-1");
@@ -69,15 +70,6 @@ protected:
         kt::addUser(account, "alice");
         kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(account)}, {"f_group", "staff"}});
         shares->editShareDir(u"DEV-1", u"data", u"/data", {grant(false, u"alice"), grant(true, u"staff")});
-    }
-    void TearDown() override {
-        tqShareDBManager::delInstance();
-        tqTapeJobDBManager::delInstance();
-        tqTapeDBManager::delInstance();
-        tqDeviceDBManager::delInstance();
-        tqRestoreSvrDBManager::delInstance();
-        tqMediaDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     // A report of the server `machineCode` whose texts all fit.

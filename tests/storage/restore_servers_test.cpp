@@ -21,18 +21,16 @@ using cpp::diagnostics::SystemLog;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class RestoreServers : public kt::ManagerTest {
+class RestoreServers : public kt::ManagersTest<tqRestoreSvrDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        tqRestoreSvrDBManager::delInstance();
+        ManagersTest::SetUp();
         tqMediaDBManager::delInstance();
-        mgr = tqRestoreSvrDBManager::createInstance(db);
+        mgr = the<tqRestoreSvrDBManager>();
     }
     void TearDown() override {
-        tqRestoreSvrDBManager::delInstance();
         tqMediaDBManager::delInstance();
-        kt::ManagerTest::TearDown();
+        ManagersTest::TearDown();
     }
 
     // A stored restore server; the columns a test does not name are those of

@@ -93,8 +93,9 @@ inline int64_t addBinding(int64_t mediaSvrId, int64_t accountId) {
 inline int64_t jobServer(int64_t jobId) {
     return std::stoll(media_test::columnOf("t_job", "f_job_id", jobId, "f_media_svr_id"));
 }
+// kt::count as a number.
 inline int64_t rowCount(const std::string& table, const std::string& where = "TRUE") {
-    return std::stoll(kt::scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where));
+    return std::stoll(kt::count(table, where));
 }
 
 }  // namespace server_rows

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "storage/share_manager.h"
 
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string str(int64_t v) { return std::to_string(v); }
 
 int64_t addGroup(int64_t accountId, const std::string& name) {
     return kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(accountId)}, {"f_group", name}});
@@ -25,7 +25,7 @@ int64_t addGroup(int64_t accountId, const std::string& name) {
 
 int64_t addUser(int64_t accountId, const std::string& name, int64_t groupId) {
     const int64_t id = kt::addUser(accountId, name);
-    kt::exec("UPDATE t_user SET f_user_group_id = " + str(groupId) + " WHERE f_user_id = " + str(id));
+    kt::exec("UPDATE t_user SET f_user_group_id = " + s(groupId) + " WHERE f_user_id = " + s(id));
     return id;
 }
 
@@ -79,21 +79,23 @@ std::vector<std::string> pathsLeft() {
     return out;
 }
 
-std::vector<std::string> listed(const std::vector<tqShareInfo>& shares) {
-    std::vector<std::string> out;
-    for (const tqShareInfo& s : shares) {
-        out.push_back(s.shareName.toUtf8() + "|" + s.sharePath.toUtf8() + "|" + std::to_string(s.rights));
-    }
+// A listed share by member.
+kt::NamedRow share(const std::string& name, const std::string& path, int rights) {
+    return {{"shareName", name}, {"sharePath", path}, {"rights", std::to_string(rights)}};
+}
+
+std::vector<kt::NamedRow> listed(const std::vector<tqShareInfo>& shares) {
+    std::vector<kt::NamedRow> out;
+    for (const tqShareInfo& s : shares) out.push_back(share(s.shareName.toUtf8(), s.sharePath.toUtf8(), s.rights));
     return out;
 }
 
 // Two accounts with a user group of the same name; "ops" exists once.
-class Shares : public kt::ManagerTest {
+class Shares : public kt::ManagersTest<tqShareDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        tqShareDBManager::delInstance();
-        mgr = tqShareDBManager::createInstance(db);
+        ManagersTest::SetUp();
+        mgr = the<tqShareDBManager>();
         const int64_t alpha = kt::addAccount("alpha");
         const int64_t beta = kt::addAccount("beta");
         betaStaff = addGroup(beta, "staff");  // found first by name
@@ -103,10 +105,6 @@ protected:
         bob = addUser(beta, "bob", betaStaff);
         nas1 = addDevice("NAS-1");
         nas2 = addDevice("NAS-2");
-    }
-    void TearDown() override {
-        tqShareDBManager::delInstance();
-        kt::ManagerTest::TearDown();
     }
 
     tqShareDBManager* mgr = nullptr;
@@ -123,17 +121,17 @@ TEST_F(Shares, EditShareDirReplacesTheGrantsOfOnePath) {
 
     mgr->editShareDir(u"NAS-1", u"it's shared", u"/data",
                       {item(false, "alice", 7), item(true, "ops", 5), item(false, "alice", 3)});
-    EXPECT_EQ(grantsWithoutIds(), (Rows{{"u", str(alice), str(nas1), "sub", "/data/sub", "2"},
-                                        {"u", str(alice), str(nas1), "it's shared", "/data", "7"},
-                                        {"u", str(alice), str(nas1), "it's shared", "/data", "3"},
-                                        {"g", str(ops), str(nas2), "other device", "/data", "3"},
-                                        {"g", str(ops), str(nas1), "it's shared", "/data", "5"}}));
+    EXPECT_EQ(grantsWithoutIds(), (Rows{{"u", s(alice), s(nas1), "sub", "/data/sub", "2"},
+                                        {"u", s(alice), s(nas1), "it's shared", "/data", "7"},
+                                        {"u", s(alice), s(nas1), "it's shared", "/data", "3"},
+                                        {"g", s(ops), s(nas2), "other device", "/data", "3"},
+                                        {"g", s(ops), s(nas1), "it's shared", "/data", "5"}}));
 
     // A second call replaces every grant of the first; no grant empties it.
     mgr->editShareDir(u"NAS-1", u"again", u"/data", {item(true, "ops", -1)});
     mgr->editShareDir(u"NAS-1", u"unused", u"/data/sub", {});
-    EXPECT_EQ(grantsWithoutIds(), (Rows{{"g", str(ops), str(nas2), "other device", "/data", "3"},
-                                        {"g", str(ops), str(nas1), "again", "/data", "-1"}}));
+    EXPECT_EQ(grantsWithoutIds(), (Rows{{"g", s(ops), s(nas2), "other device", "/data", "3"},
+                                        {"g", s(ops), s(nas1), "again", "/data", "-1"}}));
 }
 
 TEST_F(Shares, EditShareDirIsAllOrNothing) {
@@ -174,10 +172,10 @@ TEST_F(Shares, RemovalByNameAndByExactPath) {
     addGrant("u", alice, nas2, "a", "/x");
 
     mgr->delShareByName(u"NAS-1", u"a");
-    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + str(nas1) + ":/x/below", "u:" + str(nas2) + ":/x"}));
+    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + s(nas1) + ":/x/below", "u:" + s(nas2) + ":/x"}));
     mgr->delShareByPath(u"NAS-2", u"/x");
     mgr->delShareByPath(u"NAS-1", u"/x");  // the exact path only
-    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + str(nas1) + ":/x/below"}));
+    EXPECT_EQ(pathsLeft(), (std::vector<std::string>{"u:" + s(nas1) + ":/x/below"}));
 
     kt::expectCatalogueError([&] { mgr->delShareByName(u"NAS-9", u"a"); }, u"IDS_SPECIAL_DEVICE_NOT_EXIST");
     kt::expectCatalogueError([&] { mgr->delShareByPath(u"NAS-9", u"/x"); }, u"IDS_SPECIAL_DEVICE_NOT_EXIST");
@@ -218,9 +216,9 @@ TEST_F(Shares, RemovalByPathPrefixTakesTheFolderAndWhatLiesBelowIt) {
             for (const std::string& p : paths) {
                 bool removed = false;
                 for (const std::string& r : c.removed) removed = removed || r == p;
-                if (!removed) expected.push_back(std::string(kind) + ":" + str(nas1) + ":" + p);
+                if (!removed) expected.push_back(std::string(kind) + ":" + s(nas1) + ":" + p);
             }
-            expected.push_back(std::string(kind) + ":" + str(nas2) + (kind[0] == 'u' ? ":/data/a" : ":/data"));
+            expected.push_back(std::string(kind) + ":" + s(nas2) + (kind[0] == 'u' ? ":/data/a" : ":/data"));
         }
         EXPECT_EQ(pathsLeft(), expected);
     }
@@ -251,15 +249,19 @@ TEST_F(Shares, AUserSeesOwnGrantsThenThoseOfOwnGroup) {
 
     std::vector<tqShareInfo> shares(2);  // emptied first
     mgr->getShareList(u"NAS-1", u"alice", shares);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6", "home|/home/alice2|9", "team|/team|4"}));
+    EXPECT_EQ(listed(shares), (std::vector<kt::NamedRow>{share("home", "/home/alice", 6),
+                                                          share("home", "/home/alice2", 9),
+                                                          share("team", "/team", 4)}));
 
     mgr->getShareList(u"NAS-1", u"bob", shares);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"bob's|/bob|1", "beta team|/beta|1"}));
+    EXPECT_EQ(listed(shares),
+              (std::vector<kt::NamedRow>{share("bob's", "/bob", 1), share("beta team", "/beta", 1)}));
 
     // No grant of one's own: the group's shares.
     addUser(kt::addAccount("gamma"), "carol", alphaStaff);
     mgr->getShareList(u"NAS-1", u"carol", shares);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"team|/team|4", "home|/home/group|1"}));
+    EXPECT_EQ(listed(shares),
+              (std::vector<kt::NamedRow>{share("team", "/team", 4), share("home", "/home/group", 1)}));
 }
 
 TEST_F(Shares, ShareListFailures) {
@@ -270,15 +272,15 @@ TEST_F(Shares, ShareListFailures) {
     kt::expectCatalogueError([&] { mgr->getShareList(u"NAS-1", u"nobody", shares); }, u"IDS_SPECIAL_USER_NOT_EXIST");
 
     // The user's group row is gone: the own grants are listed, then the error.
-    kt::exec("DELETE FROM t_user_group WHERE f_user_group_id = " + str(alphaStaff));
+    kt::exec("DELETE FROM t_user_group WHERE f_user_group_id = " + s(alphaStaff));
     kt::expectCatalogueError([&] { mgr->getShareList(u"NAS-1", u"alice", shares); },
                              u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6"}));
+    EXPECT_EQ(listed(shares), (std::vector<kt::NamedRow>{share("home", "/home/alice", 6)}));
 
     kt::MissingTable missing("t_group_share_list");
-    kt::exec("UPDATE t_user SET f_user_group_id = " + str(ops) + " WHERE f_user_id = " + str(alice));
+    kt::exec("UPDATE t_user SET f_user_group_id = " + s(ops) + " WHERE f_user_id = " + s(alice));
     EXPECT_THROW(mgr->getShareList(u"NAS-1", u"alice", shares), tqorm::tqORMException);
-    EXPECT_EQ(listed(shares), (std::vector<std::string>{"home|/home/alice|6"}));
+    EXPECT_EQ(listed(shares), (std::vector<kt::NamedRow>{share("home", "/home/alice", 6)}));
 }
 
 }  // namespace

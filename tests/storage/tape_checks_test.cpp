@@ -37,17 +37,8 @@ private:
     std::string table_;
 };
 
-class TapeChecks : public kt::ManagerTest {
+class TapeChecks : public kt::ManagersTest<tqTapeDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqTapeDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqTapeDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-    tqTapeDBManager* manager = nullptr;
 };
 
 TEST_F(TapeChecks, AFailingCheckAddsNothing) {

@@ -40,23 +40,12 @@ void expectNoRow(const std::function<void()>& f) {
     }
 }
 
-class TapeJobs : public kt::ManagerTest {
+class TapeJobs : public kt::ManagersTest<tqTapeJobDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqTapeJobDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqTapeJobDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     Rows row(int64_t id) {
         return kt::query("SELECT f_job_id, f_tape_set_id, f_tape_job_name, f_tape_job_baktype, f_tape_job_deleted, "
                          "f_sources FROM t_tape_job WHERE f_tape_job_id = " + std::to_string(id));
     }
-
-    tqTapeJobDBManager* manager = nullptr;
 };
 
 TEST_F(TapeJobs, AddStoresTheRecordAndReadsBack) {

@@ -15,6 +15,7 @@
 namespace {
 
 namespace kt = kelvo::test;
+using kt::count;
 using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -82,21 +83,8 @@ void expectNoRow(const std::function<void()>& f) {
     }
 }
 
-std::string count(const std::string& table, const std::string& where = "1") {
-    return kt::scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
-}
-
-class TapeLibraries : public kt::ManagerTest {
+class TapeLibraries : public kt::ManagersTest<tqTapeDBManager> {
 protected:
-    void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqTapeDBManager::createInstance(db);
-    }
-    void TearDown() override {
-        tqTapeDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
-
     Rows drives() {
         return kt::query("SELECT f_lib_product_id, f_drive_libid, f_drive_path, f_slot_libid, f_drive_worm "
                          "FROM t_tape_drive ORDER BY f_lib_product_id, f_drive_libid, f_drive_path");
@@ -105,8 +93,6 @@ protected:
         return kt::query("SELECT f_lib_product_id, f_slot_libid, f_set_name, f_slot_has_tape, f_slot_iodoor, "
                          "f_slot_barcode, f_tape_guid FROM t_tape_slot ORDER BY f_lib_product_id, f_slot_libid");
     }
-
-    tqTapeDBManager* manager = nullptr;
 };
 
 TEST_F(TapeLibraries, InsertStoresFlagsInvertedAndReadsBack) {

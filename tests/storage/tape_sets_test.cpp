@@ -62,11 +62,10 @@ void expectNameTaken(const std::function<void()>& f) {
 }
 
 // Two libraries: LIB-1 with slots 1 to 4, LIB-2 with slots 1 and 2.
-class TapeSets : public kt::ManagerTest {
+class TapeSets : public kt::ManagersTest<tqTapeDBManager> {
 protected:
     void SetUp() override {
-        kt::ManagerTest::SetUp();
-        manager = tqTapeDBManager::createInstance(db);
+        ManagersTest::SetUp();
         for (const char16_t* id : {u"LIB-1", u"LIB-2"}) {
             tqTapeLibInfo lib;
             lib.productId = id;
@@ -84,10 +83,6 @@ protected:
             manager->insertTapeLibrary(lib);
         }
     }
-    void TearDown() override {
-        tqTapeDBManager::delInstance();
-        kt::ManagerTest::TearDown();
-    }
 
     int64_t setId(const std::string& name) {
         return std::stoll(kt::scalar("SELECT f_set_id FROM t_tape_set WHERE f_set_name = '" + name + "'"));
@@ -97,8 +92,6 @@ protected:
         return kt::query("SELECT f_lib_product_id, f_slot_libid, f_set_name FROM t_tape_slot "
                          "ORDER BY f_lib_product_id, f_slot_libid");
     }
-
-    tqTapeDBManager* manager = nullptr;
 };
 
 TEST_F(TapeSets, TapesStoreTheirFlagsInverted) {
@@ -127,7 +120,7 @@ TEST_F(TapeSets, TapesStoreTheirFlagsInverted) {
     expectNoRow([&] { manager->updateTapeInfo(tape); });
     expectNoRow([&] { manager->delTape(u"T-2"); });
     manager->delTape(u"T-1");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_tape_info"), "0");
+    EXPECT_EQ(kt::count("t_tape_info"), "0");
 }
 
 TEST_F(TapeSets, InsertTakesItsSlotsByNumberInItsLibrary) {
@@ -168,7 +161,7 @@ TEST_F(TapeSets, InsertTakesItsSlotsByNumberInItsLibrary) {
 
     // A second set of the same name writes nothing: no set, no slot moved.
     expectNameTaken([&] { manager->insertTapeSet(tapeSet(u"weekly", {slotNo(u"4")}, u"LIB-2")); });
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_tape_set"), "1");
+    EXPECT_EQ(kt::count("t_tape_set"), "1");
     EXPECT_EQ(slotSets()[3][2], "NULL");
 }
 
@@ -234,8 +227,8 @@ TEST_F(TapeSets, DeleteReleasesTheSlotsAndLeavesTapeJobs) {
     kt::insertRow("t_tape_job", {{"f_job_id", 5}, {"f_tape_set_id", static_cast<long long>(id)}, {"f_tape_job_name", "j"}});
 
     manager->delTapeSet(id);
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_tape_set"), "0");
-    EXPECT_EQ(kt::scalar("SELECT COUNT(*) FROM t_tape_slot WHERE f_set_name = ''"), "2");
+    EXPECT_EQ(kt::count("t_tape_set"), "0");
+    EXPECT_EQ(kt::count("t_tape_slot", "f_set_name = ''"), "2");
     EXPECT_EQ(kt::scalar("SELECT f_tape_set_id FROM t_tape_job"), std::to_string(id));
     expectNoRow([&] { manager->delTapeSet(id); });
 }

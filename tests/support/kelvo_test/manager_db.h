@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,16 @@ class tqDatabase;
 
 namespace kelvo {
 namespace test {
+
+// A number as text, the way the support library gives column values (so
+// s(id) compares with a read id).
+inline std::string s(int64_t value) { return std::to_string(value); }
+
+// The number of rows of `table` that the SQL condition `where` holds for,
+// as text (every row without a condition).
+inline std::string count(const std::string& table, const std::string& where = "TRUE") {
+    return scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
+}
 
 // A column value for insertRow: a text (quoted and escaped) or a number.
 class SqlValue {
@@ -102,6 +113,42 @@ protected:
     void TearDown() override;
 
     tqorm::tqDatabase* db = nullptr;
+};
+
+// A ManagerTest with the singletons of `Managers` made on `db` for every
+// test (any left over from an earlier test deleted first) and deleted after
+// it, in the reverse order. `manager` is the first of them, `the<M>()` any
+// of them. A fixture that needs more than this overrides SetUp or TearDown
+// and calls these first or last.
+template <class First, class... Others>
+class ManagersTest : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        deleteAll();
+        managers_ = std::tuple<First*, Others*...>(First::createInstance(db), Others::createInstance(db)...);
+        manager = std::get<First*>(managers_);
+    }
+    void TearDown() override {
+        deleteAll();
+        manager = nullptr;
+        ManagerTest::TearDown();
+    }
+
+    template <class M>
+    M* the() const {
+        return std::get<M*>(managers_);
+    }
+
+    First* manager = nullptr;
+
+private:
+    static void deleteAll() {
+        void (*const deletes[])() = {&First::delInstance, &Others::delInstance...};
+        for (std::size_t i = sizeof deletes / sizeof deletes[0]; i-- > 0;) deletes[i]();
+    }
+
+    std::tuple<First*, Others*...> managers_;
 };
 
 }  // namespace test

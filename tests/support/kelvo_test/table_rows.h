@@ -1,12 +1,16 @@
 // Snapshots of table rows for the tests that an operation changes nothing
 // (or nothing of some rows): each table's rows as text, byte for byte as the
 // server gives them, sorted, by table; and a readable account of where two
-// snapshots differ.
+// snapshots differ. And single rows read by column name, compared so that a
+// failure names each column that differs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,49 @@ inline std::string rowDifferences(const TableRows& before, const TableRows& afte
         }
     }
     return out;
+}
+
+// One row as column name -> value, values in the support library's text form
+// (SQL NULL is "NULL"). A column may also be an SQL expression over the
+// row, named by its text.
+using NamedRow = std::map<std::string, std::string>;
+
+// The row of `table` that `where` holds for, with `columns`; no row gives
+// an empty map, more than one throws std::runtime_error.
+inline NamedRow namedRow(const std::string& table, const std::vector<std::string>& columns,
+                         const std::string& where) {
+    std::string list;
+    for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
+    const auto rows = query("SELECT " + list + " FROM " + table + " WHERE " + where);
+    if (rows.size() > 1) throw std::runtime_error("more than one row of " + table + " where " + where);
+    NamedRow row;
+    if (rows.empty()) return row;
+    for (std::size_t i = 0; i < columns.size(); ++i) row[columns[i]] = rows[0][i];
+    return row;
+}
+
+// For EXPECT_PRED_FORMAT2(kelvo::test::sameColumns, actual, expected):
+// passes when both rows have the same columns with the same values; the
+// failure lists each column that differs (or is in one row only) with both
+// values.
+inline ::testing::AssertionResult sameColumns(const char* actualText, const char* expectedText,
+                                              const NamedRow& actual, const NamedRow& expected) {
+    std::string out;
+    const auto show = [](const NamedRow& row, const std::string& column) {
+        const auto found = row.find(column);
+        return found == row.end() ? std::string("(no such column)") : "\"" + found->second + "\"";
+    };
+    std::map<std::string, bool> columns;
+    for (const auto& c : actual) columns[c.first] = true;
+    for (const auto& c : expected) columns[c.first] = true;
+    for (const auto& c : columns) {
+        const std::string a = show(actual, c.first);
+        const std::string e = show(expected, c.first);
+        if (a != e) out += "  " + c.first + ": " + a + ", expected " + e + "\n";
+    }
+    if (out.empty()) return ::testing::AssertionSuccess();
+    if (actual.empty()) out = "  no row\n" + out;
+    return ::testing::AssertionFailure() << actualText << " differs from " << expectedText << ":\n" << out;
 }
 
 }  // namespace test
