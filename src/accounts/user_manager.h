@@ -502,9 +502,6 @@ void tqFillUserInfo(const tqorm::tqTUser* row, tqUserInfo& out);
 // no group to give: raises "IDS_USER_GROUP_LIST_EMPTY".
 tqUserGroupInfo& tqFindUserGroup(int64_t groupId, std::vector<tqUserGroupInfo>& groups);
 
-// Orders source-client members by name (exact, case-sensitive).
-bool tqMemberNameLess(const tqSourceClientMember& a, const tqSourceClientMember& b);
-
 // True when `flag` is 0 or shares a bit with `value`.
 bool tqHasFlag(int32_t value, int32_t flag);
 

@@ -13,13 +13,6 @@
 #include "records/client_records.h"
 #include "records/job_records.h"
 
-// The kind of a job group (t_job_group.f_type).
-enum tqJobGroupType {
-    JOB_GROUP_NORMAL = 0,  // ordinary backup jobs
-    JOB_GROUP_CDP = 1,     // continuous data protection jobs
-    JOB_GROUP_TAPE = 3,    // tape jobs
-};
-
 class tqJobDBManager {
     TQ_MANAGER_FRAME(tqJobDBManager);
 

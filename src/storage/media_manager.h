@@ -20,7 +20,7 @@
 #include "corra/string.h"
 #include "records/client_records.h"
 #include "records/media_records.h"
-#include "storage/media_svr_type.h"
+#include "records/media_svr_type.h"
 
 // f_status of a media server (and of a restore server).
 constexpr int32_t SVR_STATUS_OFFLINE = 0;

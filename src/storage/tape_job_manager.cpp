@@ -5,7 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/table_loading.h"
-#include "jobs/job_manager.h"
+#include "records/job_records.h"
 #include "relmap/relmap.h"
 #include "schema/device_tables.h"
 #include "schema/job_tables.h"
