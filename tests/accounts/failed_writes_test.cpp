@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "account_fixture.h"
-#include "core/life_cycle.h"
 #include "corra/date.h"
+#include "lifecycle/life_cycle.h"
 
 namespace account_test {
 namespace {
