@@ -284,6 +284,11 @@ class tqMediaDBManager {
 
 // Lookups of media servers and media by id, name or machine code.
 
+// getMediaSvrInfoById and getCacheSvrByAccount on `db`, for the areas that
+// read a job's servers; the same record and the same failures.
+tqMediaSvrInfo tqGetMediaSvrInfoById(tqorm::tqDatabase* db, int64_t id);
+tqCacheSvrInfo tqGetCacheSvrByAccount(tqorm::tqDatabase* db, int64_t accountId);
+
 // The f_host_name / f_machine_code of the media server `mediaSvrId`. No such
 // server, or a failing read, raises "IDS_FIND_MEDIA_ERROR" (NO_MAPPED_ERROR_ID,
 // no cause).

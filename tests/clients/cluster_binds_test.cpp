@@ -271,7 +271,8 @@ TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {
 
     ASSERT_EQ(tqJobDBManager::getInstance(), nullptr);
     EXPECT_EQ(binds->delBind(alpha, bind).toUtf8(), "web");
-    EXPECT_NE(tqJobDBManager::getInstance(), nullptr);  // the job manager was made for the jobs
+    // The jobs go on this manager's connection: no job manager is made.
+    EXPECT_EQ(tqJobDBManager::getInstance(), nullptr);
     EXPECT_EQ(bindRow(bind), "");
     EXPECT_EQ(members(bind), str(b1));
     EXPECT_EQ(members(other), str(a2));
