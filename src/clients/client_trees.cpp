@@ -18,13 +18,6 @@ namespace {
 const int64_t kPageSize = 50;
 const int32_t kBoundType = 2;  // clients of this type are shown with their binding to the user
 
-// Owns the table objects loadTables makes, also when loading one raises.
-template <class T>
-struct LoadedTables {
-    std::vector<T*> tables;
-    ~LoadedTables() { deleteTables(tables); }
-};
-
 // Reads the account's client groups in key order; a failing select gives
 // none.
 template <class Node, class MakeNode>
@@ -42,9 +35,8 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
     } catch (const tqorm::tqORMException&) {
         return;
     }
-    LoadedTables<tqorm::tqTClientGroup> groups;
-    loadTables(rows, groups.tables);
-    for (const tqorm::tqTClientGroup* group : groups.tables) nodes.push_back(makeNode(*group));
+    const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(rows);
+    for (const std::unique_ptr<tqorm::tqTClientGroup>& group : groups) nodes.push_back(makeNode(*group));
 }
 
 // The page select of a tree: the account's clients that are not deleted,

@@ -30,14 +30,10 @@ void selectLogs(tqorm::tqSelect& select, tqorm::tqTLog& log, const String& condi
 
 // The entries of the selected rows, in row order.
 std::vector<tqConsoleLogItem> toItems(const std::vector<tqorm::tqRecord>& records) {
-    struct Rows {
-        std::vector<tqorm::tqTLog*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
+    const tqLoadedTables<tqorm::tqTLog> rows = tqLoadTables<tqorm::tqTLog>(records);
     std::vector<tqConsoleLogItem> items;
-    items.reserve(rows.loaded.size());
-    for (const tqorm::tqTLog* row : rows.loaded) {
+    items.reserve(rows.size());
+    for (const std::unique_ptr<tqorm::tqTLog>& row : rows) {
         tqConsoleLogItem item;
         item.logId = row->f_log_id.getValue().int64Value;
         item.logType = row->f_info_type.getValue().intValue;

@@ -141,12 +141,8 @@ void tqTapeJobDBManager::getTapeJobs(const int64_t& tapeSetId, std::vector<tqTap
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
-    struct Rows {
-        std::vector<tqorm::tqTTapeJob*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
-    for (const tqorm::tqTTapeJob* row : rows.loaded) {
+    const tqLoadedTables<tqorm::tqTTapeJob> rows = tqLoadTables<tqorm::tqTTapeJob>(records);
+    for (const std::unique_ptr<tqorm::tqTTapeJob>& row : rows) {
         tqTapeJob job;
         job.name = row->f_tape_job_name.getValue().text;
         job.tapeJobId = row->f_tape_job_id.getValue().int64Value;
