@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "clients/visible_clients.h"
 #include "core/manager_frame.h"
 #include "corra/string.h"
 #include "nodebook/nodebook.h"
@@ -575,19 +576,6 @@ cpp::lang::String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, boo
 // item that is no number raises cpp::lang::FormatException. Parsed whole
 // before an edit writes anything.
 std::vector<int64_t> tqParseEditIdList(const cpp::lang::String& list);
-
-// Clients visible to a user, as a "," list of client ids in key order
-// (duplicates kept): an ordinary user (role DEV_USER_NORMAL) sees its bound
-// clients; another role its bound clients followed by the account's present
-// clients of a type other than 2 (getAllClientsForUser), or every present
-// client of the account (getAllClientsForAllUser). The user id of another
-// account has no bound clients here; a bound row may still name a client of
-// another account, so callers keep to the account's clients in their own
-// selects. The role is the caller's. A failing select raises
-// "IDS_GET_ALL_CLIENTS_FOR_USER".
-cpp::lang::String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId);
-cpp::lang::String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId,
-                                          int64_t userId);
 
 // Client trees of a user.
 

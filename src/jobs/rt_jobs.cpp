@@ -1,7 +1,7 @@
 // Real-time jobs: the job rows themselves.
 #include <vector>
 
-#include "accounts/account_manager.h"
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
