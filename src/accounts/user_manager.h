@@ -314,9 +314,9 @@ public:
     int64_t getAuthenClientsForHome(int64_t accountId, int64_t userId, int64_t unused,
                                     std::vector<tqAuthenClientGroup>& groups);
     // Appends the clients of the account the user may see
-    // (getAllClientsForUser below), or only those on line. No such user in
-    // the account (a user of another account included) raises the mapping
-    // exception.
+    // (::getAllClientsForUser, clients/visible_clients.h), or only those on
+    // line. No such user in the account (a user of another account
+    // included) raises the mapping exception.
     void getAllClientsForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
     void getAllClientsOnlineForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
 
