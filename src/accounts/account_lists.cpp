@@ -17,13 +17,6 @@ using cpp::lang::String;
 
 namespace {
 
-// Account row objects loaded by loadTables, released however the scope is
-// left.
-struct LoadedAccounts {
-    std::vector<tqorm::tqTAccount*> rows;
-    ~LoadedAccounts() { deleteTables(rows); }
-};
-
 // The number of all accounts less one, "enterprise"; a failing count raises
 // the error for `key`.
 int64_t getAccountTotal(tqorm::tqDatabase* db, const char16_t* key) {
@@ -61,9 +54,8 @@ int64_t tqAccountMgrDBManager::getAccounts(int64_t count, int64_t start, const S
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(u"IDS_GET_ACCOUNTS_ERROR");
     }
-    LoadedAccounts loaded;
-    loadTables(records, loaded.rows);
-    for (const tqorm::tqTAccount* row : loaded.rows) {
+    const tqLoadedTables<tqorm::tqTAccount> loaded = tqLoadTables<tqorm::tqTAccount>(records);
+    for (const std::unique_ptr<tqorm::tqTAccount>& row : loaded) {
         tqAccountInfo info;
         info.accountId = row->f_account_id.getValue().int64Value;
         info.name = row->f_account.getValue().text;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/account_lookups.h"
 #include "core/manager_frame.h"
 #include "corra/string.h"
 #include "hostrim/hostrim.h"
@@ -130,19 +131,6 @@ class tqAccountMgrDBManager {
     void getConsoleSvrs(std::vector<tqConsoleSvrInfo>& consoles);
 };
 
-// Lookups between account names and ids, for every manager that knows an
-// account by its name.
-
-// The f_account_id of the account named `accountName` (compared as the
-// server compares the column). No such account raises "IDS_FIND_ACCOUNT_ERROR"
-// with error id 1; a failing query raises the same text with
-// NO_MAPPED_ERROR_ID. Changes nothing.
-int64_t tqGetAccountId(tqorm::tqDatabase* db, const cpp::lang::String& accountName);
-
-// The f_account of the account `accountId`. No such account, or a failing
-// lookup, raises "IDS_FIND_ACCOUNT_ERROR" (NO_MAPPED_ERROR_ID, no cause).
-cpp::lang::String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId);
-
 // Shared by the account manager's files.
 
 // The start (00:00 local time) of the day of `ticks`.
@@ -156,7 +144,3 @@ bool isAccountExist(tqorm::tqDatabase* db, const cpp::lang::String& name, int64_
 // The f_console_svr_name of the console server `consoleSvrId`. None, or a
 // failing read, raises "IDS_GET_CONSOLE_NAME_ERROR".
 cpp::lang::String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId);
-
-// The f_console_svr_id of the console server with MAC `mac`; 0 when there
-// is none or the lookup fails. Never raises.
-int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const cpp::lang::String& mac);

@@ -28,17 +28,10 @@ void deleteOfAccount(tqorm::tqDatabase* db, const tqorm::tqTable& table, const t
     }
 }
 
-// Row objects loaded by loadTables, released however the scope is left.
+// The rows of `table`'s kind of the account, in key order, loaded; a
+// failing select raises the error for `key`.
 template <class Table>
-struct LoadedRows {
-    std::vector<Table*> rows;
-    ~LoadedRows() { deleteTables(rows); }
-};
-
-// The rows of `table`'s kind of the account, in key order, loaded into
-// `rows`; a failing select raises the error for `key`.
-template <class Table>
-void loadOfAccount(tqorm::tqDatabase* db, int64_t accountId, std::vector<Table*>& rows, const char16_t* key) {
+tqLoadedTables<Table> loadOfAccount(tqorm::tqDatabase* db, int64_t accountId, const char16_t* key) {
     Table table;
     tqorm::tqSelect select;
     select.addSource(table);
@@ -51,7 +44,7 @@ void loadOfAccount(tqorm::tqDatabase* db, int64_t accountId, std::vector<Table*>
     } catch (const tqorm::tqORMException&) {
         throw tqCatalogueError(key);
     }
-    loadTables(records, rows);
+    return tqLoadTables<Table>(records);
 }
 
 }  // namespace
@@ -118,9 +111,9 @@ void tqSystemSetDBManager::getNetTransfer(int64_t accountId, tqNetTransfer& tran
     transfer.retryInterval = account.f_retry_time.getValue().intValue;
     transfer.retryNum = account.f_retry_num.getValue().intValue;
     transfer.timeSpeeds.clear();
-    LoadedRows<tqorm::tqTSpeed> loaded;
-    loadOfAccount(_database, accountId, loaded.rows, u"IDS_GET_NET_TRANSFER_ERROR");
-    for (const tqorm::tqTSpeed* row : loaded.rows) {
+    const tqLoadedTables<tqorm::tqTSpeed> loaded =
+        loadOfAccount<tqorm::tqTSpeed>(_database, accountId, u"IDS_GET_NET_TRANSFER_ERROR");
+    for (const std::unique_ptr<tqorm::tqTSpeed>& row : loaded) {
         tqTimeSpeed window;
         window.beginHour = row->f_begin_hour.getValue().intValue;
         window.beginMinute = row->f_begin_minute.getValue().intValue;
@@ -141,9 +134,9 @@ void tqSystemSetDBManager::editForbidExec(int64_t accountId, const tqForbidExec&
 
 void tqSystemSetDBManager::getForbidExec(int64_t accountId, tqForbidExec& forbid) {
     forbid.periods.clear();
-    LoadedRows<tqorm::tqTForbidExecPeriod> loaded;
-    loadOfAccount(_database, accountId, loaded.rows, u"IDS_GET_FORBID_EXEC_ERROR");
-    for (const tqorm::tqTForbidExecPeriod* row : loaded.rows) {
+    const tqLoadedTables<tqorm::tqTForbidExecPeriod> loaded =
+        loadOfAccount<tqorm::tqTForbidExecPeriod>(_database, accountId, u"IDS_GET_FORBID_EXEC_ERROR");
+    for (const std::unique_ptr<tqorm::tqTForbidExecPeriod>& row : loaded) {
         tqForbidExecPeriod p;
         p.beginHour = row->f_begin_hour.getValue().intValue;
         p.beginMinute = row->f_begin_minute.getValue().intValue;

@@ -16,11 +16,6 @@ using cpp::lang::String;
 
 namespace {
 
-// User row objects loaded by loadTables, released however the scope is left.
-struct LoadedUsers {
-    std::vector<tqorm::tqTUser*> rows;
-    ~LoadedUsers() { deleteTables(rows); }
-};
 
 // "account = accountId and f_user <> each name", built left to right.
 tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountId,
@@ -34,7 +29,7 @@ tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountI
 // key order, so that consecutive pages neither overlap nor skip a user. A
 // failing select gives no rows.
 void loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
-              int64_t position, std::vector<tqorm::tqTUser*>& rows) {
+              int64_t position, tqLoadedTables<tqorm::tqTUser>& rows) {
     tqorm::tqTUser user;
     tqorm::tqSelect select;
     select.addSource(user);
@@ -49,7 +44,7 @@ void loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<co
     } catch (const tqorm::tqORMException&) {
         return;
     }
-    loadTables(records, rows);
+    rows = tqLoadTables<tqorm::tqTUser>(records);
 }
 
 tqUserInfo userInfoOf(const tqorm::tqTUser* row) {
@@ -64,10 +59,10 @@ int64_t groupedPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_l
     tqLoadUserGroups(db, accountId, groups);
     if (groups.empty()) return 0;
     const int64_t total = tqGetUserCount(db, accountId);
-    LoadedUsers page;
-    loadPage(db, accountId, leftOut, position, page.rows);
-    for (const tqorm::tqTUser* row : page.rows) {
-        const tqUserInfo info = userInfoOf(row);
+    tqLoadedTables<tqorm::tqTUser> page;
+    loadPage(db, accountId, leftOut, position, page);
+    for (const std::unique_ptr<tqorm::tqTUser>& row : page) {
+        const tqUserInfo info = userInfoOf(row.get());
         tqFindUserGroup(info.groupId, groups).users.push_back(info);
         ++position;
     }
@@ -133,10 +128,10 @@ int64_t tqUserDBManager::getUserListForShare(int64_t accountId, int64_t userId, 
     tqLoadUserGroups(_database, accountId, groups);
     if (groups.empty()) return 0;
     int64_t total = tqGetUserCount(_database, accountId) - 1;
-    LoadedUsers page;
-    loadPage(_database, accountId, {u"system", u"audit", u"admin"}, position, page.rows);
-    for (const tqorm::tqTUser* row : page.rows) {
-        tqUserInfo info = userInfoOf(row);
+    tqLoadedTables<tqorm::tqTUser> page;
+    loadPage(_database, accountId, {u"system", u"audit", u"admin"}, position, page);
+    for (const std::unique_ptr<tqorm::tqTUser>& row : page) {
+        tqUserInfo info = userInfoOf(row.get());
         // The requesting user, and domain users unless asked for, are left
         // out of the page and of the total.
         if (info.id == userId) {
@@ -159,10 +154,10 @@ int64_t tqUserDBManager::getUserListForShare(int64_t accountId, int64_t userId, 
 int64_t tqUserDBManager::getUserListForSearch(int64_t accountId, int64_t& position, std::vector<tqUserInfo>& users) {
     users.clear();
     const int64_t total = tqGetUserCount(_database, accountId);
-    LoadedUsers page;
-    loadPage(_database, accountId, {u"system", u"audit"}, position, page.rows);
-    for (const tqorm::tqTUser* row : page.rows) {
-        users.push_back(userInfoOf(row));
+    tqLoadedTables<tqorm::tqTUser> page;
+    loadPage(_database, accountId, {u"system", u"audit"}, position, page);
+    for (const std::unique_ptr<tqorm::tqTUser>& row : page) {
+        users.push_back(userInfoOf(row.get()));
         ++position;
     }
     return total;
@@ -182,12 +177,11 @@ void tqUserDBManager::getUserList(int64_t accountId, const std::vector<int64_t>&
     select.orderBy.emplace_back(true, &user.f_user_id);
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
-    LoadedUsers rows;
-    loadTables(records, rows.rows);
+    const tqLoadedTables<tqorm::tqTUser> rows = tqLoadTables<tqorm::tqTUser>(records);
 
     tqUserGroupInfo current;
-    for (const tqorm::tqTUser* row : rows.rows) {
-        const tqUserInfo info = userInfoOf(row);
+    for (const std::unique_ptr<tqorm::tqTUser>& row : rows) {
+        const tqUserInfo info = userInfoOf(row.get());
         if (info.groupId != current.id) {
             if (current.id != 0) groups.push_back(current);
             // The account's group only: a group id of another account that a

@@ -58,10 +58,6 @@ tqUserGroupInfo& tqFindUserGroup(int64_t groupId, std::vector<tqUserGroupInfo>& 
     return groups.front();
 }
 
-bool tqMemberNameLess(const tqSourceClientMember& a, const tqSourceClientMember& b) {
-    return a.name.compare(b.name) < 0;
-}
-
 bool tqHasFlag(int32_t value, int32_t flag) { return flag == 0 || (value & flag) != 0; }
 
 namespace {

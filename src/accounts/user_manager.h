@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "clients/visible_clients.h"
 #include "core/manager_frame.h"
 #include "corra/string.h"
 #include "nodebook/nodebook.h"
@@ -313,9 +314,9 @@ public:
     int64_t getAuthenClientsForHome(int64_t accountId, int64_t userId, int64_t unused,
                                     std::vector<tqAuthenClientGroup>& groups);
     // Appends the clients of the account the user may see
-    // (getAllClientsForUser below), or only those on line. No such user in
-    // the account (a user of another account included) raises the mapping
-    // exception.
+    // (::getAllClientsForUser, clients/visible_clients.h), or only those on
+    // line. No such user in the account (a user of another account
+    // included) raises the mapping exception.
     void getAllClientsForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
     void getAllClientsOnlineForUser(int64_t accountId, int64_t userId, std::vector<tqMemberInfo>& members);
 
@@ -502,9 +503,6 @@ void tqFillUserInfo(const tqorm::tqTUser* row, tqUserInfo& out);
 // no group to give: raises "IDS_USER_GROUP_LIST_EMPTY".
 tqUserGroupInfo& tqFindUserGroup(int64_t groupId, std::vector<tqUserGroupInfo>& groups);
 
-// Orders source-client members by name (exact, case-sensitive).
-bool tqMemberNameLess(const tqSourceClientMember& a, const tqSourceClientMember& b);
-
 // True when `flag` is 0 or shares a bit with `value`.
 bool tqHasFlag(int32_t value, int32_t flag);
 
@@ -574,19 +572,6 @@ bool tqIsLoginToken(const tqorm::tqTUser& user, const cpp::lang::String& code);
 // without ordinary users).
 cpp::lang::String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, bool isGroup, int64_t id,
                                    std::vector<int64_t>& userIds);
-
-// Clients visible to a user, as a "," list of client ids in key order
-// (duplicates kept): an ordinary user (role DEV_USER_NORMAL) sees its bound
-// clients; another role its bound clients followed by the account's present
-// clients of a type other than 2 (getAllClientsForUser), or every present
-// client of the account (getAllClientsForAllUser). The user id of another
-// account has no bound clients here; a bound row may still name a client of
-// another account, so callers keep to the account's clients in their own
-// selects. The role is the caller's. A failing select raises
-// "IDS_GET_ALL_CLIENTS_FOR_USER".
-cpp::lang::String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId);
-cpp::lang::String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId,
-                                          int64_t userId);
 
 // Client trees of a user.
 

@@ -31,10 +31,8 @@ void tqUserDBManager::getFuncCodes(int64_t accountId, int64_t userId, std::vecto
     } catch (const tqorm::tqORMException&) {
         return;
     }
-    std::vector<tqorm::tqTFuncCode*> tables;
-    loadTables(rows, tables);
-    for (const tqorm::tqTFuncCode* table : tables) codes.push_back(table->f_func_code.getValue().text);
-    deleteTables(tables);
+    const tqLoadedTables<tqorm::tqTFuncCode> tables = tqLoadTables<tqorm::tqTFuncCode>(rows);
+    for (const std::unique_ptr<tqorm::tqTFuncCode>& table : tables) codes.push_back(table->f_func_code.getValue().text);
 }
 
 namespace {

@@ -45,9 +45,9 @@ class tqClientBindDBManager {
     // "IDS_UPDATE_CLIENT_BIND_ERROR".
     void editBind(int64_t accountId, int64_t bindId, const cpp::lang::String& name,
                   const cpp::lang::String& description, const cpp::lang::String& clientIdList);
-    // Deletes the binding: the jobs made for it (tqJobDBManager::
-    // delClusterJobs), then its memberships, then its row; returns the name
-    // it had. All or nothing. No such binding raises
+    // Deletes the binding: the jobs made for it (tqDelClusterJobs, on this
+    // manager's connection), then its memberships, then its row; returns
+    // the name it had. All or nothing. No such binding raises
     // "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" and deletes no job; whatever the
     // job deletion raises passes on unchanged; a failing release of the
     // members raises "IDS_MOVE_CLIENT_TO_GROUP_ERROR", a failing row delete

@@ -2,8 +2,8 @@
 // trees, the account and user areas and the host build on.
 #include <vector>
 
-#include "accounts/user_manager.h"
 #include "clients/client_manager.h"
+#include "clients/visible_clients.h"
 #include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"

@@ -2,8 +2,8 @@
 // the last backup, the console's settings of a client, deletion.
 #include <vector>
 
-#include "accounts/account_manager.h"
 #include "clients/client_manager.h"
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/transaction.h"

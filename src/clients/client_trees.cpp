@@ -16,12 +16,6 @@ using cpp::lang::String;
 
 namespace {
 
-// Owns the table objects loadTables makes, also when loading one raises.
-template <class T>
-struct LoadedTables {
-    std::vector<T*> tables;
-    ~LoadedTables() { deleteTables(tables); }
-};
 
 // Reads the account's client groups in key order; a failing select gives
 // none.
@@ -40,9 +34,8 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
     } catch (const tqorm::tqORMException&) {
         return;
     }
-    LoadedTables<tqorm::tqTClientGroup> groups;
-    loadTables(rows, groups.tables);
-    for (const tqorm::tqTClientGroup* group : groups.tables) nodes.push_back(makeNode(*group));
+    const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(rows);
+    for (const std::unique_ptr<tqorm::tqTClientGroup>& group : groups) nodes.push_back(makeNode(*group));
 }
 
 // The page select of a tree: the account's clients that are not deleted,

@@ -85,12 +85,6 @@ int64_t countClients(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition) {
     return tqCountRows(db, select, u"IDS_GET_CLIENT_COUNT_ERROR");
 }
 
-// Owns the table objects loadTables makes, also when loading one raises.
-struct LoadedBinds {
-    std::vector<tqorm::tqTClientClusterBind*> tables;
-    ~LoadedBinds() { deleteTables(tables); }
-};
-
 }  // namespace
 
 int64_t tqGetBoundClientCount(tqorm::tqDatabase* db, int64_t accountId) {
@@ -117,9 +111,8 @@ void tqLoadBindNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqCli
     } catch (const tqorm::tqORMException&) {
         return;
     }
-    LoadedBinds binds;
-    loadTables(rows, binds.tables);
-    for (const tqorm::tqTClientClusterBind* bind : binds.tables) {
+    const tqLoadedTables<tqorm::tqTClientClusterBind> binds = tqLoadTables<tqorm::tqTClientClusterBind>(rows);
+    for (const std::unique_ptr<tqorm::tqTClientClusterBind>& bind : binds) {
         tqClientBindInTree node;
         node.id = bind->f_cluster_bind_id.getValue().int64Value;
         node.name = bind->f_bind_name.getValue().text;

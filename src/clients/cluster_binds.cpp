@@ -7,7 +7,7 @@
 #include "core/library.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
-#include "jobs/job_manager.h"
+#include "jobs/cluster_jobs.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
@@ -186,8 +186,7 @@ String tqClientBindDBManager::delBind(int64_t accountId, int64_t bindId) {
         lockBind(_database, bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
         const String name = bind.f_bind_name.getValue().text;
 
-        tqJobDBManager::createInstance(_database);
-        tqJobDBManager::getInstance()->delClusterJobs(bindId);
+        tqDelClusterJobs(_database, bindId);
         try {
             releaseMembers(_database, accountId, bindId);
         } catch (const tqorm::tqORMException&) {

@@ -7,6 +7,26 @@
 #include "relmap/database.h"
 #include "relmap/table.h"
 
+// The table objects loaded from result rows, each owned by its entry: they
+// go with the vector however the scope is left. The managers load into
+// this; loadTables / deleteTables below are the raw-pointer form.
+template <class T>
+using tqLoadedTables = std::vector<std::unique_ptr<T>>;
+
+// One default-form T (null database) per row, in row order, filled by
+// loadRecord. When constructing or loading an object raises, every object
+// made so far is released and the exception propagates.
+template <class T>
+tqLoadedTables<T> tqLoadTables(const std::vector<tqorm::tqRecord>& rows) {
+    tqLoadedTables<T> tables;
+    tables.reserve(rows.size());
+    for (const tqorm::tqRecord& row : rows) {
+        std::unique_ptr<T> table(new T());
+        table->loadRecord(row);
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
 
 // Makes one default-form T (null database) per row, in row order, filled by
 // loadRecord, and appends it to `out`, which is emptied first; the objects
@@ -46,5 +66,6 @@ namespace kelvo {
 namespace core {
 using ::deleteTables;
 using ::loadTables;
+using ::tqLoadTables;
 }  // namespace core
 }  // namespace kelvo

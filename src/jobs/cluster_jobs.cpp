@@ -1,4 +1,6 @@
 // Jobs made for a cluster binding: deleted with the binding.
+#include "jobs/cluster_jobs.h"
+
 #include <vector>
 
 #include "core/transaction.h"
@@ -8,7 +10,7 @@
 
 using cpp::lang::String;
 
-void tqJobDBManager::delClusterJobs(int64_t clusterBindId) {
+void tqDelClusterJobs(tqorm::tqDatabase* db, int64_t clusterBindId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
     tqorm::tqSelect select;
@@ -20,16 +22,18 @@ void tqJobDBManager::delClusterJobs(int64_t clusterBindId) {
                                         group.f_job_group_id == job.f_job_group_id);
     select.orderBy.emplace_back(true, &job.f_job_id);
 
-    tqRunTransaction(_database, [&] {
+    tqRunTransaction(db, [&] {
         std::vector<tqorm::tqRecord> rows;
-        _database->execute(select, &rows);
+        db->execute(select, &rows);
         for (const tqorm::tqRecord& found : rows) {
             tqJobInfo record;
             record.jobId = found.toInt64(2);
             record.groupId = found.toInt64(3);
             record.name = found.toString(4);
             record.jobType = found.toString(5);
-            signedDelJob(found.toInt64(0), found.toInt64(1), record);
+            tqSignedDelJob(db, found.toInt64(0), found.toInt64(1), record);
         }
     });
 }
+
+void tqJobDBManager::delClusterJobs(int64_t clusterBindId) { tqDelClusterJobs(_database, clusterBindId); }

@@ -109,8 +109,7 @@ void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo&
         if (job.rtJobId > 0) {
             // Exactly the listed machines keep live bodies, also when none is
             // listed.
-            tqRTJobDBManager::createInstance(db);
-            tqRTJobDBManager::getInstance()->saveRTBodys(job.rtJobId, record, false);
+            tqSaveRTBodys(db, job.rtJobId, record, false);
         }
     });
 }

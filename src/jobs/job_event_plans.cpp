@@ -40,13 +40,15 @@ void tqJobDBManager::saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isN
     });
 }
 
-void tqJobDBManager::clearJobEventPlan(int64_t jobId) {
+void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
     tqorm::tqTEventPlan plan;
     tqorm::tqDelete del;
     del.addSource(plan);
     del.condition = tqorm::tqRawExpr(plan.f_job_id == String::toString(jobId));
-    _database->execute(del);
+    db->execute(del);
 }
+
+void tqJobDBManager::clearJobEventPlan(int64_t jobId) { tqClearJobEventPlan(_database, jobId); }
 
 void tqJobDBManager::clearJobEventExecNum() {
     try {

@@ -434,6 +434,15 @@ cpp::lang::String tqJobKindId(const cpp::lang::String& category);
 // Whether `jobType` is the contract ID of the plug-in category `category`.
 bool tqIsJobKind(const cpp::lang::String& jobType, const cpp::lang::String& category);
 
+// Jobs.
+
+// hasJobExist, signedDelJob, delJob and clearJobEventPlan on `db`: the same
+// checks, rows and failures.
+void tqHasJobExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
+void tqSignedDelJob(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job);
+void tqDelJob(tqorm::tqDatabase* db, int64_t jobId);
+void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId);
+
 // Job groups.
 
 // Insert the user's default job group of kind JOB_GROUP_NORMAL /

@@ -68,16 +68,14 @@ void tqJobDBManager::getJobsNotSync(int64_t accountId, std::vector<tqBakJobInfo>
 void tqJobDBManager::getSysJobClientsInfos(int64_t accountId, int64_t userId, std::vector<tqJobClientsInfo>& infos) {
     std::vector<tqJobGroupTree> groups;
     getJobList(accountId, userId, groups, true, JOB_GROUP_NORMAL);
-    tqMediaDBManager::createInstance(_database);
-    tqMediaDBManager* media = tqMediaDBManager::getInstance();
     const String sysbak = tqJobKindId(u"sysbak");
     for (const tqJobGroupTree& group : groups) {
         for (const tqJobTree& member : group.members) {
             if (!member.jobType.equals(sysbak) || member.mediaSvrId == -1) continue;
             tqJobClientsInfo info;
             info.jobId = member.id;
-            info.mediaSvr = media->getMediaSvrInfoById(member.mediaSvrId);
-            info.cacheSvr = media->getCacheSvrByAccount(accountId);
+            info.mediaSvr = tqGetMediaSvrInfoById(_database, member.mediaSvrId);
+            info.cacheSvr = tqGetCacheSvrByAccount(_database, accountId);
             info.jobName = member.name;
             info.jobType = member.jobType;
             getJobClients(accountId, info.jobId, info.clients);

@@ -102,18 +102,6 @@ void requireOwnBinding(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId)
     if (!bind.tryGet()) throw tqCatalogueError(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
 }
 
-// The tape-job manager, created on the job manager's database when it is
-// not there yet. It is never deleted here: the host may hold it.
-tqTapeJobDBManager* tapeJobs(tqorm::tqDatabase* db) {
-    tqTapeJobDBManager::createInstance(db);
-    return tqTapeJobDBManager::getInstance();
-}
-
-tqRTJobDBManager* rtJobs(tqorm::tqDatabase* db) {
-    tqRTJobDBManager::createInstance(db);
-    return tqRTJobDBManager::getInstance();
-}
-
 // The tape job of job `jobId` (its row names the job; the lowest id when
 // there are several). None raises the mapping layer's "no row"; a failing
 // read its tqorm::tqORMException.
@@ -207,7 +195,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
             rtJob.name = job.name;
             rtJob.type = tqCdpRTJobType();
             // The data sources below give the real-time job its bodies.
-            job.rtJobId = rtJobs(_database)->addRTJob(rtJob);
+            job.rtJobId = tqAddRTJob(_database, rtJob);
         }
 
         tqorm::tqTJob row(_database);
@@ -241,7 +229,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
             tapeJob.tapeSetId = job.tapeSetId;
             tapeJob.jobId = jobId;
             tapeJob.backupType = job.tapeBakType;
-            tapeJobId = tapeJobs(_database)->addTapeJob(tapeJob);
+            tapeJobId = tqAddTapeJob(_database, tapeJob);
             // f_reserved is 32 bits wide: an id beyond it is found by the
             // job's id alone.
             if (tapeJobId >= std::numeric_limits<int32_t>::min() && tapeJobId <= std::numeric_limits<int32_t>::max()) {
@@ -261,7 +249,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     return added;
 }
 
-void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
+void tqHasJobExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
     tqorm::tqTJobGroup group;
     tqorm::tqTJob job;
     tqorm::tqSelect select;
@@ -274,8 +262,12 @@ void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobI
          group.f_job_group_id == job.f_job_group_id) &&
         job.f_job_id == String::toString(jobId));
     std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
+    db->execute(select, &rows);
     if (rows.empty() || rows.front().toInt64(0) == 0) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
+}
+
+void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
+    tqHasJobExist(_database, accountId, userId, jobId, groupId);
 }
 
 void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job) {
@@ -316,13 +308,13 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
         }
         row.update();
 
-        if (cdp) rtJobs(_database)->editRTJobName(stored.rtJobId, job.name);
+        if (cdp) tqEditRTJobName(_database, stored.rtJobId, job.name);
         if (isTape(stored.jobType)) {
             tqTapeJob tapeJob;
             tapeJob.name = job.name;
             tapeJob.tapeSetId = job.tapeSetId;
             tapeJob.backupType = job.tapeBakType;
-            tapeJobs(_database)->editTapeJob(tapeJobOf(_database, job.jobId), tapeJob);
+            tqEditTapeJob(_database, tapeJobOf(_database, job.jobId), tapeJob);
         }
     });
 }
@@ -347,22 +339,22 @@ void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJo
     });
 }
 
-void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job) {
-    tqRunTransaction(_database, [&] {
-        hasJobExist(accountId, userId, job.jobId, job.groupId);
+void tqSignedDelJob(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job) {
+    tqRunTransaction(db, [&] {
+        tqHasJobExist(db, accountId, userId, job.jobId, job.groupId);
 
-        tqorm::tqTJob row(_database);
+        tqorm::tqTJob row(db);
         row.f_job_id.setValue(job.jobId);
         row.get();
         const String kind = row.f_job_type.getValue().text;
         const bool cdp = isCdp(kind);
 
-        tqDeleteJobFilters(_database, job.jobId, job);
-        tqDeleteJobDataSources(_database, job.jobId);
-        clearJobEventPlan(job.jobId);
+        tqDeleteJobFilters(db, job.jobId, job);
+        tqDeleteJobDataSources(db, job.jobId);
+        tqClearJobEventPlan(db, job.jobId);
 
         if (row.f_media_svr_id.getValue().int64Value == UNASSIGNED_MEDIA_SVR_ID && !cdp) {
-            delJob(job.jobId);
+            tqDelJob(db, job.jobId);
             return;
         }
 
@@ -370,26 +362,32 @@ void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJob
         row.f_job_name.setValue(name);
         row.f_deleted.setValue(1);
         row.update();
-        if (cdp) rtJobs(_database)->signedDelRTJob(row.f_rt_job_id.getValue().int64Value, name);
-        if (isTape(kind)) tapeJobs(_database)->signedDelTapeJob(tapeJobOf(_database, job.jobId), name);
+        if (cdp) tqSignedDelRTJob(db, row.f_rt_job_id.getValue().int64Value, name);
+        if (isTape(kind)) tqSignedDelTapeJob(db, tapeJobOf(db, job.jobId), name);
     });
 }
 
-void tqJobDBManager::delJob(int64_t jobId) {
-    tqRunTransaction(_database, [&] {
+void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job) {
+    tqSignedDelJob(_database, accountId, userId, job);
+}
+
+void tqDelJob(tqorm::tqDatabase* db, int64_t jobId) {
+    tqRunTransaction(db, [&] {
         tqorm::tqTJobClients clients;
         tqorm::tqDelete del;
         del.addSource(clients);
         del.condition = tqorm::tqRawExpr(clients.f_job_id == String::toString(jobId));
-        _database->execute(del);
+        db->execute(del);
 
-        tqorm::tqTJob row(_database);
+        tqorm::tqTJob row(db);
         row.f_job_id.setValue(jobId);
         row.get();
-        if (isTape(row.f_job_type.getValue().text)) tapeJobs(_database)->delTapeJob(tapeJobOf(_database, jobId));
+        if (isTape(row.f_job_type.getValue().text)) tqDelTapeJob(db, tapeJobOf(db, jobId));
         row.del();
     });
 }
+
+void tqJobDBManager::delJob(int64_t jobId) { tqDelJob(_database, jobId); }
 
 int64_t tqJobDBManager::getJobId(int64_t rtJobId) {
     tqorm::tqTJob row(_database);

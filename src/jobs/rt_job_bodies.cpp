@@ -27,17 +27,21 @@ void tqRequireRTBodysFit(const tqRTJobInfo& job) {
     }
 }
 
-void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
+void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
     tqRequireRTBodysFit(job);
-    tqRunTransaction(_database, [&] {
+    tqRunTransaction(db, [&] {
         if (!isNew) {
             // Every body leaves the job; those of the record come back below.
-            tqDetachRTBodys(_database, rtJobId);
+            tqDetachRTBodys(db, rtJobId);
         }
         for (const tqRTBodyInfo& info : job.bodies) {
-            tqAttachRTBody(_database, rtJobId, info.execBodyMac, info.status, info.statusDesc);
+            tqAttachRTBody(db, rtJobId, info.execBodyMac, info.status, info.statusDesc);
         }
     });
+}
+
+void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
+    tqSaveRTBodys(_database, rtJobId, job, isNew);
 }
 
 void tqRTJobDBManager::delRTBody(int64_t rtJobId, const String& execBodyMac) {

@@ -128,6 +128,14 @@ class tqRTJobDBManager {
                           int64_t position, int64_t count, std::vector<tqRTJobInfo>& jobs);
 };
 
+// addRTJob, signedDelRTJob, editRTJobName and saveRTBodys on `db`, for the
+// job manager, which keeps a CDP job's real-time job in step with the job:
+// the same rows and the same failures.
+int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job);
+void tqSignedDelRTJob(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& name);
+void tqEditRTJobName(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& name);
+void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job, bool isNew);
+
 // Appends the bodies of real-time job `rtJobId` (soft-deleted ones included,
 // sourceName empty) in the order they were stored. A failing select raises
 // its tqorm::tqORMException.

@@ -1,7 +1,7 @@
 // Real-time jobs: the job rows themselves.
 #include <vector>
 
-#include "accounts/system_set_manager.h"
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
@@ -61,17 +61,17 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
 
 }  // namespace
 
-int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) {
+int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
     {
         const tqorm::tqTRtJob columns;
         tqRequireFits(job.type, columns.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
     }
     tqRequireRTBodysFit(job);
-    return tqRunTransaction(_database, [&] {
-        tqorm::tqTRtJob row(_database);
+    return tqRunTransaction(db, [&] {
+        tqorm::tqTRtJob row(db);
         try {
             int64_t id = 0;
-            if (!anyRTJobRow(_database) && nextUnreferencedId(_database, id)) row.f_rt_job_id.setValue(id);
+            if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) row.f_rt_job_id.setValue(id);
             row.f_account_id.setValue(job.accountId);
             row.f_user_id.setValue(job.userId);
             row.f_rt_job_name.setValue(tqFitColumn(job.name, row.f_rt_job_name));
@@ -84,18 +84,24 @@ int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) {
             throw tqCatalogueError(u"IDS_SAVE_RT_JOB_INFO_FAILED", e);
         }
         const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
-        saveRTBodys(rtJobId, job, true);
+        tqSaveRTBodys(db, rtJobId, job, true);
         return rtJobId;
     });
 }
 
-void tqRTJobDBManager::signedDelRTJob(int64_t rtJobId, const String& name) {
-    tqorm::tqTRtJob job(_database);
+int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) { return tqAddRTJob(_database, job); }
+
+void tqSignedDelRTJob(tqorm::tqDatabase* db, int64_t rtJobId, const String& name) {
+    tqorm::tqTRtJob job(db);
     job.f_rt_job_id.setValue(rtJobId);
     job.get();
     job.f_rt_job_name.setValue(tqFitColumn(name, job.f_rt_job_name));
     job.f_deleted.setValue(1);
     job.update();
+}
+
+void tqRTJobDBManager::signedDelRTJob(int64_t rtJobId, const String& name) {
+    tqSignedDelRTJob(_database, rtJobId, name);
 }
 
 void tqRTJobDBManager::delRTJob(int64_t rtJobId) {
@@ -105,13 +111,15 @@ void tqRTJobDBManager::delRTJob(int64_t rtJobId) {
     job.del();
 }
 
-void tqRTJobDBManager::editRTJobName(int64_t rtJobId, const String& name) {
-    tqorm::tqTRtJob job(_database);
+void tqEditRTJobName(tqorm::tqDatabase* db, int64_t rtJobId, const String& name) {
+    tqorm::tqTRtJob job(db);
     job.f_rt_job_id.setValue(rtJobId);
     job.get();
     job.f_rt_job_name.setValue(tqFitColumn(name, job.f_rt_job_name));
     job.update();
 }
+
+void tqRTJobDBManager::editRTJobName(int64_t rtJobId, const String& name) { tqEditRTJobName(_database, rtJobId, name); }
 
 void tqRTJobDBManager::changeRTJobStatus(int64_t rtJobId, tqRTStatusType status) {
     tqorm::tqTRtJob job(_database);
@@ -146,8 +154,7 @@ String tqRTJobDBManager::getRTJobName(int64_t rtJobId) {
 }
 
 void tqRTJobDBManager::getRTJobs(const String& consoleMac, std::vector<tqRTJobInfo>& jobs) {
-    tqSystemSetDBManager::createInstance(_database);
-    const int64_t consoleId = tqSystemSetDBManager::getInstance()->getConsoleSvrIdByMac(consoleMac);
+    const int64_t consoleId = findConsoleSvrIdByMac(_database, consoleMac);
     if (consoleId == 0) return;
 
     tqorm::tqTRtJob job;

@@ -14,12 +14,6 @@ using cpp::lang::String;
 
 namespace {
 
-// Frees the loaded plan rows however the reader leaves.
-struct PlanRows {
-    std::vector<tqorm::tqTStrategyPlan*> rows;
-    ~PlanRows() { deleteTables(rows); }
-};
-
 // One row for a schedule plan: the common columns, and the columns of its
 // kind for a daily, weekly or monthly plan (the others keep their 0).
 void insertTaskRow(tqorm::tqDatabase* db, int64_t strategyId, const tqTaskBase& task) {
@@ -120,10 +114,9 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {
     select.condition = tqorm::tqRawExpr(table.f_strategy_id == String::toString(strategy.strategyId));
     std::vector<tqorm::tqRecord> records;
     db->execute(select, &records);
-    PlanRows loaded;
-    loadTables(records, loaded.rows);
+    const tqLoadedTables<tqorm::tqTStrategyPlan> loaded = tqLoadTables<tqorm::tqTStrategyPlan>(records);
 
-    for (const tqorm::tqTStrategyPlan* row : loaded.rows) {
+    for (const std::unique_ptr<tqorm::tqTStrategyPlan>& row : loaded) {
         if (row->f_plan_type.getValue().intValue == PLAN_EVENT) {
             tqEventPlanInfo plan;
             plan.eventType = row->f_event_type.getValue().intValue;

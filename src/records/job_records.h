@@ -23,8 +23,15 @@
 
 #include "corra/string.h"
 #include "corra/xml.h"
-#include "jobs/schedule_plans.h"
 #include "records/media_records.h"
+#include "records/schedule_plans.h"
+
+// The kind of a job group (t_job_group.f_type).
+enum tqJobGroupType {
+    JOB_GROUP_NORMAL = 0,  // ordinary backup jobs
+    JOB_GROUP_CDP = 1,     // continuous data protection jobs
+    JOB_GROUP_TAPE = 3,    // tape jobs
+};
 
 // The kind of a job group (t_job_group.f_type).
 enum tqJobGroupType {

@@ -1,6 +1,6 @@
 #include "records/media_records.h"
 
-#include "storage/media_svr_type.h"
+#include "records/media_svr_type.h"
 
 using cpp::lang::String;
 using cpp::xml::XmlTextWriter;

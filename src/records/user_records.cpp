@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "accounts/user_manager.h"
 #include "core/library.h"
 #include "corra/exception.h"
 #include "hostrim/hostrim.h"
@@ -93,6 +92,10 @@ void tqUserHomeInfo::serialize(XmlTextWriter* writer) const {
     writer->writeElementString(u"userUseSpace", bytesToString(useSpace));
     writer->writeElementString(u"userClientCount", clientCount);
     writer->writeEndElement();
+}
+
+bool tqMemberNameLess(const tqSourceClientMember& a, const tqSourceClientMember& b) {
+    return a.name.compare(b.name) < 0;
 }
 
 void tqSourceClientMember::serialize(XmlTextWriter* writer) {

@@ -109,6 +109,9 @@ struct tqSourceClientMember {
     void serialize(cpp::xml::XmlTextWriter* writer);
 };
 
+// Orders source-client members by name (exact, case-sensitive).
+bool tqMemberNameLess(const tqSourceClientMember& a, const tqSourceClientMember& b);
+
 // A client group (or cluster binding) with the clients a user can back up.
 struct tqSourceClientGroup {
     int64_t id = 0;

@@ -91,10 +91,14 @@ void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& buffe
     }
 }
 
-tqCacheSvrInfo tqMediaDBManager::getCacheSvrByAccount(int64_t accountId) {
+tqCacheSvrInfo tqGetCacheSvrByAccount(tqorm::tqDatabase* db, int64_t accountId) {
     tqCacheSvrQuery query;
     query.onlyAccount(accountId);
     query.select.limit = 1;
-    const std::vector<tqorm::tqRecord> rows = query.run(_database);
+    const std::vector<tqorm::tqRecord> rows = query.run(db);
     return rows.empty() ? tqCacheSvrInfo() : tqCacheSvrQuery::record(rows.front());
+}
+
+tqCacheSvrInfo tqMediaDBManager::getCacheSvrByAccount(int64_t accountId) {
+    return tqGetCacheSvrByAccount(_database, accountId);
 }

@@ -207,14 +207,10 @@ void tqDeviceDBManager::getDeviceList(std::vector<tqDeviceInfo>& devices) {
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
-    struct Rows {
-        std::vector<tqorm::tqTNasDevice*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
+    const tqLoadedTables<tqorm::tqTNasDevice> rows = tqLoadTables<tqorm::tqTNasDevice>(records);
     std::vector<tqDeviceInfo> listed;
-    listed.reserve(rows.loaded.size());
-    for (const tqorm::tqTNasDevice* row : rows.loaded) {
+    listed.reserve(rows.size());
+    for (const std::unique_ptr<tqorm::tqTNasDevice>& row : rows) {
         // The list does not carry the device id: its records are compared
         // and shown by machine code.
         tqDeviceInfo info;

@@ -20,7 +20,7 @@
 #include "corra/string.h"
 #include "records/client_records.h"
 #include "records/media_records.h"
-#include "storage/media_svr_type.h"
+#include "records/media_svr_type.h"
 
 // f_status of a media server (and of a restore server).
 constexpr int32_t SVR_STATUS_OFFLINE = 0;
@@ -280,6 +280,11 @@ class tqMediaDBManager {
 };
 
 // Lookups of media servers and media by id, name or machine code.
+
+// getMediaSvrInfoById and getCacheSvrByAccount on `db`, for the areas that
+// read a job's servers; the same record and the same failures.
+tqMediaSvrInfo tqGetMediaSvrInfoById(tqorm::tqDatabase* db, int64_t id);
+tqCacheSvrInfo tqGetCacheSvrByAccount(tqorm::tqDatabase* db, int64_t accountId);
 
 // The f_host_name / f_machine_code of the media server `mediaSvrId`. No such
 // server, or a failing read, raises "IDS_FIND_MEDIA_ERROR" (NO_MAPPED_ERROR_ID,

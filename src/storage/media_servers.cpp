@@ -242,12 +242,14 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
 
 // --- Reads ---
 
-tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoById(int64_t id) {
-    tqorm::tqTMediaSvr server(_database);
+tqMediaSvrInfo tqGetMediaSvrInfoById(tqorm::tqDatabase* db, int64_t id) {
+    tqorm::tqTMediaSvr server(db);
     server.f_media_svr_id.setValue(id);
     tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
     return serverRecord(server);
 }
+
+tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoById(int64_t id) { return tqGetMediaSvrInfoById(_database, id); }
 
 tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoByMachineCode(const cpp::lang::String& machineCode) {
     tqorm::tqTMediaSvr server(_database);

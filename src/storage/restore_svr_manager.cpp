@@ -254,8 +254,7 @@ tqRestoreSvrInfo tqRestoreSvrDBManager::findSuitableSvr(int64_t mediaSvrId) {
         String machineCode;
         bool haveMachine = false;
         try {
-            tqMediaDBManager::createInstance(_database);
-            machineCode = tqMediaDBManager::getInstance()->getMediaSvrInfoById(mediaSvrId).machineCode;
+            machineCode = tqGetMediaSvrInfoById(_database, mediaSvrId).machineCode;
             haveMachine = true;
         } catch (const cpp::lang::Exception& e) {
             logSkippedChoice(u"reading the media server", e);

@@ -152,12 +152,8 @@ void appendShares(tqorm::tqDatabase* db, Grants& columns, const tqorm::tqField& 
     std::vector<tqorm::tqRecord> records;
     db->execute(select, &records);
 
-    struct Rows {
-        std::vector<Grants*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
-    for (const Grants* row : rows.loaded) {
+    const tqLoadedTables<Grants> rows = tqLoadTables<Grants>(records);
+    for (const std::unique_ptr<Grants>& row : rows) {
         tqShareInfo share;
         share.rights = static_cast<tqShareRightsFlag>(row->f_share_rights.getValue().intValue);
         share.shareName = row->f_share_name.getValue().text;

@@ -5,7 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/table_loading.h"
-#include "jobs/job_manager.h"
+#include "records/job_records.h"
 #include "relmap/relmap.h"
 #include "schema/device_tables.h"
 #include "schema/job_tables.h"
@@ -49,8 +49,8 @@ int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, in
     return group.f_job_group_id.getValue().int64Value;
 }
 
-int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) {
-    tqorm::tqTTapeJob row(_database);
+int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job) {
+    tqorm::tqTTapeJob row(db);
     tqRequireFits(job.name, row.f_tape_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
     row.f_job_id.setValue(job.jobId);
     row.f_tape_set_id.setValue(job.tapeSetId);
@@ -65,14 +65,20 @@ int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) {
     return row.f_tape_job_id.getValue().int64Value;
 }
 
-void tqTapeJobDBManager::editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job) {
-    tqorm::tqTTapeJob row(_database);
+int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) { return tqAddTapeJob(_database, job); }
+
+void tqEditTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const tqTapeJob& job) {
+    tqorm::tqTTapeJob row(db);
     tqRequireFits(job.name, row.f_tape_job_name, kTextTooLong);
     loadTapeJob(row, tapeJobId);
     row.f_tape_job_name.setValue(job.name);
     row.f_tape_job_baktype.setValue(job.backupType);
     row.f_tape_set_id.setValue(job.tapeSetId);
     row.update();
+}
+
+void tqTapeJobDBManager::editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job) {
+    tqEditTapeJob(_database, tapeJobId, job);
 }
 
 void tqTapeJobDBManager::getJobInfo(const int64_t& tapeJobId, tqTapeJob& job) {
@@ -91,8 +97,8 @@ void tqTapeJobDBManager::getJobInfo(const int64_t& tapeJobId, tqTapeJob& job) {
     job.tapeJobId = tapeJobId;
 }
 
-void tqTapeJobDBManager::signedDelTapeJob(const int64_t& tapeJobId, const String& name) {
-    tqorm::tqTTapeJob row(_database);
+void tqSignedDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const String& name) {
+    tqorm::tqTTapeJob row(db);
     loadTapeJob(row, tapeJobId);
     // The name is the one the job manager gives the deleted backup job; cut
     // to the column, so the soft delete cannot fail on its length.
@@ -101,9 +107,13 @@ void tqTapeJobDBManager::signedDelTapeJob(const int64_t& tapeJobId, const String
     row.update();
 }
 
-void tqTapeJobDBManager::delTapeJob(const int64_t& tapeJobId) {
+void tqTapeJobDBManager::signedDelTapeJob(const int64_t& tapeJobId, const String& name) {
+    tqSignedDelTapeJob(_database, tapeJobId, name);
+}
+
+void tqDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId) {
     try {
-        tqorm::tqTTapeJob row(_database);
+        tqorm::tqTTapeJob row(db);
         loadTapeJob(row, tapeJobId);
         row.del();
     } catch (const cpp::lang::Exception& e) {
@@ -111,6 +121,8 @@ void tqTapeJobDBManager::delTapeJob(const int64_t& tapeJobId) {
         throw cpp::lang::Exception(e);
     }
 }
+
+void tqTapeJobDBManager::delTapeJob(const int64_t& tapeJobId) { tqDelTapeJob(_database, tapeJobId); }
 
 void tqTapeJobDBManager::initTapeJobInfo(const int64_t& tapeJobId, const String& sources) {
     tqorm::tqTTapeJob row(_database);
@@ -129,12 +141,8 @@ void tqTapeJobDBManager::getTapeJobs(const int64_t& tapeSetId, std::vector<tqTap
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
-    struct Rows {
-        std::vector<tqorm::tqTTapeJob*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
-    for (const tqorm::tqTTapeJob* row : rows.loaded) {
+    const tqLoadedTables<tqorm::tqTTapeJob> rows = tqLoadTables<tqorm::tqTTapeJob>(records);
+    for (const std::unique_ptr<tqorm::tqTTapeJob>& row : rows) {
         tqTapeJob job;
         job.name = row->f_tape_job_name.getValue().text;
         job.tapeJobId = row->f_tape_job_id.getValue().int64Value;

@@ -3,9 +3,9 @@
 // name, a backup type, a soft-delete flag and a sources text.
 //
 // The job manager adds, edits, soft-deletes and deletes tape jobs along with
-// their backup jobs, creating the singleton before each call and deleting it
-// after the deletions; the manager holds nothing but the connection, so it
-// works the same once created again. The host calls the other operations.
+// their backup jobs, through the functions at the end of this header on its
+// own connection (the singleton is the host's alone). The host calls the
+// other operations.
 //
 // Unless an operation says otherwise, a tape job id without a row raises the
 // mapping layer's "no row" and a failing statement its
@@ -62,6 +62,13 @@ class tqTapeJobDBManager {
     // set, device or server raises that lookup's "no row".
     int64_t getMediaSvrId(const int64_t& tapeSetId);
 };
+
+// addTapeJob, editTapeJob, signedDelTapeJob and delTapeJob on `db`, for the
+// job manager: the same rows and the same failures.
+int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job);
+void tqEditTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const tqTapeJob& job);
+void tqSignedDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const cpp::lang::String& name);
+void tqDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId);
 
 // Adds the user's default tape job group (f_type JOB_GROUP_TAPE, f_default
 // 1, name and description the catalogue texts of

@@ -88,13 +88,7 @@ void requireSlotChangeFits(const tqSlotInfo& slot) {
 
 // The rows of one select, released when the operation leaves.
 template <class T>
-struct LoadedRows {
-    std::vector<T*> rows;
-    ~LoadedRows() { deleteTables(rows); }
-};
-
-template <class T>
-void selectRows(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition, LoadedRows<T>& out) {
+tqLoadedTables<T> selectRows(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition) {
     T source;
     tqorm::tqSelect select;
     select.addSource(source);
@@ -102,7 +96,7 @@ void selectRows(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition, Loaded
     select.condition = condition;
     std::vector<tqorm::tqRecord> records;
     db->execute(select, &records);
-    loadTables(records, out.rows);
+    return tqLoadTables<T>(records);
 }
 
 // Appends one drive record per drive of the library; each record's
@@ -110,9 +104,9 @@ void selectRows(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition, Loaded
 void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* recordProductId,
                   std::vector<tqTapeDriverInfo>& drives) {
     const tqorm::tqTTapeDrive columns;
-    LoadedRows<tqorm::tqTTapeDrive> loaded;
-    selectRows(db, tqorm::tqRawExpr(columns.f_lib_product_id == productId), loaded);
-    for (const tqorm::tqTTapeDrive* row : loaded.rows) {
+    const tqLoadedTables<tqorm::tqTTapeDrive> loaded =
+        selectRows<tqorm::tqTTapeDrive>(db, tqorm::tqRawExpr(columns.f_lib_product_id == productId));
+    for (const std::unique_ptr<tqorm::tqTTapeDrive>& row : loaded) {
         tqTapeDriverInfo drive;
         drive.libProductId = recordProductId != nullptr ? *recordProductId : row->f_lib_product_id.getValue().text;
         drive.driveNo = numberText(row->f_drive_libid);
@@ -131,9 +125,8 @@ void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* 
 }  // namespace
 
 void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vector<tqSlotInfo>& slots) {
-    LoadedRows<tqorm::tqTTapeSlot> loaded;
-    selectRows(_database, condition, loaded);
-    for (const tqorm::tqTTapeSlot* row : loaded.rows) {
+    const tqLoadedTables<tqorm::tqTTapeSlot> loaded = selectRows<tqorm::tqTTapeSlot>(_database, condition);
+    for (const std::unique_ptr<tqorm::tqTTapeSlot>& row : loaded) {
         tqSlotInfo slot;
         slot.libProductId = row->f_lib_product_id.getValue().text;
         slot.slotNo = numberText(row->f_slot_libid);
@@ -218,9 +211,9 @@ void tqTapeDBManager::delTapeLibrary(const String& productId) {
 }
 
 void tqTapeDBManager::getTapeLibraryList(std::vector<tqTapeLibInfo>& libs) {
-    LoadedRows<tqorm::tqTTapeLibraryInfo> loaded;
-    selectRows(_database, tqorm::tqRawExpr(), loaded);
-    for (const tqorm::tqTTapeLibraryInfo* row : loaded.rows) {
+    const tqLoadedTables<tqorm::tqTTapeLibraryInfo> loaded =
+        selectRows<tqorm::tqTTapeLibraryInfo>(_database, tqorm::tqRawExpr());
+    for (const std::unique_ptr<tqorm::tqTTapeLibraryInfo>& row : loaded) {
         tqTapeLibInfo lib;
         getTapeLibInfoByLibId(row->f_lib_product_id.getValue().text, lib);
         libs.push_back(lib);

@@ -236,12 +236,8 @@ void tqTapeDBManager::getTapeSetList(std::vector<tqTapeSetInfo>& sets) {
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
-    struct Rows {
-        std::vector<tqorm::tqTTapeSet*> loaded;
-        ~Rows() { deleteTables(loaded); }
-    } rows;
-    loadTables(records, rows.loaded);
-    for (const tqorm::tqTTapeSet* row : rows.loaded) {
+    const tqLoadedTables<tqorm::tqTTapeSet> rows = tqLoadTables<tqorm::tqTTapeSet>(records);
+    for (const std::unique_ptr<tqorm::tqTTapeSet>& row : rows) {
         tqTapeSetInfo set = setColumns(*row, row->f_set_id.getValue().int64Value);
         completeTapeSet(set);
         sets.push_back(set);

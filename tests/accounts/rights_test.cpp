@@ -132,4 +132,33 @@ TEST_F(Rights, PowerTrees) {
     EXPECT_TRUE(skipped.empty());
 }
 
+// A code row that does not load (text in its integer key) after rows that
+// do: the read raises, and the rows loaded before it are released (the
+// sanitizer build's leak check fails the run otherwise).
+TEST_F(Rights, FuncCodesReleaseTheLoadedRowsWhenARowDoesNotLoad) {
+    kt::insertRow("t_func_code", {{"f_user_id", static_cast<long long>(ann)}, {"f_func_code", "BROKEN"}});
+    // The table is swapped for a view that shows the marked row's key as
+    // text, and swapped back however the test ends.
+    struct BrokenKeyView {
+        BrokenKeyView() {
+            kt::exec("RENAME TABLE t_func_code TO t_func_code_kept");
+            kt::exec("CREATE VIEW t_func_code AS SELECT IF(f_func_code = 'BROKEN', 'not a number', f_func_code_id) "
+                     "AS f_func_code_id, f_user_id, f_func_code FROM t_func_code_kept");
+        }
+        ~BrokenKeyView() {
+            kt::exec("DROP VIEW t_func_code");
+            kt::exec("RENAME TABLE t_func_code_kept TO t_func_code");
+        }
+    };
+    std::vector<String> codes;
+    {
+        BrokenKeyView view;
+        ASSERT_NE(codesOf(ann).find("CLIENT_VIEW"), std::string::npos);  // rows that load come first
+        EXPECT_THROW(manager->getFuncCodes(account, ann, codes), tqorm::tqORMException);
+    }
+    kt::exec("DELETE FROM t_func_code WHERE f_func_code = 'BROKEN'");
+    manager->getFuncCodes(account, ann, codes);
+    EXPECT_FALSE(codes.empty());
+}
+
 }  // namespace

@@ -3,10 +3,10 @@
 
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
-#include "core/life_cycle.h"
 #include "core/settings.h"
 #include "hostrim/hostrim.h"
 #include "kelvo_test/manager_db.h"
+#include "lifecycle/life_cycle.h"
 #include "relmap/relmap.h"
 #include "schema/user_tables.h"
 

@@ -272,7 +272,8 @@ TEST_F(ClusterBinds, DeleteReturnsTheNameAndReleasesTheMembers) {
 
     ASSERT_EQ(tqJobDBManager::getInstance(), nullptr);
     EXPECT_EQ(binds->delBind(alpha, bind).toUtf8(), "web");
-    EXPECT_NE(tqJobDBManager::getInstance(), nullptr);  // the job manager was made for the jobs
+    // The jobs go on this manager's connection: no job manager is made.
+    EXPECT_EQ(tqJobDBManager::getInstance(), nullptr);
     EXPECT_PRED_FORMAT2(kt::sameColumns, bindRow(bind), kt::NamedRow{});
     EXPECT_EQ(members(bind), s(b1));
     EXPECT_EQ(members(other), s(a2));

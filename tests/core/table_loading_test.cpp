@@ -120,6 +120,26 @@ TEST_F(TableLoading, FailingRowKeepsTheObjectsBeforeIt) {
     }
 }
 
+// The owning form: the objects of the rows, in row order, go with the
+// vector; a row that does not load releases every object made before it.
+TEST_F(TableLoading, LoadedTablesOwnTheirObjects) {
+    {
+        const tqLoadedTables<Tracked> loaded = tqLoadTables<Tracked>({groupRow(1), groupRow(2), groupRow(3)});
+        ASSERT_EQ(loaded.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(loaded[i]->f_group.getValue().text, String::format(u"group %d", i + 1));
+        EXPECT_EQ(Tracked::live, 3);
+    }
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_TRUE(tqLoadTables<Tracked>(std::vector<tqorm::tqRecord>()).empty());
+
+    SetUp();
+    EXPECT_THROW(tqLoadTables<Tracked>({groupRow(1), groupRow(2), row({u"3", u"not a number", u"g", u"d", u"0"}),
+                                        groupRow(4)}),
+                 tqorm::tqORMException);
+    EXPECT_EQ(Tracked::made, 3);  // no object for the row after the failing one
+    EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST_F(TableLoading, DeleteTablesOnAnEmptyVector) {
     std::vector<Tracked*> none;
     deleteTables(none);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "corra/exception.h"
-#include "jobs/schedule_plans.h"
 #include "kelvo_test/files.h"
 #include "record_test_util.h"
 #include "records/job_records.h"
+#include "records/schedule_plans.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kelvo_test/catalogue.h"
 #include "record_test_util.h"
 #include "records/media_records.h"
-#include "storage/media_svr_type.h"
+#include "records/media_svr_type.h"
 
 namespace {
 

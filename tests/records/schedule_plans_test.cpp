@@ -8,9 +8,9 @@
 
 #include "corra/io.h"
 #include "corra/xml.h"
-#include "jobs/schedule_plans.h"
 #include "kelvo_test/catalogue.h"
 #include "kelvo_test/files.h"
+#include "records/schedule_plans.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "corra/xml.h"
 #include "media_fixture.h"
+#include "records/media_svr_type.h"
 #include "relmap/exception.h"
 #include "server_rows.h"
-#include "storage/media_svr_type.h"
 
 namespace {
 

@@ -283,9 +283,9 @@ TEST_F(RestoreServers, SuitableServerChain) {
         const tqRestoreSvrInfo chosen = mgr->findSuitableSvr(c.mediaSvrId);
         EXPECT_EQ(chosen.id, ids[c.expectedRow]);
     }
-    // The registry was created on this manager's connection.
-    ASSERT_NE(tqMediaDBManager::getInstance(), nullptr);
-    EXPECT_EQ(tqMediaDBManager::getInstance()->getDatabase(), db);
+    // The media server is read on this manager's connection: no media
+    // manager is made.
+    EXPECT_EQ(tqMediaDBManager::getInstance(), nullptr);
 
     kt::exec("DELETE FROM t_restore_svr");
     kt::expectCatalogueError([&] { mgr->findSuitableSvr(media); }, u"IDS_NO_RESTORE_SVR");

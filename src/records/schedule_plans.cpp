@@ -1,4 +1,4 @@
-#include "jobs/schedule_plans.h"
+#include "records/schedule_plans.h"
 
 #include <memory>
 #include <typeinfo>

@@ -1,4 +1,4 @@
-#include "core/life_cycle.h"
+#include "lifecycle/life_cycle.h"
 
 #include "accounts/system_set_manager.h"
 #include "accounts/usb_key_manager.h"

@@ -5,7 +5,7 @@
 
 #include "core/library.h"
 #include "corra/exception.h"
-#include "jobs/schedule_plans.h"
+#include "records/schedule_plans.h"
 
 using cpp::io::DataInputStream;
 using cpp::io::DataOutputStream;

@@ -1,4 +1,4 @@
-#include "storage/media_svr_type.h"
+#include "records/media_svr_type.h"
 
 #include "core/library.h"
 

@@ -3,6 +3,11 @@
 // that owns the rows; the first step that raises ends the function, its
 // error reaches the caller unchanged, and the steps done before stay done
 // unless the caller runs the function inside its own tqTransaction.
+//
+// The unit sits above the managers: its source calls into the accounts,
+// clients, jobs and storage areas, while the account and user managers,
+// which run these functions, see only this header, which includes none of
+// them.
 #pragma once
 
 #include <cstdint>

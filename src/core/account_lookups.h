@@ -1,0 +1,26 @@
+// Lookups of an account by its name and of a console server by its MAC,
+// for every area that knows them so: below the managers, so that each area
+// reads them on its own connection without including the account manager.
+#pragma once
+
+#include <cstdint>
+
+#include "corra/string.h"
+
+namespace tqorm {
+class tqDatabase;
+}
+
+// The f_account_id of the account named `accountName` (compared as the
+// server compares the column). No such account raises "IDS_FIND_ACCOUNT_ERROR"
+// with error id 1; a failing query raises the same text with
+// NO_MAPPED_ERROR_ID. Changes nothing.
+int64_t tqGetAccountId(tqorm::tqDatabase* db, const cpp::lang::String& accountName);
+
+// The f_account of the account `accountId`. No such account, or a failing
+// lookup, raises "IDS_FIND_ACCOUNT_ERROR" (NO_MAPPED_ERROR_ID, no cause).
+cpp::lang::String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId);
+
+// The f_console_svr_id of the console server with MAC `mac`; 0 when there
+// is none or the lookup fails. Never raises.
+int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const cpp::lang::String& mac);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# check_floors.sh on small trees: a clean one passes, each kind of breach fails.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+tree() {  # a clean tree: every floor including the one below it
+    rm -rf "$work/src" && mkdir -p "$work/src"/{core,schema,records,storage,jobs,clients,accounts,history,lifecycle}
+    echo '#include "schema/a.h"' >"$work/src/core/a.cpp"
+    echo '#include "core/a.h"' >"$work/src/records/a.h"
+    echo '#include "records/a.h"' >"$work/src/storage/a.cpp"
+    echo '#include "storage/a.h"' >"$work/src/jobs/a.cpp"
+    echo '#include "jobs/cluster_jobs.h"' >"$work/src/clients/a.cpp"
+    printf '#include "clients/a.h"\n#include "jobs/a.h"\n' >"$work/src/accounts/a.h"
+    echo 'x = tqorm::tqDatabase::createInstance("mysql", text);' >"$work/src/history/a.cpp"
+    echo '    Class* Class::createInstance(tqorm::tqDatabase* database) {' >"$work/src/core/manager_frame.h"
+    echo '#include "accounts/a.h"' >"$work/src/lifecycle/a.cpp"
+    echo '#include "core/a.h"' >"$work/src/lifecycle/life_cycle.h"
+    echo '#include "lifecycle/life_cycle.h"' >"$work/src/accounts/b.cpp"
+}
+
+expect() {  # expect WHAT STATUS: runs the check on the tree
+    local what=$1 want=$2 got
+    bash "$here/check_floors.sh" "$work/src" >"$work/out" 2>&1
+    got=$?
+    if [[ $got != "$want" ]]; then
+        echo "FAILED: $what: exit $got, expected $want"; cat "$work/out"; status=1
+    else
+        echo "ok: $what"
+    fi
+}
+
+tree; expect "a clean tree" 0
+cases=(
+    "core/b.cpp|#include \"accounts/user_manager.h\"|the bottom includes a manager"
+    "records/b.h|#include \"history/log_manager.h\"|records include a manager"
+    "schema/b.h|#include \"lifecycle/life_cycle.h\"|the schema includes the life cycle"
+    "clients/b.cpp|#include \"accounts/account_manager.h\"|clients include accounts"
+    "storage/b.cpp|#include \"jobs/job_manager.h\"|storage includes jobs"
+    "jobs/b.h|  #  include \"clients/a.h\"|an include written with blanks"
+    "jobs/b.cpp|    tqMediaDBManager::createInstance(_database);|a manager creates another's singleton"
+    "history/b.cpp|tqLogDBManager::createInstance (db);|a singleton created with a blank before the call"
+    "lifecycle/life_cycle.h|#include \"jobs/job_manager.h\"|the life-cycle header includes an area"
+    "records/b.h|#include \"lifecycle/life_cycle.h\"|records include the life-cycle header"
+)
+for c in "${cases[@]}"; do
+    IFS='|' read -r file text what <<<"$c"
+    tree; echo "$text" >"$work/src/$file"; expect "$what" 1
+done
+exit $status
