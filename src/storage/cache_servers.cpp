@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
 #include "storage/cache_svr_query.h"
 #include "storage/media_manager.h"
+#include "storage/media_rows.h"
 
 namespace {
 
@@ -19,54 +21,35 @@ using cpp::lang::String;
 // --- The cache-server query ---
 
 tqCacheSvrQuery::tqCacheSvrQuery() {
-    select.addSource(server);
+    std::vector<tqorm::tqField*> columns = {&binding.f_buffer_svr_id, &binding.f_account_id, &account.f_account};
+    for (tqorm::tqField* column : tqMediaSvrListColumns(server)) columns.push_back(column);
+    select = tqSelectOf(server, std::move(columns),
+                        binding.f_account_id == account.f_account_id && binding.f_media_svr_id == server.f_media_svr_id,
+                        {tqAscending(binding.f_buffer_svr_id)});
     select.addSource(binding);
     select.addSource(account);
-    for (tqorm::tqField* column :
-         {&binding.f_buffer_svr_id, &binding.f_account_id, &account.f_account, &server.f_media_svr_id,
-          &server.f_host_name, &server.f_machine_code, &server.f_lan_ip, &server.f_wan_ip, &server.f_opt_port,
-          &server.f_svr_port, &server.f_os_type, &server.f_status, &server.f_default, &server.f_is_cache}) {
-        select.fields.push_back(column);
-    }
-    select.condition = tqorm::tqRawExpr(binding.f_account_id == account.f_account_id &&
-                                        binding.f_media_svr_id == server.f_media_svr_id);
-    select.orderBy.emplace_back(true, &binding.f_buffer_svr_id);
 }
 
 void tqCacheSvrQuery::onlyAccount(int64_t accountId) {
     select.condition = tqorm::tqRawExpr(select.condition && account.f_account_id == String::toString(accountId));
 }
 
-std::vector<tqorm::tqRecord> tqCacheSvrQuery::run(tqorm::tqDatabase* db) {
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows;
-}
+tqRows tqCacheSvrQuery::run(tqorm::tqDatabase* db) { return tqSelectRows(db, select); }
 
-tqCacheSvrInfo tqCacheSvrQuery::record(const tqorm::tqRecord& row) {
+tqCacheSvrInfo tqCacheSvrQuery::record() const {
     tqCacheSvrInfo info;
-    info.bufferSvrId = row.toInt64(0);
-    info.accountId = row.toInt64(1);
-    info.accountName = row.toString(2);
-    info.id = row.toInt64(3);
-    info.hostName = row.toString(4);
-    info.machineCode = row.toString(5);
-    info.lanIp = row.toString(6);
-    info.wanIp = row.toString(7);
-    info.optPort = row.toInt(8);
-    info.svrPort = row.toInt(9);
-    info.osType = row.toInt(10);
-    info.status = row.toInt(11);
-    info.isDefault = row.toBool(12);
-    info.isCache = row.toBool(13);
+    // The server part; its account, version and kind are not selected.
+    tqFillInfo(info, server);
+    info.bufferSvrId = binding.f_buffer_svr_id.getValue().int64Value;
+    info.tqCacheSvrInfo::accountId = binding.f_account_id.getValue().int64Value;
+    info.accountName = account.f_account.getValue().text;
     return info;
 }
 
 // --- Operations ---
 
 void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& bufferSvrId, int64_t& mediaSvrId) {
-    const char16_t* const kError = u"IDS_UPDATE_CACHE_SVR_INFO_ERROR";
-    try {
+    tqStep(u"IDS_UPDATE_CACHE_SVR_INFO_ERROR", tqCause::dropped, [&] {
         int64_t serverId = 0;
         int64_t bindingId = 0;
         tqRunTransaction(_database, [&] {
@@ -86,17 +69,14 @@ void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& buffe
         });
         bufferSvrId = bindingId;
         mediaSvrId = serverId;
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(kError, e);
-    }
+    });
 }
 
 tqCacheSvrInfo tqGetCacheSvrByAccount(tqorm::tqDatabase* db, int64_t accountId) {
     tqCacheSvrQuery query;
     query.onlyAccount(accountId);
     query.select.limit = 1;
-    const std::vector<tqorm::tqRecord> rows = query.run(db);
-    return rows.empty() ? tqCacheSvrInfo() : tqCacheSvrQuery::record(rows.front());
+    return query.run(db).loadFirst() ? query.record() : tqCacheSvrInfo();
 }
 
 tqCacheSvrInfo tqMediaDBManager::getCacheSvrByAccount(int64_t accountId) {

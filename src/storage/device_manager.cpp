@@ -8,6 +8,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "corra/diagnostics.h"
@@ -200,10 +201,8 @@ void tqDeviceDBManager::updateDeviceByIp(const tqDeviceInfo& info) {
 
 void tqDeviceDBManager::getDeviceList(std::vector<tqDeviceInfo>& devices) {
     tqorm::tqTNasDevice columns;
-    tqorm::tqSelect select;
-    select.addSource(columns);
-    select.addFields(&columns.fields);
-    select.orderBy.emplace_back(true, &columns.f_device_id);
+    const tqorm::tqSelect select =
+        tqSelectOf(columns, columns.fields, tqorm::tqRawExpr(), {tqAscending(columns.f_device_id)});
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
@@ -233,12 +232,8 @@ void tqDeviceDBManager::setAccountWebAddr(const cpp::lang::String& address) {
     tqRequireFits(url, account.f_web_url, kInvalidWebAddress);
     const String accountName = tqGetDefSvrInfo().accountName;
     try {
-        tqorm::tqUpdate update;
-        update.addSource(account);
         account.f_web_url.setValue(url);
-        update.fields.push_back(&account.f_web_url);
-        update.condition = tqorm::tqRawExpr(account.f_account == accountName);
-        _database->execute(update);
+        tqUpdateWhere(_database, account, {&account.f_web_url}, account.f_account == accountName);
     } catch (const tqorm::tqORMException& e) {
         logAddressFailure(u"setAccountWebAddr", String(u"the account ") + accountName, e);
     }

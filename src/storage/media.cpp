@@ -3,28 +3,16 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
 #include "storage/media_manager.h"
+#include "storage/media_rows.h"
 
 namespace {
 
 using cpp::lang::String;
-
-// The record of a loaded t_media row.
-tqMediaInfo mediaRecord(const tqorm::tqTMedia& media) {
-    tqMediaInfo info;
-    info.id = media.f_media_id.getValue().int64Value;
-    info.mediaSvrId = media.f_media_svr_id.getValue().int64Value;
-    info.name = media.f_name.getValue().text;
-    info.storagePath = media.f_storage_path.getValue().text;
-    info.option = media.f_option.getValue().intValue;
-    info.diskSize = media.f_disk_size.getValue().int64Value;
-    info.freeSize = media.f_free_size.getValue().int64Value;
-    info.dataSize = media.f_data_size.getValue().int64Value;
-    return info;
-}
 
 // The join of a medium with its server, the server given by `serverTerm` (a
 // condition over `server`) and the medium by `mediumTerm`: a medium is found
@@ -42,30 +30,24 @@ void onServer(tqorm::tqSelect& select, const tqorm::tqTMediaSvr& server, const t
 bool serverHasMedium(tqorm::tqDatabase* db, const tqorm::tqTMediaSvr& server, tqorm::tqTMedia& media,
                      int64_t mediaSvrId, const tqorm::tqField& column, const String& value) {
     tqorm::tqSelect select;
-    onServer(select, server, media, server.f_media_svr_id == String::toString(mediaSvrId), column == value);
+    onServer(select, server, media, tqEquals(server.f_media_svr_id, mediaSvrId), column == value);
     select.fields.push_back(&media.f_media_id);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_MEDIAS_ERROR");
-    }
-    return !rows.empty();
+    return tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] { return !tqSelectRows(db, select).empty(); });
 }
 
-// The first medium (lowest id) at `path` on the registered server with
-// `machineCode`, selected with the columns the caller pushed on `select`.
-// None raises "IDS_MEDIA_NOT_EXISTS"; a failing select its tqORMException.
-tqorm::tqRecord firstMediumAtPath(tqorm::tqDatabase* db, tqorm::tqSelect& select, const tqorm::tqTMediaSvr& server,
-                                  tqorm::tqTMedia& media, const String& machineCode, const String& path) {
+// Loads into `columns` (members of `media`) the first medium (lowest id) at
+// `path` on the registered server with `machineCode`. None raises
+// "IDS_MEDIA_NOT_EXISTS"; a failing select its tqORMException.
+void firstMediumAtPath(tqorm::tqDatabase* db, std::vector<tqorm::tqField*> columns, tqorm::tqTMedia& media,
+                       const String& machineCode, const String& path) {
+    const tqorm::tqTMediaSvr server;
+    tqorm::tqSelect select;
+    select.fields = std::move(columns);
     onServer(select, server, media, server.f_machine_code == machineCode, media.f_storage_path == path);
-    select.orderBy.emplace_back(true, &media.f_media_id);
+    select.orderBy.push_back(tqAscending(media.f_media_id));
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS");
-    return rows.front();
+    if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS");
 }
 
 }  // namespace
@@ -83,12 +65,8 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
     tqRequireFits(info.name, media.f_name, u"IDS_ADD_MEDIAS_ERROR");
     tqRequireFits(info.storagePath, media.f_storage_path, u"IDS_ADD_MEDIAS_ERROR");
 
-    media.f_name.setValue(info.name);
-    media.f_storage_path.setValue(info.storagePath);
-    media.f_option.setValue(info.option);
+    tqFillRow(media, info);
     media.f_media_svr_id.setValue(mediaSvrId);
-    media.f_disk_size.setValue(info.diskSize);
-    media.f_free_size.setValue(info.freeSize);
     media.insert();
     return media.f_media_id.getValue().int64Value;
 }
@@ -97,7 +75,7 @@ tqMediaInfo tqMediaDBManager::getMediaInfoById(int64_t id) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(id);
     tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
-    return mediaRecord(media);
+    return tqInfoOf<tqMediaInfo>(media);
 }
 
 void tqMediaDBManager::updateMediaInfo(const tqMediaInfo& info, int64_t reportTime) {
@@ -108,94 +86,51 @@ void tqMediaDBManager::updateMediaInfo(const tqMediaInfo& info, int64_t reportTi
     media.f_free_size.setValue(info.freeSize);
     media.f_data_size.setValue(info.dataSize);
     media.f_last_update_report.setValue(reportTime);
-    try {
-        media.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_MEDIA_INFO_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_MEDIA_INFO_ERROR", tqCause::dropped, [&] { media.update(); });
 }
 
 void tqMediaDBManager::delMedia(int64_t id) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(id);
     tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
-    try {
-        media.del();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_MEDIA_ERROR");
-    }
+    tqStep(u"IDS_DEL_MEDIA_ERROR", tqCause::dropped, [&] { media.del(); });
 }
 
 void tqMediaDBManager::getMedias(int64_t mediaSvrId, std::vector<tqMediaInfo>& medias) {
     medias.clear();
     tqorm::tqTMedia media;
-    tqorm::tqSelect select;
-    select.addSource(media);
-    for (tqorm::tqField* column : {&media.f_media_svr_id, &media.f_media_id, &media.f_name, &media.f_storage_path,
-                                   &media.f_option, &media.f_disk_size, &media.f_free_size, &media.f_data_size}) {
-        select.fields.push_back(column);
-    }
-    select.condition = tqorm::tqRawExpr(media.f_media_svr_id == String::toString(mediaSvrId));
-    select.orderBy.emplace_back(true, &media.f_media_id);
-    std::vector<tqMediaInfo> found;
-    try {
-        std::vector<tqorm::tqRecord> rows;
-        _database->execute(select, &rows);
-        found.reserve(rows.size());
-        for (const tqorm::tqRecord& row : rows) {
-            tqMediaInfo info;
-            info.mediaSvrId = row.toInt64(0);
-            info.id = row.toInt64(1);
-            info.name = row.toString(2);
-            info.storagePath = row.toString(3);
-            info.option = row.toInt(4);
-            info.diskSize = row.toInt64(5);
-            info.freeSize = row.toInt64(6);
-            info.dataSize = row.toInt64(7);
-            found.push_back(info);
-        }
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_MEDIAS_ERROR");
-    }
+    std::vector<tqMediaInfo> found = tqStep(u"IDS_GET_MEDIAS_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(_database, tqSelectOf(media, tqMediaColumns(media), tqEquals(media.f_media_svr_id, mediaSvrId),
+                                                  {tqAscending(media.f_media_id)}))
+            .map([&] { return tqInfoOf<tqMediaInfo>(media); });
+    });
     medias.swap(found);
 }
 
 tqMediaInfo tqMediaDBManager::getMediaInfoByMacAndPath(const cpp::lang::String& machineCode,
                                                        const cpp::lang::String& path) {
-    const tqorm::tqTMediaSvr server;
     tqorm::tqTMedia media;
-    tqorm::tqSelect select;
-    select.addFields(&media.fields);
-    media.loadRecord(firstMediumAtPath(_database, select, server, media, machineCode, path));
-    return mediaRecord(media);
+    firstMediumAtPath(_database, media.fields, media, machineCode, path);
+    return tqInfoOf<tqMediaInfo>(media);
 }
 
 int64_t tqMediaDBManager::getMediaIDByPath(const cpp::lang::String& path, const cpp::lang::String& machineCode) {
-    const tqorm::tqTMediaSvr server;
     tqorm::tqTMedia media;
-    tqorm::tqSelect select;
-    select.fields.push_back(&media.f_media_id);
-    return firstMediumAtPath(_database, select, server, media, machineCode, path).toInt64(0);
+    firstMediumAtPath(_database, {&media.f_media_id}, media, machineCode, path);
+    return media.f_media_id.getValue().int64Value;
 }
 
 void tqMediaDBManager::getMediaPath(int64_t mediaSvrId, std::vector<cpp::lang::String>& paths) {
     tqorm::tqTMedia media;
-    tqorm::tqSelect select;
-    select.addSource(media);
-    select.fields.push_back(&media.f_storage_path);
-    select.condition = tqorm::tqRawExpr(media.f_media_svr_id == String::toString(mediaSvrId));
-    select.orderBy.emplace_back(true, &media.f_media_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    paths.reserve(paths.size() + rows.size());
-    for (const tqorm::tqRecord& row : rows) paths.push_back(row.toString(0));
+    const tqRows rows = tqSelectRows(_database, tqSelectOf(media, {&media.f_storage_path},
+                                                           tqEquals(media.f_media_svr_id, mediaSvrId),
+                                                           {tqAscending(media.f_media_id)}));
+    std::vector<cpp::lang::String> read = rows.map([&] { return media.f_storage_path.getValue().text; });
+    paths.insert(paths.end(), read.begin(), read.end());
 }
 
 int64_t tqMediaDBManager::getMediaCount(int64_t mediaSvrId) {
-    tqorm::tqTMedia media;
-    tqorm::tqSelect select;
-    select.addSource(media);
-    select.fields.push_back(&media.f_media_id);
-    select.condition = tqorm::tqRawExpr(media.f_media_svr_id == String::toString(mediaSvrId));
-    return tqCountRows(_database, select, u"IDS_GET_MEDIA_COUNT_ERROR");
+    const tqorm::tqTMedia media;
+    return tqStep(u"IDS_GET_MEDIA_COUNT_ERROR", tqCause::dropped,
+                  [&] { return tqCount(_database, media, tqEquals(media.f_media_svr_id, mediaSvrId)); });
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "records/media_records.h"
 #include "relmap/relmap.h"
@@ -70,12 +71,10 @@ std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
 
 // The number of jobs (of every account) placed on some server.
 int64_t placedJobCount(tqorm::tqDatabase* db) {
-    tqorm::tqTJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.fields.push_back(&job.f_job_id);
-    select.condition = tqorm::tqRawExpr(job.f_media_svr_id != String::toString(UNASSIGNED_MEDIA_SVR_ID));
-    return tqCountRows(db, select, u"IDS_GET_ALL_JOBS_NUM_ERROR");
+    const tqorm::tqTJob job;
+    return tqStep(u"IDS_GET_ALL_JOBS_NUM_ERROR", tqCause::dropped, [&] {
+        return tqCount(db, job, job.f_media_svr_id != String::toString(UNASSIGNED_MEDIA_SVR_ID));
+    });
 }
 
 // The number of jobs placed on the server `mediaSvrId`.
@@ -105,21 +104,13 @@ int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
 int64_t storedServerOf(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(job);
+    tqorm::tqSelect select = tqSelectOf(job, {&job.f_media_svr_id},
+                                        (tqEquals(job.f_job_id, jobId) && job.f_job_group_id == group.f_job_group_id) &&
+                                            tqEquals(group.f_account_id, accountId));
     select.addSource(group);
-    select.fields.push_back(&job.f_media_svr_id);
-    select.condition = tqorm::tqRawExpr(
-        (job.f_job_id == String::toString(jobId) && job.f_job_group_id == group.f_job_group_id) &&
-        group.f_account_id == String::toString(accountId));
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-        if (!rows.empty()) return rows.front().toInt64(0);
-    } catch (const tqorm::tqORMException&) {
-    }
-    throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
+    tqReadRow(db, select, u"IDS_SPECIAL_JOBID_NOT_EXIST", tqCause::dropped);
+    return job.f_media_svr_id.getValue().int64Value;
 }
 
 // Writes `mediaSvrId` into the job only while the job has no server yet
@@ -128,25 +119,17 @@ int64_t storedServerOf(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) 
 // there first, or the job or the server is gone or no longer the account's.
 bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId, int64_t mediaSvrId) {
     tqorm::tqTJob job;
-    tqorm::tqTJobGroup group;
-    tqorm::tqTMediaSvr server;
-    tqorm::tqUpdate update;
-    update.addSource(job);
+    const tqorm::tqTJobGroup group;
+    const tqorm::tqTMediaSvr server;
+    tqorm::tqUpdate update = tqUpdateOf(
+        job, {&job.f_media_svr_id},
+        (tqEquals(job.f_job_id, jobId) && tqEquals(job.f_media_svr_id, UNASSIGNED_MEDIA_SVR_ID)) &&
+            (group.f_job_group_id == job.f_job_group_id && tqEquals(group.f_account_id, accountId)) &&
+            (tqEquals(server.f_media_svr_id, mediaSvrId) && tqEquals(server.f_account_id, accountId)));
     update.addSource(group);
     update.addSource(server);
-    const String account = String::toString(accountId);
-    update.condition = tqorm::tqRawExpr(
-        (job.f_job_id == String::toString(jobId) &&
-         job.f_media_svr_id == String::toString(UNASSIGNED_MEDIA_SVR_ID)) &&
-        (group.f_job_group_id == job.f_job_group_id && group.f_account_id == account) &&
-        (server.f_media_svr_id == String::toString(mediaSvrId) && server.f_account_id == account));
     job.f_media_svr_id.setValue(mediaSvrId);
-    update.fields.push_back(&job.f_media_svr_id);
-    try {
-        return db->execute(update) > 0;
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR");
-    }
+    return tqStep(u"IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR", tqCause::dropped, [&] { return db->execute(update) > 0; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -45,16 +46,8 @@ bool sourceListNames(const String& list, int64_t id) {
 // raises the error for `key`.
 void releaseServer(tqorm::tqDatabase* db, const tqorm::tqTable& table, tqorm::tqField& column, int64_t id,
                    const char16_t* key) {
-    tqorm::tqUpdate update;
-    update.addSource(table);
-    update.condition = tqorm::tqRawExpr(column == String::toString(id));
     column.setValue(UNASSIGNED_MEDIA_SVR_ID);
-    update.fields.push_back(&column);
-    try {
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqStep(key, tqCause::dropped, [&] { tqUpdateWhere(db, table, {&column}, tqEquals(column, id)); });
 }
 
 // `e` raised again as a plain cpp::lang::Exception with the same message,
@@ -78,26 +71,22 @@ void withPlainErrors(const std::function<void()>& step) {
 bool tqMediaDBManager::checkSyncMediaSvr(int64_t id, cpp::lang::String& jobName) {
     const String idText = String::toString(id);
     tqorm::tqTMediaSyncJob sync;
-    tqorm::tqSelect select;
-    select.addSource(sync);
-    for (tqorm::tqField* column : {&sync.f_rt_job_id, &sync.f_source_media_svr_ids, &sync.f_dest_media_svr_id}) {
-        select.fields.push_back(column);
-    }
     // The pattern only narrows the rows; whether the list names the server
     // is decided element by element below ("17" contains "7" too).
-    select.condition = tqorm::tqRawExpr(
-        sync.f_dest_media_svr_id == idText ||
-        tqorm::tqLike(sync.f_source_media_svr_ids, String(u"%") + tqorm::tqEscapeLike(idText) + String(u"%")));
-    select.orderBy.emplace_back(true, &sync.f_media_sync_job_id);
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        _database->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_SYNC_MEDIA_SVR_INFO_BY_ID_ERROR");
-    }
-    for (const tqorm::tqRecord& row : rows) {
-        if (row.toInt64(2) == id || sourceListNames(row.toString(1), id)) {
-            jobName = getRtJobNameById(row.toInt64(0));
+    const tqRows rows = tqStep(u"IDS_GET_SYNC_MEDIA_SVR_INFO_BY_ID_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(
+            _database,
+            tqSelectOf(sync, {&sync.f_rt_job_id, &sync.f_source_media_svr_ids, &sync.f_dest_media_svr_id},
+                       sync.f_dest_media_svr_id == idText ||
+                           tqorm::tqLike(sync.f_source_media_svr_ids,
+                                         String(u"%") + tqorm::tqEscapeLike(idText) + String(u"%")),
+                       {tqAscending(sync.f_media_sync_job_id)}));
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows.load(i);
+        if (sync.f_dest_media_svr_id.getValue().int64Value == id ||
+            sourceListNames(sync.f_source_media_svr_ids.getValue().text, id)) {
+            jobName = getRtJobNameById(sync.f_rt_job_id.getValue().int64Value);
             return true;
         }
     }
@@ -150,11 +139,7 @@ void tqMediaDBManager::deleteMediaSvr(int64_t id) {
                 tqorm::tqTMediaSvr row(_database);
                 row.f_media_svr_id.setValue(id);
                 tqGetRow(row, u"IDS_MEDIASVR_NOT_EXISTS");
-                try {
-                    row.del();
-                } catch (const tqorm::tqORMException&) {
-                    throw tqCatalogueError(u"IDS_DEL_MEDIASVR_ERROR");
-                }
+                tqStep(u"IDS_DEL_MEDIASVR_ERROR", tqCause::dropped, [&] { row.del(); });
             });
         });
     } catch (const tqorm::tqORMException& e) {

@@ -3,6 +3,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/system.h"
@@ -11,6 +12,7 @@
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
 #include "storage/media_manager.h"
+#include "storage/media_rows.h"
 
 namespace {
 
@@ -22,37 +24,29 @@ tqorm::tqTMediaSvr& findServer(tqorm::tqTMediaSvr& server, int64_t mediaSvrId) {
     return server;
 }
 
-// Loads into `row` the row with the lowest `key` among those `condition`
-// holds for; false, and `row` unchanged, when there is none. A failing
-// select raises its tqORMException.
-bool loadFirstRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& key, const tqorm::tqExpr& condition) {
-    tqorm::tqSelect select;
-    select.addSource(row);
-    select.addFields(&row.fields);
-    select.condition = tqorm::tqRawExpr(condition);
-    select.orderBy.emplace_back(true, &key);
+// The select of the whole row with the lowest `key` among those `condition`
+// holds for.
+tqorm::tqSelect firstWholeRow(tqorm::tqTable& row, tqorm::tqField& key, const tqorm::tqExpr& condition) {
+    tqorm::tqSelect select = tqSelectOf(row, row.fields, condition, {tqAscending(key)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) return false;
-    row.loadRecord(rows.front());
-    return true;
+    return select;
 }
 
-// Column 0 of the first row (lowest server id) of a one-column select over
-// t_media_svr; the empty text when no row matches. A failing select raises
-// its tqORMException.
+// The first server (lowest id) with `machineCode`, loaded into `server`;
+// false, and `server` unchanged, when there is none. A failing select
+// raises its tqORMException.
+bool firstWithMachineCode(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const String& machineCode) {
+    return tqTryReadRow(db, firstWholeRow(server, server.f_media_svr_id, server.f_machine_code == machineCode));
+}
+
+// `column` of the first row (lowest server id) `condition` holds for; the
+// empty text when no row matches. A failing select raises its
+// tqORMException.
 String firstServerText(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, tqorm::tqField& column,
                        const tqorm::tqExpr& condition) {
-    tqorm::tqSelect select;
-    select.addSource(server);
-    select.fields.push_back(&column);
-    select.condition = tqorm::tqRawExpr(condition);
-    select.orderBy.emplace_back(true, &server.f_media_svr_id);
+    tqorm::tqSelect select = tqSelectOf(server, {&column}, condition, {tqAscending(server.f_media_svr_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows.empty() ? String() : rows.front().toString(0);
+    return tqTryReadRow(db, select) ? column.getValue().text : String();
 }
 
 // Whether `machineCode` is the code of the machine that runs the library:
@@ -62,21 +56,10 @@ bool isLocalMachine(const String& machineCode) { return tqGetMachineCode() == ma
 // The record of a loaded t_media_svr row, as the lookups by id and by machine
 // code give it: isDefault only for f_default exactly 1; isCache not read.
 tqMediaSvrInfo serverRecord(const tqorm::tqTMediaSvr& server) {
-    tqMediaSvrInfo info;
-    info.id = server.f_media_svr_id.getValue().int64Value;
-    info.accountId = server.f_account_id.getValue().int64Value;
-    info.hostName = server.f_host_name.getValue().text;
-    info.machineCode = server.f_machine_code.getValue().text;
-    info.lanIp = server.f_lan_ip.getValue().text;
-    info.wanIp = server.f_wan_ip.getValue().text;
-    info.optPort = server.f_opt_port.getValue().intValue;
-    info.svrPort = server.f_svr_port.getValue().intValue;
-    info.osType = server.f_os_type.getValue().intValue;
-    info.status = server.f_status.getValue().intValue;
-    info.version = server.f_version.getValue().text;
+    tqMediaSvrInfo info = tqInfoOf<tqMediaSvrInfo>(server);
     info.isDefault = server.f_default.getValue().intValue == 1;
+    info.isCache = false;
     info.osName = cpp::system::Environment::getOSVerName(info.osType);
-    info.type = server.f_type.getValue().intValue;
     return info;
 }
 
@@ -106,17 +89,7 @@ void requireReportFits(const tqMediaSvrInfo& info, const char16_t* key) {
 // The record's texts must fit (requireReportFits).
 int64_t insertServer(tqorm::tqDatabase* db, const tqMediaSvrInfo& info, bool storeCacheFlag) {
     tqorm::tqTMediaSvr server(db);
-    server.f_host_name.setValue(info.hostName);
-    server.f_machine_code.setValue(info.machineCode);
-    server.f_lan_ip.setValue(info.lanIp);
-    server.f_wan_ip.setValue(info.wanIp);
-    server.f_opt_port.setValue(info.optPort);
-    server.f_svr_port.setValue(info.svrPort);
-    server.f_os_type.setValue(info.osType);
-    server.f_status.setValue(info.status);
-    server.f_version.setValue(info.version);
-    server.f_default.setValue(info.isDefault ? 1 : 0);
-    server.f_account_id.setValue(info.accountId);
+    tqFillRow(server, info);
     if (storeCacheFlag) server.f_is_cache.setValue(info.isCache ? 1 : 0);
     // A deployment with a default-server account keeps backups on its media
     // servers; one without uses them to synchronise media.
@@ -161,14 +134,10 @@ cpp::lang::String tqGetMediaName(tqorm::tqDatabase* db, int64_t mediaId) {
 }
 
 int64_t tqGetMediaId(tqorm::tqDatabase* db, const cpp::lang::String& name) {
-    tqorm::tqTMedia media(db);
-    try {
-        if (loadFirstRow(db, media, media.f_media_id, media.f_name == name)) {
-            return media.f_media_id.getValue().int64Value;
-        }
-    } catch (const tqorm::tqORMException&) {
-    }
-    throw tqCatalogueError(u"IDS_FIND_MEDIA_ERROR");
+    tqorm::tqTMedia media;
+    tqReadRow(db, firstWholeRow(media, media.f_media_id, media.f_name == name), u"IDS_FIND_MEDIA_ERROR",
+              tqCause::dropped);
+    return media.f_media_id.getValue().int64Value;
 }
 
 // --- Registration ---
@@ -184,7 +153,7 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
     // row and would otherwise reach the insertion.
     requireReportFits(info, kUpdateError);
     tqorm::tqTMediaSvr server(_database);
-    if (!loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == info.machineCode)) {
+    if (!firstWithMachineCode(_database, server, info.machineCode)) {
         // A cache server registers through here: its first row says so.
         return insertServer(_database, info, true);
     }
@@ -209,15 +178,11 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
         // so the server's own row is left out: a change of case is a rename
         // of its own, not a clash.
         tqorm::tqTMediaSvr other;
-        tqorm::tqSelect select;
-        select.addSource(other);
-        select.fields.push_back(&other.f_media_svr_id);
-        select.condition = tqorm::tqRawExpr(other.f_host_name == info.hostName &&
-                                            other.f_media_svr_id != String::toString(id));
+        tqorm::tqSelect select = tqSelectOf(
+            other, {&other.f_media_svr_id},
+            other.f_host_name == info.hostName && other.f_media_svr_id != String::toString(id));
         select.limit = 1;
-        std::vector<tqorm::tqRecord> rows;
-        _database->execute(select, &rows);
-        if (!rows.empty()) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
+        if (tqTryReadRow(_database, select)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
     }
 
     assignIfDifferent(server.f_host_name, info.hostName);
@@ -232,11 +197,7 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
     assignIfDifferent(server.f_is_cache, info.isCache ? 1 : 0);
     assignIfDifferent(server.f_account_id, info.accountId);
     if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
-    try {
-        server.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(kUpdateError);
-    }
+    tqStep(kUpdateError, tqCause::dropped, [&] { server.update(); });
     return id;
 }
 
@@ -252,55 +213,28 @@ tqMediaSvrInfo tqGetMediaSvrInfoById(tqorm::tqDatabase* db, int64_t id) {
 tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoById(int64_t id) { return tqGetMediaSvrInfoById(_database, id); }
 
 tqMediaSvrInfo tqMediaDBManager::getMediaSvrInfoByMachineCode(const cpp::lang::String& machineCode) {
-    tqorm::tqTMediaSvr server(_database);
-    try {
-        if (loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == machineCode)) {
-            return serverRecord(server);
-        }
-    } catch (const tqorm::tqORMException&) {
-    }
-    throw tqCatalogueError(u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
+    tqorm::tqTMediaSvr server;
+    tqReadRow(_database, firstWholeRow(server, server.f_media_svr_id, server.f_machine_code == machineCode),
+              u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR", tqCause::dropped);
+    return serverRecord(server);
 }
 
 tqMediaSvrInfo tqMediaDBManager::findFirstOnlineSvr() {
     tqorm::tqTMediaSvr server;
-    tqorm::tqSelect select;
-    select.addSource(server);
-    for (tqorm::tqField* column :
-         {&server.f_media_svr_id, &server.f_host_name, &server.f_machine_code, &server.f_lan_ip, &server.f_wan_ip,
-          &server.f_opt_port, &server.f_svr_port, &server.f_os_type, &server.f_status, &server.f_version,
-          &server.f_default, &server.f_type}) {
-        select.fields.push_back(column);
-    }
-    select.condition = tqorm::tqRawExpr(server.f_status == String::toString(SVR_STATUS_ONLINE));
-    select.orderBy.emplace_back(true, &server.f_media_svr_id);
+    tqorm::tqSelect select = tqSelectOf(server, tqMediaSvrOnlineColumns(server),
+                                        tqEquals(server.f_status, SVR_STATUS_ONLINE),
+                                        {tqAscending(server.f_media_svr_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    if (rows.empty()) throw tqCatalogueError(u"IDS_NO_MEDIA_ONLINE");
-
-    const tqorm::tqRecord& row = rows.front();
-    tqMediaSvrInfo info;
-    info.id = row.toInt64(0);
-    info.hostName = row.toString(1);
-    info.machineCode = row.toString(2);
-    info.lanIp = row.toString(3);
-    info.wanIp = row.toString(4);
-    info.optPort = row.toInt(5);
-    info.svrPort = row.toInt(6);
-    info.osType = row.toInt(7);
-    info.status = row.toInt(8);
-    info.version = row.toString(9);
-    info.isDefault = row.toBool(10);
-    info.type = row.toInt(11);
-    return info;
+    if (!tqTryReadRow(_database, select)) throw tqCatalogueError(u"IDS_NO_MEDIA_ONLINE");
+    // Not selected: the account and the cache flag read as unset.
+    return tqInfoOf<tqMediaSvrInfo>(server);
 }
 
 cpp::lang::String tqMediaDBManager::getMediaSvrName(int64_t id) { return tqGetMediaSvrName(_database, id); }
 
 int64_t tqMediaDBManager::getMediaSvrId(cpp::lang::String machineCode) {
-    tqorm::tqTMediaSvr server(_database);
-    if (!loadFirstRow(_database, server, server.f_media_svr_id, server.f_machine_code == machineCode)) {
+    tqorm::tqTMediaSvr server;
+    if (!firstWithMachineCode(_database, server, machineCode)) {
         throw tqorm::tqORMException(String(u"no media server has the machine code"), tqorm::TQ_ERR_NO_ROW);
     }
     return server.f_media_svr_id.getValue().int64Value;
@@ -308,7 +242,7 @@ int64_t tqMediaDBManager::getMediaSvrId(cpp::lang::String machineCode) {
 
 cpp::lang::String tqMediaDBManager::getMachineCode(int64_t id) {
     tqorm::tqTMediaSvr server;
-    return firstServerText(_database, server, server.f_machine_code, server.f_media_svr_id == String::toString(id));
+    return firstServerText(_database, server, server.f_machine_code, tqEquals(server.f_media_svr_id, id));
 }
 
 cpp::lang::String tqMediaDBManager::getMediaName(cpp::lang::String machineCode) {
@@ -322,11 +256,7 @@ int64_t tqMediaDBManager::setMediaSvrType(int64_t id, int32_t type) {
     server.f_media_svr_id.setValue(id);
     tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
     server.f_type.setValue(type);
-    try {
-        server.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_SET_MEDIA_SVR_TYPE_ERROR");
-    }
+    tqStep(u"IDS_SET_MEDIA_SVR_TYPE_ERROR", tqCause::dropped, [&] { server.update(); });
     return id;
 }
 
@@ -334,16 +264,9 @@ namespace {
 
 // Sets f_status to off line on the rows `condition` holds for.
 void setOffLine(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const tqorm::tqRawExpr& condition) {
-    tqorm::tqUpdate update;
-    update.addSource(server);
     server.f_status.setValue(SVR_STATUS_OFFLINE);
-    update.fields.push_back(&server.f_status);
-    update.condition = condition;
-    try {
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_REFRESH_SVR_STATUS_ERROR");
-    }
+    tqStep(u"IDS_REFRESH_SVR_STATUS_ERROR", tqCause::dropped,
+           [&] { tqUpdateWhere(db, server, {&server.f_status}, condition); });
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "corra/diagnostics.h"
 #include "relmap/relmap.h"
 #include "schema/restore_svr_tables.h"
 #include "storage/media_manager.h"
+#include "storage/restore_svr_rows.h"
 
 TQ_MANAGER_FRAME_DEFINE(tqRestoreSvrDBManager)
 
@@ -19,45 +21,16 @@ using cpp::lang::String;
 // Rows with this id belong to no machine the console lists.
 const int64_t kUnlistedRestoreSvrId = -100000000;
 
-// The columns a whole record is read from, in the order recordOf reads them.
-void addRecordColumns(tqorm::tqSelect& select, tqorm::tqTRestoreSvr& svr) {
-    for (tqorm::tqField* column : {&svr.f_restore_svr_id, &svr.f_host_name, &svr.f_machine_code, &svr.f_lan_ip,
-                                   &svr.f_wan_ip, &svr.f_port, &svr.f_os_type, &svr.f_status, &svr.f_version,
-                                   &svr.f_default}) {
-        select.fields.push_back(column);
-    }
-}
-
-tqRestoreSvrInfo recordOf(const tqorm::tqRecord& row) {
-    tqRestoreSvrInfo info;
-    info.id = row.toInt64(0);
-    info.hostName = row.toString(1);
-    info.machineCode = row.toString(2);
-    info.lanIp = row.toString(3);
-    info.wanIp = row.toString(4);
-    info.port = row.toInt(5);
-    info.osType = row.toInt(6);
-    info.status = row.toInt(7);
-    info.version = row.toString(8);
-    info.isDefault = row.toBool(9);
-    return info;
-}
-
 // The first restore server (lowest id) that `condition` holds for, into
 // `info`; false, and `info` unchanged, when there is none. A failing select
 // raises its tqORMException.
 bool firstServer(tqorm::tqDatabase* db, tqorm::tqTRestoreSvr& svr, const tqorm::tqRawExpr& condition,
                  tqRestoreSvrInfo& info) {
-    tqorm::tqSelect select;
-    select.addSource(svr);
-    addRecordColumns(select, svr);
-    select.condition = condition;
-    select.orderBy.emplace_back(true, &svr.f_restore_svr_id);
+    tqorm::tqSelect select =
+        tqSelectOf(svr, tqRestoreSvrColumns(svr), condition, {tqAscending(svr.f_restore_svr_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) return false;
-    info = recordOf(rows.front());
+    if (!tqTryReadRow(db, select)) return false;
+    info = tqInfoOf<tqRestoreSvrInfo>(svr);
     return true;
 }
 
@@ -80,16 +53,8 @@ bool firstDefault(tqorm::tqDatabase* db, tqRestoreSvrInfo& info) {
 // for; a failing update raises the error for `key`.
 void writeColumn(tqorm::tqDatabase* db, tqorm::tqTRestoreSvr& svr, tqorm::tqField& column, int32_t value,
                  const tqorm::tqRawExpr& condition, const char16_t* key) {
-    tqorm::tqUpdate update;
-    update.addSource(svr);
     column.setValue(value);
-    update.fields.push_back(&column);
-    update.condition = condition;
-    try {
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqStep(key, tqCause::dropped, [&] { tqUpdateWhere(db, svr, {&column}, condition); });
 }
 
 // The choice of a restore server goes on after a failed step; the failure
@@ -135,28 +100,25 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
                    {wanIp, known.f_wan_ip},
                    {version, known.f_version}},
                   u"IDS_RESTORE_SVR_TEXT_TOO_LONG");
-    tqorm::tqSelect select;
-    select.addSource(known);
-    select.fields.push_back(&known.f_restore_svr_id);
-    select.condition = tqorm::tqRawExpr(known.f_machine_code == machineCode);
-    select.orderBy.emplace_back(true, &known.f_restore_svr_id);
+    tqorm::tqSelect select = tqSelectOf(known, {&known.f_restore_svr_id}, known.f_machine_code == machineCode,
+                                        {tqAscending(known.f_restore_svr_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
+    const bool isNew = !tqTryReadRow(_database, select);
 
     // The row is written by its key: only the reported columns change, so
     // the default mark (and whatever else another writer changed) stays.
     tqorm::tqTRestoreSvr svr(_database);
-    const bool isNew = rows.empty();
-    if (!isNew) svr.f_restore_svr_id.setValue(rows.front().toInt64(0));
-    svr.f_host_name.setValue(hostName);
-    svr.f_machine_code.setValue(machineCode);
-    svr.f_lan_ip.setValue(lanIp);
-    svr.f_wan_ip.setValue(wanIp);
-    svr.f_port.setValue(port);
-    svr.f_os_type.setValue(static_cast<int32_t>(osType));
-    svr.f_status.setValue(SVR_STATUS_ONLINE);
-    svr.f_version.setValue(version);
+    if (!isNew) svr.f_restore_svr_id.setValue(known.f_restore_svr_id.getValue().int64Value);
+    tqRestoreSvrInfo reported;
+    reported.hostName = hostName;
+    reported.machineCode = machineCode;
+    reported.lanIp = lanIp;
+    reported.wanIp = wanIp;
+    reported.port = port;
+    reported.osType = static_cast<int32_t>(osType);
+    reported.status = SVR_STATUS_ONLINE;
+    reported.version = version;
+    tqFillRow(svr, reported);
     if (isNew) {
         svr.insert();
     } else {
@@ -170,7 +132,7 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
 void tqRestoreSvrDBManager::getRestoreSvrInfo(int64_t id, tqRestoreSvrInfo& info) {
     tqorm::tqTRestoreSvr svr;
     tqRestoreSvrInfo found;
-    if (!firstServer(_database, svr, tqorm::tqRawExpr(svr.f_restore_svr_id == String::toString(id)), found)) {
+    if (!firstServer(_database, svr, tqEquals(svr.f_restore_svr_id, id), found)) {
         throw tqCatalogueError(u"IDS_SPECAIL_ID_RESTORE_SVR_NOT_EXIST");
     }
     info = found;
@@ -189,14 +151,11 @@ void tqRestoreSvrDBManager::getDefaultRestoreSvr(tqRestoreSvrInfo& info) {
 
 void tqRestoreSvrDBManager::getMachineCode(std::vector<cpp::lang::String>& machineCodes) {
     tqorm::tqTRestoreSvr svr;
-    tqorm::tqSelect select;
-    select.addSource(svr);
-    select.fields.push_back(&svr.f_machine_code);
-    select.condition = tqorm::tqRawExpr(svr.f_restore_svr_id != String::toString(kUnlistedRestoreSvrId));
-    select.orderBy.emplace_back(true, &svr.f_restore_svr_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) machineCodes.push_back(row.toString(0));
+    const tqRows rows = tqSelectRows(
+        _database, tqSelectOf(svr, {&svr.f_machine_code},
+                              svr.f_restore_svr_id != String::toString(kUnlistedRestoreSvrId),
+                              {tqAscending(svr.f_restore_svr_id)}));
+    rows.forEach([&] { machineCodes.push_back(svr.f_machine_code.getValue().text); });
 }
 
 tqRestoreSvrInfo tqRestoreSvrDBManager::findFirstOnlineSvr() {
@@ -215,35 +174,12 @@ tqRestoreSvrInfo tqRestoreSvrDBManager::getFirstRestoreSvr() {
 void tqRestoreSvrDBManager::getRestoreSvrs(std::vector<tqRestoreSvrInfo>& svrs) {
     svrs.clear();
     tqorm::tqTRestoreSvr svr;
-    tqorm::tqSelect select;
-    select.addSource(svr);
-    for (tqorm::tqField* column : {&svr.f_restore_svr_id, &svr.f_host_name, &svr.f_machine_code, &svr.f_lan_ip,
-                                   &svr.f_wan_ip, &svr.f_port, &svr.f_version, &svr.f_default, &svr.f_status,
-                                   &svr.f_os_type}) {
-        select.fields.push_back(column);
-    }
-    select.orderBy.emplace_back(true, &svr.f_restore_svr_id);
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        _database->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_RESTORE_SVRS_ERROR");
-    }
+    const tqRows rows = tqStep(u"IDS_GET_RESTORE_SVRS_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(_database, tqSelectOf(svr, tqRestoreSvrListColumns(svr), tqorm::tqRawExpr(),
+                                                  {tqAscending(svr.f_restore_svr_id)}));
+    });
     svrs.reserve(rows.size());
-    for (const tqorm::tqRecord& row : rows) {
-        tqRestoreSvrInfo info;
-        info.id = row.toInt64(0);
-        info.hostName = row.toString(1);
-        info.machineCode = row.toString(2);
-        info.lanIp = row.toString(3);
-        info.wanIp = row.toString(4);
-        info.port = row.toInt(5);
-        info.version = row.toString(6);
-        info.isDefault = row.toBool(7);
-        info.status = row.toInt(8);
-        info.osType = row.toInt(9);
-        svrs.push_back(info);
-    }
+    rows.forEach([&] { svrs.push_back(tqInfoOf<tqRestoreSvrInfo>(svr)); });
 }
 
 // --- Choice ---

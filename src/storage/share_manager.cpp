@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/column_text.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
@@ -120,11 +121,8 @@ tqorm::tqRawExpr grantCondition(const Grants& grants, int64_t devId, GrantMatch 
 
 template <class Grants>
 void deleteGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
-    Grants grants;
-    tqorm::tqDelete statement;
-    statement.addSource(grants);
-    statement.condition = grantCondition(grants, devId, match, value);
-    db->execute(statement);
+    const Grants grants;
+    tqDeleteWhere(db, grants, grantCondition(grants, devId, match, value));
 }
 
 // Removes the grants of both lists, group grants first; runs inside the
@@ -143,12 +141,9 @@ void removeGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const 
 template <class Grants>
 void appendShares(tqorm::tqDatabase* db, Grants& columns, const tqorm::tqField& owner, int64_t ownerId,
                   int64_t devId, std::vector<tqShareInfo>& shares) {
-    tqorm::tqSelect select;
-    select.addSource(columns);
-    select.addFields(&columns.fields);
-    select.condition =
-        tqorm::tqRawExpr(owner == String::toString(ownerId) && columns.f_dev_id == String::toString(devId));
-    select.orderBy.emplace_back(true, &columns.f_share_id);
+    const tqorm::tqSelect select = tqSelectOf(columns, columns.fields,
+                                              tqEquals(owner, ownerId) && tqEquals(columns.f_dev_id, devId),
+                                              {tqAscending(columns.f_share_id)});
     std::vector<tqorm::tqRecord> records;
     db->execute(select, &records);
 

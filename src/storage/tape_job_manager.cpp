@@ -4,6 +4,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/table_loading.h"
 #include "records/job_records.h"
 #include "relmap/relmap.h"
@@ -12,6 +13,7 @@
 #include "schema/media_tables.h"
 #include "schema/tape_job_tables.h"
 #include "schema/tape_tables.h"
+#include "storage/tape_job_rows.h"
 
 using cpp::lang::String;
 
@@ -21,7 +23,6 @@ namespace {
 
 // f_tape_job_deleted holds 0 for a soft-deleted tape job, 1 for a live one.
 int32_t storedDeleted(bool deleted) { return deleted ? 0 : 1; }
-bool readDeleted(const tqorm::tqField& flag) { return !flag.isNull() && flag.getValue().intValue == 0; }
 
 const char16_t* const kTextTooLong = u"IDS_TAPE_JOB_TEXT_TOO_LONG";
 
@@ -44,7 +45,8 @@ int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, in
         group.f_type.setValue(static_cast<int32_t>(JOB_GROUP_TAPE));
         group.insert();
     } catch (const cpp::lang::Exception& e) {
-        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED", e);
+        // Not only the insert: the catalogue texts can fail too.
+        throw tqStepError(u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED", tqCause::kept, e);
     }
     return group.f_job_group_id.getValue().int64Value;
 }
@@ -53,15 +55,9 @@ int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job) {
     tqorm::tqTTapeJob row(db);
     tqRequireFits(job.name, row.f_tape_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
     row.f_job_id.setValue(job.jobId);
-    row.f_tape_set_id.setValue(job.tapeSetId);
-    row.f_tape_job_name.setValue(job.name);
-    row.f_tape_job_baktype.setValue(job.backupType);
+    tqFillRow(row, job);
     row.f_tape_job_deleted.setValue(storedDeleted(job.deleted));
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SAVE_JOB_INFO_FAILED", e);
-    }
+    tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
     return row.f_tape_job_id.getValue().int64Value;
 }
 
@@ -71,9 +67,7 @@ void tqEditTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const tqTapeJob& jo
     tqorm::tqTTapeJob row(db);
     tqRequireFits(job.name, row.f_tape_job_name, kTextTooLong);
     loadTapeJob(row, tapeJobId);
-    row.f_tape_job_name.setValue(job.name);
-    row.f_tape_job_baktype.setValue(job.backupType);
-    row.f_tape_set_id.setValue(job.tapeSetId);
+    tqFillRow(row, job);
     row.update();
 }
 
@@ -88,12 +82,7 @@ void tqTapeJobDBManager::getJobInfo(const int64_t& tapeJobId, tqTapeJob& job) {
     } catch (const cpp::lang::Exception& e) {
         throw cpp::lang::Exception(u"not job exists", e);
     }
-    job.tapeSetId = row.f_tape_set_id.getValue().int64Value;
-    job.name = row.f_tape_job_name.getValue().text;
-    job.sources = row.f_sources.getValue().text;  // NULL until first stored: empty
-    job.backupType = row.f_tape_job_baktype.getValue().intValue;
-    job.jobId = row.f_job_id.getValue().int64Value;
-    job.deleted = readDeleted(row.f_tape_job_deleted);
+    tqFillInfo(job, row);
     job.tapeJobId = tapeJobId;
 }
 
@@ -134,23 +123,14 @@ void tqTapeJobDBManager::initTapeJobInfo(const int64_t& tapeJobId, const String&
 
 void tqTapeJobDBManager::getTapeJobs(const int64_t& tapeSetId, std::vector<tqTapeJob>& jobs) {
     tqorm::tqTTapeJob source;
-    tqorm::tqSelect select;
-    select.addSource(source);
-    select.addFields(&source.fields);
-    select.condition = tqorm::tqRawExpr(source.f_tape_set_id == String::toString(tapeSetId));
+    const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_tape_set_id, tapeSetId));
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
     const tqLoadedTables<tqorm::tqTTapeJob> rows = tqLoadTables<tqorm::tqTTapeJob>(records);
     for (const std::unique_ptr<tqorm::tqTTapeJob>& row : rows) {
-        tqTapeJob job;
-        job.name = row->f_tape_job_name.getValue().text;
-        job.tapeJobId = row->f_tape_job_id.getValue().int64Value;
-        job.sources = row->f_sources.getValue().text;
-        job.backupType = row->f_tape_job_baktype.getValue().intValue;
-        job.jobId = row->f_job_id.getValue().int64Value;
+        tqTapeJob job = tqInfoOf<tqTapeJob>(*row);
         job.tapeSetId = tapeSetId;
-        job.deleted = readDeleted(row->f_tape_job_deleted);
         jobs.push_back(job);
     }
 }

@@ -4,7 +4,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
-#include "core/table_loading.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "corra/number.h"
@@ -86,57 +86,48 @@ void requireSlotChangeFits(const tqSlotInfo& slot) {
     tqRequireFits({{slot.setName, columns.f_set_name}, {slot.barcode, columns.f_slot_barcode}}, kTextTooLong);
 }
 
-// The rows of one select, released when the operation leaves.
-template <class T>
-tqLoadedTables<T> selectRows(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition) {
-    T source;
-    tqorm::tqSelect select;
-    select.addSource(source);
-    select.addFields(&source.fields);
-    select.condition = condition;
-    std::vector<tqorm::tqRecord> records;
-    db->execute(select, &records);
-    return tqLoadTables<T>(records);
+// The whole rows of `row`'s table that `condition` holds for, read into
+// `row`.
+tqRows wholeRows(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& condition) {
+    return tqSelectRows(db, tqSelectOf(row, row.fields, condition));
 }
 
 // Appends one drive record per drive of the library; each record's
 // libProductId is `recordProductId` when given, else the row's.
 void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* recordProductId,
                   std::vector<tqTapeDriverInfo>& drives) {
-    const tqorm::tqTTapeDrive columns;
-    const tqLoadedTables<tqorm::tqTTapeDrive> loaded =
-        selectRows<tqorm::tqTTapeDrive>(db, tqorm::tqRawExpr(columns.f_lib_product_id == productId));
-    for (const std::unique_ptr<tqorm::tqTTapeDrive>& row : loaded) {
+    tqorm::tqTTapeDrive row;
+    wholeRows(db, row, row.f_lib_product_id == productId).forEach([&] {
         tqTapeDriverInfo drive;
-        drive.libProductId = recordProductId != nullptr ? *recordProductId : row->f_lib_product_id.getValue().text;
-        drive.driveNo = numberText(row->f_drive_libid);
-        drive.drivePath = row->f_drive_path.getValue().text;
-        drive.slotNo = numberText(row->f_slot_libid);
+        drive.libProductId = recordProductId != nullptr ? *recordProductId : row.f_lib_product_id.getValue().text;
+        drive.driveNo = numberText(row.f_drive_libid);
+        drive.drivePath = row.f_drive_path.getValue().text;
+        drive.slotNo = numberText(row.f_slot_libid);
         // Members the tables do not hold, at the values records from here carry.
         drive.reserved1 = 0;
         drive.reserved2 = 0;
         drive.reserved3 = 10;
         drive.reservedFlag = false;
-        drive.worm = storedTrue(row->f_drive_worm);
+        drive.worm = storedTrue(row.f_drive_worm);
         drives.push_back(drive);
-    }
+    });
 }
 
 }  // namespace
 
 void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vector<tqSlotInfo>& slots) {
-    const tqLoadedTables<tqorm::tqTTapeSlot> loaded = selectRows<tqorm::tqTTapeSlot>(_database, condition);
-    for (const std::unique_ptr<tqorm::tqTTapeSlot>& row : loaded) {
+    tqorm::tqTTapeSlot row;
+    wholeRows(_database, row, condition).forEach([&] {
         tqSlotInfo slot;
-        slot.libProductId = row->f_lib_product_id.getValue().text;
-        slot.slotNo = numberText(row->f_slot_libid);
-        slot.setName = row->f_set_name.getValue().text;  // NULL reads as empty
-        slot.barcode = row->f_slot_barcode.getValue().text;
-        slot.tapeGuid = row->f_tape_guid.getValue().text;
-        slot.hasTape = storedTrue(row->f_slot_has_tape);
-        slot.ioDoor = storedTrue(row->f_slot_iodoor);
+        slot.libProductId = row.f_lib_product_id.getValue().text;
+        slot.slotNo = numberText(row.f_slot_libid);
+        slot.setName = row.f_set_name.getValue().text;  // NULL reads as empty
+        slot.barcode = row.f_slot_barcode.getValue().text;
+        slot.tapeGuid = row.f_tape_guid.getValue().text;
+        slot.hasTape = storedTrue(row.f_slot_has_tape);
+        slot.ioDoor = storedTrue(row.f_slot_iodoor);
         slots.push_back(slot);
-    }
+    });
 }
 
 void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
@@ -211,13 +202,12 @@ void tqTapeDBManager::delTapeLibrary(const String& productId) {
 }
 
 void tqTapeDBManager::getTapeLibraryList(std::vector<tqTapeLibInfo>& libs) {
-    const tqLoadedTables<tqorm::tqTTapeLibraryInfo> loaded =
-        selectRows<tqorm::tqTTapeLibraryInfo>(_database, tqorm::tqRawExpr());
-    for (const std::unique_ptr<tqorm::tqTTapeLibraryInfo>& row : loaded) {
+    tqorm::tqTTapeLibraryInfo row;
+    wholeRows(_database, row, tqorm::tqRawExpr()).forEach([&] {
         tqTapeLibInfo lib;
-        getTapeLibInfoByLibId(row->f_lib_product_id.getValue().text, lib);
+        getTapeLibInfoByLibId(row.f_lib_product_id.getValue().text, lib);
         libs.push_back(lib);
-    }
+    });
 }
 
 void tqTapeDBManager::getTapeLibInfoByLibId(const String& productId, tqTapeLibInfo& lib) {
@@ -273,47 +263,33 @@ void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
     const int32_t slotNo = Int::getValue(drive.slotNo);
     requireDrivePathFits(drive);
     tqorm::tqTTapeDrive row;
-    tqorm::tqUpdate update;
-    update.addSource(row);
     row.f_drive_path.setValue(drive.drivePath);
     row.f_slot_libid.setValue(slotNo);
-    update.fields = {&row.f_drive_path, &row.f_slot_libid};
-    update.condition = tqorm::tqRawExpr(row.f_lib_product_id == drive.libProductId &&
-                                        row.f_drive_libid == String::toString(driveNo));
-    _database->execute(update);
+    tqUpdateWhere(_database, row, {&row.f_drive_path, &row.f_slot_libid},
+                  row.f_lib_product_id == drive.libProductId && tqEquals(row.f_drive_libid, driveNo));
 }
 
 void tqTapeDBManager::updataTapeSlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
     requireSlotChangeFits(slot);
     tqorm::tqTTapeSlot row;
-    tqorm::tqUpdate update;
-    update.addSource(row);
     // An empty set name is written as empty: the slot leaves its set.
     row.f_set_name.setValue(slot.setName);
     row.f_slot_has_tape.setValue(storedFlag(slot.hasTape));
     row.f_slot_iodoor.setValue(storedFlag(slot.ioDoor));
     row.f_slot_barcode.setValue(slot.barcode);
-    update.fields = {&row.f_set_name, &row.f_slot_has_tape, &row.f_slot_iodoor, &row.f_slot_barcode};
-    update.condition = tqorm::tqRawExpr(row.f_lib_product_id == slot.libProductId &&
-                                        row.f_slot_libid == String::toString(slotNo));
-    _database->execute(update);
+    tqUpdateWhere(_database, row, {&row.f_set_name, &row.f_slot_has_tape, &row.f_slot_iodoor, &row.f_slot_barcode},
+                  row.f_lib_product_id == slot.libProductId && tqEquals(row.f_slot_libid, slotNo));
 }
 
 void tqTapeDBManager::delTapeDrives(const String& productId) {
-    tqorm::tqTTapeDrive row;
-    tqorm::tqDelete remove;
-    remove.addSource(row);
-    remove.condition = tqorm::tqRawExpr(row.f_lib_product_id == productId);
-    _database->execute(remove);
+    const tqorm::tqTTapeDrive row;
+    tqDeleteWhere(_database, row, row.f_lib_product_id == productId);
 }
 
 void tqTapeDBManager::delTapeSlots(const String& productId) {
-    tqorm::tqTTapeSlot row;
-    tqorm::tqDelete remove;
-    remove.addSource(row);
-    remove.condition = tqorm::tqRawExpr(row.f_lib_product_id == productId);
-    _database->execute(remove);
+    const tqorm::tqTTapeSlot row;
+    tqDeleteWhere(_database, row, row.f_lib_product_id == productId);
 }
 
 void tqTapeDBManager::getTapeDrivesList(const String& productId, std::vector<tqTapeDriverInfo>& drives) {

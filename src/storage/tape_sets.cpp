@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/column_text.h"
+#include "core/queries.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -9,14 +10,12 @@
 #include "schema/tape_job_tables.h"
 #include "schema/tape_tables.h"
 #include "storage/tape_manager.h"
+#include "storage/tape_rows.h"
 
 using cpp::lang::Int;
 using cpp::lang::String;
 
 namespace {
-
-// Flag columns hold 0 for true and 1 for false.
-int32_t storedFlag(bool value) { return value ? 0 : 1; }
 
 // The block size a set is stored with when it is added, and once it has been
 // rewritten.
@@ -51,53 +50,26 @@ std::vector<int32_t> slotNumbers(const tqTapeSetInfo& set) {
 // looked for in the set's own library.
 void assignSlot(tqorm::tqDatabase* db, const String& setName, const String& libProductId, int32_t slotNo) {
     tqorm::tqTTapeSlot row;
-    tqorm::tqUpdate update;
-    update.addSource(row);
     row.f_set_name.setValue(setName);
-    update.fields.push_back(&row.f_set_name);
-    update.condition =
-        tqorm::tqRawExpr(row.f_lib_product_id == libProductId && row.f_slot_libid == String::toString(slotNo));
-    db->execute(update);
+    tqUpdateWhere(db, row, {&row.f_set_name},
+                  row.f_lib_product_id == libProductId && tqEquals(row.f_slot_libid, slotNo));
 }
 
 // Takes every slot that carries the set's name out of the set, in every
 // library.
 void releaseSlots(tqorm::tqDatabase* db, const String& setName) {
     tqorm::tqTTapeSlot row;
-    tqorm::tqUpdate update;
-    update.addSource(row);
     row.f_set_name.setValue(String());
-    update.fields.push_back(&row.f_set_name);
-    update.condition = tqorm::tqRawExpr(row.f_set_name == setName);
-    db->execute(update);
+    tqUpdateWhere(db, row, {&row.f_set_name}, row.f_set_name == setName);
 }
 
 // Whether a set other than `setId` is stored under `name`.
 bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId) {
     tqorm::tqTTapeSet row;
-    tqorm::tqSelect select;
-    select.addSource(row);
-    select.fields.push_back(&row.f_set_id);
-    select.condition = tqorm::tqRawExpr(row.f_set_name == name && row.f_set_id != String::toString(setId));
+    tqorm::tqSelect select =
+        tqSelectOf(row, {&row.f_set_id}, row.f_set_name == name && row.f_set_id != String::toString(setId));
     select.limit = 1;
-    std::vector<tqorm::tqRecord> records;
-    db->execute(select, &records);
-    return !records.empty();
-}
-
-// The record of a set row, without its slots and library.
-tqTapeSetInfo setColumns(const tqorm::tqTTapeSet& row, int64_t setId) {
-    tqTapeSetInfo set;
-    set.id = setId;
-    set.name = row.f_set_name.getValue().text;
-    set.prefix = row.f_set_prefix.getValue().text;
-    set.createTime = row.f_set_create_time.getValue().int64Value;
-    set.modifyTime = row.f_set_modify_time.getValue().int64Value;
-    set.appendLimit = row.f_set_appe_limit.getValue().int64Value;
-    set.overwriteLimit = row.f_set_ovwrite_limit.getValue().int64Value;
-    set.libProductId = row.f_lib_product_id.getValue().text;
-    set.clientIp = row.f_client_ip.getValue().text;
-    return set;
+    return tqTryReadRow(db, select);
 }
 
 }  // namespace
@@ -108,13 +80,7 @@ void tqTapeDBManager::insertTape(const tqTapeInfo& tape) {
     tqorm::tqTTapeInfo row(_database);
     tqRequireFits(tape.guid, row.f_tape_guid, kTextTooLong);
     row.f_tape_guid.setValue(tape.guid);
-    row.f_tape_worm.setValue(storedFlag(tape.worm));
-    row.f_tape_erased.setValue(storedFlag(tape.erased));
-    row.f_tape_dirty.setValue(storedFlag(tape.dirty));
-    row.f_tape_first_write.setValue(tape.firstWrite);
-    row.f_tape_last_write.setValue(tape.lastWrite);
-    row.f_tape_capacity.setValue(tape.capacity);
-    row.f_tape_used.setValue(tape.used);
+    tqFillRow(row, tape);
     row.insert();
 }
 
@@ -122,13 +88,7 @@ void tqTapeDBManager::updateTapeInfo(const tqTapeInfo& tape) {
     tqorm::tqTTapeInfo row(_database);
     row.f_tape_guid.setValue(tape.guid);
     row.get();
-    row.f_tape_worm.setValue(storedFlag(tape.worm));
-    row.f_tape_erased.setValue(storedFlag(tape.erased));
-    row.f_tape_dirty.setValue(storedFlag(tape.dirty));
-    row.f_tape_first_write.setValue(tape.firstWrite);
-    row.f_tape_last_write.setValue(tape.lastWrite);
-    row.f_tape_capacity.setValue(tape.capacity);
-    row.f_tape_used.setValue(tape.used);
+    tqFillRow(row, tape);
     row.update();
 }
 
@@ -149,12 +109,7 @@ void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
         tqorm::tqTTapeSet row(_database);
         row.f_set_name.setValue(set.name);
         if (row.tryFind()) throw cpp::lang::Exception(kSetNameTaken);
-        row.f_set_prefix.setValue(set.prefix);
-        row.f_lib_product_id.setValue(set.libProductId);
-        row.f_set_create_time.setValue(set.createTime);
-        row.f_set_modify_time.setValue(set.modifyTime);
-        row.f_set_appe_limit.setValue(set.appendLimit);
-        row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
+        tqFillRow(row, set);
         row.f_client_ip.setValue(set.clientIp);
         row.f_set_block_size.setValue(kNewSetBlockSize);
         row.insert();
@@ -178,13 +133,7 @@ void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
             throw cpp::lang::Exception(kSetNameTaken);
         }
         releaseSlots(_database, storedName);
-        row.f_set_name.setValue(set.name);
-        row.f_set_prefix.setValue(set.prefix);
-        row.f_lib_product_id.setValue(set.libProductId);
-        row.f_set_create_time.setValue(set.createTime);
-        row.f_set_modify_time.setValue(set.modifyTime);
-        row.f_set_appe_limit.setValue(set.appendLimit);
-        row.f_set_ovwrite_limit.setValue(set.overwriteLimit);
+        tqFillRow(row, set);
         row.f_set_block_size.setValue(kUpdatedSetBlockSize);
         row.update();
         for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
@@ -205,7 +154,7 @@ tqTapeSetInfo tqTapeDBManager::getTapeSetInfo(const int64_t& setId) {
     tqorm::tqTTapeSet row(_database);
     row.f_set_id.setValue(setId);
     row.get();
-    tqTapeSetInfo set = setColumns(row, setId);
+    tqTapeSetInfo set = tqInfoOf<tqTapeSetInfo>(row);
     completeTapeSet(set);
     return set;
 }
@@ -223,22 +172,20 @@ tqTapeSetInfo tqTapeDBManager::getTapeSetInfoByJobId(int64_t& jobId) {
     tqorm::tqTTapeSet row(_database);
     row.f_set_id.setValue(setId);
     row.get();
-    tqTapeSetInfo set = setColumns(row, setId);
+    tqTapeSetInfo set = tqInfoOf<tqTapeSetInfo>(row);
     completeTapeSet(set);
     return set;
 }
 
 void tqTapeDBManager::getTapeSetList(std::vector<tqTapeSetInfo>& sets) {
     tqorm::tqTTapeSet source;
-    tqorm::tqSelect select;
-    select.addSource(source);
-    select.addFields(&source.fields);
+    const tqorm::tqSelect select = tqSelectOf(source, source.fields);
     std::vector<tqorm::tqRecord> records;
     _database->execute(select, &records);
 
     const tqLoadedTables<tqorm::tqTTapeSet> rows = tqLoadTables<tqorm::tqTTapeSet>(records);
     for (const std::unique_ptr<tqorm::tqTTapeSet>& row : rows) {
-        tqTapeSetInfo set = setColumns(*row, row->f_set_id.getValue().int64Value);
+        tqTapeSetInfo set = tqInfoOf<tqTapeSetInfo>(*row);
         completeTapeSet(set);
         sets.push_back(set);
     }
