@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/user_tables.h"

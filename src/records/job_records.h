@@ -33,13 +33,6 @@ enum tqJobGroupType {
     JOB_GROUP_TAPE = 3,    // tape jobs
 };
 
-// The kind of a job group (t_job_group.f_type).
-enum tqJobGroupType {
-    JOB_GROUP_NORMAL = 0,  // ordinary backup jobs
-    JOB_GROUP_CDP = 1,     // continuous data protection jobs
-    JOB_GROUP_TAPE = 3,    // tape jobs
-};
-
 // Kinds of file-selection filter.
 enum tqFilterType : int32_t {
     FILTER_FILE_TYPE = 0,
