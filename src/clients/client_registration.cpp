@@ -154,7 +154,8 @@ bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
 
 void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
     const String key = u"IDS_DEL_CLIENT_ERROR";
-    // Kept: the commit's own failure.
+    // The read, the soft delete and the commit keep what failed as the
+    // cause; the three deletions drop it.
     tqStep(key, tqCause::kept, [&] {
         tqRunTransaction(_database, [&] {
             // Read first: only a client of this account is deleted, and an id

@@ -50,11 +50,10 @@ void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, co
     tqorm::tqTClient client;
     const tqorm::tqRawExpr members(tqEquals(client.f_account_id, accountId) &&
                                    tqEquals(client.f_cluster_bind_id, bindId));
-    const String leaving = tqorm::tqFormatIdList(tqSelectIds(
-        db, tqSelectOf(client, {&client.f_client_id},
-                       keep.isEmpty() ? members
-                                      : tqorm::tqRawExpr(members &&
-                                                         !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep))))));
+    const tqorm::tqRawExpr released =
+        keep.isEmpty() ? members
+                       : tqorm::tqRawExpr(members && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
+    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, tqSelectOf(client, {&client.f_client_id}, released)));
     if (leaving.isEmpty()) return;
 
     client.f_cluster_bind_id.setValue(int64_t{0});
