@@ -1,12 +1,15 @@
 // Counts and selections of clients: the plain reads of t_client that the
 // trees, the account and user areas and the host build on.
+#include <utility>
 #include <vector>
 
 #include "clients/client_manager.h"
+#include "clients/client_rows.h"
 #include "clients/visible_clients.h"
 #include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "records/client_records.h"
 #include "records/job_records.h"
@@ -18,37 +21,25 @@ using cpp::lang::String;
 
 namespace {
 
-// Runs a select of client rows; the rows in the database's order.
-std::vector<tqorm::tqRecord> selectRows(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows;
-}
-
-// A select over t_client of `fields`, in key order.
-void selectClients(tqorm::tqSelect& select, tqorm::tqTClient& client, const std::vector<tqorm::tqField*>& fields) {
-    select.addSource(client);
-    select.fields = fields;
-    select.orderBy.emplace_back(true, &client.f_client_id);
+// A select over t_client of `columns`, in key order.
+tqorm::tqSelect selectClients(tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
+                              const tqorm::tqExpr& where) {
+    return tqSelectOf(client, std::move(columns), where, {tqAscending(client.f_client_id)});
 }
 
 }  // namespace
 
 int64_t tqGetClientCount(tqorm::tqDatabase* db, int64_t accountId) {
-    tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        client.f_deleted == u"0");
-    return tqCountRows(db, select, u"IDS_GET_CLIENT_COUNT_ERROR");
+    const tqorm::tqTClient client;
+    return tqStep(u"IDS_GET_CLIENT_COUNT_ERROR", tqCause::dropped, [&] {
+        return tqCount(db, client, tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0));
+    });
 }
 
 int64_t tqGetUserClientCount(tqorm::tqDatabase* db, int64_t /*accountId*/, int64_t userId) {
-    tqorm::tqTUserClient userClient;
-    tqorm::tqSelect select;
-    select.addSource(userClient);
-    select.condition = tqorm::tqRawExpr(userClient.f_user_id == String::toString(userId));
-    return tqCountRows(db, select, u"IDS_GET_CLIENT_COUNT_ERROR");
+    const tqorm::tqTUserClient userClient;
+    return tqStep(u"IDS_GET_CLIENT_COUNT_ERROR", tqCause::dropped,
+                  [&] { return tqCount(db, userClient, tqEquals(userClient.f_user_id, userId)); });
 }
 
 String tqGetClientNames(tqorm::tqDatabase* db, const String& clientIdList) {
@@ -57,36 +48,28 @@ String tqGetClientNames(tqorm::tqDatabase* db, const String& clientIdList) {
     const String ids = tqIdListText(clientIdList, key);
     if (ids.isEmpty()) return String();
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    // In key order: the indexes that hold the name would otherwise decide
-    // the order of the text.
-    selectClients(select, client, {&client.f_client_name});
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids));
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        rows = selectRows(db, select);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
-    String names;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) names += u", ";
-        names += rows[i].toString(0);
-    }
-    return names;
+    return tqStep(key, tqCause::dropped, [&] {
+        // In key order: the indexes that hold the name would otherwise
+        // decide the order of the text.
+        const tqRows rows =
+            tqSelectRows(db, selectClients(client, {&client.f_client_name}, tqorm::tqIn(client.f_client_id, ids)));
+        String names;
+        bool first = true;
+        rows.forEach([&] {
+            if (!first) names += u", ";
+            names += client.f_client_name.getValue().text;
+            first = false;
+        });
+        return names;
+    });
 }
 
 void tqClientDBManager::getAccountId(const String& machineCode, std::vector<int64_t>& accountIds) {
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    selectClients(select, client, {&client.f_account_id});
-    select.condition = tqorm::tqRawExpr(client.f_machine_code == machineCode);
-    std::vector<int64_t> found;
-    try {
-        found = tqSelectIds(_database, select);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_ACCOUNT_ID_ERROR");
-    }
+    const std::vector<int64_t> found = tqStep(u"IDS_GET_ACCOUNT_ID_ERROR", tqCause::dropped, [&] {
+        return tqSelectIds(_database,
+                           selectClients(client, {&client.f_account_id}, client.f_machine_code == machineCode));
+    });
     accountIds.insert(accountIds.end(), found.begin(), found.end());
 }
 
@@ -103,87 +86,50 @@ void tqClientDBManager::getAllClientLastBak(int64_t accountId, int64_t userId, s
     if (visible.isEmpty()) return;
 
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    selectClients(select, client, {&client.f_client_name, &client.f_last_bak});
     // A user's bound rows may name clients of other accounts: only this
     // account's are listed.
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, visible) && client.f_deleted == u"0" &&
-                                        client.f_account_id == String::toString(accountId));
-    for (const tqorm::tqRecord& row : selectRows(_database, select)) {
-        tqClientInfoForDB info;
-        info.name = row.toString(0);
-        info.lastBak = row.toInt64(1);
-        clients.push_back(info);
-    }
+    const tqRows rows = tqSelectRows(
+        _database, selectClients(client, tqLastBakColumns(client),
+                                 tqorm::tqIn(client.f_client_id, visible) && tqEquals(client.f_deleted, 0) &&
+                                     tqEquals(client.f_account_id, accountId)));
+    clients = rows.map([&] { return tqInfoOf<tqClientInfoForDB>(client); });
 }
 
 void tqClientDBManager::getSpareClients(int64_t clusterBindId, std::vector<tqClientInfo>& clients) {
     clients.clear();
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    selectClients(select, client, {&client.f_client_id, &client.f_client_name, &client.f_machine_code, &client.f_type});
-    select.condition = tqorm::tqRawExpr(client.f_cluster_bind_id == String::toString(clusterBindId));
-    for (const tqorm::tqRecord& row : selectRows(_database, select)) {
-        tqClientInfo info;
-        info.id = row.toInt64(0);
-        info.name = row.toString(1);
-        info.mac = row.toString(2);
-        info.type = row.toInt(3);
-        clients.push_back(info);
-    }
+    const tqRows rows = tqSelectRows(_database, selectClients(client, tqSpareClientColumns(client),
+                                                              tqEquals(client.f_cluster_bind_id, clusterBindId)));
+    clients = rows.map([&] { return tqInfoOf<tqClientInfo>(client); });
 }
 
 void tqClientDBManager::getInstalledClients(int64_t accountId, std::vector<tqInstalledClient>& clients) {
     clients.clear();
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    selectClients(select, client, {&client.f_host_name, &client.f_client_ip});
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        client.f_deleted == u"0");
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        rows = selectRows(_database, select);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_CLIENTS_MAP_ERROR");
-    }
-    for (const tqorm::tqRecord& row : rows) {
-        tqInstalledClient installed;
-        installed.hostName = row.toString(0);
-        installed.ip = row.toString(1);
-        clients.push_back(installed);
-    }
+    const tqRows rows = tqStep(u"IDS_GET_CLIENTS_MAP_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(_database,
+                            selectClients(client, tqInstalledClientColumns(client),
+                                          tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0)));
+    });
+    clients = rows.map([&] { return tqInfoOf<tqInstalledClient>(client); });
 }
 
 void tqClientDBManager::getOnlineClientIds(int64_t accountId, std::vector<tqClientInTree>& clients) {
     clients.clear();
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    selectClients(select, client,
-                  {&client.f_client_id, &client.f_type, &client.f_status, &client.f_client_name, &client.f_host_name,
-                   &client.f_last_bak, &client.f_used_space});
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        client.f_deleted == u"0" && client.f_status == u"1");
-    for (const tqorm::tqRecord& row : selectRows(_database, select)) {
-        tqClientInTree leaf;
-        leaf.id = row.toInt64(0);
-        leaf.type = row.toInt(1);
-        leaf.status = row.toInt(2);
-        leaf.name = row.toString(3);
-        leaf.hostName = row.toString(4);
-        leaf.lastBak = row.toInt64(5);
-        leaf.usedSpace = row.toInt64(6);
-        clients.push_back(leaf);
-    }
+    const tqRows rows = tqSelectRows(
+        _database, selectClients(client, tqOnlineClientColumns(client),
+                                 tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0) &&
+                                     tqEquals(client.f_status, 1)));
+    clients = rows.map([&] { return tqInfoOf<tqClientInTree>(client); });
 }
 
 String tqClientDBManager::getMacByHostName(String& hostName) {
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    selectClients(select, client, {&client.f_machine_code});
-    select.condition = tqorm::tqRawExpr(client.f_host_name == hostName);
+    tqorm::tqSelect select = selectClients(client, {&client.f_machine_code}, client.f_host_name == hostName);
     select.limit = 2;  // enough to tell one from several
-    const std::vector<tqorm::tqRecord> rows = selectRows(_database, select);
+    const tqRows rows = tqSelectRows(_database, select);
     if (rows.size() > 1) throw tqCatalogueError(u"IDS_CLIENTS_HOSTNAME_SAME_ERROR");
-    if (rows.empty()) throw tqCatalogueError(u"IDS_GET_CLIENTS_MACHINECODE_BY_HOSTNAME_ERROR");
-    return rows.front().toString(0);
+    if (!rows.loadFirst()) throw tqCatalogueError(u"IDS_GET_CLIENTS_MACHINECODE_BY_HOSTNAME_ERROR");
+    return client.f_machine_code.getValue().text;
 }

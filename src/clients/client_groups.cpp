@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "clients/client_manager.h"
+#include "clients/client_rows.h"
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -44,23 +46,17 @@ Assignment parseAssignment(const String& clientIdList, const tqClientGroupMoves&
 void moveClients(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIds,
                  bool checkGroup) {
     if (clientIds.isEmpty()) return;
-    try {
+    tqStep(kMoveKey, tqCause::dropped, [&] {
         if (checkGroup) {
             tqorm::tqTClientGroup group(db);
             group.f_client_group_id.setValue(groupId);
             if (group.tryGet() && group.f_account_id.getValue().int64Value != accountId) return;
         }
         tqorm::tqTClient client;
-        tqorm::tqUpdate update;
-        update.addSource(client);
         client.f_client_group_id.setValue(groupId);
-        update.fields.push_back(&client.f_client_group_id);
-        update.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                            tqorm::tqIn(client.f_client_id, clientIds));
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(kMoveKey);
-    }
+        tqUpdateWhere(db, client, {&client.f_client_group_id},
+                      tqEquals(client.f_account_id, accountId) && tqorm::tqIn(client.f_client_id, clientIds));
+    });
 }
 
 // The main list into `groupId` (known to be the account's when
@@ -77,13 +73,12 @@ void applyAssignment(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, 
 void readGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId, const String& key) {
     group.f_account_id.setValue(accountId);
     group.f_client_group_id.setValue(groupId);
-    tqGetRow(group, key);
+    tqGetRow(group, key, tqCause::dropped);
 }
 
 // The condition that a client is in the account's group, deleted or not.
 tqorm::tqRawExpr groupMembers(const tqorm::tqTClient& client, int64_t accountId, int64_t groupId) {
-    return tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                            client.f_client_group_id == String::toString(groupId));
+    return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && tqEquals(client.f_client_group_id, groupId));
 }
 
 }  // namespace
@@ -96,13 +91,8 @@ int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const Stri
     tqRequireFits(description, existing.f_description, key);
     existing.f_account_id.setValue(accountId);
     existing.f_group.setValue(name);
-    bool taken = false;
-    try {
-        // Only "no row" means the name is free.
-        taken = existing.tryFind();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    // Only "no row" means the name is free.
+    const bool taken = tqStep(key, tqCause::dropped, [&] { return existing.tryFind(); });
     if (taken) throw tqCatalogueError(u"IDS_GROUP_EXIST");
 
     tqorm::tqTClientGroup group(db);
@@ -110,23 +100,16 @@ int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const Stri
     group.f_group.setValue(name);
     group.f_description.setValue(description);
     group.f_default.setValue(0);
-    try {
-        group.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqStep(key, tqCause::dropped, [&] { group.insert(); });
     return group.f_client_group_id.getValue().int64Value;
 }
 
 void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList) {
     const String ids = tqIdListText(clientIdList, kMoveKey);
     if (ids.isEmpty()) return;
-    try {
-        // The group's account is read in the transaction of the move.
-        tqRunTransaction(db, [&] { moveClients(db, accountId, groupId, ids, true); });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(kMoveKey, e);
-    }
+    // The group's account is read in the transaction of the move.
+    tqStep(kMoveKey, tqCause::dropped,
+           [&] { tqRunTransaction(db, [&] { moveClients(db, accountId, groupId, ids, true); }); });
 }
 
 void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList,
@@ -146,13 +129,9 @@ int64_t tqCreateDefaultClientGroup(tqorm::tqDatabase* db, int64_t accountId) {
         const int64_t id = tqInsertClientGroup(db, accountId, tqFitColumn(text, group.f_group),
                                                tqFitColumn(text, group.f_description));
         group.f_client_group_id.setValue(id);
-        tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR");
+        tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR", tqCause::dropped);
         group.f_default.setValue(1);
-        try {
-            group.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR");
-        }
+        tqStep(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
         return id;
     });
 }
@@ -179,11 +158,7 @@ void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
         readGroup(group, accountId, groupId, kGroupNotFoundKey);
         group.f_group.setValue(name);
         group.f_description.setValue(description);
-        try {
-            group.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(nameKey);
-        }
+        tqStep(nameKey, tqCause::dropped, [&] { group.update(); });
         applyAssignment(_database, accountId, groupId, assignment, true);
     });
 }
@@ -195,22 +170,12 @@ int64_t tqClientDBManager::delGroup(int64_t accountId, int64_t groupId) {
     tqRunTransaction(_database, [&] {
         tqorm::tqTClientGroup group(_database);
         readGroup(group, accountId, groupId, kGroupNotFoundKey);
-        try {
+        tqStep(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTClient client;
-            tqorm::tqUpdate update;
-            update.addSource(client);
             client.f_client_group_id.setValue(defaultGroup);
-            update.fields.push_back(&client.f_client_group_id);
-            update.condition = groupMembers(client, accountId, groupId);
-            _database->execute(update);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
-        }
-        try {
-            group.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_CLIENT_GROUP_ERROR");
-        }
+            tqUpdateWhere(_database, client, {&client.f_client_group_id}, groupMembers(client, accountId, groupId));
+        });
+        tqStep(u"IDS_DEL_CLIENT_GROUP_ERROR", tqCause::dropped, [&] { group.del(); });
     });
     return defaultGroup;
 }
@@ -230,25 +195,17 @@ bool tqClientDBManager::isGroupExist(int64_t accountId, const String& name) {
 void tqClientDBManager::getGroupInfo(int64_t accountId, int64_t groupId, tqClientGroupInfo& info) {
     tqorm::tqTClientGroup group(_database);
     readGroup(group, accountId, groupId, u"IDS_GET_GROUP_INFO_ERROR");
-    info.id = group.f_client_group_id.getValue().int64Value;
-    info.name = group.f_group.getValue().text;
-    info.description = group.f_description.getValue().text;
+    tqFillInfo(info, group);
 }
 
 void tqClientDBManager::manageGroup(int64_t accountId, int64_t groupId, int32_t priority, int32_t agentKinds) {
     tqorm::tqTClientGroup group(_database);
     readGroup(group, accountId, groupId, kGroupNotFoundKey);
-    try {
+    tqStep(u"IDS_MANAGE_CLIENT_GROUP_ERROR", tqCause::dropped, [&] {
         tqorm::tqTClient client;
-        tqorm::tqUpdate update;
-        update.addSource(client);
         client.f_priority.setValue(priority);
         client.f_agent_kinds.setValue(agentKinds);
-        update.fields.push_back(&client.f_priority);
-        update.fields.push_back(&client.f_agent_kinds);
-        update.condition = groupMembers(client, accountId, groupId);
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_MANAGE_CLIENT_GROUP_ERROR");
-    }
+        tqUpdateWhere(_database, client, {&client.f_priority, &client.f_agent_kinds},
+                      groupMembers(client, accountId, groupId));
+    });
 }

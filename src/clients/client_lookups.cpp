@@ -10,7 +10,7 @@ int64_t tqGetClientId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
     tqorm::tqTClient client(db);
     client.f_machine_code.setValue(machineCode);
     client.f_account_id.setValue(accountId);
-    tqFindRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqFindRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_client_id.getValue().int64Value;
 }
 
@@ -18,14 +18,14 @@ cpp::lang::String tqGetClientName(tqorm::tqDatabase* db, int64_t accountId, int6
     tqorm::tqTClient client(db);
     client.f_client_id.setValue(clientId);
     client.f_account_id.setValue(accountId);
-    tqFindRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqFindRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_client_name.getValue().text;
 }
 
 int32_t tqClientDBManager::getClientType(int64_t clientId) {
     tqorm::tqTClient client(_database);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_type.getValue().intValue;
 }
 
@@ -47,7 +47,7 @@ cpp::lang::String tqClientDBManager::getMachineCodeByClientId(int64_t clientId) 
 cpp::lang::String tqClientDBManager::getClientMac(int64_t clientId) {
     tqorm::tqTClient client(_database);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_machine_code.getValue().text;
 }
 
@@ -55,21 +55,21 @@ int32_t tqClientDBManager::getClientPriority(int64_t accountId, int64_t clientId
     tqorm::tqTClient client(_database);
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_priority.getValue().intValue;
 }
 
 int32_t tqClientDBManager::getClientOsType(int64_t clientId) {
     tqorm::tqTClient client(_database);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_os_type.getValue().intValue;
 }
 
 cpp::lang::String tqClientDBManager::getClientVer(int64_t clientId) {
     tqorm::tqTClient client(_database);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     return client.f_ver.getValue().text;
 }
 
@@ -93,19 +93,14 @@ void tqClientDBManager::getClientInfo(int64_t accountId, int64_t clientId, tqCli
     tqorm::tqTClient client(_database);
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
-    tqFillClientInfo(client, info);
-    info.usedSpace = client.f_used_space.getValue().int64Value;
-    info.lastBak = client.f_last_bak.getValue().int64Value;
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
+    tqFillInfo(info, client);
 }
 
 void tqClientDBManager::getClientInfo(int64_t accountId, int64_t clientId, tqClientInfo& info) {
     tqorm::tqTClient client(_database);
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
-    info.id = client.f_client_id.getValue().int64Value;
-    info.name = client.f_client_name.getValue().text;
-    info.mac = client.f_machine_code.getValue().text;
-    info.type = client.f_type.getValue().intValue;
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
+    tqFillInfo(info, client);
 }

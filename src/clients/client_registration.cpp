@@ -6,6 +6,7 @@
 #include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "records/client_records.h"
 #include "records/log_records.h"
@@ -21,23 +22,15 @@ namespace {
 // Sets the binding flag of every user row of the client.
 void setUserRowsBound(tqorm::tqDatabase* db, int64_t clientId, int32_t bind) {
     tqorm::tqTUserClient link;
-    tqorm::tqUpdate update;
-    update.addSource(link);
     link.f_bind.setValue(bind);
-    update.fields.push_back(&link.f_bind);
-    update.condition = tqorm::tqRawExpr(link.f_client_id == String::toString(clientId));
-    db->execute(update);
+    tqUpdateWhere(db, link, {&link.f_bind}, tqEquals(link.f_client_id, clientId));
 }
 
 // Marks every client row the condition text matches off line.
 void setOffline(tqorm::tqDatabase* db, const String& condition) {
     tqorm::tqTClient client;
-    tqorm::tqUpdate update;
-    update.addSource(client);
     client.f_status.setValue(0);
-    update.fields.push_back(&client.f_status);
-    update.condition = tqorm::tqRawExpr(condition);
-    db->execute(update);
+    tqUpdateWhere(db, client, {&client.f_status}, tqorm::tqRawExpr(condition));
 }
 
 }  // namespace
@@ -131,7 +124,7 @@ void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_
     tqRequireFits(name, client.f_client_name, key);
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
-    try {
+    tqStep(key, tqCause::dropped, [&] {
         // Only a client of the account is written: it is read in the
         // transaction of its update.
         tqRunTransaction(_database, [&] {
@@ -141,9 +134,7 @@ void tqClientDBManager::manageClient(int64_t accountId, int64_t clientId, int32_
             client.f_client_name.setValue(name);
             client.update();
         });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(key, e);
-    }
+    });
 }
 
 bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
@@ -160,74 +151,45 @@ bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
 
 void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
     const String key = u"IDS_DEL_CLIENT_ERROR";
-    const String id = String::toString(clientId);
-    try {
+    // The read, the soft delete and the commit keep what failed as the
+    // cause; the three deletions drop it.
+    tqStep(key, tqCause::kept, [&] {
         tqRunTransaction(_database, [&] {
             // Read first: only a client of this account is deleted, and an id
             // that names none changes nothing.
             tqorm::tqTClient client(_database);
             client.f_account_id.setValue(accountId);
             client.f_client_id.setValue(clientId);
-            try {
-                if (!client.tryGet()) return;
-            } catch (const tqorm::tqORMException& e) {
-                throw tqCatalogueError(key, e);
-            }
-            try {
-                tqorm::tqTDataSource source;
-                tqorm::tqDelete sources;
-                sources.addSource(source);
-                sources.condition = tqorm::tqRawExpr(source.f_client_id == id);
-                _database->execute(sources);
-
-                tqorm::tqTUserClient link;
-                tqorm::tqDelete links;
-                links.addSource(link);
-                links.condition = tqorm::tqRawExpr(link.f_client_id == id);
-                _database->execute(links);
-
-                tqorm::tqTLog log;
-                tqorm::tqDelete logs;
-                logs.addSource(log);
-                logs.condition =
-                    tqorm::tqRawExpr(log.f_belong_id == id && log.f_account_id == String::toString(accountId) &&
-                                     log.f_log_type == String::toString(static_cast<int32_t>(LOGS_TYPE_CLIENT)));
-                _database->execute(logs);
-            } catch (const tqorm::tqORMException&) {
-                throw tqCatalogueError(key);
-            }
-            try {
+            if (!tqStep(key, tqCause::kept, [&] { return client.tryGet(); })) return;
+            tqStep(key, tqCause::dropped, [&] {
+                const tqorm::tqTDataSource source;
+                tqDeleteWhere(_database, source, tqEquals(source.f_client_id, clientId));
+                const tqorm::tqTUserClient link;
+                tqDeleteWhere(_database, link, tqEquals(link.f_client_id, clientId));
+                const tqorm::tqTLog log;
+                tqDeleteWhere(_database, log,
+                              tqEquals(log.f_belong_id, clientId) && tqEquals(log.f_account_id, accountId) &&
+                                  tqEquals(log.f_log_type, LOGS_TYPE_CLIENT));
+            });
+            tqStep(key, tqCause::kept, [&] {
                 const String deletedName =
                     String::format(tqLoadString(u"IDS_CLIENT_NAME_DELETED"), client.f_client_name.getValue().text);
                 client.f_deleted.setValue(1);
                 client.f_client_name.setValue(tqFitColumn(deletedName, client.f_client_name));
                 client.update();
-            } catch (const tqorm::tqORMException& e) {
-                throw tqCatalogueError(key, e);
-            }
+            });
         });
-    } catch (const tqorm::tqORMException& e) {
-        // The commit's own failure.
-        throw tqCatalogueError(key, e);
-    }
+    });
 }
 
 int64_t tqClientDBManager::getDefaultGroup(int64_t accountId) {
     tqorm::tqTClientGroup group;
-    tqorm::tqSelect select;
-    select.addSource(group);
-    select.fields.push_back(&group.f_client_group_id);
-    select.condition =
-        tqorm::tqRawExpr(group.f_account_id == String::toString(accountId) && group.f_default == u"1");
     // One default group per account; should there be more, the oldest wins.
-    select.orderBy.emplace_back(true, &group.f_client_group_id);
+    tqorm::tqSelect select =
+        tqSelectOf(group, {&group.f_client_group_id},
+                   tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1),
+                   {tqAscending(group.f_client_group_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        _database->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR");
-    }
-    if (rows.empty()) throw tqCatalogueError(u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR");
-    return rows.front().toInt64(0);
+    tqReadRow(_database, select, u"IDS_GET_DEFAULT_CLIENT_GROUP_ERROR", tqCause::dropped);
+    return group.f_client_group_id.getValue().int64Value;
 }

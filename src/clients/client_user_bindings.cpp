@@ -1,22 +1,17 @@
 // User bindings of clients: the user binding id a client carries, and the
 // binding flag of a user's row of a client.
 #include "clients/client_manager.h"
+#include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
-
-using cpp::lang::String;
 
 namespace {
 
 // Stores `userBindId` on the client `clientId`.
 void setUserBindId(tqorm::tqDatabase* db, int64_t clientId, int64_t userBindId) {
     tqorm::tqTClient client;
-    tqorm::tqUpdate update;
-    update.addSource(client);
     client.f_user_bind_id.setValue(userBindId);
-    update.fields.push_back(&client.f_user_bind_id);
-    update.condition = tqorm::tqRawExpr(client.f_client_id == String::toString(clientId));
-    db->execute(update);
+    tqUpdateWhere(db, client, {&client.f_user_bind_id}, tqEquals(client.f_client_id, clientId));
 }
 
 }  // namespace
@@ -31,13 +26,9 @@ void tqClientDBManager::delBind(int64_t /*userBindId*/, int64_t clientId) {
 
 void tqClientDBManager::updateBindStatus(int64_t userId, int64_t clientId) {
     tqorm::tqTUserClient link;
-    tqorm::tqUpdate update;
-    update.addSource(link);
     link.f_bind.setValue(1);
-    update.fields.push_back(&link.f_bind);
-    update.condition = tqorm::tqRawExpr(link.f_user_id == String::toString(userId) &&
-                                        link.f_client_id == String::toString(clientId));
-    _database->execute(update);
+    tqUpdateWhere(_database, link, {&link.f_bind},
+                  tqEquals(link.f_user_id, userId) && tqEquals(link.f_client_id, clientId));
 }
 
 int64_t tqClientDBManager::getExsitALBind(int64_t clientId) {

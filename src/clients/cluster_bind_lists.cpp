@@ -1,88 +1,60 @@
 // Cluster bindings as trees and lists: the bindings with a page of their
 // members, the clients in no binding under their groups, and the members
 // of one binding.
+#include <utility>
 #include <vector>
 
 #include "clients/client_bind_manager.h"
 #include "clients/client_manager.h"
+#include "clients/client_rows.h"
 #include "core/paging.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 
-using cpp::lang::String;
-
 namespace {
 
-// The account's clients that `condition` picks, `fields` first to last,
-// in name order with the key deciding between equal names (so that no
-// client repeats or goes missing across pages); one page from `position`
-// when `paged`.
-std::vector<tqorm::tqRecord> readClients(tqorm::tqDatabase* db, tqorm::tqTClient& client,
-                                         const std::vector<tqorm::tqField*>& fields,
-                                         const tqorm::tqRawExpr& condition, bool paged, int64_t position) {
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = fields;
-    select.condition = condition;
-    select.orderBy.emplace_back(true, &client.f_client_name);
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    if (paged) {
-        select.limit = kListPageSize;
-        select.offset = position;
-    }
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows;
+// The account's clients that `where` picks, `columns` first to last, in
+// name order with the key deciding between equal names (so that no client
+// repeats or goes missing across pages); `count` of them from `start`, all
+// of them for 0 and 0.
+tqorm::tqSelect clientsByName(tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
+                              const tqorm::tqExpr& where, int64_t start, int64_t count) {
+    return tqPageOf(client, std::move(columns), where, tqAscending(client.f_client_name), client.f_client_id, start,
+                    count);
 }
 
-// The fields of a client under a group node: group id, then the leaf.
-std::vector<tqorm::tqField*> groupLeafFields(tqorm::tqTClient& client) {
-    return {&client.f_client_group_id, &client.f_client_id, &client.f_client_name,
-            &client.f_host_name,       &client.f_type,      &client.f_status};
-}
-
-// Places the rows of groupLeafFields under their group nodes (nodes not
-// empty), counting each in `placed`.
-void placeUnderGroups(const std::vector<tqorm::tqRecord>& rows, std::vector<tqClientGroupInTree>& groups,
+// Places the rows of a select of tqNodeMemberColumns under the group nodes
+// (not empty) of their f_client_group_id, counting each in `placed`. Last
+// backup and used space are not selected: the leaves hold 0.
+void placeUnderGroups(const tqRows& rows, const tqorm::tqTClient& client, std::vector<tqClientGroupInTree>& groups,
                       int64_t& placed) {
-    for (const tqorm::tqRecord& row : rows) {
-        tqClientInTree leaf;
-        leaf.id = row.toInt64(1);
-        leaf.name = row.toString(2);
-        leaf.hostName = row.toString(3);
-        leaf.type = row.toInt(4);
-        leaf.status = row.toInt(5);
-        leaf.lastBak = 0;
-        leaf.usedSpace = 0;
-        tqFindClientGroupNode(row.toInt64(0), groups)->members.push_back(leaf);
+    rows.forEach([&] {
+        tqFindClientGroupNode(client.f_client_group_id.getValue().int64Value, groups)
+            ->members.push_back(tqInfoOf<tqClientInTree>(client));
         ++placed;
-    }
+    });
 }
 
 tqorm::tqRawExpr boundOfAccount(const tqorm::tqTClient& client, int64_t accountId) {
-    return tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) && client.f_cluster_bind_id != u"0");
+    return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && client.f_cluster_bind_id != u"0");
 }
 
 tqorm::tqRawExpr unboundOfAccount(const tqorm::tqTClient& client, int64_t accountId) {
-    return tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                            client.f_cluster_bind_id == u"0" && client.f_deleted == u"0");
+    return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && tqEquals(client.f_cluster_bind_id, 0) &&
+                            tqEquals(client.f_deleted, 0));
 }
 
 tqorm::tqRawExpr membersOf(const tqorm::tqTClient& client, int64_t accountId, int64_t bindId) {
-    return tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                            client.f_cluster_bind_id == String::toString(bindId));
+    return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && tqEquals(client.f_cluster_bind_id, bindId));
 }
 
 int64_t countClients(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition) {
-    tqorm::tqTClient client(db);
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields.push_back(&client.f_client_id);
-    select.condition = condition;
-    return tqCountRows(db, select, u"IDS_GET_CLIENT_COUNT_ERROR");
+    const tqorm::tqTClient client;
+    return tqStep(u"IDS_GET_CLIENT_COUNT_ERROR", tqCause::dropped, [&] { return tqCount(db, client, condition); });
 }
 
 }  // namespace
@@ -100,11 +72,8 @@ int64_t tqGetUnboundClientCount(tqorm::tqDatabase* db, int64_t accountId) {
 void tqLoadBindNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqClientBindInTree>& nodes) {
     nodes.clear();
     tqorm::tqTClientClusterBind source;
-    tqorm::tqSelect select;
-    select.addSource(source);
-    select.addFields(&source.fields);
-    select.condition = tqorm::tqRawExpr(source.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &source.f_cluster_bind_id);
+    const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId),
+                                              {tqAscending(source.f_cluster_bind_id)});
     std::vector<tqorm::tqRecord> rows;
     try {
         db->execute(select, &rows);
@@ -113,11 +82,7 @@ void tqLoadBindNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqCli
     }
     const tqLoadedTables<tqorm::tqTClientClusterBind> binds = tqLoadTables<tqorm::tqTClientClusterBind>(rows);
     for (const std::unique_ptr<tqorm::tqTClientClusterBind>& bind : binds) {
-        tqClientBindInTree node;
-        node.id = bind->f_cluster_bind_id.getValue().int64Value;
-        node.name = bind->f_bind_name.getValue().text;
-        node.bindType = bind->f_bind_type.getValue().intValue;
-        nodes.push_back(node);
+        nodes.push_back(tqInfoOf<tqClientBindInTree>(*bind));
     }
 }
 
@@ -136,21 +101,14 @@ int64_t tqClientBindDBManager::getClientBindList(int64_t accountId, int64_t& pos
     if (nodes.empty()) return total;
 
     tqorm::tqTClient client;
-    const std::vector<tqorm::tqRecord> rows =
-        readClients(_database, client,
-                    {&client.f_cluster_bind_id, &client.f_client_id, &client.f_client_name, &client.f_host_name,
-                     &client.f_type, &client.f_status},
-                    boundOfAccount(client, accountId), true, position);
-    for (const tqorm::tqRecord& row : rows) {
-        tqClientInTreeForBind member;
-        member.id = row.toInt64(1);
-        member.name = row.toString(2);
-        member.hostName = row.toString(3);
-        member.type = row.toInt(4);
-        member.status = row.toInt(5);
-        tqFindBindNode(row.toInt64(0), nodes)->members.push_back(member);
+    const tqRows rows =
+        tqSelectRows(_database, clientsByName(client, tqNodeMemberColumns(client, client.f_cluster_bind_id),
+                                              boundOfAccount(client, accountId), position, kListPageSize));
+    rows.forEach([&] {
+        tqFindBindNode(client.f_cluster_bind_id.getValue().int64Value, nodes)
+            ->members.push_back(tqInfoOf<tqClientInTreeForBind>(client));
         ++position;
-    }
+    });
     return total;
 }
 
@@ -162,9 +120,10 @@ int64_t tqClientBindDBManager::getUnBindClients(int64_t accountId, int64_t& posi
     if (groups.empty()) return total;
 
     tqorm::tqTClient client;
-    placeUnderGroups(readClients(_database, client, groupLeafFields(client), unboundOfAccount(client, accountId),
-                                 true, position),
-                     groups, position);
+    const tqRows rows =
+        tqSelectRows(_database, clientsByName(client, tqNodeMemberColumns(client, client.f_client_group_id),
+                                              unboundOfAccount(client, accountId), position, kListPageSize));
+    placeUnderGroups(rows, client, groups, position);
     return total;
 }
 
@@ -175,27 +134,18 @@ void tqClientBindDBManager::getBindClients(int64_t accountId, int64_t bindId, st
     if (groups.empty()) return;
 
     tqorm::tqTClient client;
+    const tqRows rows =
+        tqSelectRows(_database, clientsByName(client, tqNodeMemberColumns(client, client.f_client_group_id),
+                                              membersOf(client, accountId, bindId), 0, 0));
     int64_t placed = 0;
-    placeUnderGroups(readClients(_database, client, groupLeafFields(client), membersOf(client, accountId, bindId),
-                                 false, 0),
-                     groups, placed);
+    placeUnderGroups(rows, client, groups, placed);
 }
 
 void tqClientBindDBManager::getBindMemberInfo(int64_t accountId, int64_t bindId,
                                               std::vector<tqClientInTreeForBind>& members) {
     tqorm::tqTClient client;
-    const std::vector<tqorm::tqRecord> rows =
-        readClients(_database, client,
-                    {&client.f_client_id, &client.f_client_name, &client.f_host_name, &client.f_type,
-                     &client.f_status},
-                    membersOf(client, accountId, bindId), false, 0);
-    for (const tqorm::tqRecord& row : rows) {
-        tqClientInTreeForBind member;
-        member.id = row.toInt64(0);
-        member.name = row.toString(1);
-        member.hostName = row.toString(2);
-        member.type = row.toInt(3);
-        member.status = row.toInt(4);
-        members.push_back(member);
-    }
+    const tqRows rows = tqSelectRows(
+        _database, clientsByName(client, tqBindMemberColumns(client), membersOf(client, accountId, bindId), 0, 0));
+    const std::vector<tqClientInTreeForBind> found = rows.map([&] { return tqInfoOf<tqClientInTreeForBind>(client); });
+    members.insert(members.end(), found.begin(), found.end());
 }

@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/cluster_jobs.h"
@@ -23,7 +24,7 @@ const char16_t* const kMemberKey = u"IDS_UPDATE_CLIENT_BIND_ERROR";
 void readBind(tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bindId, const String& key) {
     bind.f_account_id.setValue(accountId);
     bind.f_cluster_bind_id.setValue(bindId);
-    tqGetRow(bind, key);
+    tqGetRow(bind, key, tqCause::dropped);
 }
 
 // readBind with the binding's row locked until the transaction ends, as the
@@ -32,21 +33,11 @@ void readBind(tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bind
 // row is locked (it is named by key).
 void lockBind(tqorm::tqDatabase* db, tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bindId,
               const String& key) {
-    tqorm::tqSelect select;
-    select.addSource(bind);
-    select.addFields(&bind.fields);
-    select.condition = tqorm::tqRawExpr(bind.f_cluster_bind_id == String::toString(bindId) &&
-                                        bind.f_account_id == String::toString(accountId));
+    tqorm::tqSelect select = tqSelectOf(
+        bind, bind.fields, tqEquals(bind.f_cluster_bind_id, bindId) && tqEquals(bind.f_account_id, accountId));
     select.byKey = true;
     select.forUpdate = true;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
-    if (rows.empty()) throw tqCatalogueError(key);
-    bind.loadRecord(rows.front());
+    tqReadRow(db, select, key, tqCause::dropped);
 }
 
 // Sets the members of the account's binding back to no binding, but for the
@@ -57,22 +48,17 @@ void lockBind(tqorm::tqDatabase* db, tqorm::tqTClientClusterBind& bind, int64_t 
 // change. A failing statement passes its tqorm::tqORMException on.
 void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, const String& keep = String()) {
     tqorm::tqTClient client;
-    const tqorm::tqRawExpr members(client.f_account_id == String::toString(accountId) &&
-                                   client.f_cluster_bind_id == String::toString(bindId));
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields.push_back(&client.f_client_id);
-    select.condition = keep.isEmpty()
-                           ? members
-                           : tqorm::tqRawExpr(members && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
-    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, select));
+    const tqorm::tqRawExpr members(tqEquals(client.f_account_id, accountId) &&
+                                   tqEquals(client.f_cluster_bind_id, bindId));
+    const tqorm::tqRawExpr released =
+        keep.isEmpty() ? members
+                       : tqorm::tqRawExpr(members && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
+    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, tqSelectOf(client, {&client.f_client_id}, released)));
     if (leaving.isEmpty()) return;
 
-    tqorm::tqUpdate update;
-    update.addSource(client);
     client.f_cluster_bind_id.setValue(int64_t{0});
-    update.fields.push_back(&client.f_cluster_bind_id);
-    update.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, leaving) && members);
+    tqorm::tqUpdate update =
+        tqUpdateOf(client, {&client.f_cluster_bind_id}, tqorm::tqIn(client.f_client_id, leaving) && members);
     update.byKey = true;
     db->execute(update);
 }
@@ -87,13 +73,8 @@ int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType,
     tqRequireFits(description, existing.f_description, key);
     existing.f_account_id.setValue(accountId);
     existing.f_bind_name.setValue(name);
-    bool taken = false;
-    try {
-        // Only "no row" means the name is free.
-        taken = existing.tryFind();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    // Only "no row" means the name is free.
+    const bool taken = tqStep(key, tqCause::dropped, [&] { return existing.tryFind(); });
     if (taken) throw tqCatalogueError(u"IDS_BIND_EXIST");
 
     tqorm::tqTClientClusterBind bind(db);
@@ -101,38 +82,29 @@ int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType,
     bind.f_bind_type.setValue(bindType);
     bind.f_bind_name.setValue(name);
     bind.f_description.setValue(description);
-    try {
-        bind.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqStep(key, tqCause::dropped, [&] { bind.insert(); });
     return bind.f_cluster_bind_id.getValue().int64Value;
 }
 
 void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, const String& clientIdList) {
     const String ids = tqIdListText(clientIdList, kMemberKey);
     if (ids.isEmpty()) return;
-    try {
+    tqStep(kMemberKey, tqCause::dropped, [&] {
         tqorm::tqTClient client;
         tqorm::tqTClientClusterBind bind;
-        tqorm::tqUpdate update;
-        update.addSource(client);
-        update.addSource(bind);
         client.f_cluster_bind_id.setValue(bindId);
-        update.fields.push_back(&client.f_cluster_bind_id);
         // The binding's account is part of the write: a binding of another
         // account receives none of this account's clients.
-        const String account = String::toString(accountId);
-        update.condition = tqorm::tqRawExpr(
-            (client.f_account_id == account && tqorm::tqIn(client.f_client_id, ids)) &&
-            (bind.f_cluster_bind_id == String::toString(bindId) && bind.f_account_id == account));
+        tqorm::tqUpdate update = tqUpdateOf(
+            client, {&client.f_cluster_bind_id},
+            (tqEquals(client.f_account_id, accountId) && tqorm::tqIn(client.f_client_id, ids)) &&
+                (tqEquals(bind.f_cluster_bind_id, bindId) && tqEquals(bind.f_account_id, accountId)));
+        update.addSource(bind);
         // By key: only the listed clients' rows are locked, not the range
         // of the account's.
         update.byKey = true;
         db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(kMemberKey);
-    }
+    });
 }
 
 bool tqClientBindDBManager::isBindExist(int64_t accountId, const String& name) {
@@ -169,11 +141,7 @@ void tqClientBindDBManager::editBind(int64_t accountId, int64_t bindId, const St
 
         bind.f_bind_name.setValue(name);
         bind.f_description.setValue(description);
-        try {
-            bind.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(editKey);
-        }
+        tqStep(editKey, tqCause::dropped, [&] { bind.update(); });
         // The listed clients stay members (or become members) below.
         releaseMembers(_database, accountId, bindId, members);
         tqAssignClientsToBind(_database, accountId, bindId, clientIdList);
@@ -187,16 +155,9 @@ String tqClientBindDBManager::delBind(int64_t accountId, int64_t bindId) {
         const String name = bind.f_bind_name.getValue().text;
 
         tqDelClusterJobs(_database, bindId);
-        try {
-            releaseMembers(_database, accountId, bindId);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR");
-        }
-        try {
-            bind.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_CLIENT_BIND_ERROR");
-        }
+        tqStep(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR", tqCause::dropped,
+               [&] { releaseMembers(_database, accountId, bindId); });
+        tqStep(u"IDS_DEL_CLIENT_BIND_ERROR", tqCause::dropped, [&] { bind.del(); });
         return name;
     });
 }
@@ -204,18 +165,15 @@ String tqClientBindDBManager::delBind(int64_t accountId, int64_t bindId) {
 void tqClientBindDBManager::getBindInfo(int64_t accountId, int64_t bindId, tqClientBindInfo& info) {
     tqorm::tqTClientClusterBind bind(_database);
     readBind(bind, accountId, bindId, u"IDS_GET_BIND_INFO_ERROR");
-    info.id = bind.f_cluster_bind_id.getValue().int64Value;
-    info.bindType = bind.f_bind_type.getValue().intValue;
-    info.name = bind.f_bind_name.getValue().text;
-    info.description = bind.f_description.getValue().text;
+    tqFillInfo(info, bind);
 }
 
 void tqClientBindDBManager::getBindClientInfo(int64_t accountId, int64_t clientId, tqClientInfoForBind& info) {
     tqorm::tqTClient client(_database);
     client.f_account_id.setValue(accountId);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
-    tqFillClientInfo(client, info);
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
+    tqFillInfo(info, client);
 }
 
 int32_t tqClientBindDBManager::getBindType(int64_t accountId, int64_t bindId) {
