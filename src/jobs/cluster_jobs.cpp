@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -13,26 +14,22 @@ using cpp::lang::String;
 void tqDelClusterJobs(tqorm::tqDatabase* db, int64_t clusterBindId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(job);
+    tqorm::tqSelect select = tqSelectOf(
+        job, {&group.f_account_id, &group.f_user_id, &job.f_job_id, &job.f_job_group_id, &job.f_job_name, &job.f_job_type},
+        tqEquals(job.f_cluster_bind_id, clusterBindId) && group.f_job_group_id == job.f_job_group_id,
+        {tqAscending(job.f_job_id)});
     select.addSource(group);
-    select.fields = {&group.f_account_id, &group.f_user_id,   &job.f_job_id,
-                     &job.f_job_group_id, &job.f_job_name, &job.f_job_type};
-    select.condition = tqorm::tqRawExpr(job.f_cluster_bind_id == String::toString(clusterBindId) &&
-                                        group.f_job_group_id == job.f_job_group_id);
-    select.orderBy.emplace_back(true, &job.f_job_id);
 
     tqRunTransaction(db, [&] {
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(select, &rows);
-        for (const tqorm::tqRecord& found : rows) {
+        const tqRows rows = tqSelectRows(db, select);
+        rows.forEach([&] {
             tqJobInfo record;
-            record.jobId = found.toInt64(2);
-            record.groupId = found.toInt64(3);
-            record.name = found.toString(4);
-            record.jobType = found.toString(5);
-            tqSignedDelJob(db, found.toInt64(0), found.toInt64(1), record);
-        }
+            record.jobId = job.f_job_id.getValue().int64Value;
+            record.groupId = job.f_job_group_id.getValue().int64Value;
+            record.name = job.f_job_name.getValue().text;
+            record.jobType = job.f_job_type.getValue().text;
+            tqSignedDelJob(db, group.f_account_id.getValue().int64Value, group.f_user_id.getValue().int64Value, record);
+        });
     });
 }
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
+#include "core/row_reads.h"
 #include "jobs/job_manager.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
@@ -40,30 +42,32 @@ void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBind
 
 namespace {
 
-// The job's client rows (machine code, name) by row id, when the job is
-// one of the account's (its group is); empty for a job of another account,
-// an unknown job, and when the select fails, which is not reported.
-std::vector<tqorm::tqRecord> jobClientRows(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
-    std::vector<tqorm::tqRecord> rows;
+// The job's client rows (machine code as mac, name) by row id, when the
+// job is one of the account's (its group is); empty for a job of another
+// account, an unknown job, and when the select fails, which is not
+// reported.
+std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
     try {
         tqorm::tqTJobClients jobClient;
         tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
-        tqorm::tqSelect select;
-        select.addSource(jobClient);
+        tqorm::tqSelect select =
+            tqSelectOf(jobClient, {&jobClient.f_client_mac, &jobClient.f_client_name},
+                       ((tqEquals(jobClient.f_job_id, jobId) && job.f_job_id == jobClient.f_job_id) &&
+                        group.f_job_group_id == job.f_job_group_id) &&
+                           tqEquals(group.f_account_id, accountId),
+                       {tqAscending(jobClient.f_job_clients_id)});
         select.addSource(job);
         select.addSource(group);
-        select.fields = {&jobClient.f_client_mac, &jobClient.f_client_name};
-        select.condition = tqorm::tqRawExpr(
-            ((jobClient.f_job_id == String::toString(jobId) && job.f_job_id == jobClient.f_job_id) &&
-             group.f_job_group_id == job.f_job_group_id) &&
-            group.f_account_id == String::toString(accountId));
-        select.orderBy.emplace_back(true, &jobClient.f_job_clients_id);
-        db->execute(select, &rows);
+        return tqSelectRows(db, select).map([&] {
+            tqClientInfo info;
+            info.mac = jobClient.f_client_mac.getValue().text;
+            info.name = jobClient.f_client_name.getValue().text;
+            return info;
+        });
     } catch (const tqorm::tqORMException&) {
-        rows.clear();
+        return {};
     }
-    return rows;
 }
 
 // The account's client with that machine code into `client`; false when
@@ -84,16 +88,12 @@ bool findAccountClient(tqorm::tqTClient& client, int64_t accountId, const String
 bool isBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
     try {
         tqorm::tqTUserClient userClient;
-        tqorm::tqSelect select;
-        select.addSource(userClient);
-        select.fields.push_back(&userClient.f_client_id);
-        select.condition = tqorm::tqRawExpr(
-            (userClient.f_client_id == String::toString(clientId) && userClient.f_user_id == String::toString(userId)) &&
-            userClient.f_bind == String(u"1"));
+        tqorm::tqSelect select = tqSelectOf(
+            userClient, {&userClient.f_client_id},
+            (tqEquals(userClient.f_client_id, clientId) && tqEquals(userClient.f_user_id, userId)) &&
+                userClient.f_bind == String(u"1"));
         select.limit = 1;
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(select, &rows);
-        return !rows.empty();
+        return tqTryReadRow(db, select);
     } catch (const tqorm::tqORMException&) {
         return false;
     }
@@ -102,46 +102,26 @@ bool isBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
 }  // namespace
 
 String tqJobDBManager::getJobClusterMac(int64_t jobId) {
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        tqorm::tqTJobClients jobClient;
-        tqorm::tqSelect select;
-        select.addSource(jobClient);
-        select.fields.push_back(&jobClient.f_client_mac);
-        select.condition = tqorm::tqRawExpr(jobClient.f_job_id == String::toString(jobId));
-        select.orderBy.emplace_back(true, &jobClient.f_job_clients_id);
-        select.limit = 1;
-        _database->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CAN_NOT_FIND_JOB_CLUSTER_MAC");
-    }
-    if (rows.empty()) throw tqCatalogueError(u"IDS_CAN_NOT_FIND_JOB_CLUSTER_MAC");
-    return rows.front().toString(0);
+    tqorm::tqTJobClients jobClient;
+    tqorm::tqSelect select = tqSelectOf(jobClient, {&jobClient.f_client_mac}, tqEquals(jobClient.f_job_id, jobId),
+                                        {tqAscending(jobClient.f_job_clients_id)});
+    select.limit = 1;
+    tqReadRow(_database, select, u"IDS_CAN_NOT_FIND_JOB_CLUSTER_MAC", tqCause::dropped);
+    return jobClient.f_client_mac.getValue().text;
 }
 
 String tqJobDBManager::getJobClusterName(int64_t jobId) {
     tqorm::tqTJob job(_database);
     job.f_job_id.setValue(jobId);
-    try {
-        job.get();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST", e);
-    }
+    tqGetRow(job, u"IDS_SPECIAL_JOBID_NOT_EXIST", tqCause::kept);
     tqorm::tqTClientClusterBind bind(_database);
     bind.f_cluster_bind_id.setValue(job.f_cluster_bind_id.getValue().int64Value);
-    try {
-        bind.get();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST", e);
-    }
+    tqGetRow(bind, u"IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST", tqCause::kept);
     return bind.f_bind_name.getValue().text;
 }
 
 void tqJobDBManager::getJobClients(int64_t accountId, int64_t jobId, std::vector<tqClientInfo>& clients) {
-    for (const tqorm::tqRecord& row : jobClientRows(_database, accountId, jobId)) {
-        tqClientInfo info;
-        info.mac = row.toString(0);
-        info.name = row.toString(1);
+    for (tqClientInfo info : jobClientRows(_database, accountId, jobId)) {
         tqorm::tqTClient client(_database);
         if (findAccountClient(client, accountId, info.mac)) info.id = client.f_client_id.getValue().int64Value;
         clients.push_back(info);
@@ -150,10 +130,10 @@ void tqJobDBManager::getJobClients(int64_t accountId, int64_t jobId, std::vector
 
 void tqJobDBManager::getJobClientsForAudit(int64_t accountId, int64_t userId, int64_t jobId,
                                            std::vector<tqClientInfoForAudit>& clients) {
-    for (const tqorm::tqRecord& row : jobClientRows(_database, accountId, jobId)) {
+    for (const tqClientInfo& row : jobClientRows(_database, accountId, jobId)) {
         tqClientInfoForAudit info;
-        info.mac = row.toString(0);
-        info.name = row.toString(1);
+        info.mac = row.mac;
+        info.name = row.name;
         tqorm::tqTClient client(_database);
         if (findAccountClient(client, accountId, info.mac)) {
             info.id = client.f_client_id.getValue().int64Value;

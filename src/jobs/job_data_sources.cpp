@@ -7,8 +7,10 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_rows.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
@@ -25,18 +27,15 @@ std::map<int64_t, String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t 
     tqorm::tqTClient client;
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(client);
+    tqorm::tqSelect select = tqSelectOf(
+        client, {&client.f_client_id, &client.f_machine_code},
+        ((tqEquals(job.f_job_id, jobId) && group.f_job_group_id == job.f_job_group_id) &&
+         client.f_account_id == group.f_account_id) &&
+            tqorm::tqIn(client.f_client_id, tqorm::tqFormatIdList(std::vector<int64_t>(ids.begin(), ids.end()))));
     select.addSource(job);
     select.addSource(group);
-    select.fields = {&client.f_client_id, &client.f_machine_code};
-    select.condition = tqorm::tqRawExpr(
-        ((job.f_job_id == String::toString(jobId) && group.f_job_group_id == job.f_job_group_id) &&
-         client.f_account_id == group.f_account_id) &&
-        tqorm::tqIn(client.f_client_id, tqorm::tqFormatIdList(std::vector<int64_t>(ids.begin(), ids.end()))));
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) macs[row.toInt64(0)] = row.toString(1);
+    tqSelectRows(db, select).forEach(
+        [&] { macs[client.f_client_id.getValue().int64Value] = client.f_machine_code.getValue().text; });
     return macs;
 }
 
@@ -67,11 +66,8 @@ bool hasBodyFor(const tqRTJobInfo& record, const String& mac) {
 }  // namespace
 
 void tqDeleteJobDataSources(tqorm::tqDatabase* db, int64_t jobId) {
-    tqorm::tqTDataSource source;
-    tqorm::tqDelete del;
-    del.addSource(source);
-    del.condition = tqorm::tqRawExpr(source.f_job_id == String::toString(jobId));
-    db->execute(del);
+    const tqorm::tqTDataSource source;
+    tqDeleteWhere(db, source, tqEquals(source.f_job_id, jobId));
 }
 
 void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew) {
@@ -88,10 +84,7 @@ void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo&
         for (const tqDataSourceInfo& info : job.dataSources) {
             tqorm::tqTDataSource row(db);
             row.f_job_id.setValue(jobId);
-            row.f_client_id.setValue(info.clientId);
-            row.f_source.setValue(info.source);
-            row.f_plugin_cid.setValue(info.pluginCid);
-            row.f_full_path.setValue(info.fullPath);
+            tqFillRow(row, info);
             row.insert();
 
             // A job made for a cluster binding has one job client and one body:
@@ -118,27 +111,15 @@ void tqLoadJobDataSources(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTDataSource source;
     tqorm::tqTJob jobRow;
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(source);
+    tqorm::tqSelect select = tqSelectOf(source, tqDataSourceColumns(source, client),
+                                        (source.f_client_id == client.f_client_id && source.f_job_id == jobRow.f_job_id) &&
+                                            tqEquals(jobRow.f_job_id, job.jobId),
+                                        {tqAscending(source.f_source_id)});
     select.addSource(jobRow);
     select.addSource(client);
-    select.fields = {&source.f_client_id,   &source.f_source,      &source.f_plugin_cid,   &source.f_full_path,
-                     &client.f_client_name, &client.f_host_name, &client.f_machine_code};
-    select.condition = tqorm::tqRawExpr(
-        (source.f_client_id == client.f_client_id && source.f_job_id == jobRow.f_job_id) &&
-        jobRow.f_job_id == String::toString(job.jobId));
-    select.orderBy.emplace_back(true, &source.f_source_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
+    tqSelectRows(db, select).forEach([&] {
         tqDataSourceInfo info;
-        info.clientId = row.toInt64(0);
-        info.source = row.toString(1);
-        info.pluginCid = row.toString(2);
-        info.fullPath = row.toString(3);
-        info.clientName = row.toString(4);
-        info.hostName = row.toString(5);
-        info.machineCode = row.toString(6);
+        tqFillInfo(info, source, client);
         job.dataSources.push_back(info);
-    }
+    });
 }

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
+#include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_rows.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
 #include "schema/job_tables.h"
@@ -32,64 +35,51 @@ void tqJobDBManager::saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isN
             // Every plan starts with no run counted.
             tqorm::tqTEventPlan plan(_database);
             plan.f_job_id.setValue(jobId);
-            plan.f_event_type.setValue(info.eventType);
-            plan.f_total_num.setValue(info.totalNum);
-            plan.f_backup_type.setValue(info.backupType);
+            tqFillRow(plan, info);
             plan.insert();
         }
     });
 }
 
 void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
-    tqorm::tqTEventPlan plan;
-    tqorm::tqDelete del;
-    del.addSource(plan);
-    del.condition = tqorm::tqRawExpr(plan.f_job_id == String::toString(jobId));
-    db->execute(del);
+    const tqorm::tqTEventPlan plan;
+    tqDeleteWhere(db, plan, tqEquals(plan.f_job_id, jobId));
 }
 
 void tqJobDBManager::clearJobEventPlan(int64_t jobId) { tqClearJobEventPlan(_database, jobId); }
 
 void tqJobDBManager::clearJobEventExecNum() {
-    try {
+    tqStep(u"IDS_CLEAR_JOB_EVENT_EXEC_NUM_ERROR", tqCause::dropped, [&] {
         tqorm::tqTEventPlan plan;
-        tqorm::tqUpdate update;
-        update.addSource(plan);
         plan.f_exec_num.setValue(0);
-        update.fields.push_back(&plan.f_exec_num);
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CLEAR_JOB_EVENT_EXEC_NUM_ERROR");
-    }
+        tqUpdateWhere(_database, plan, {&plan.f_exec_num}, tqorm::tqRawExpr());
+    });
 }
 
 bool tqJobDBManager::updateJobEventExecNum(int64_t jobId, int eventType) {
     // The plan counted is the job's first of that event type.
     tqorm::tqTEventPlan plan;
-    std::vector<tqorm::tqRecord> rows;
+    bool found = false;
     try {
-        tqorm::tqSelect select;
-        select.addSource(plan);
-        select.fields.push_back(&plan.f_event_plan_id);
-        select.condition = tqorm::tqRawExpr(plan.f_job_id == String::toString(jobId) &&
-                                            plan.f_event_type == String::toString(eventType));
-        select.orderBy.emplace_back(true, &plan.f_event_plan_id);
+        tqorm::tqSelect select = tqSelectOf(plan, {&plan.f_event_plan_id},
+                                            tqEquals(plan.f_job_id, jobId) && tqEquals(plan.f_event_type, eventType),
+                                            {tqAscending(plan.f_event_plan_id)});
         select.limit = 1;
-        _database->execute(select, &rows);
+        found = tqTryReadRow(_database, select);
     } catch (const cpp::lang::Exception& e) {
+        // The step raises an exception of its own class, with the cause.
         throw tqJobEventNotExistException(e);
     }
-    if (rows.empty()) throw tqJobEventNotExistException();
+    if (!found) throw tqJobEventNotExistException();
 
     // Test and count in one statement: concurrent runs can never count past
     // the limit. No row changed means the limit was reached.
-    tqorm::tqUpdate update;
-    update.addSource(plan);
-    update.addIncrement(plan.f_exec_num, 1);
     const tqorm::tqEq unlimited = plan.f_total_num == String(u"0");
     const tqorm::tqLt belowLimit(&plan.f_exec_num, u"<", plan.f_total_num.getFullName(), true);
-    update.condition = tqorm::tqRawExpr(plan.f_event_plan_id == rows.front().toString(0) &&
-                                        (unlimited || belowLimit));
+    tqorm::tqUpdate update =
+        tqUpdateOf(plan, {}, tqEquals(plan.f_event_plan_id, plan.f_event_plan_id.getValue().int64Value) &&
+                                 (unlimited || belowLimit));
+    update.addIncrement(plan.f_exec_num, 1);
     return _database->execute(update) == 0;
 }
 
@@ -98,21 +88,16 @@ void tqJobDBManager::getJobIdsNeedBackupForEvent(int64_t accountId, int64_t clie
     tqorm::tqTEventPlan plan;
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(plan);
+    tqorm::tqSelect select = tqSelectOf(plan, {&job.f_job_id},
+                                        ((tqEquals(plan.f_event_type, eventType) && job.f_job_id == plan.f_job_id) &&
+                                         job.f_job_group_id == group.f_job_group_id) &&
+                                            tqEquals(group.f_account_id, accountId),
+                                        {tqAscending(plan.f_event_plan_id)});
     select.addSource(job);
     select.addSource(group);
-    select.fields.push_back(&job.f_job_id);
-    select.condition = tqorm::tqRawExpr(
-        ((plan.f_event_type == String::toString(eventType) && job.f_job_id == plan.f_job_id) &&
-         job.f_job_group_id == group.f_job_group_id) &&
-        group.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &plan.f_event_plan_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
+    for (const int64_t jobId : tqSelectIds(_database, select)) {
         tqJobInfo candidate;
-        candidate.jobId = row.toInt64(0);
+        candidate.jobId = jobId;
         tqLoadJobDataSources(_database, candidate);
         for (const tqDataSourceInfo& source : candidate.dataSources) {
             if (source.clientId == clientId) {
@@ -125,19 +110,7 @@ void tqJobDBManager::getJobIdsNeedBackupForEvent(int64_t accountId, int64_t clie
 
 void tqLoadJobEventPlans(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTEventPlan plan;
-    tqorm::tqSelect select;
-    select.addSource(plan);
-    select.fields = {&plan.f_event_type, &plan.f_total_num, &plan.f_exec_num, &plan.f_backup_type};
-    select.condition = tqorm::tqRawExpr(plan.f_job_id == String::toString(job.jobId));
-    select.orderBy.emplace_back(true, &plan.f_event_plan_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        tqEventPlanInfo info;
-        info.eventType = row.toInt(0);
-        info.totalNum = row.toInt(1);
-        info.execNum = row.toInt(2);
-        info.backupType = row.toInt(3);
-        job.eventPlans.push_back(info);
-    }
+    const tqRows rows = tqSelectRows(db, tqSelectOf(plan, tqEventPlanColumns(plan), tqEquals(plan.f_job_id, job.jobId),
+                                                    {tqAscending(plan.f_event_plan_id)}));
+    rows.forEach([&] { job.eventPlans.push_back(tqInfoOf<tqEventPlanInfo>(plan)); });
 }

@@ -4,6 +4,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
@@ -35,14 +36,6 @@ void requireFilterTextsFit(const std::vector<tqFilterInfo>& filters) {
         }
         if (column != nullptr) tqRequireFits(filter.value, *column, u"IDS_FILTER_VALUE_TOO_LONG");
     }
-}
-
-// Deletes the rows of `column`'s table whose `column` holds `ownerId`.
-void deleteOwned(tqorm::tqDatabase* db, const tqorm::tqTable& table, const tqorm::tqField& column, int64_t ownerId) {
-    tqorm::tqDelete del;
-    del.addSource(table);
-    del.condition = tqorm::tqRawExpr(column == String::toString(ownerId));
-    db->execute(del);
 }
 
 // Inserts one filter of a known kind into the table of its kind in the
@@ -94,68 +87,52 @@ void insertFilter(tqorm::tqDatabase* db, const tqFilterInfo& filter, Own own) {
 void loadTextFilters(tqorm::tqDatabase* db, const tqorm::tqTable& table, const tqorm::tqField& owner,
                      int64_t ownerId, tqorm::tqField& include, tqorm::tqField& text, tqorm::tqField& key,
                      tqFilterType kind, std::vector<tqFilterInfo>& filters) {
-    tqorm::tqSelect select;
-    select.addSource(table);
-    select.fields = {&include, &text};
-    select.condition = tqorm::tqRawExpr(owner == String::toString(ownerId));
-    select.orderBy.emplace_back(true, &key);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
+    const tqRows rows =
+        tqSelectRows(db, tqSelectOf(table, {&include, &text}, tqEquals(owner, ownerId), {tqAscending(key)}));
+    rows.forEach([&] {
         tqFilterInfo filter;
         filter.filterType = kind;
-        filter.include = row.toInt(0);
-        filter.value = row.toString(1);
+        filter.include = include.getValue().intValue;
+        filter.value = text.getValue().text;
         filters.push_back(filter);
-    }
+    });
 }
 
 // Appends one time filter per row of a time filter table; `value` empty.
 template <class Time>
 void loadTimeFilters(tqorm::tqDatabase* db, Time& table, const tqorm::tqField& owner, int64_t ownerId,
                      std::vector<tqFilterInfo>& filters) {
-    tqorm::tqSelect select;
-    select.addSource(table);
-    select.fields = {&table.f_include,    &table.f_opt_type, &table.f_time_unit,
-                     &table.f_time_scope, &table.f_time_begin, &table.f_time_end};
-    select.condition = tqorm::tqRawExpr(owner == String::toString(ownerId));
-    select.orderBy.emplace_back(true, &table.f_time_filter_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
+    const tqRows rows = tqSelectRows(
+        db, tqSelectOf(table,
+                       {&table.f_include, &table.f_opt_type, &table.f_time_unit, &table.f_time_scope,
+                        &table.f_time_begin, &table.f_time_end},
+                       tqEquals(owner, ownerId), {tqAscending(table.f_time_filter_id)}));
+    rows.forEach([&] {
         tqFilterInfo filter;
         filter.filterType = FILTER_TIME;
-        filter.include = row.toInt(0);
-        filter.optType = row.toInt(1);
-        filter.timeUnit = row.toInt(2);
-        filter.timeScope = row.toInt(3);
-        filter.timeBegin = row.toInt64(4);
-        filter.timeEnd = row.toInt64(5);
+        filter.include = table.f_include.getValue().intValue;
+        filter.optType = table.f_opt_type.getValue().intValue;
+        filter.timeUnit = table.f_time_unit.getValue().intValue;
+        filter.timeScope = table.f_time_scope.getValue().intValue;
+        filter.timeBegin = table.f_time_begin.getValue().int64Value;
+        filter.timeEnd = table.f_time_end.getValue().int64Value;
         filters.push_back(filter);
-    }
+    });
 }
 
-// The rows of an option table of the job, by id; the last one is the
-// newest.
-std::vector<tqorm::tqRecord> optionRows(tqorm::tqDatabase* db, const tqorm::tqTable& table,
-                                        const tqorm::tqField& jobColumn, tqorm::tqField& key,
-                                        std::vector<tqorm::tqField*> columns, int64_t jobId) {
-    tqorm::tqSelect select;
-    select.addSource(table);
-    select.fields = std::move(columns);
-    select.condition = tqorm::tqRawExpr(jobColumn == String::toString(jobId));
-    select.orderBy.emplace_back(true, &key);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows;
+// The rows of an option table of the job, by id, read into `columns`; the
+// last one is the newest.
+tqRows optionRows(tqorm::tqDatabase* db, const tqorm::tqTable& table, const tqorm::tqField& jobColumn,
+                  tqorm::tqField& key, std::vector<tqorm::tqField*> columns, int64_t jobId) {
+    return tqSelectRows(db, tqSelectOf(table, std::move(columns), tqEquals(jobColumn, jobId), {tqAscending(key)}));
 }
 
 // Removes the job's rows of both option tables, whatever its kind.
 void deleteJobOptions(tqorm::tqDatabase* db, int64_t jobId) {
-    tqorm::tqTJobOracle oracle;
-    deleteOwned(db, oracle, oracle.f_job_id, jobId);
-    tqorm::tqTJobCdp cdp;
-    deleteOwned(db, cdp, cdp.f_job_id, jobId);
+    const tqorm::tqTJobOracle oracle;
+    tqDeleteWhere(db, oracle, tqEquals(oracle.f_job_id, jobId));
+    const tqorm::tqTJobCdp cdp;
+    tqDeleteWhere(db, cdp, tqEquals(cdp.f_job_id, jobId));
 }
 
 }  // namespace
@@ -164,14 +141,14 @@ void deleteJobOptions(tqorm::tqDatabase* db, int64_t jobId) {
 
 void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& /*job*/) {
     tqRunTransaction(db, [&] {
-        tqorm::tqTDirFilter dir;
-        deleteOwned(db, dir, dir.f_job_id, jobId);
-        tqorm::tqTFileFilter file;
-        deleteOwned(db, file, file.f_job_id, jobId);
-        tqorm::tqTFileTypeFilter fileType;
-        deleteOwned(db, fileType, fileType.f_job_id, jobId);
-        tqorm::tqTTimeFilter time;
-        deleteOwned(db, time, time.f_job_id, jobId);
+        const tqorm::tqTDirFilter dir;
+        tqDeleteWhere(db, dir, tqEquals(dir.f_job_id, jobId));
+        const tqorm::tqTFileFilter file;
+        tqDeleteWhere(db, file, tqEquals(file.f_job_id, jobId));
+        const tqorm::tqTFileTypeFilter fileType;
+        tqDeleteWhere(db, fileType, tqEquals(fileType.f_job_id, jobId));
+        const tqorm::tqTTimeFilter time;
+        tqDeleteWhere(db, time, tqEquals(time.f_job_id, jobId));
         deleteJobOptions(db, jobId);
     });
 }
@@ -245,36 +222,36 @@ void tqLoadJobTimeFilters(tqorm::tqDatabase* db, tqJobInfo& job) {
 
 void tqLoadJobOracle(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTJobOracle t;
-    for (const tqorm::tqRecord& row :
-         optionRows(db, t, t.f_job_id, t.f_job_oracle_id, {&t.f_reserve_days, &t.f_reserve_times}, job.jobId)) {
-        job.reserveDays = row.toInt(0);
-        job.reserveTimes = row.toInt(1);
-    }
+    optionRows(db, t, t.f_job_id, t.f_job_oracle_id, {&t.f_reserve_days, &t.f_reserve_times}, job.jobId)
+        .forEach([&] {
+            job.reserveDays = t.f_reserve_days.getValue().intValue;
+            job.reserveTimes = t.f_reserve_times.getValue().intValue;
+        });
 }
 
 void tqLoadJobCdp(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTJobCdp t;
-    for (const tqorm::tqRecord& row :
-         optionRows(db, t, t.f_job_id, t.f_job_cdp_id,
-                    {&t.f_tp_interval_hour, &t.f_tp_interval_minute, &t.f_file_dup_num}, job.jobId)) {
-        job.tpIntervalHour = row.toInt(0);
-        job.tpIntervalMinute = row.toInt(1);
-        job.fileDupNum = row.toInt(2);
-    }
+    optionRows(db, t, t.f_job_id, t.f_job_cdp_id, {&t.f_tp_interval_hour, &t.f_tp_interval_minute, &t.f_file_dup_num},
+               job.jobId)
+        .forEach([&] {
+            job.tpIntervalHour = t.f_tp_interval_hour.getValue().intValue;
+            job.tpIntervalMinute = t.f_tp_interval_minute.getValue().intValue;
+            job.fileDupNum = t.f_file_dup_num.getValue().intValue;
+        });
 }
 
 // Strategy filters.
 
 void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
     tqRunTransaction(db, [&] {
-        tqorm::tqTStrategyFileFilter file;
-        deleteOwned(db, file, file.f_strategy_id, strategy.strategyId);
-        tqorm::tqTStrategyDirFilter dir;
-        deleteOwned(db, dir, dir.f_strategy_id, strategy.strategyId);
-        tqorm::tqTStrategyFileTypeFilter fileType;
-        deleteOwned(db, fileType, fileType.f_strategy_id, strategy.strategyId);
-        tqorm::tqTStrategyTimeFilter time;
-        deleteOwned(db, time, time.f_strategy_id, strategy.strategyId);
+        const tqorm::tqTStrategyFileFilter file;
+        tqDeleteWhere(db, file, tqEquals(file.f_strategy_id, strategy.strategyId));
+        const tqorm::tqTStrategyDirFilter dir;
+        tqDeleteWhere(db, dir, tqEquals(dir.f_strategy_id, strategy.strategyId));
+        const tqorm::tqTStrategyFileTypeFilter fileType;
+        tqDeleteWhere(db, fileType, tqEquals(fileType.f_strategy_id, strategy.strategyId));
+        const tqorm::tqTStrategyTimeFilter time;
+        tqDeleteWhere(db, time, tqEquals(time.f_strategy_id, strategy.strategyId));
     });
 }
 

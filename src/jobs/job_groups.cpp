@@ -4,10 +4,12 @@
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_rows.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 
@@ -28,7 +30,8 @@ int64_t insertDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t use
         group.insert();
         return group.f_job_group_id.getValue().int64Value;
     } catch (const cpp::lang::Exception& e) {
-        throw tqCatalogueError(failureKey, e);
+        // Any failure, not only the mapping layer's, is the step's.
+        throw tqStepError(failureKey, tqCause::kept, e);
     }
 }
 
@@ -72,15 +75,12 @@ bool findGroupOwner(tqorm::tqDatabase* db, int64_t groupId, GroupOwner& owner) {
 void moveOwnersJobs(tqorm::tqDatabase* db, int64_t groupId, const GroupOwner& owner, const String& ids) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup current;
-    tqorm::tqUpdate update;
-    update.addSource(job);
-    update.addSource(current);
     job.f_job_group_id.setValue(groupId);
-    update.fields.push_back(&job.f_job_group_id);
-    update.condition = tqorm::tqRawExpr(tqorm::tqIn(job.f_job_id, ids) &&
-                                        job.f_job_group_id == current.f_job_group_id &&
-                                        current.f_account_id == String::toString(owner.accountId) &&
-                                        current.f_user_id == String::toString(owner.userId));
+    tqorm::tqUpdate update = tqUpdateOf(job, {&job.f_job_group_id},
+                                        tqorm::tqIn(job.f_job_id, ids) && job.f_job_group_id == current.f_job_group_id &&
+                                            tqEquals(current.f_account_id, owner.accountId) &&
+                                            tqEquals(current.f_user_id, owner.userId));
+    update.addSource(current);
     db->execute(update);
 }
 
@@ -107,36 +107,26 @@ int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userI
     tqorm::tqTJobGroup group(db);
     tqRequireFits(name, group.f_job_group, u"IDS_ADD_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_JOB_GROUP_ERROR");
-    bool exists = false;
-    try {
-        exists = tqIsJobGroupExist(db, accountId, userId, name, type);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_JOB_GROUP_ERROR");
-    }
+    const bool exists = tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped,
+                               [&] { return tqIsJobGroupExist(db, accountId, userId, name, type); });
     if (exists) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
     group.f_account_id.setValue(accountId);
     group.f_user_id.setValue(userId);
     group.f_job_group.setValue(name);
     group.f_description.setValue(description);
     group.f_type.setValue(static_cast<int32_t>(type));
-    try {
-        group.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_JOB_GROUP_ERROR");
-    }
+    tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
     return group.f_job_group_id.getValue().int64Value;
 }
 
 void tqMoveJobsToGroup(tqorm::tqDatabase* db, int64_t groupId, const String& jobIdList) {
     const String ids = tqIdListText(jobIdList, u"IDS_UPDATE_JOB_GROUP_ERROR");
     if (ids.isEmpty()) return;
-    try {
+    tqStep(u"IDS_UPDATE_JOB_GROUP_ERROR", tqCause::dropped, [&] {
         GroupOwner owner;
         if (!findGroupOwner(db, groupId, owner)) return;
         moveOwnersJobs(db, groupId, owner, ids);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_JOB_GROUP_ERROR");
-    }
+    });
 }
 
 void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const String& jobIdList,
@@ -150,7 +140,7 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const String& job
     }
 
     tqRunTransaction(db, [&] {
-        try {
+        tqStep(u"IDS_UPDATE_JOB_GROUP_ERROR", tqCause::dropped, [&] {
             GroupOwner owner;
             if (!findGroupOwner(db, groupId, owner)) return;
             for (const Move& move : plan) {
@@ -163,9 +153,7 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const String& job
                 }
                 moveOwnersJobs(db, move.target, owner, move.ids);
             }
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_UPDATE_JOB_GROUP_ERROR");
-        }
+        });
     });
 }
 
@@ -175,7 +163,7 @@ int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t u
     group.f_user_id.setValue(userId);
     group.f_type.setValue(static_cast<int32_t>(type));
     group.f_default.setValue(1);
-    tqFindRow(group, u"IDS_DEF_JOB_GROUP_NOT_EXISTS");
+    tqFindRow(group, u"IDS_DEF_JOB_GROUP_NOT_EXISTS", tqCause::dropped);
     return group.f_job_group_id.getValue().int64Value;
 }
 
@@ -198,15 +186,11 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
     tqRunTransaction(_database, [&] {
         group.f_account_id.setValue(accountId);
         group.f_job_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
+        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped);
 
         group.f_job_group.setValue(name);
         group.f_description.setValue(description);
-        try {
-            group.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MODIFY_JOB_GROUP_ERROR");
-        }
+        tqStep(u"IDS_MODIFY_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
         tqAssignJobGroups(_database, groupId, jobIdList, moves);
     });
 }
@@ -218,27 +202,17 @@ int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t grou
         group.f_account_id.setValue(accountId);
         group.f_user_id.setValue(userId);
         group.f_job_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS");
+        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped);
         if (group.f_default.getValue().intValue != 0) throw tqCatalogueError(u"IDS_DEF_JOB_GROUP_DEL_ERROR");
         const int64_t defaultId = tqGetDefaultJobGroup(
             _database, accountId, userId, static_cast<tqJobGroupType>(group.f_type.getValue().intValue));
 
-        try {
+        tqStep(u"IDS_MOVE_JOB_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTJob job;
-            tqorm::tqUpdate update;
-            update.addSource(job);
             job.f_job_group_id.setValue(defaultId);
-            update.fields.push_back(&job.f_job_group_id);
-            update.condition = tqorm::tqRawExpr(job.f_job_group_id == String::toString(groupId));
-            _database->execute(update);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MOVE_JOB_TO_GROUP_ERROR");
-        }
-        try {
-            group.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_JOB_GROUP_ERROR");
-        }
+            tqUpdateWhere(_database, job, {&job.f_job_group_id}, tqEquals(job.f_job_group_id, groupId));
+        });
+        tqStep(u"IDS_DEL_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.del(); });
         return defaultId;
     });
 }
@@ -246,8 +220,6 @@ int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t grou
 void tqJobDBManager::getJobGroupInfo(int64_t groupId, tqJobGroupTree& tree) {
     tqorm::tqTJobGroup group(_database);
     group.f_job_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_SPECIAL_JOBGROUP_NOT_EXIST");
-    tree.id = groupId;
-    tree.name = group.f_job_group.getValue().text;
-    tree.description = group.f_description.getValue().text;
+    tqGetRow(group, u"IDS_SPECIAL_JOBGROUP_NOT_EXIST", tqCause::dropped);
+    tqFillInfo(tree, group);
 }

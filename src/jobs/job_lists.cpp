@@ -6,10 +6,12 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_rows.h"
 #include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
@@ -39,59 +41,27 @@ void tqJobDBManager::getJobList(int64_t accountId, int64_t userId, std::vector<t
                                 bool showDeleted, tqJobGroupType type) {
     groups.clear();
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect groupSelect;
-    groupSelect.addSource(group);
-    groupSelect.fields = {&group.f_job_group_id, &group.f_job_group};
-    groupSelect.condition = tqorm::tqRawExpr(
-        (group.f_account_id == String::toString(accountId) && group.f_user_id == String::toString(userId)) &&
-        group.f_type == String::toString(static_cast<int32_t>(type)));
-    groupSelect.orderBy.emplace_back(true, &group.f_job_group_id);
-    std::vector<tqorm::tqRecord> groupRows;
-    _database->execute(groupSelect, &groupRows);
+    const tqRows groupRows = tqSelectRows(
+        _database, tqSelectOf(group, tqJobGroupListColumns(group),
+                              (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+                                  tqEquals(group.f_type, type),
+                              {tqAscending(group.f_job_group_id)}));
 
-    // Ordinary and tape jobs are scheduled: their lists show the times.
+    // Ordinary and tape jobs are scheduled: their lists show the times;
+    // the others read as no backup and PLAN_STATUS_NONE.
     const bool scheduled = type == JOB_GROUP_NORMAL || type == JOB_GROUP_TAPE;
-    for (const tqorm::tqRecord& groupRow : groupRows) {
-        tqJobGroupTree tree;
-        tree.id = groupRow.toInt64(0);
-        tree.name = groupRow.toString(1);
+    groupRows.forEach([&] {
+        tqJobGroupTree tree = tqInfoOf<tqJobGroupTree>(group);
 
         tqorm::tqTJob job;
-        tqorm::tqSelect jobSelect;
-        jobSelect.addSource(job);
-        jobSelect.fields = {&job.f_job_id, &job.f_job_name, &job.f_job_type};
-        if (scheduled) {
-            jobSelect.fields.insert(jobSelect.fields.end(),
-                                    {&job.f_last_bak_time, &job.f_next_bak_time, &job.f_plan_status});
-        }
-        jobSelect.fields.push_back(&job.f_media_svr_id);
-        const tqorm::tqRawExpr inGroup(job.f_job_group_id == String::toString(tree.id));
-        jobSelect.condition = showDeleted ? inGroup : tqorm::tqRawExpr(inGroup && job.f_deleted == String(u"0"));
-        jobSelect.orderBy.emplace_back(true, &job.f_job_id);
-        std::vector<tqorm::tqRecord> jobRows;
-        _database->execute(jobSelect, &jobRows);
-
-        for (const tqorm::tqRecord& jobRow : jobRows) {
-            tqJobTree member;
-            member.id = jobRow.toInt64(0);
-            member.name = jobRow.toString(1);
-            member.jobType = jobRow.toString(2);
-            std::size_t next = 3;
-            if (scheduled) {
-                member.lastBakTime = jobRow.toInt64(3);
-                member.nextBakTime = jobRow.toInt64(4);
-                member.planStatus = jobRow.toInt(5);
-                next = 6;
-            } else {
-                member.lastBakTime = 0;
-                member.nextBakTime = 0;
-                member.planStatus = PLAN_STATUS_NONE;
-            }
-            member.mediaSvrId = jobRow.toInt64(next);
-            tree.members.push_back(member);
-        }
+        const tqorm::tqRawExpr inGroup(tqEquals(job.f_job_group_id, tree.id));
+        const tqRows jobRows = tqSelectRows(
+            _database, tqSelectOf(job, tqJobListColumns(job, scheduled),
+                                  showDeleted ? inGroup : tqorm::tqRawExpr(inGroup && job.f_deleted == String(u"0")),
+                                  {tqAscending(job.f_job_id)}));
+        tree.members = jobRows.map([&] { return tqInfoOf<tqJobTree>(job); });
         groups.push_back(tree);
-    }
+    });
 }
 
 void tqJobDBManager::getTacticJobAndUser(int64_t accountId, int64_t strategyId,
@@ -99,22 +69,20 @@ void tqJobDBManager::getTacticJobAndUser(int64_t accountId, int64_t strategyId,
     jobs.clear();
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(job);
+    tqorm::tqSelect select = tqSelectOf(
+        job, {&group.f_user_id, &job.f_job_id},
+        (tqEquals(group.f_account_id, accountId) && group.f_job_group_id == job.f_job_group_id) &&
+            tqEquals(job.f_strategy_id, strategyId),
+        {tqAscending(job.f_job_id)});
     select.addSource(group);
-    select.fields = {&group.f_user_id, &job.f_job_id};
-    select.condition = tqorm::tqRawExpr(
-        (group.f_account_id == String::toString(accountId) && group.f_job_group_id == job.f_job_group_id) &&
-        job.f_strategy_id == String::toString(strategyId));
-    select.orderBy.emplace_back(true, &job.f_job_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) jobs.emplace_back(row.toInt64(0), row.toInt64(1));
+    tqSelectRows(_database, select).forEach([&] {
+        jobs.emplace_back(group.f_user_id.getValue().int64Value, job.f_job_id.getValue().int64Value);
+    });
 }
 
 int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
     const int64_t groupId = tqGetDefaultJobGroup(_database, accountId, userId, JOB_GROUP_NORMAL);
-    try {
+    return tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] {
         tqorm::tqTJob row(_database);
         row.f_job_group_id.setValue(groupId);
         row.f_shell.setValue(1);
@@ -140,9 +108,7 @@ int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
         shell.f_bak_dest.setValue(-1);
         shell.insert();
         return shell.f_job_id.getValue().int64Value;
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_CREATE_SHELL_JOB_FAILED", e);
-    }
+    });
 }
 
 void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const String& paths) {
@@ -167,18 +133,16 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
                                         tqorm::TQ_ERR_NO_ROW);
         }
         for (const String& path : list) {
-            try {
+            tqStep(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", path, tqCause::kept, [&] {
                 tqorm::tqTDataSource source(_database);
                 source.f_job_id.setValue(jobId);
                 source.f_client_id.setValue(clientId);
                 source.f_plugin_cid.setValue(desktop);
                 source.f_full_path.setValue(path);
-                if (source.tryFind()) continue;
+                if (source.tryFind()) return;
                 source.f_source.setValue(path);
                 source.insert();
-            } catch (const tqorm::tqORMException& e) {
-                throw tqCatalogueError(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", e, path);
-            }
+            });
         }
         tqEnsureJobClient(_database, jobId, 0, clientId);
     });
@@ -187,6 +151,6 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
 int32_t tqJobDBManager::getJobIsSync(int64_t jobId) {
     tqorm::tqTJob row(_database);
     row.f_job_id.setValue(jobId);
-    tqGetRow(row, u"IDS_SPECIAL_JOBID_NOT_EXIST");
+    tqGetRow(row, u"IDS_SPECIAL_JOBID_NOT_EXIST", tqCause::dropped);
     return row.f_remote_sync.getValue().intValue;
 }

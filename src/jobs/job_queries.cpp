@@ -2,6 +2,8 @@
 // selections of jobs the host picks out for work of its own.
 #include <vector>
 
+#include "core/queries.h"
+#include "core/row_reads.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -15,19 +17,14 @@ namespace {
 // group id.
 std::vector<std::pair<int64_t, int64_t>> syncGroups(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(group);
-    select.fields = {&group.f_job_group_id, &group.f_user_id};
-    select.condition = tqorm::tqRawExpr(
-        ((group.f_type == String::toString(static_cast<int32_t>(JOB_GROUP_NORMAL))) ||
-         (group.f_type == String::toString(static_cast<int32_t>(JOB_GROUP_CDP)))) &&
-        (group.f_account_id == String::toString(accountId)));
-    select.orderBy.emplace_back(true, &group.f_job_group_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    std::vector<std::pair<int64_t, int64_t>> groups;
-    for (const tqorm::tqRecord& row : rows) groups.emplace_back(row.toInt64(0), row.toInt64(1));
-    return groups;
+    const tqRows rows = tqSelectRows(
+        db, tqSelectOf(group, {&group.f_job_group_id, &group.f_user_id},
+                       ((tqEquals(group.f_type, JOB_GROUP_NORMAL)) || (tqEquals(group.f_type, JOB_GROUP_CDP))) &&
+                           (tqEquals(group.f_account_id, accountId)),
+                       {tqAscending(group.f_job_group_id)}));
+    return rows.map([&] {
+        return std::make_pair(group.f_job_group_id.getValue().int64Value, group.f_user_id.getValue().int64Value);
+    });
 }
 
 // Appends a record for each job of the account's ordinary and CDP groups
@@ -38,15 +35,10 @@ void appendGroupJobs(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqBak
                      Condition jobCondition) {
     for (const auto& group : syncGroups(db, accountId)) {
         tqorm::tqTJob job;
-        tqorm::tqSelect select;
-        select.addSource(job);
-        select.fields.push_back(&job.f_job_id);
-        select.condition =
-            tqorm::tqRawExpr(jobCondition(job, tqorm::tqRawExpr(job.f_job_group_id == String::toString(group.first))));
-        select.orderBy.emplace_back(true, &job.f_job_id);
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(select, &rows);
-        for (const tqorm::tqRecord& row : rows) jobs.push_back(tqBakJobInfo{accountId, group.second, row.toInt64(0)});
+        const tqorm::tqSelect select =
+            tqSelectOf(job, {&job.f_job_id}, jobCondition(job, tqEquals(job.f_job_group_id, group.first)),
+                       {tqAscending(job.f_job_id)});
+        for (int64_t jobId : tqSelectIds(db, select)) jobs.push_back(tqBakJobInfo{accountId, group.second, jobId});
     }
 }
 

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
+#include "core/row_reads.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_rows.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/job_tables.h"
@@ -16,40 +19,14 @@ namespace {
 void readJobRow(tqorm::tqDatabase* db, int64_t jobId, tqJobInfo& job) {
     tqorm::tqTJob row(db);
     row.f_job_id.setValue(jobId);
-    try {
-        row.get();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST", e);
-    }
-    job.jobId = jobId;
-    job.groupId = row.f_job_group_id.getValue().int64Value;
-    job.strategyId = row.f_strategy_id.getValue().int64Value;
-    job.name = row.f_job_name.getValue().text;
-    job.jobType = row.f_job_type.getValue().text;
-    job.createTime = row.f_create_time.getValue().int64Value;
-    job.encrypt = row.f_encrypt.getValue().intValue;
-    job.compress = row.f_compress.getValue().intValue;
-    job.maxConnect = row.f_max_connect.getValue().intValue;
-    job.entDuplicates = row.f_ent_duplicates.getValue().intValue;
-    job.cluster = row.f_cluster.getValue().intValue;
-    job.planStatus = row.f_plan_status.getValue().intValue;
-    job.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
-    job.deleted = row.f_deleted.getValue().intValue;
-    job.mediaSvrId = row.f_media_svr_id.getValue().int64Value;
-    job.rtJobId = row.f_rt_job_id.getValue().int64Value;
-    job.bakDest = row.f_bak_dest.getValue().intValue;
-    job.shell = row.f_shell.getValue().intValue;
-    job.remoteSync = row.f_remote_sync.getValue().intValue;
+    tqGetRow(row, u"IDS_SPECIAL_JOBID_NOT_EXIST", tqCause::kept);
+    tqFillInfo(job, row);
 }
 
 void readTapeJob(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTTapeJob row(db);
     row.f_job_id.setValue(job.jobId);
-    try {
-        row.find();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SPECIAL_TAPE_JOBID_NOT_EXIST", e);
-    }
+    tqFindRow(row, u"IDS_SPECIAL_TAPE_JOBID_NOT_EXIST", tqCause::kept);
     job.tapeSetId = row.f_tape_set_id.getValue().int64Value;
     job.tapeBakType = row.f_tape_job_baktype.getValue().intValue;
     job.tapeJobId = row.f_tape_job_id.getValue().int64Value;
@@ -60,19 +37,15 @@ void readTapeJob(tqorm::tqDatabase* db, tqJobInfo& job) {
 void readOwner(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTJobGroup group;
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(group);
+    tqorm::tqSelect select =
+        tqSelectOf(group, {&group.f_account_id, &group.f_user_id, &account.f_account},
+                   tqEquals(group.f_job_group_id, job.groupId) && group.f_account_id == account.f_account_id);
     select.addSource(account);
-    select.fields = {&group.f_account_id, &group.f_user_id, &account.f_account};
-    select.condition = tqorm::tqRawExpr(group.f_job_group_id == String::toString(job.groupId) &&
-                                        group.f_account_id == account.f_account_id);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
-    job.accountId = rows[0].toInt64(0);
-    job.userId = rows[0].toInt64(1);
-    job.accountName = rows[0].toString(2);
+    if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
+    job.accountId = group.f_account_id.getValue().int64Value;
+    job.userId = group.f_user_id.getValue().int64Value;
+    job.accountName = account.f_account.getValue().text;
 }
 
 }  // namespace

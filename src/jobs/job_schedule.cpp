@@ -2,6 +2,7 @@
 // plan status kept in step with them, and the count of full copies.
 #include <vector>
 
+#include "core/queries.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
@@ -21,14 +22,9 @@ void loadJob(tqorm::tqTJob& row, int64_t jobId) {
 bool hasEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
     try {
         tqorm::tqTEventPlan plan;
-        tqorm::tqSelect select;
-        select.addSource(plan);
-        select.fields.push_back(&plan.f_event_plan_id);
-        select.condition = tqorm::tqRawExpr(plan.f_job_id == String::toString(jobId));
+        tqorm::tqSelect select = tqSelectOf(plan, {&plan.f_event_plan_id}, tqEquals(plan.f_job_id, jobId));
         select.limit = 1;
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(select, &rows);
-        return !rows.empty();
+        return tqTryReadRow(db, select);
     } catch (const tqorm::tqORMException&) {
         return false;
     }

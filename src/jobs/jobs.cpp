@@ -7,9 +7,11 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_rows.h"
 #include "jobs/rt_job_manager.h"
 #include "records/media_records.h"
 #include "relmap/relmap.h"
@@ -39,26 +41,21 @@ bool isTape(const String& jobType) { return tqIsJobKind(jobType, u"tapebak"); }
 void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                     const String& jobType, int64_t ownJobId) {
     const tqJobGroupType kind = isCdp(jobType) ? JOB_GROUP_CDP : JOB_GROUP_NORMAL;
-    std::vector<tqorm::tqRecord> rows;
-    try {
+    const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
         tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
-        tqorm::tqSelect select;
-        select.addSource(job);
-        select.addSource(group);
-        select.fields.push_back(&job.f_job_id);
-        select.condition = tqorm::tqRawExpr(
-            ((((group.f_account_id == String::toString(accountId) && group.f_user_id == String::toString(userId)) &&
-               group.f_type == String::toString(static_cast<int32_t>(kind))) &&
+        tqorm::tqSelect select = tqSelectOf(
+            job, {&job.f_job_id},
+            ((((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+               tqEquals(group.f_type, kind)) &&
               group.f_job_group_id == job.f_job_group_id) &&
              job.f_job_name == name) &&
-            job.f_job_id != String::toString(ownJobId));
+                job.f_job_id != String::toString(ownJobId));
+        select.addSource(group);
         select.limit = 1;
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", e);
-    }
-    if (!rows.empty()) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
+        return tqTryReadRow(db, select);
+    });
+    if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
 
 // Raises "IDS_JOB_GROUP_NOT_EXITS" unless `groupId` is a group of that
@@ -78,17 +75,13 @@ void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strate
     if (strategyId == 0) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select;
-    select.addSource(strategy);
-    select.addSource(group);
-    select.fields.push_back(&strategy.f_strategy_id);
-    select.condition = tqorm::tqRawExpr((strategy.f_strategy_id == String::toString(strategyId) &&
+    tqorm::tqSelect select = tqSelectOf(strategy, {&strategy.f_strategy_id},
+                                        (tqEquals(strategy.f_strategy_id, strategyId) &&
                                          group.f_strategy_group_id == strategy.f_strategy_group_id) &&
-                                        group.f_account_id == String::toString(accountId));
+                                            tqEquals(group.f_account_id, accountId));
+    select.addSource(group);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+    if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
 }
 
 // Raises "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" unless `bindId` is 0 or less
@@ -107,19 +100,14 @@ void requireOwnBinding(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId)
 // read its tqorm::tqORMException.
 int64_t tapeJobOf(tqorm::tqDatabase* db, int64_t jobId) {
     tqorm::tqTTapeJob tape;
-    tqorm::tqSelect select;
-    select.addSource(tape);
-    select.fields.push_back(&tape.f_tape_job_id);
-    select.condition = tqorm::tqRawExpr(tape.f_job_id == String::toString(jobId));
-    select.orderBy.emplace_back(true, &tape.f_tape_job_id);
+    tqorm::tqSelect select =
+        tqSelectOf(tape, {&tape.f_tape_job_id}, tqEquals(tape.f_job_id, jobId), {tqAscending(tape.f_tape_job_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) {
+    if (!tqTryReadRow(db, select)) {
         throw tqorm::tqORMException(String::format(u"job %s has no tape job", String::toString(jobId)),
                                     tqorm::TQ_ERR_NO_ROW);
     }
-    return rows.front().toInt64(0);
+    return tape.f_tape_job_id.getValue().int64Value;
 }
 
 // The first `count` characters of `text` (a surrogate pair is one).
@@ -199,26 +187,9 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
         }
 
         tqorm::tqTJob row(_database);
-        row.f_job_group_id.setValue(job.groupId);
-        row.f_strategy_id.setValue(job.strategyId);
-        row.f_job_name.setValue(job.name);
-        row.f_job_type.setValue(job.jobType);
-        row.f_compress.setValue(job.compress);
-        row.f_encrypt.setValue(job.encrypt);
-        row.f_cluster.setValue(job.cluster);
-        row.f_max_connect.setValue(job.maxConnect);
+        tqFillRow(row, job);
         row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
-        row.f_cluster_bind_id.setValue(job.clusterBindId);
-        row.f_ent_duplicates.setValue(job.entDuplicates);
-        row.f_media_svr_id.setValue(job.mediaSvrId);
-        row.f_rt_job_id.setValue(job.rtJobId);
-        row.f_bak_dest.setValue(job.bakDest);
-        row.f_remote_sync.setValue(job.remoteSync);
-        try {
-            row.insert();
-        } catch (const tqorm::tqORMException& e) {
-            throw tqCatalogueError(u"IDS_SAVE_JOB_INFO_FAILED", e);
-        }
+        tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
         const int64_t jobId = row.f_job_id.getValue().int64Value;
 
         tqSaveJobDataSources(_database, jobId, job, true);
@@ -252,18 +223,14 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
 void tqHasJobExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
     tqorm::tqTJobGroup group;
     tqorm::tqTJob job;
-    tqorm::tqSelect select;
-    select.addSource(group);
-    select.addSource(job);
-    select.countOnly = true;
-    select.condition = tqorm::tqRawExpr(
-        (((group.f_account_id == String::toString(accountId) && group.f_user_id == String::toString(userId)) &&
-          group.f_job_group_id == String::toString(groupId)) &&
+    tqorm::tqSelect select = tqSelectOf(
+        group, {},
+        (((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+          tqEquals(group.f_job_group_id, groupId)) &&
          group.f_job_group_id == job.f_job_group_id) &&
-        job.f_job_id == String::toString(jobId));
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty() || rows.front().toInt64(0) == 0) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
+            tqEquals(job.f_job_id, jobId));
+    select.addSource(job);
+    if (tqCount(db, select) == 0) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
 }
 
 void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
@@ -373,11 +340,8 @@ void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJob
 
 void tqDelJob(tqorm::tqDatabase* db, int64_t jobId) {
     tqRunTransaction(db, [&] {
-        tqorm::tqTJobClients clients;
-        tqorm::tqDelete del;
-        del.addSource(clients);
-        del.condition = tqorm::tqRawExpr(clients.f_job_id == String::toString(jobId));
-        db->execute(del);
+        const tqorm::tqTJobClients clients;
+        tqDeleteWhere(db, clients, tqEquals(clients.f_job_id, jobId));
 
         tqorm::tqTJob row(db);
         row.f_job_id.setValue(jobId);

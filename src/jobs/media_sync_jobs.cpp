@@ -4,9 +4,11 @@
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/media_sync_manager.h"
+#include "jobs/media_sync_rows.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
@@ -26,22 +28,16 @@ const char16_t* const kBadSourceList = u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID";
 void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                              int64_t ownRtJobId = 0) {
     tqorm::tqTRtJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.fields.push_back(&job.f_rt_job_id);
-    select.condition = tqorm::tqRawExpr(
-        (((job.f_account_id == String::toString(accountId)) && (job.f_user_id == String::toString(userId))) &&
+    tqorm::tqSelect select = tqSelectOf(
+        job, {&job.f_rt_job_id},
+        (((tqEquals(job.f_account_id, accountId)) && (tqEquals(job.f_user_id, userId))) &&
          (job.f_rt_job_type == tqMediaSyncJobType())) &&
-        (job.f_rt_job_name == name) && (job.f_deleted == String(u"0")) &&
-        (job.f_rt_job_id != String::toString(ownRtJobId)));
+            (job.f_rt_job_name == name) && (job.f_deleted == String(u"0")) &&
+            (job.f_rt_job_id != String::toString(ownRtJobId)));
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", e);
-    }
-    if (!rows.empty()) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
+    const bool taken =
+        tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] { return tqTryReadRow(db, select); });
+    if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
 
 // The source list of `job` in its stored form ("3,5"): a list that is not a
@@ -59,16 +55,6 @@ String checkedSourceList(const tqMediaSyncJobInfo& job) {
     const tqorm::tqTRtJob row;
     tqRequireFits(job.name, row.f_rt_job_name, u"IDS_MEDIA_SYNC_JOB_NAME_TOO_LONG");
     return storedSourceList(job);
-}
-
-// Sets every settings column from `job`, with the source list given.
-void setSettings(tqorm::tqTMediaSyncJob& row, const tqMediaSyncJobInfo& job, const String& sources) {
-    row.f_source_media_svr_ids.setValue(sources);
-    row.f_dest_media_svr_id.setValue(job.destMediaSvrId);
-    row.f_retry_num.setValue(job.retryNum);
-    row.f_retry_interval.setValue(job.retryInterval);
-    row.f_replace_rule.setValue(job.replaceRule);
-    row.f_grayobj_keep_time.setValue(job.grayObjKeepTime);
 }
 
 }  // namespace
@@ -93,7 +79,7 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
 
         tqorm::tqTMediaSyncJob settings(_database);
         settings.f_rt_job_id.setValue(rtJobId);
-        setSettings(settings, job, sources);
+        tqFillRow(settings, job, sources);
         settings.insert();
         return rtJobId;
     });
@@ -122,7 +108,7 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
         rtJob.f_rt_job_name.setValue(job.name);
         rtJob.update();
         saveMediaSyncBodys(rtJobId, job, false);
-        setSettings(settings, job, sources);
+        tqFillRow(settings, job, sources);
         settings.update();
     });
 }

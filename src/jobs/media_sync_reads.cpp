@@ -4,7 +4,10 @@
 
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
+#include "core/row_reads.h"
 #include "jobs/media_sync_manager.h"
+#include "jobs/media_sync_rows.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
@@ -23,18 +26,9 @@ String liveMediaSyncJobs(const tqorm::tqTRtJob& job) {
 // The number of live media-sync jobs of every account; a failing count
 // raises "IDS_GET_ACCOUNTS_COUNT_ERROR".
 int64_t tqGetMediaSyncJobCount(tqorm::tqDatabase* db) {
-    tqorm::tqTRtJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.countOnly = true;
-    select.condition = tqorm::tqRawExpr(liveMediaSyncJobs(job));
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_ACCOUNTS_COUNT_ERROR");
-    }
-    return rows.empty() ? 0 : rows.front().toInt64(0);
+    const tqorm::tqTRtJob job;
+    return tqStep(u"IDS_GET_ACCOUNTS_COUNT_ERROR", tqCause::dropped,
+                  [&] { return tqCount(db, job, tqorm::tqRawExpr(liveMediaSyncJobs(job))); });
 }
 
 // The ids of a stored source list, in list order. Stored lists are decimal
@@ -57,25 +51,11 @@ bool findSettings(tqorm::tqTMediaSyncJob& settings, int64_t rtJobId) {
 String sourceServerName(tqorm::tqDatabase* db, int64_t mediaSvrId) {
     tqorm::tqTMediaSvr server(db);
     server.f_media_svr_id.setValue(mediaSvrId);
-    try {
-        if (!server.tryGet()) return String();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_FIND_MEDIA_ERROR");
-    }
+    if (!tqStep(u"IDS_FIND_MEDIA_ERROR", tqCause::dropped, [&] { return server.tryGet(); })) return String();
     return server.f_host_name.getValue().text;
 }
 
-// Copies the settings into `job` and fills the names of its servers.
-void fillSettings(const tqorm::tqTMediaSyncJob& settings, tqMediaSyncJobInfo& job) {
-    job.mediaSyncJobId = settings.f_media_sync_job_id.getValue().int64Value;
-    job.sourceMediaSvrIds = settings.f_source_media_svr_ids.getValue().text;
-    job.destMediaSvrId = settings.f_dest_media_svr_id.getValue().int64Value;
-    job.retryNum = settings.f_retry_num.getValue().int64Value;
-    job.retryInterval = settings.f_retry_interval.getValue().int64Value;
-    job.replaceRule = settings.f_replace_rule.getValue().intValue;
-    job.grayObjKeepTime = settings.f_grayobj_keep_time.getValue().int64Value;
-}
-
+// Fills the names of the job's servers.
 void fillServerNames(tqorm::tqDatabase* db, tqMediaSyncJobInfo& job) {
     String names;
     bool first = true;
@@ -100,16 +80,12 @@ void tqMediaSyncDBManager::getSyncJobInfo(int64_t rtJobId, tqMediaSyncJobInfo& j
     tqorm::tqTRtJob rtJob(_database);
     rtJob.f_rt_job_id.setValue(rtJobId);
     rtJob.get();
-    job.rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
-    job.accountId = rtJob.f_account_id.getValue().int64Value;
-    job.userId = rtJob.f_user_id.getValue().int64Value;
-    job.name = rtJob.f_rt_job_name.getValue().text;
-    job.deleted = rtJob.f_deleted.getValue().intValue != 0;
+    tqFillInfo(job, rtJob);
 
     tqorm::tqTMediaSyncJob settings(_database);
     settings.f_rt_job_id.setValue(rtJobId);
     settings.find();
-    fillSettings(settings, job);
+    tqFillInfo(job, settings);
     getMediaSyncBodys(rtJobId, job);
     fillServerNames(_database, job);
 }
@@ -118,43 +94,29 @@ int64_t tqMediaSyncDBManager::getMediaSyncJobs(int64_t limit, int64_t position,
                                                std::vector<tqMediaSyncJobInfo>& jobs) {
     jobs.clear();
     tqorm::tqTRtJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.fields = {&job.f_rt_job_id, &job.f_account_id, &job.f_user_id, &job.f_rt_job_name};
-    select.condition = tqorm::tqRawExpr(liveMediaSyncJobs(job));
-    select.orderBy.emplace_back(true, &job.f_rt_job_id);
-    select.limit = limit;
-    select.offset = position;
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        tqMediaSyncJobInfo info;
-        info.rtJobId = row.toInt64(0);
-        info.accountId = row.toInt64(1);
-        info.userId = row.toInt64(2);
-        info.name = row.toString(3);
+    const tqRows rows =
+        tqSelectRows(_database, tqPageOf(job, tqMediaSyncListColumns(job), tqorm::tqRawExpr(liveMediaSyncJobs(job)),
+                                         tqAscending(job.f_rt_job_id), position, limit));
+    rows.forEach([&] {
+        // Live jobs only: the deleted mark, not selected, reads as 0.
+        tqMediaSyncJobInfo info = tqInfoOf<tqMediaSyncJobInfo>(job);
         tqorm::tqTMediaSyncJob settings(_database);
-        if (!findSettings(settings, info.rtJobId)) continue;
-        fillSettings(settings, info);
+        if (!findSettings(settings, info.rtJobId)) return;
+        tqFillInfo(info, settings);
         fillServerNames(_database, info);
         jobs.push_back(info);
-    }
+    });
     return tqGetMediaSyncJobCount(_database);
 }
 
 void tqMediaSyncDBManager::getAllSyncPath(int64_t accountId, std::vector<tqSyncPath>& paths) {
     tqorm::tqTRtJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.fields.push_back(&job.f_rt_job_id);
-    select.condition = tqorm::tqRawExpr(((job.f_account_id == String::toString(accountId)) &&
-                                         (job.f_rt_job_type == tqMediaSyncJobType())) &&
-                                        (job.f_deleted == String(u"0")));
-    select.orderBy.emplace_back(true, &job.f_rt_job_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        const int64_t rtJobId = row.toInt64(0);
+    const tqorm::tqSelect select = tqSelectOf(job, {&job.f_rt_job_id},
+                                              ((tqEquals(job.f_account_id, accountId)) &&
+                                               (job.f_rt_job_type == tqMediaSyncJobType())) &&
+                                                  (job.f_deleted == String(u"0")),
+                                              {tqAscending(job.f_rt_job_id)});
+    for (const int64_t rtJobId : tqSelectIds(_database, select)) {
         tqorm::tqTMediaSyncJob settings(_database);
         if (!findSettings(settings, rtJobId)) continue;
         const int64_t dest = settings.f_dest_media_svr_id.getValue().int64Value;

@@ -3,9 +3,11 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/rt_job_manager.h"
+#include "jobs/rt_job_rows.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
 
@@ -67,12 +69,8 @@ void tqRTJobDBManager::changeRTExecBodyStatus(int64_t rtJobId, const String& exe
 
 void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId) {
     tqorm::tqTRtBody body;
-    tqorm::tqUpdate update;
-    update.addSource(body);
     body.f_deleted.setValue(1);
-    update.fields.push_back(&body.f_deleted);
-    update.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
-    db->execute(update);
+    tqUpdateWhere(db, body, {&body.f_deleted}, tqEquals(body.f_rt_job_id, rtJobId));
 }
 
 void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, int32_t status,
@@ -95,21 +93,10 @@ void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, i
 
 void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {
     tqorm::tqTRtBody body;
-    tqorm::tqSelect select;
-    select.addSource(body);
-    select.fields = {&body.f_status, &body.f_status_desc, &body.f_execbody_mac, &body.f_deleted};
-    select.condition = tqorm::tqRawExpr(body.f_rt_job_id == String::toString(rtJobId));
-    select.orderBy.emplace_back(true, &body.f_rt_body_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        tqRTBodyInfo info;
-        info.status = row.toInt(0);
-        info.statusDesc = row.toString(1);
-        info.execBodyMac = row.toString(2);
-        info.deleted = row.toBool(3);
-        bodies.push_back(info);
-    }
+    const tqRows rows =
+        tqSelectRows(db, tqSelectOf(body, tqRTBodyColumns(body), tqEquals(body.f_rt_job_id, rtJobId),
+                                    {tqAscending(body.f_rt_body_id)}));
+    rows.forEach([&] { bodies.push_back(tqInfoOf<tqRTBodyInfo>(body)); });
 }
 
 void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies) {
@@ -121,13 +108,11 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
     try {
         tqorm::tqTRtJob job;
         tqorm::tqTRtBody body;
-        tqorm::tqSelect select;
-        select.addSource(job);
+        tqorm::tqSelect select = tqSelectOf(
+            job, {&body.f_rt_job_id},
+            (body.f_execbody_mac == mac && body.f_rt_job_id == job.f_rt_job_id) && job.f_rt_job_type == tqCdpRTJobType(),
+            {tqAscending(body.f_rt_body_id)});
         select.addSource(body);
-        select.fields.push_back(&body.f_rt_job_id);
-        select.condition = tqorm::tqRawExpr(
-            (body.f_execbody_mac == mac && body.f_rt_job_id == job.f_rt_job_id) && job.f_rt_job_type == tqCdpRTJobType());
-        select.orderBy.emplace_back(true, &body.f_rt_body_id);
         found = tqSelectIds(_database, select);
     } catch (const tqorm::tqORMException&) {
         // Nothing found is nothing to mark.
@@ -138,65 +123,36 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
 
     // The machine's body of every listed job, in one statement.
     tqorm::tqTRtBody body;
-    tqorm::tqUpdate update;
-    update.addSource(body);
     body.f_deleted.setValue(1);
-    update.fields.push_back(&body.f_deleted);
-    update.condition = tqorm::tqRawExpr(body.f_execbody_mac == mac &&
-                                        tqorm::tqIn(body.f_rt_job_id, tqorm::tqFormatIdList(rtJobIds)));
-    _database->execute(update);
+    tqUpdateWhere(_database, body, {&body.f_deleted},
+                  body.f_execbody_mac == mac && tqorm::tqIn(body.f_rt_job_id, tqorm::tqFormatIdList(rtJobIds)));
 }
 
 // Pause periods.
 
 void tqRTJobDBManager::setPausePeriods(int64_t rtJobId, const std::vector<tqPausePeriod>& periods) {
-    try {
+    tqStep(u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", tqCause::kept, [&] {
         tqRunTransaction(_database, [&] {
-            tqorm::tqTRtPausePeriod old;
-            tqorm::tqDelete del;
-            del.addSource(old);
-            del.condition = tqorm::tqRawExpr(old.f_rt_job_id == String::toString(rtJobId));
-            _database->execute(del);
+            const tqorm::tqTRtPausePeriod old;
+            tqDeleteWhere(_database, old, tqEquals(old.f_rt_job_id, rtJobId));
             for (const tqPausePeriod& period : periods) {
                 tqorm::tqTRtPausePeriod row(_database);
                 row.f_rt_job_id.setValue(rtJobId);
-                row.f_begin_time.setValue(period.beginTime);
-                row.f_end_time.setValue(period.endTime);
-                row.f_type.setValue(static_cast<int64_t>(period.type));
-                row.f_week_days.setValue(period.weekDays);
-                row.f_month_days.setValue(period.monthDays);
+                tqFillRow(row, period);
                 row.insert();
             }
         });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", e);
-    }
+    });
 }
 
 void tqRTJobDBManager::getPausePeriods(int64_t rtJobId, std::vector<tqPausePeriod>& periods) {
-    std::vector<tqPausePeriod> found;
-    try {
+    const std::vector<tqPausePeriod> found = tqStep(u"IDS_GET_RT_PAUSE_PERIOD_FAILED", tqCause::kept, [&] {
         tqorm::tqTRtPausePeriod period;
-        tqorm::tqSelect select;
-        select.addSource(period);
-        select.fields = {&period.f_begin_time, &period.f_end_time, &period.f_type, &period.f_week_days,
-                         &period.f_month_days};
-        select.condition = tqorm::tqRawExpr(period.f_rt_job_id == String::toString(rtJobId));
-        select.orderBy.emplace_back(true, &period.f_rt_pause_period_id);
-        std::vector<tqorm::tqRecord> rows;
-        _database->execute(select, &rows);
-        for (const tqorm::tqRecord& row : rows) {
-            tqPausePeriod p;
-            p.beginTime = row.toInt64(0);
-            p.endTime = row.toInt64(1);
-            p.type = row.toInt(2);
-            p.weekDays = row.toInt64(3);
-            p.monthDays = row.toInt64(4);
-            found.push_back(p);
-        }
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_GET_RT_PAUSE_PERIOD_FAILED", e);
-    }
+        const tqRows rows = tqSelectRows(
+            _database, tqSelectOf(period, tqPausePeriodColumns(period), tqEquals(period.f_rt_job_id, rtJobId),
+                                  {tqAscending(period.f_rt_pause_period_id)}));
+        return rows.map([&] { return tqInfoOf<tqPausePeriod>(period); });
+    });
     periods.insert(periods.end(), found.begin(), found.end());
 }
 
@@ -221,15 +177,9 @@ String tqRTJobDBManager::getFilterCond(int64_t accountId, int64_t userId, const 
 
 int64_t tqRTJobDBManager::getExecutionTotalNum(int64_t accountId, int64_t userId, const String& type,
                                                tqRTStatusType status) {
-    tqorm::tqTRtJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.countOnly = true;
-    select.condition = tqorm::tqRawExpr(tqorm::tqRawExpr(getFilterCond(accountId, userId, type, status)) &&
-                                        job.f_deleted == String(u"0"));
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    return rows.empty() ? 0 : rows.front().toInt64(0);
+    const tqorm::tqTRtJob job;
+    return tqCount(_database, job,
+                   tqorm::tqRawExpr(getFilterCond(accountId, userId, type, status)) && job.f_deleted == String(u"0"));
 }
 
 void tqRTJobDBManager::getExecutionList(int64_t accountId, int64_t userId, const String& type,
@@ -237,26 +187,15 @@ void tqRTJobDBManager::getExecutionList(int64_t accountId, int64_t userId, const
                                         std::vector<tqRTJobInfo>& jobs) {
     jobs.clear();
     tqorm::tqTRtJob job;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.fields = {&job.f_rt_job_id, &job.f_rt_job_name, &job.f_rt_job_type, &job.f_status, &job.f_deleted};
-    select.condition = tqorm::tqRawExpr(getFilterCond(accountId, userId, type, status));
-    select.orderBy.emplace_back(false, &job.f_rt_job_id);
-    if (count != 0) {
-        select.limit = count;
-        select.offset = position;
-    }
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        tqRTJobInfo info;
-        info.rtJobId = row.toInt64(0);
+    // Newest first, by the key; a count of 0 lists every job, from the first.
+    const tqRows rows = tqSelectRows(
+        _database, tqPageOf(job, tqRTJobListColumns(job), tqorm::tqRawExpr(getFilterCond(accountId, userId, type, status)),
+                            tqDescending(job.f_rt_job_id), count != 0 ? position : 0, count));
+    rows.forEach([&] {
+        tqRTJobInfo info = tqRTJobListInfo(job);
+        // Not selected: the condition fixes both.
         info.accountId = accountId;
         info.userId = userId;
-        info.name = row.toString(1);
-        info.type = row.toString(2);
-        info.status = row.toInt(3);
-        info.deleted = row.toBool(4);
         jobs.push_back(info);
-    }
+    });
 }

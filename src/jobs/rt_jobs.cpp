@@ -5,8 +5,10 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "jobs/rt_job_manager.h"
+#include "jobs/rt_job_rows.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/job_tables.h"
@@ -21,13 +23,9 @@ namespace {
 // Whether t_rt_job holds any row at all, soft-deleted ones included.
 bool anyRTJobRow(tqorm::tqDatabase* db) {
     tqorm::tqTRtJob job;
-    tqorm::tqSelect probe;
-    probe.addSource(job);
-    probe.fields.push_back(&job.f_rt_job_id);
+    tqorm::tqSelect probe = tqSelectOf(job, {&job.f_rt_job_id});
     probe.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(probe, &rows);
-    return !rows.empty();
+    return tqTryReadRow(db, probe);
 }
 
 // One above the greatest real-time job id that rows outside t_rt_job still
@@ -55,7 +53,8 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
     try {
         job.get();
     } catch (const cpp::lang::Exception& e) {
-        throw tqCatalogueError(u"IDS_RT_JOB_IS_NOT_EXIST", e);
+        // Any failure of the read, not only the mapping layer's.
+        throw tqStepError(u"IDS_RT_JOB_IS_NOT_EXIST", tqCause::kept, e);
     }
 }
 
@@ -69,20 +68,12 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
     tqRequireRTBodysFit(job);
     return tqRunTransaction(db, [&] {
         tqorm::tqTRtJob row(db);
-        try {
+        tqStep(u"IDS_SAVE_RT_JOB_INFO_FAILED", tqCause::kept, [&] {
             int64_t id = 0;
             if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) row.f_rt_job_id.setValue(id);
-            row.f_account_id.setValue(job.accountId);
-            row.f_user_id.setValue(job.userId);
-            row.f_rt_job_name.setValue(tqFitColumn(job.name, row.f_rt_job_name));
-            row.f_rt_job_type.setValue(job.type);
-            row.f_status.setValue(job.status);
-            row.f_msgs_save_time.setValue(job.msgsSaveTime);
-            row.f_deleted.setValue(job.deleted ? 1 : 0);
+            tqFillRow(row, job);
             row.insert();
-        } catch (const tqorm::tqORMException& e) {
-            throw tqCatalogueError(u"IDS_SAVE_RT_JOB_INFO_FAILED", e);
-        }
+        });
         const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
         tqSaveRTBodys(db, rtJobId, job, true);
         return rtJobId;
@@ -159,29 +150,17 @@ void tqRTJobDBManager::getRTJobs(const String& consoleMac, std::vector<tqRTJobIn
 
     tqorm::tqTRtJob job;
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(job);
+    tqorm::tqSelect select =
+        tqSelectOf(job, job.fields,
+                   tqEquals(account.f_console_svr_id, consoleId) && account.f_account_id == job.f_account_id,
+                   {tqAscending(job.f_rt_job_id)});
     select.addSource(account);
-    select.addFields(&job.fields);
-    select.condition = tqorm::tqRawExpr(account.f_console_svr_id == String::toString(consoleId) &&
-                                        account.f_account_id == job.f_account_id);
-    select.orderBy.emplace_back(true, &job.f_rt_job_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
+    const tqRows rows = tqSelectRows(_database, select);
     // Appended only once every job is read whole.
-    std::vector<tqRTJobInfo> found;
-    for (const tqorm::tqRecord& row : rows) {
-        tqRTJobInfo info;
-        info.rtJobId = row.toInt64(0);
-        info.accountId = row.toInt64(1);
-        info.userId = row.toInt64(2);
-        info.name = row.toString(3);
-        info.type = row.toString(4);
-        info.status = row.toInt(5);
-        info.msgsSaveTime = row.toInt64(6);
-        info.deleted = row.toBool(7);
+    const std::vector<tqRTJobInfo> found = rows.map([&] {
+        tqRTJobInfo info = tqInfoOf<tqRTJobInfo>(job);
         getPausePeriods(info.rtJobId, info.pausePeriods);
-        found.push_back(info);
-    }
+        return info;
+    });
     jobs.insert(jobs.end(), found.begin(), found.end());
 }

@@ -4,9 +4,11 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
 
@@ -14,33 +16,28 @@ using cpp::lang::String;
 
 namespace {
 
-// The media choice of a strategy as stored: 0 uses media, -1 does not.
-int64_t mediaSvrOf(const tqStrategyInfo& strategy) { return strategy.useMedia ? 0 : -1; }
-
 // Whether a strategy of the account other than `exceptId` (0: none
 // excepted) is named `name`. Raises tqorm::tqORMException.
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId) {
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select;
-    select.addSource(strategy);
-    select.addSource(group);
-    select.fields.push_back(exceptId == 0 ? &strategy.f_strategy_group_id : &strategy.f_strategy_id);
+    const std::vector<tqorm::tqField*> columns{exceptId == 0 ? &strategy.f_strategy_group_id
+                                                             : &strategy.f_strategy_id};
     // Each condition is rendered within the expression that builds it.
-    if (exceptId == 0) {
-        select.condition = tqorm::tqRawExpr(strategy.f_strategy_name == name &&
-                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                                            group.f_account_id == String::toString(accountId));
-    } else {
-        select.condition = tqorm::tqRawExpr(strategy.f_strategy_name == name &&
-                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                                            group.f_account_id == String::toString(accountId) &&
-                                            strategy.f_strategy_id != String::toString(exceptId));
-    }
+    tqorm::tqSelect select =
+        exceptId == 0
+            ? tqSelectOf(strategy, columns,
+                         strategy.f_strategy_name == name &&
+                             strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                             tqEquals(group.f_account_id, accountId))
+            : tqSelectOf(strategy, columns,
+                         strategy.f_strategy_name == name &&
+                             strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                             tqEquals(group.f_account_id, accountId) &&
+                             strategy.f_strategy_id != String::toString(exceptId));
+    select.addSource(group);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return !rows.empty();
+    return tqTryReadRow(db, select);
 }
 
 // Host texts of a strategy that must fit their columns, checked before any
@@ -71,33 +68,24 @@ bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t stra
 void loadAccountsStrategyRow(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId,
                              tqorm::tqTStrategy& row) {
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select;
-    select.addSource(row);
-    select.addSource(group);
-    select.addFields(&row.fields);
-    select.condition = tqorm::tqRawExpr((row.f_strategy_id == String::toString(strategyId) &&
+    tqorm::tqSelect select = tqSelectOf(row, row.fields,
+                                        (tqEquals(row.f_strategy_id, strategyId) &&
                                          group.f_strategy_group_id == row.f_strategy_group_id) &&
-                                        group.f_account_id == String::toString(accountId));
+                                            tqEquals(group.f_account_id, accountId));
+    select.addSource(group);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    if (rows.empty()) {
+    if (!tqTryReadRow(db, select)) {
         throw tqorm::tqORMException(
             String::format(u"the account has no strategy %s", String::toString(strategyId)), tqorm::TQ_ERR_NO_ROW);
     }
-    row.loadRecord(rows.front());
 }
 
 // loadAccountsStrategy where every failure, no such strategy included, is
 // the step's `key`.
 void getAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row,
                          const char16_t* key) {
-    bool found = false;
-    try {
-        found = loadAccountsStrategy(db, accountId, strategyId, row);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    const bool found =
+        tqStep(key, tqCause::dropped, [&] { return loadAccountsStrategy(db, accountId, strategyId, row); });
     if (!found) throw tqCatalogueError(key);
 }
 
@@ -145,19 +133,8 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
             requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
 
             tqorm::tqTStrategy row(_database);
-            row.f_strategy_group_id.setValue(strategy.groupId);
-            row.f_media_svr_id.setValue(mediaSvrOf(strategy));
-            row.f_strategy_name.setValue(strategy.name);
-            row.f_strategy_type.setValue(strategy.type);
-            row.f_compress.setValue(strategy.compress);
-            row.f_max_connect.setValue(strategy.maxConnect);
-            row.f_ent_duplicates.setValue(strategy.entDuplicates);
-            row.f_description.setValue(strategy.description);
-            try {
-                row.insert();
-            } catch (const tqorm::tqORMException& e) {
-                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED", e);
-            }
+            tqFillRow(row, strategy);
+            tqStep(u"IDS_ADD_STRATEGY_FAILED", tqCause::kept, [&] { row.insert(); });
             strategy.strategyId = row.f_strategy_id.getValue().int64Value;
             tqSaveStrategyFilters(_database, strategy);
             tqSaveStrategyPlans(_database, strategy);
@@ -184,14 +161,10 @@ void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
         getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
         row.f_strategy_group_id.setValue(strategy.groupId);
-        row.f_media_svr_id.setValue(mediaSvrOf(strategy));
+        row.f_media_svr_id.setValue(tqStrategyMediaSvr(strategy));
         row.f_strategy_name.setValue(strategy.name);
         row.f_description.setValue(strategy.description);
-        try {
-            row.update();
-        } catch (const tqorm::tqORMException& e) {
-            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED", e);
-        }
+        tqStep(u"IDS_EDIT_STRATEGY_FAILED", tqCause::kept, [&] { row.update(); });
     });
 }
 
@@ -202,30 +175,16 @@ void tqJobDBManager::editStrategyOption(int64_t accountId, tqStrategyInfo& strat
 
         row.f_compress.setValue(strategy.compress);
         row.f_max_connect.setValue(strategy.maxConnect);
-        try {
-            row.update();
-        } catch (const tqorm::tqORMException& e) {
-            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_OPTION_FAILED", e);
-        }
+        tqStep(u"IDS_EDIT_STRATEGY_OPTION_FAILED", tqCause::kept, [&] { row.update(); });
         tqSaveStrategyFilters(_database, strategy);
     });
 }
 
 void tqJobDBManager::getStrategyInfo(int64_t accountId, tqStrategyInfo& strategy) {
     tqorm::tqTStrategy row(_database);
-    try {
-        loadAccountsStrategyRow(_database, accountId, strategy.strategyId, row);
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST", e);
-    }
-    strategy.useMedia = row.f_media_svr_id.getValue().int64Value == 0;
-    strategy.compress = row.f_compress.getValue().intValue;
-    strategy.entDuplicates = row.f_ent_duplicates.getValue().intValue;
-    strategy.maxConnect = row.f_max_connect.getValue().intValue;
-    strategy.groupId = row.f_strategy_group_id.getValue().int64Value;
-    strategy.name = row.f_strategy_name.getValue().text;
-    strategy.type = row.f_strategy_type.getValue().text;
-    strategy.description = row.f_description.isNull() ? String() : row.f_description.getValue().text;
+    tqStep(u"IDS_SPECIAL_STRATEGY_NOT_EXIST", tqCause::kept,
+           [&] { loadAccountsStrategyRow(_database, accountId, strategy.strategyId, row); });
+    tqFillInfo(strategy, row);
     tqLoadStrategyFilters(_database, strategy);
     tqLoadStrategyPlans(_database, strategy);
 }

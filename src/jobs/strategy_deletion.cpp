@@ -2,6 +2,8 @@
 // their own, then the strategy goes with its grants, plans and filters.
 #include <vector>
 
+#include "core/helpers.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -18,14 +20,12 @@ namespace {
 std::vector<int64_t> boundJobs(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select;
-    select.addSource(job);
+    tqorm::tqSelect select = tqSelectOf(job, {&job.f_job_id},
+                                        tqEquals(job.f_strategy_id, strategyId) &&
+                                            job.f_job_group_id == group.f_job_group_id &&
+                                            tqEquals(group.f_account_id, accountId),
+                                        {tqAscending(job.f_job_id)});
     select.addSource(group);
-    select.fields.push_back(&job.f_job_id);
-    select.condition = tqorm::tqRawExpr(job.f_strategy_id == String::toString(strategyId) &&
-                                        job.f_job_group_id == group.f_job_group_id &&
-                                        group.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &job.f_job_id);
     return tqSelectIds(db, select);
 }
 
@@ -67,11 +67,8 @@ void tqJobDBManager::delStrategy(int64_t accountId, tqStrategyInfo& strategy) {
             keepStrategySettings(_database, job);
         }
 
-        tqorm::tqTUserStrategy grant;
-        tqorm::tqDelete grants;
-        grants.addSource(grant);
-        grants.condition = tqorm::tqRawExpr(grant.f_strategy_id == String::toString(strategy.strategyId));
-        _database->execute(grants);
+        const tqorm::tqTUserStrategy grant;
+        tqDeleteWhere(_database, grant, tqEquals(grant.f_strategy_id, strategy.strategyId));
 
         tqDeleteStrategyPlans(_database, strategy.strategyId);
         tqDeleteStrategyFilters(_database, strategy);

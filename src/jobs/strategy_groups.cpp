@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -24,7 +25,8 @@ int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
         group.insert();
         return group.f_strategy_group_id.getValue().int64Value;
     } catch (const cpp::lang::Exception& e) {
-        throw tqCatalogueError(u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED", e);
+        // Any failure, not only the mapping layer's, is the step's.
+        throw tqStepError(u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED", tqCause::kept, e);
     }
 }
 
@@ -48,14 +50,12 @@ bool findGroupAccount(tqorm::tqDatabase* db, int64_t groupId, int64_t& accountId
 void moveAccountsStrategies(tqorm::tqDatabase* db, int64_t groupId, int64_t accountId, const String& ids) {
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup current;
-    tqorm::tqUpdate update;
-    update.addSource(strategy);
-    update.addSource(current);
     strategy.f_strategy_group_id.setValue(groupId);
-    update.fields.push_back(&strategy.f_strategy_group_id);
-    update.condition = tqorm::tqRawExpr(tqorm::tqIn(strategy.f_strategy_id, ids) &&
-                                        strategy.f_strategy_group_id == current.f_strategy_group_id &&
-                                        current.f_account_id == String::toString(accountId));
+    tqorm::tqUpdate update = tqUpdateOf(strategy, {&strategy.f_strategy_group_id},
+                                        tqorm::tqIn(strategy.f_strategy_id, ids) &&
+                                            strategy.f_strategy_group_id == current.f_strategy_group_id &&
+                                            tqEquals(current.f_account_id, accountId));
+    update.addSource(current);
     db->execute(update);
 }
 
@@ -79,34 +79,24 @@ int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const St
     tqorm::tqTStrategyGroup group(db);
     tqRequireFits(name, group.f_strategy_group, u"IDS_ADD_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_STRATEGY_GROUP_ERROR");
-    bool exists = false;
-    try {
-        exists = tqIsStrategyGroupExist(db, accountId, name);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_STRATEGY_GROUP_ERROR");
-    }
+    const bool exists = tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped,
+                               [&] { return tqIsStrategyGroupExist(db, accountId, name); });
     if (exists) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
     group.f_account_id.setValue(accountId);
     group.f_strategy_group.setValue(name);
     group.f_description.setValue(description);
-    try {
-        group.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_STRATEGY_GROUP_ERROR");
-    }
+    tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
     return group.f_strategy_group_id.getValue().int64Value;
 }
 
 void tqMoveStrategiesToGroup(tqorm::tqDatabase* db, int64_t groupId, const String& strategyIdList) {
     const String ids = tqIdListText(strategyIdList, u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
     if (ids.isEmpty()) return;
-    try {
+    tqStep(u"IDS_UPDATE_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] {
         int64_t accountId = 0;
         if (!findGroupAccount(db, groupId, accountId)) return;
         moveAccountsStrategies(db, groupId, accountId, ids);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
-    }
+    });
 }
 
 void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const String& strategyIdList,
@@ -120,7 +110,7 @@ void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const String
     }
 
     tqRunTransaction(db, [&] {
-        try {
+        tqStep(u"IDS_UPDATE_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] {
             int64_t accountId = 0;
             if (!findGroupAccount(db, groupId, accountId)) return;
             for (const Move& move : plan) {
@@ -133,9 +123,7 @@ void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const String
                 }
                 moveAccountsStrategies(db, move.target, accountId, move.ids);
             }
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_UPDATE_STRATEGY_GROUP_ERROR");
-        }
+        });
     });
 }
 
@@ -143,7 +131,7 @@ int64_t tqGetDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTStrategyGroup group(db);
     group.f_account_id.setValue(accountId);
     group.f_default.setValue(1);
-    tqFindRow(group, u"IDS_DEF_STRATEGY_GROUP_NOT_EXISTS");
+    tqFindRow(group, u"IDS_DEF_STRATEGY_GROUP_NOT_EXISTS", tqCause::dropped);
     return group.f_strategy_group_id.getValue().int64Value;
 }
 
@@ -167,15 +155,11 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
     tqRunTransaction(_database, [&] {
         group.f_account_id.setValue(accountId);
         group.f_strategy_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped);
 
         group.f_strategy_group.setValue(name);
         group.f_description.setValue(description);
-        try {
-            group.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
-        }
+        tqStep(u"IDS_MODIFY_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
         tqAssignStrategyGroups(_database, groupId, strategyIdList, moves);
     });
 }
@@ -188,24 +172,15 @@ int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
         tqorm::tqTStrategyGroup group(_database);
         group.f_account_id.setValue(accountId);
         group.f_strategy_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped);
 
-        try {
+        tqStep(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTStrategy strategy;
-            tqorm::tqUpdate update;
-            update.addSource(strategy);
             strategy.f_strategy_group_id.setValue(defaultId);
-            update.fields.push_back(&strategy.f_strategy_group_id);
-            update.condition = tqorm::tqRawExpr(strategy.f_strategy_group_id == String::toString(groupId));
-            _database->execute(update);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR");
-        }
-        try {
-            group.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_STRATEGY_GROUP_ERROR");
-        }
+            tqUpdateWhere(_database, strategy, {&strategy.f_strategy_group_id},
+                          tqEquals(strategy.f_strategy_group_id, groupId));
+        });
+        tqStep(u"IDS_DEL_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.del(); });
         return defaultId;
     });
 }

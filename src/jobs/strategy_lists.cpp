@@ -3,8 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "jobs/job_manager.h"
+#include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
 #include "schema/user_tables.h"
@@ -20,25 +22,25 @@ std::vector<int64_t> strategyIdsOfKind(tqorm::tqDatabase* db, int64_t accountId,
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
     tqorm::tqTUserStrategy grant;
-    tqorm::tqSelect select;
-    select.addSource(strategy);
-    select.addSource(group);
-    select.fields.push_back(&strategy.f_strategy_id);
     if (all) {
-        select.condition = tqorm::tqRawExpr(strategy.f_strategy_type == type &&
-                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                                            group.f_account_id == String::toString(accountId));
-        select.orderBy.emplace_back(true, &strategy.f_strategy_id);
-    } else {
-        // A grant counts only for a strategy of the account.
-        select.addSource(grant);
-        select.condition = tqorm::tqRawExpr(strategy.f_strategy_type == type &&
-                                            strategy.f_strategy_id == grant.f_strategy_id &&
-                                            grant.f_user_id == String::toString(userId) &&
-                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                                            group.f_account_id == String::toString(accountId));
-        select.orderBy.emplace_back(true, &grant.f_user_strategy_id);
+        tqorm::tqSelect select = tqSelectOf(strategy, {&strategy.f_strategy_id},
+                                            strategy.f_strategy_type == type &&
+                                                strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                                                tqEquals(group.f_account_id, accountId),
+                                            {tqAscending(strategy.f_strategy_id)});
+        select.addSource(group);
+        return tqSelectIds(db, select);
     }
+    // A grant counts only for a strategy of the account.
+    tqorm::tqSelect select = tqSelectOf(strategy, {&strategy.f_strategy_id},
+                                        strategy.f_strategy_type == type &&
+                                            strategy.f_strategy_id == grant.f_strategy_id &&
+                                            tqEquals(grant.f_user_id, userId) &&
+                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                                            tqEquals(group.f_account_id, accountId),
+                                        {tqAscending(grant.f_user_strategy_id)});
+    select.addSource(group);
+    select.addSource(grant);
     return tqSelectIds(db, select);
 }
 
@@ -69,38 +71,19 @@ void tqJobDBManager::getStrategiesForUser(int64_t accountId, int64_t userId, con
 
 void tqJobDBManager::getStrategyList(int64_t accountId, std::vector<tqStrategyGroupTree>& groups) {
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect groupSelect;
-    groupSelect.addSource(group);
-    groupSelect.fields = {&group.f_strategy_group_id, &group.f_strategy_group, &group.f_description};
-    groupSelect.condition = tqorm::tqRawExpr(group.f_account_id == String::toString(accountId));
-    groupSelect.orderBy.emplace_back(true, &group.f_strategy_group_id);
-    std::vector<tqorm::tqRecord> groupRows;
-    _database->execute(groupSelect, &groupRows);
+    const tqRows groupRows = tqSelectRows(
+        _database, tqSelectOf(group, tqStrategyGroupListColumns(group), tqEquals(group.f_account_id, accountId),
+                              {tqAscending(group.f_strategy_group_id)}));
 
-    for (const tqorm::tqRecord& groupRow : groupRows) {
-        tqStrategyGroupTree tree;
-        tree.id = groupRow.toInt64(0);
-        tree.name = groupRow.toString(1);
-        // A group without description has none, not the text "NULL".
-        tree.description = groupRow.isNull(2) ? String() : groupRow.toString(2);
+    // A group or strategy without description has none, not the text "NULL".
+    groupRows.forEach([&] {
+        tqStrategyGroupTree tree = tqInfoOf<tqStrategyGroupTree>(group);
 
         tqorm::tqTStrategy strategy;
-        tqorm::tqSelect select;
-        select.addSource(strategy);
-        select.fields = {&strategy.f_strategy_id, &strategy.f_strategy_name, &strategy.f_strategy_type,
-                         &strategy.f_description};
-        select.condition = tqorm::tqRawExpr(strategy.f_strategy_group_id == String::toString(tree.id));
-        select.orderBy.emplace_back(true, &strategy.f_strategy_id);
-        std::vector<tqorm::tqRecord> rows;
-        _database->execute(select, &rows);
-        for (const tqorm::tqRecord& row : rows) {
-            tqStrategyTree member;
-            member.id = row.toInt64(0);
-            member.name = row.toString(1);
-            member.type = row.toString(2);
-            member.description = row.isNull(3) ? String() : row.toString(3);
-            tree.members.push_back(member);
-        }
+        const tqRows rows = tqSelectRows(
+            _database, tqSelectOf(strategy, tqStrategyListColumns(strategy),
+                                  tqEquals(strategy.f_strategy_group_id, tree.id), {tqAscending(strategy.f_strategy_id)}));
+        tree.members = rows.map([&] { return tqInfoOf<tqStrategyTree>(strategy); });
         groups.push_back(tree);
-    }
+    });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -81,11 +82,8 @@ std::unique_ptr<tqTaskBase> taskOfRow(const tqorm::tqTStrategyPlan& row) {
 }  // namespace
 
 void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId) {
-    tqorm::tqTStrategyPlan plan;
-    tqorm::tqDelete del;
-    del.addSource(plan);
-    del.condition = tqorm::tqRawExpr(plan.f_strategy_id == String::toString(strategyId));
-    db->execute(del);
+    const tqorm::tqTStrategyPlan plan;
+    tqDeleteWhere(db, plan, tqEquals(plan.f_strategy_id, strategyId));
 }
 
 void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
@@ -108,12 +106,8 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {
     tqDeleteTaskList(strategy.tasks);
 
     tqorm::tqTStrategyPlan table;
-    tqorm::tqSelect select;
-    select.addSource(table);
-    select.addFields(&table.fields);
-    select.condition = tqorm::tqRawExpr(table.f_strategy_id == String::toString(strategy.strategyId));
     std::vector<tqorm::tqRecord> records;
-    db->execute(select, &records);
+    db->execute(tqSelectOf(table, table.fields, tqEquals(table.f_strategy_id, strategy.strategyId)), &records);
     const tqLoadedTables<tqorm::tqTStrategyPlan> loaded = tqLoadTables<tqorm::tqTStrategyPlan>(records);
 
     for (const std::unique_ptr<tqorm::tqTStrategyPlan>& row : loaded) {
