@@ -2,9 +2,11 @@
 // trees, the home tree and the flat lists.
 #include <vector>
 
+#include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
@@ -20,18 +22,8 @@ const int32_t kBoundType = 2;  // clients of this type need a bound row
 // The ids of a one-column select joined by ","; a failure raises
 // "IDS_GET_ALL_CLIENTS_FOR_USER".
 String idsOf(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_ALL_CLIENTS_FOR_USER");
-    }
-    String ids;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) ids += u',';
-        ids += rows[i].toString(0);
-    }
-    return ids;
+    return tqorm::tqFormatIdList(
+        tqStep(u"IDS_GET_ALL_CLIENTS_FOR_USER", tqCause::dropped, [&] { return tqSelectIds(db, select); }));
 }
 
 // The bound clients of the account's user: a user id of another account
@@ -39,32 +31,31 @@ String idsOf(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
 String boundClients(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqorm::tqTUserClient link;
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(link);
+    const tqorm::tqRawExpr bound(tqEquals(link.f_user_id, userId) && link.f_bind == u"1");
+    tqorm::tqSelect select =
+        tqSelectOf(link, {&link.f_client_id},
+                   bound && user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId),
+                   {tqAscending(link.f_user_client_id)});
     select.addSource(user);
-    select.fields.push_back(&link.f_client_id);
-    const tqorm::tqRawExpr bound(link.f_user_id == String::toString(userId) && link.f_bind == u"1");
-    select.condition = tqorm::tqRawExpr(bound && user.f_user_id == link.f_user_id &&
-                                        user.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &link.f_user_client_id);
     return idsOf(db, select);
 }
 
 String accountClients(tqorm::tqDatabase* db, int64_t accountId, bool withoutBoundType) {
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields.push_back(&client.f_client_id);
-    const tqorm::tqRawExpr present(client.f_account_id == String::toString(accountId) && client.f_deleted == u"0");
-    select.condition = withoutBoundType
-                           ? tqorm::tqRawExpr(present && client.f_type != String::toString(kBoundType))
-                           : present;
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    return idsOf(db, select);
+    const tqorm::tqRawExpr present(tqEquals(client.f_account_id, accountId) && client.f_deleted == u"0");
+    const tqorm::tqRawExpr where = withoutBoundType
+                                       ? tqorm::tqRawExpr(present && client.f_type != String::toString(kBoundType))
+                                       : present;
+    return idsOf(db, tqSelectOf(client, {&client.f_client_id}, where, {tqAscending(client.f_client_id)}));
 }
 
-String memberName(const tqorm::tqRecord& row, std::size_t nameColumn, std::size_t hostColumn) {
-    return String::format(u"%s (%s)", row.toString(nameColumn), row.toString(hostColumn));
+// The client as a member of a user's list: the id as decimal text and the
+// display name.
+tqMemberInfo memberOf(const tqorm::tqTClient& client) {
+    tqMemberInfo member;
+    member.id = String::toString(client.f_client_id.getValue().int64Value);
+    member.name = tqClientDisplayName(client);
+    return member;
 }
 
 // Finds the node of a group in a tree of groups (ids as decimal text),
@@ -85,14 +76,8 @@ Node& groupNode(tqorm::tqDatabase* db, int64_t clientGroupId, std::vector<Node>&
 }
 
 // Runs a select of tree rows; a failure raises "IDS_GET_CLIENTS_INFO_ERROR".
-std::vector<tqorm::tqRecord> treeRows(tqorm::tqDatabase* db, tqorm::tqSelect& select) {
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_CLIENTS_INFO_ERROR");
-    }
-    return rows;
+tqRows treeRows(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
+    return tqStep(u"IDS_GET_CLIENTS_INFO_ERROR", tqCause::dropped, [&] { return tqSelectRows(db, select); });
 }
 
 // Whether the user's row for the client is bound; a user without a row for
@@ -135,25 +120,21 @@ void tqLoadClientTree(tqorm::tqDatabase* db, int64_t accountId, const String& cl
     if (authorised && clientIdList.isEmpty()) return;
     const String ids = tqIdListText(clientIdList, u"IDS_GET_CLIENTS_INFO_ERROR");
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id, &client.f_client_name, &client.f_host_name, &client.f_client_group_id};
-    const tqorm::tqRawExpr ofAccount(client.f_account_id == String::toString(accountId));
+    const tqorm::tqRawExpr ofAccount(tqEquals(client.f_account_id, accountId));
+    tqorm::tqRawExpr where;
     if (authorised) {
-        select.condition = tqorm::tqRawExpr(ofAccount && tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
+        where = tqorm::tqRawExpr(ofAccount && tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
     } else if (ids.isEmpty()) {
-        select.condition = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
+        where = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
     } else {
         const tqorm::tqRawExpr listed(tqorm::tqIn(client.f_client_id, ids));
-        select.condition = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !listed);
+        where = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !listed);
     }
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    for (const tqorm::tqRecord& row : treeRows(db, select)) {
-        tqMemberInfo member;
-        member.id = row.toString(0);
-        member.name = memberName(row, 1, 2);
-        tqAddClientToGroupNode(db, row.toInt64(3), member, groups);
-    }
+    std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
+    columns.push_back(&client.f_client_group_id);
+    treeRows(db, tqSelectOf(client, columns, where, {tqAscending(client.f_client_id)})).forEach([&] {
+        tqAddClientToGroupNode(db, client.f_client_group_id.getValue().int64Value, memberOf(client), groups);
+    });
 }
 
 void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& clientIdList,
@@ -161,29 +142,22 @@ void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t us
     if (clientIdList.isEmpty()) return;
     const String ids = tqIdListText(clientIdList, u"IDS_GET_CLIENTS_INFO_ERROR");
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id, &client.f_client_name, &client.f_user_bind_id,
-                     &client.f_type,      &client.f_status,      &client.f_client_group_id};
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    for (const tqorm::tqRecord& row : treeRows(db, select)) {
-        tqAuthenClientInfo info;
-        const int64_t clientId = row.toInt64(0);
-        info.id = row.toString(0);
-        info.name = row.toString(1);
-        info.bindId = row.toInt64(2);
-        info.type = row.toInt(3);
-        info.status = row.toInt(4);
+    const tqRows rows = treeRows(
+        db, tqSelectOf(client, tqAuthenClientColumns(client),
+                       tqEquals(client.f_account_id, accountId) &&
+                           tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)),
+                       {tqAscending(client.f_client_id)}));
+    rows.forEach([&] {
+        tqAuthenClientInfo info = tqInfoOf<tqAuthenClientInfo>(client);
+        const int64_t clientId = client.f_client_id.getValue().int64Value;
         info.isBind = 0;
         if (info.bindId != 0) {
             const bool bound = boundRow(db, info.bindId, clientId);
             info.isBind = info.bindId == userId && (info.type != kBoundType || bound) ? 1 : 0;
         }
         info.authenClient = info.type == kBoundType ? (boundRow(db, userId, clientId) ? 1 : 2) : 0;
-        tqAddAuthenClientToGroupNode(db, row.toInt64(5), info, groups);
-    }
+        tqAddAuthenClientToGroupNode(db, client.f_client_group_id.getValue().int64Value, info, groups);
+    });
 }
 
 int64_t tqUserDBManager::getAuthenClients(int64_t accountId, int64_t userId, int64_t /*unused*/,
@@ -220,22 +194,18 @@ void appendVisibleClients(tqorm::tqDatabase* db, int64_t accountId, int64_t user
         tqIdListText(getAllClientsForUser(db, tqGetUserRole(db, accountId, userId), accountId, userId), u"");
     if (ids.isEmpty()) return;
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id, &client.f_client_name, &client.f_host_name, &client.f_status};
+    std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
+    columns.push_back(&client.f_status);
     // A bound row may name another account's client: only the account's.
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        if (onlineOnly && !row.toBool(3)) continue;
-        tqMemberInfo member;
-        member.id = row.toString(0);
-        member.name = memberName(row, 1, 2);
-        members.push_back(member);
-    }
+    const tqRows rows = tqSelectRows(
+        db, tqSelectOf(client, columns,
+                       tqEquals(client.f_account_id, accountId) &&
+                           tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)),
+                       {tqAscending(client.f_client_id)}));
+    rows.forEach([&] {
+        if (onlineOnly && client.f_status.getValue().intValue == 0) return;
+        members.push_back(memberOf(client));
+    });
 }
 
 }  // namespace
