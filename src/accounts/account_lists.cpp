@@ -2,13 +2,14 @@
 #include <vector>
 
 #include "accounts/account_manager.h"
+#include "accounts/account_rows.h"
 #include "accounts/system_set_manager.h"
 #include "accounts/user_lists.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "core/row_reads.h"
-#include "core/table_loading.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/user_tables.h"
@@ -20,10 +21,8 @@ namespace {
 // The number of all accounts less one, "enterprise"; a failing count raises
 // the error for `key`.
 int64_t getAccountTotal(tqorm::tqDatabase* db, const char16_t* key) {
-    tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    return tqCountRows(db, select, key) - 1;
+    const tqorm::tqTAccount account;
+    return tqStep(key, tqCause::dropped, [&] { return tqCount(db, account, tqorm::tqRawExpr()); }) - 1;
 }
 
 }  // namespace
@@ -32,43 +31,25 @@ int64_t tqAccountMgrDBManager::getAccounts(int64_t count, int64_t start, const S
                                            std::vector<tqAccountInfo>& accounts) {
     accounts.clear();
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    select.addFields(&account.fields);
     const tqorm::tqRawExpr notEnterprise(account.f_account != String(kEnterpriseAccount));
-    if (search.isEmpty()) {
-        select.condition = notEnterprise;
-    } else {
-        // The search is the caller's whole pattern: "%" and "_" are
-        // wildcards, a backslash is a plain character.
-        select.condition =
-            tqorm::tqRawExpr(tqorm::tqLike(account.f_account, tqorm::tqLikePattern(search)) && notEnterprise);
-    }
+    // The search is the caller's whole pattern: "%" and "_" are wildcards, a
+    // backslash is a plain character.
+    const tqorm::tqRawExpr where =
+        search.isEmpty()
+            ? notEnterprise
+            : tqorm::tqRawExpr(tqorm::tqLike(account.f_account, tqorm::tqLikePattern(search)) && notEnterprise);
     // Key order: pages neither overlap nor skip an account.
-    select.orderBy.emplace_back(true, &account.f_account_id);
-    select.limit = count;
-    select.offset = start;
-    std::vector<tqorm::tqRecord> records;
-    try {
-        _database->execute(select, &records);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_ACCOUNTS_ERROR");
-    }
-    const tqLoadedTables<tqorm::tqTAccount> loaded = tqLoadTables<tqorm::tqTAccount>(records);
-    for (const std::unique_ptr<tqorm::tqTAccount>& row : loaded) {
-        tqAccountInfo info;
-        info.accountId = row->f_account_id.getValue().int64Value;
-        info.name = row->f_account.getValue().text;
-        info.consoleId = row->f_console_svr_id.getValue().int64Value;
-        info.createTime = row->f_create_time.getValue().int64Value;
-        info.space = row->f_space.getValue().int64Value;
-        info.useSpace = row->f_use_space.getValue().int64Value;
-        info.endTime = row->f_svc_end_time.getValue().int64Value;
+    const tqRows rows = tqStep(u"IDS_GET_ACCOUNTS_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(_database,
+                            tqPageOf(account, account.fields, where, tqAscending(account.f_account_id), start, count));
+    });
+    rows.forEach([&] {
+        tqAccountInfo info = tqInfoOf<tqAccountInfo>(account);
         info.console = getConsoleSvrName(_database, info.consoleId);
         info.user = tqGetUserCount(_database, info.accountId);
         info.client = tqGetClientCount(_database, info.accountId);
         accounts.push_back(info);
-    }
+    });
     return getAccountTotal(_database, u"IDS_GET_ACCOUNTS_COUNT_ERROR");
 }
 
@@ -76,25 +57,15 @@ void tqAccountMgrDBManager::getAccounts(int64_t accountId, std::vector<tqMemberI
     members.clear();
     const String name = tqGetAccountName(_database, accountId);
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    select.fields = {&account.f_account_id, &account.f_account};
-    if (name != String(kEnterpriseAccount)) {
-        select.condition = tqorm::tqRawExpr(account.f_account_id == String::toString(accountId));
-    }
-    select.orderBy.emplace_back(true, &account.f_account_id);
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        _database->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_ACCOUNTS_ERROR");
-    }
-    for (const tqorm::tqRecord& row : rows) {
-        tqMemberInfo member;
-        member.id = String::toString(row.toInt64(0));
-        member.name = row.toString(1);
-        members.push_back(member);
-    }
+    // The enterprise account sees every account, any other only itself.
+    const tqorm::tqRawExpr where =
+        name != String(kEnterpriseAccount) ? tqorm::tqRawExpr(tqEquals(account.f_account_id, accountId))
+                                           : tqorm::tqRawExpr();
+    const tqRows rows = tqStep(u"IDS_GET_ACCOUNTS_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(_database, tqSelectOf(account, tqAccountMemberColumns(account), where,
+                                                  {tqAscending(account.f_account_id)}));
+    });
+    members = rows.map([&] { return tqInfoOf<tqMemberInfo>(account); });
 }
 
 int64_t tqAccountMgrDBManager::getAccountNumber() {
@@ -108,26 +79,26 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     if (consoleId == 0) return;
     const int64_t day = startOfDay(time);
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    select.fields.push_back(&account.f_account_id);
-    // An end of 0 was never set: such an account does not expire.
-    select.condition = tqorm::tqRawExpr(
-        account.f_svc_end_time <= String::toString(day) && account.f_svc_end_time > u"0" &&
-        tqorm::tqRawExpr(account.f_console_svr_id == String::toString(consoleId) &&
-                         account.f_account != String(kEnterpriseAccount)));
-    select.orderBy.emplace_back(true, &account.f_account_id);
-    std::vector<tqorm::tqRecord> rows;
+    std::vector<int64_t> expired;
     try {
-        _database->execute(select, &rows);
+        // An end of 0 was never set: such an account does not expire.
+        expired = tqSelectIds(
+            _database, tqSelectOf(account, {&account.f_account_id},
+                                  tqorm::tqRawExpr(account.f_svc_end_time <= String::toString(day) &&
+                                                   account.f_svc_end_time > u"0" &&
+                                                   tqorm::tqRawExpr(tqEquals(account.f_console_svr_id, consoleId) &&
+                                                                    account.f_account != String(kEnterpriseAccount))),
+                                  {tqAscending(account.f_account_id)}));
     } catch (const tqorm::tqORMException&) {
+        // A run that cannot read the accounts expires none; the next run
+        // tries again.
         return;
     }
-    if (rows.empty()) return;
+    if (expired.empty()) return;
     // One run, one transaction: a failing deletion leaves every account of
     // the run in place (each delAccount joins it).
     tqRunTransaction(_database, [&] {
-        for (const tqorm::tqRecord& row : rows) delAccount(row.toInt64(0));
+        for (const int64_t id : expired) delAccount(id);
     });
 }
 
@@ -138,25 +109,25 @@ void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,
     const int64_t day = startOfDay(time);
     tqorm::tqTAccount account;
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    select.addSource(user);
-    select.fields = {&user.f_account_id, &user.f_email};
     const tqorm::tqRawExpr endsThatDay(account.f_svc_end_time == String::toString(day) &&
-                                       account.f_console_svr_id == String::toString(consoleId));
+                                       tqEquals(account.f_console_svr_id, consoleId));
     const tqorm::tqRawExpr joined(endsThatDay && (account.f_account_id == user.f_account_id));
-    select.condition = tqorm::tqRawExpr(joined && user.f_user == u"admin");
-    select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<tqorm::tqRecord> rows;
+    tqorm::tqSelect select = tqSelectOf(account, {&user.f_account_id, &user.f_email},
+                                        tqorm::tqRawExpr(joined && user.f_user == u"admin"),
+                                        {tqAscending(user.f_user_id)});
+    select.addSource(user);
+    tqRows rows;
     try {
-        _database->execute(select, &rows);
+        rows = tqSelectRows(_database, select);
     } catch (const tqorm::tqORMException&) {
+        // No reminders this run; the next run reads them again.
         return;
     }
-    for (const tqorm::tqRecord& row : rows) {
+    rows.forEach([&] {
         tqSMTPInfoBase smtp;
-        readSmtp(_database, row.toInt64(0), smtp.smtp, smtp.port, smtp.sender, smtp.password);
+        readSmtp(_database, user.f_account_id.getValue().int64Value, smtp.smtp, smtp.port, smtp.sender,
+                 smtp.password);
         // An account whose "admin" has no address yet gets the empty text.
-        result.emplace_back(smtp, row.isNull(1) ? String() : row.toString(1));
-    }
+        result.emplace_back(smtp, user.f_email.isNull() ? String() : user.f_email.getValue().text);
+    });
 }

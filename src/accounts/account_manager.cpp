@@ -2,9 +2,8 @@
 // files share.
 #include "accounts/account_manager.h"
 
-#include <vector>
-
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
@@ -24,15 +23,9 @@ int64_t startOfDay(int64_t ticks) {
 }
 
 bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAccountId) {
-    tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    select.condition = tqorm::tqRawExpr(account.f_account == name &&
-                                        account.f_account_id != String::toString(exceptAccountId));
-    select.countOnly = true;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return !rows.empty() && rows.front().toInt64(0) > 0;
+    const tqorm::tqTAccount account;
+    return tqCount(db, account,
+                   account.f_account == name && account.f_account_id != String::toString(exceptAccountId)) > 0;
 }
 
 String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId) {

@@ -21,11 +21,7 @@ void readAccount(tqorm::tqTAccount& account, int64_t accountId, const char16_t* 
 // Writes what was assigned to the loaded row; a failure raises the error
 // for `key`.
 void writeAccount(tqorm::tqTAccount& account, const char16_t* key) {
-    try {
-        account.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqStep(key, tqCause::dropped, [&] { account.update(); });
 }
 
 // The row of the clean-up setting type; none or a failing read raises
@@ -158,7 +154,7 @@ String tqSystemSetDBManager::getUninstallPwd(int64_t accountId) {
 void tqSystemSetDBManager::setAutoClean(int32_t settingType, int32_t value, int32_t status) {
     tqorm::tqTCleanSetting setting(_database);
     setting.f_setting_type.setValue(static_cast<int64_t>(settingType));
-    try {
+    tqStep(u"IDS_SET_AUTO_CLEAN_FAILED", tqCause::dropped, [&] {
         // Only "no row" leads to an insert: a failing lookup must not add a
         // second row of the type.
         const bool found = setting.tryFind();
@@ -169,9 +165,7 @@ void tqSystemSetDBManager::setAutoClean(int32_t settingType, int32_t value, int3
         } else {
             setting.insert();
         }
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_SET_AUTO_CLEAN_FAILED");
-    }
+    });
 }
 
 bool tqSystemSetDBManager::getEnableAutoClean(int32_t settingType) {

@@ -1,12 +1,14 @@
 // Accounts: creating, renaming, deleting and reading them, their service
 // period and their space.
 #include "accounts/account_manager.h"
+#include "accounts/account_rows.h"
 #include "accounts/system_set_manager.h"
 #include "accounts/user_lists.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -34,15 +36,9 @@ void addToSpace(tqorm::tqDatabase* db, int64_t accountId, int64_t delta, bool to
     if (delta == 0) return;
     tqorm::tqTAccount account(db);
     readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
-    tqorm::tqUpdate update;
-    update.addSource(account);
+    tqorm::tqUpdate update = tqUpdateOf(account, {}, tqEquals(account.f_account_id, accountId));
     update.addIncrement(total ? account.f_space : account.f_use_space, delta, true);
-    update.condition = tqorm::tqRawExpr(account.f_account_id == String::toString(accountId));
-    try {
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_ACCOUNT_SPACE_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_ACCOUNT_SPACE_ERROR", tqCause::dropped, [&] { db->execute(update); });
 }
 
 // The deployment's default space and the service end it grants from now;
@@ -96,6 +92,7 @@ int64_t tqAccountMgrDBManager::getCreateTime(int64_t accountId) {
     try {
         account.get();
     } catch (const tqorm::tqORMException&) {
+        // No account, or none readable: no creation time to show.
         return 0;
     }
     return account.f_create_time.getValue().int64Value;
@@ -107,11 +104,7 @@ void tqAccountMgrDBManager::updateService(int64_t accountId, int64_t space, int6
     account.f_space.setValue(space);
     // 0 is "no service end", not a day of 1970.
     account.f_svc_end_time.setValue(serviceEnd == 0 ? int64_t{0} : startOfDay(serviceEnd));
-    try {
-        account.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_SERVICE_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_SERVICE_ERROR", tqCause::dropped, [&] { account.update(); });
 }
 
 void tqAccountMgrDBManager::updateAccountSpace(int64_t accountId, int64_t delta) {
@@ -127,24 +120,15 @@ void tqAccountMgrDBManager::updateAccountSpaceByMedias(int64_t accountId, int64_
     readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
     account.f_space.setValue(space);
     account.f_use_space.setValue(useSpace);
-    try {
-        account.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_ACCOUNT_SPACE_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_ACCOUNT_SPACE_ERROR", tqCause::dropped, [&] { account.update(); });
 }
 
 tqAccountInfo tqAccountMgrDBManager::getAccountInfo(int64_t accountId) {
     tqorm::tqTAccount account(_database);
     readAccount(account, accountId, u"IDS_GET_ACCOUNT_INFO_BY_ID_ERROR");
-    tqAccountInfo info;
-    info.accountId = account.f_account_id.getValue().int64Value;
-    info.name = account.f_account.getValue().text;
-    info.consoleId = account.f_console_svr_id.getValue().int64Value;
-    if (tqGetDefSvrInfo().accountName.isEmpty()) info.createTime = account.f_create_time.getValue().int64Value;
-    info.space = account.f_space.getValue().int64Value;
-    info.useSpace = account.f_use_space.getValue().int64Value;
-    info.endTime = account.f_svc_end_time.getValue().int64Value;
+    tqAccountInfo info = tqInfoOf<tqAccountInfo>(account);
+    // A deployment that names its own account shows no creation time.
+    if (!tqGetDefSvrInfo().accountName.isEmpty()) info.createTime = 0;
     info.user = tqGetUserCount(_database, accountId);
     info.client = tqGetClientCount(_database, accountId);
     return info;
@@ -154,16 +138,14 @@ int64_t tqAccountMgrDBManager::createAccount(const String& name, const String& d
     tqorm::tqTAccount account(_database);
     tqRequireFits(name, account.f_account, u"IDS_CREATE_ACCOUNT_ERROR");
     tqRequireFits(description, account.f_description, u"IDS_CREATE_ACCOUNT_ERROR");
-    try {
+    tqStep(u"IDS_CREATE_ACCOUNT_ERROR", tqCause::dropped, [&] {
         if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
         account.f_account.setValue(name);
         if (!description.isEmpty()) account.f_description.setValue(description);
         account.f_console_svr_id.setValue(consoleSvrId);
         account.f_create_time.setValue(cpp::global::Date::getCurrentTime());
         account.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CREATE_ACCOUNT_ERROR");
-    }
+    });
     return account.f_account_id.getValue().int64Value;
 }
 
@@ -181,7 +163,7 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     String console;
     const int64_t id = tqRunTransaction(_database, [&] {
         tqorm::tqTAccount row(_database);
-        try {
+        tqStep(u"IDS_ADD_ACCOUNT_ERROR", tqCause::dropped, [&] {
             if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
             row.f_account.setValue(name);
             row.f_console_svr_id.setValue(consoleSvrId);
@@ -189,9 +171,7 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
             row.f_space.setValue(space);
             row.f_svc_end_time.setValue(serviceEnd);
             row.insert();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_ADD_ACCOUNT_ERROR");
-        }
+        });
         const int64_t created = row.f_account_id.getValue().int64Value;
         tqInitAccount(_database, created);
         tqInitAdmin(_database, created, 2, String(), String(), String(), String(), String(), String());
@@ -219,33 +199,25 @@ String tqAccountMgrDBManager::editAccount(int64_t accountId, const String& newNa
     readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
     const String oldName = account.f_account.getValue().text;
     if (newName != oldName) {
-        bool taken = false;
-        try {
-            // The account's own row does not count, so a change of letter
-            // case only is accepted.
-            taken = isAccountExist(_database, newName, accountId);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_EDIT_ACCOUNT_ERROR");
-        }
+        // The account's own row does not count, so a change of letter case
+        // only is accepted.
+        const bool taken = tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped,
+                                  [&] { return isAccountExist(_database, newName, accountId); });
         if (taken) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
     }
     if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
     tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
     account.f_account.setValue(newName);
     account.f_console_svr_id.setValue(consoleSvrId);
-    try {
-        account.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_EDIT_ACCOUNT_ERROR");
-    }
+    tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
     return oldName;
 }
 
 String tqAccountMgrDBManager::delAccount(int64_t accountId) {
     tqorm::tqTAccount account(_database);
-    try {
-        // No half-deleted tenant: the users, the windows and the row go
-        // together or not at all.
+    // No half-deleted tenant: the users, the windows and the row go together
+    // or not at all.
+    return tqStep(u"IDS_DEL_ACCOUNT_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(_database, [&] {
             account.f_account_id.setValue(accountId);
             account.get();
@@ -257,7 +229,5 @@ String tqAccountMgrDBManager::delAccount(int64_t accountId) {
             account.del();
             return name;
         });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(u"IDS_DEL_ACCOUNT_ERROR", e);
-    }
+    });
 }

@@ -1,9 +1,11 @@
 // The clients a user may choose as backup sources, grouped.
 #include <vector>
 
+#include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
 #include "core/helpers.h"
 #include "core/id_list.h"
+#include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 
@@ -23,35 +25,35 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
     const int32_t filter = tqGetPluginCategoryFlag(category);
 
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id,  &client.f_client_name,     &client.f_host_name,
-                     &client.f_status,     &client.f_agent_kinds,     &client.f_client_group_id,
-                     &client.f_cluster_bind_id};
+    std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
+    columns.insert(columns.end(), {&client.f_status, &client.f_agent_kinds, &client.f_client_group_id,
+                                   &client.f_cluster_bind_id});
     // A bound row may name another account's client: only the account's.
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
     // Rows of one group come together; the client id keeps the order fixed.
-    select.orderBy.emplace_back(true, byBinding(type) ? &client.f_cluster_bind_id : &client.f_client_group_id);
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    std::vector<tqorm::tqRecord> rows;
-    _database->execute(select, &rows);
+    const tqRows rows = tqSelectRows(
+        _database,
+        tqSelectOf(client, columns,
+                   tqEquals(client.f_account_id, accountId) && tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)),
+                   {tqAscending(byBinding(type) ? client.f_cluster_bind_id : client.f_client_group_id),
+                    tqAscending(client.f_client_id)}));
 
     tqSourceClientGroup current;
-    for (const tqorm::tqRecord& row : rows) {
-        if (!tqHasFlag(row.toInt(4), filter)) continue;
-        int64_t key = row.toInt64(5);
+    rows.forEach([&] {
+        if (!tqHasFlag(client.f_agent_kinds.getValue().intValue, filter)) return;
+        int64_t key = client.f_client_group_id.getValue().int64Value;
         if (byBinding(type)) {
-            key = row.toInt64(6);
-            if (key < 1) continue;
+            key = client.f_cluster_bind_id.getValue().int64Value;
+            if (key < 1) return;
             tqorm::tqTClientClusterBind bind(_database);
             bind.f_cluster_bind_id.setValue(key);
             try {
                 bind.get();
             } catch (const cpp::lang::Exception&) {
-                continue;
+                // A binding that is gone, or cannot be read, lists none of
+                // its clients.
+                return;
             }
-            if (bind.f_bind_type.getValue().intValue != type) continue;
+            if (bind.f_bind_type.getValue().intValue != type) return;
         }
         if (key != current.id) {
             // Clients of no client group (key 0) form a group of their own.
@@ -71,11 +73,7 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
                 current.name = group.f_group.getValue().text;
             }
         }
-        tqSourceClientMember member;
-        member.id = row.toInt64(0);
-        member.status = row.toInt(3);
-        member.name = String::format(u"%s (%s)", row.toString(1), row.toString(2));
-        current.members.push_back(member);
-    }
+        current.members.push_back(tqInfoOf<tqSourceClientMember>(client));
+    });
     groups.push_back(current);
 }

@@ -1,11 +1,14 @@
 // Console servers: the machines that run the console service. Each account
 // names the one that serves it.
+#include <utility>
 #include <vector>
 
 #include "accounts/account_manager.h"
+#include "accounts/console_server_rows.h"
 #include "accounts/system_set_manager.h"
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 
@@ -23,24 +26,13 @@ void readConsoleOfAccount(tqorm::tqDatabase* db, int64_t accountId, tqorm::tqTCo
     console.get();
 }
 
-// Id, name, MAC, IP and port of every console server, in key order.
-std::vector<tqorm::tqRecord> selectConsoles(tqorm::tqDatabase* db, bool details) {
-    tqorm::tqTConsoleSvr console;
-    tqorm::tqSelect select;
-    select.addSource(console);
-    select.fields = {&console.f_console_svr_id, &console.f_console_svr_name};
-    if (details) {
-        select.fields.insert(select.fields.end(),
-                             {&console.f_console_svr_mac, &console.f_console_svr_ip, &console.f_console_svr_port});
-    }
-    select.orderBy.emplace_back(true, &console.f_console_svr_id);
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_CONSOLES_ERROR");
-    }
-    return rows;
+// The console servers in key order, read through `columns` (members of
+// `console`).
+tqRows selectConsoles(tqorm::tqDatabase* db, tqorm::tqTConsoleSvr& console, std::vector<tqorm::tqField*> columns) {
+    return tqStep(u"IDS_GET_CONSOLES_ERROR", tqCause::dropped, [&] {
+        return tqSelectRows(db, tqSelectOf(console, std::move(columns), tqorm::tqRawExpr(),
+                                           {tqAscending(console.f_console_svr_id)}));
+    });
 }
 
 }  // namespace
@@ -50,16 +42,14 @@ int64_t tqSystemSetDBManager::createConsole(const String& mac, const String& nam
     tqRequireFits({{mac, console.f_console_svr_mac}, {name, console.f_console_svr_name}, {ip, console.f_console_svr_ip}},
                   u"IDS_CREATE_CONSOLE_ERROR");
     console.f_console_svr_mac.setValue(mac);
-    try {
+    tqStep(u"IDS_CREATE_CONSOLE_ERROR", tqCause::dropped, [&] {
         // Only "no row" means the MAC is free.
         if (console.tryFind()) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
         console.f_console_svr_name.setValue(name);
         console.f_console_svr_ip.setValue(ip);
         console.f_console_svr_port.setValue(port);
         console.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CREATE_CONSOLE_ERROR");
-    }
+    });
     return console.f_console_svr_id.getValue().int64Value;
 }
 
@@ -83,25 +73,14 @@ void tqSystemSetDBManager::editIpAndPort(int64_t accountId, const String& ip, in
 
 void tqAccountMgrDBManager::getConsoles(std::vector<tqMemberInfo>& consoles) {
     consoles.clear();
-    for (const tqorm::tqRecord& row : selectConsoles(_database, false)) {
-        tqMemberInfo member;
-        member.id = String::toString(row.toInt64(0));
-        member.name = row.toString(1);
-        consoles.push_back(member);
-    }
+    tqorm::tqTConsoleSvr console;
+    const tqRows rows = selectConsoles(_database, console, tqConsoleMemberColumns(console));
+    consoles = rows.map([&] { return tqInfoOf<tqMemberInfo>(console); });
 }
 
 void tqAccountMgrDBManager::getConsoleSvrs(std::vector<tqConsoleSvrInfo>& consoles) {
     consoles.clear();
-    for (const tqorm::tqRecord& row : selectConsoles(_database, true)) {
-        tqConsoleSvrInfo info;
-        info.id = row.toInt64(0);
-        info.name = row.toString(1);
-        info.mac = row.toString(2);
-        info.ip = row.toString(3);
-        info.address = info.ip;
-        info.port = row.toInt(4);
-        info.spare = 0;
-        consoles.push_back(info);
-    }
+    tqorm::tqTConsoleSvr console;
+    const tqRows rows = selectConsoles(_database, console, tqConsoleSvrColumns(console));
+    consoles = rows.map([&] { return tqInfoOf<tqConsoleSvrInfo>(console); });
 }

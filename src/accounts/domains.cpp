@@ -4,6 +4,7 @@
 
 #include "accounts/user_manager.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
@@ -32,11 +33,8 @@ String domainName(tqorm::tqDatabase* db, int64_t accountId, int64_t domainId) {
 }  // namespace
 
 String tqUserDBManager::getDomain(int64_t accountId, int64_t domainId) {
-    try {
-        return domainName(_database, accountId, domainId);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DOMAIN_NOT_EXISTS");
-    }
+    return tqStep(u"IDS_DOMAIN_NOT_EXISTS", tqCause::dropped,
+                  [&] { return domainName(_database, accountId, domainId); });
 }
 
 String tqUserDBManager::getDomainById(int64_t accountId, int64_t domainId) {
@@ -57,75 +55,69 @@ void tqUserDBManager::delDomainUser(int64_t accountId, int64_t userId, const Str
 void tqGetDomainUserNames(tqorm::tqDatabase* db, int64_t domainId, std::vector<String>& names) {
     names.clear();
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields.push_back(&user.f_user);
-    select.condition = tqorm::tqRawExpr(user.f_domain_id == String::toString(domainId));
-    select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<tqorm::tqRecord> rows;
+    tqRows rows;
     try {
-        db->execute(select, &rows);
+        rows = tqSelectRows(db, tqSelectOf(user, {&user.f_user}, tqEquals(user.f_domain_id, domainId),
+                                           {tqAscending(user.f_user_id)}));
     } catch (const tqorm::tqORMException&) {
+        // Names that cannot be read are left out.
         return;
     }
-    for (const tqorm::tqRecord& row : rows) names.push_back(row.toString(0));
+    names = rows.map([&] { return user.f_user.getValue().text; });
 }
 
 void tqUserDBManager::getDomainUsers(int64_t accountId, std::vector<tqDomainInfo>& domains) {
     domains.clear();
     tqorm::tqTDomain domain;
-    tqorm::tqSelect select;
-    select.addSource(domain);
-    select.fields = {&domain.f_domain_id, &domain.f_domain};
-    select.condition = tqorm::tqRawExpr(domain.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &domain.f_domain_id);
-    std::vector<tqorm::tqRecord> rows;
+    tqRows rows;
     try {
-        _database->execute(select, &rows);
+        rows = tqSelectRows(_database, tqSelectOf(domain, {&domain.f_domain_id, &domain.f_domain},
+                                                  tqEquals(domain.f_account_id, accountId),
+                                                  {tqAscending(domain.f_domain_id)}));
     } catch (const tqorm::tqORMException&) {
+        // Domains that cannot be read are left out.
         return;
     }
-    for (const tqorm::tqRecord& row : rows) {
+    rows.forEach([&] {
         tqDomainInfo info;
-        info.domainId = row.toInt64(0);
-        info.domain = row.toString(1);
+        info.domainId = domain.f_domain_id.getValue().int64Value;
+        info.domain = domain.f_domain.getValue().text;
         tqGetDomainUserNames(_database, info.domainId, info.users);
         domains.push_back(info);
-    }
+    });
 }
 
 void tqUserDBManager::getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains) {
     domains.clear();
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields = {&user.f_user_group_id, &user.f_domain_id, &user.f_user, &user.f_memo};
-    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) && user.f_domain_id != u"-1");
-    select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<tqorm::tqRecord> rows;
+    tqRows rows;
     try {
-        _database->execute(select, &rows);
+        rows = tqSelectRows(_database,
+                            tqSelectOf(user, {&user.f_user_group_id, &user.f_domain_id, &user.f_user, &user.f_memo},
+                                       tqEquals(user.f_account_id, accountId) && user.f_domain_id != u"-1",
+                                       {tqAscending(user.f_user_id)}));
     } catch (const tqorm::tqORMException&) {
+        // Users that cannot be read are left out.
         return;
     }
     std::map<int64_t, tqDomainInfo> byGroup;
-    for (const tqorm::tqRecord& row : rows) {
-        // A missing memo reads as "NULL"; so does one that says so.
-        String memo = row.toString(3);
+    rows.forEach([&] {
+        // A missing memo reads as empty; so does one that says "NULL".
+        String memo = user.f_memo.getValue().text;
         if (memo.equalsIgnoreCase(u"NULL")) memo = String();
-        const String entry = row.toString(2) + u"#" + memo + u"#";
-        const int64_t groupId = row.toInt64(0);
+        const String entry = user.f_user.getValue().text + u"#" + memo + u"#";
+        const int64_t groupId = user.f_user_group_id.getValue().int64Value;
         auto it = byGroup.find(groupId);
         if (it != byGroup.end()) {
             it->second.users.push_back(entry);
-            continue;
+            return;
         }
         tqDomainInfo info;
-        info.domainId = row.toInt64(1);
+        info.domainId = user.f_domain_id.getValue().int64Value;
         info.domain = getDomainById(accountId, info.domainId);
         info.group = getGroupById(accountId, groupId);
         info.users.push_back(entry);
         byGroup.emplace(groupId, info);
-    }
+    });
     for (const auto& entry : byGroup) domains.push_back(entry.second);
 }

@@ -4,6 +4,7 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -19,10 +20,7 @@ namespace {
 
 // Deletes the t_usb_key rows whose column equals the value.
 void deleteKeys(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, const tqorm::tqField& column, const String& value) {
-    tqorm::tqDelete del;
-    del.addSource(keys);
-    del.condition = tqorm::tqRawExpr(column == value);
-    db->execute(del);
+    tqDeleteWhere(db, keys, column == value);
 }
 
 // Deletes the rows of the serial number but those of another account's
@@ -32,20 +30,12 @@ void deleteKeys(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, const tqorm::tqFi
 int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, const String& sn) {
     tqorm::tqTUsbKey keys;
     tqorm::tqTUser user;
-    tqorm::tqSelect others;
-    others.addSource(user);
-    others.fields.push_back(&user.f_user_id);
-    others.condition = tqorm::tqRawExpr(user.f_account_id != String::toString(accountId));
+    const tqorm::tqSelect others =
+        tqSelectOf(user, {&user.f_user_id}, user.f_account_id != String::toString(accountId));
     const tqorm::tqRawExpr ofOthers(keys.f_user_id.getFullName() + String(u" in (") + others.toString(db->getType()) +
                                     String(u")"));
-    tqorm::tqDelete del;
-    del.addSource(keys);
-    del.condition = tqorm::tqRawExpr(keys.f_sn == sn && !ofOthers);
-    db->execute(del);
-    tqorm::tqSelect left;
-    left.addSource(keys);
-    left.condition = tqorm::tqRawExpr(keys.f_sn == sn);
-    return tqCountRows(db, left, u"IDS_BIND_KEY_ERROR");
+    tqDeleteWhere(db, keys, keys.f_sn == sn && !ofOthers);
+    return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCount(db, keys, keys.f_sn == sn); });
 }
 
 // The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".
@@ -76,7 +66,7 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
     // key bound twice or the user without the key it had. A key bound in
     // another account stays there: the bind is refused, and the deletion
     // itself leaves that account's row alone.
-    try {
+    tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] {
         tqRunTransaction(_database, [&] {
             if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
                 throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
@@ -89,9 +79,7 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
             row.f_user_pin.setValue(key.pin);
             row.insert();
         });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(u"IDS_BIND_KEY_ERROR", e);
-    }
+    });
 }
 
 String tqUSBKeyMgrDBManager::getUsbKeyPin(int64_t accountId, int64_t userId, const String& /*unused*/) {
@@ -110,12 +98,10 @@ void tqUSBKeyMgrDBManager::getUsbKeyLogin(int64_t accountId, int64_t userId, Str
     tqorm::tqTUser user(_database);
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    try {
+    tqStep(u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped, [&] {
         account.get();
         user.get();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
-    }
+    });
     // The code stands in for the key at the next log-in: hand it out only
     // to a user who logs in by key and has one.
     if ((user.f_authen_type.getValue().intValue & AUTHEN_TYPE_USB_KEY) == 0) {
@@ -139,9 +125,7 @@ void tqClearUserUsbKey(tqorm::tqDatabase* db, int64_t accountId, int64_t userId)
     getUserAuthenType(db, accountId, userId);
     tqorm::tqTUsbKey key(db);
     key.f_user_id.setValue(userId);
-    try {
+    tqStep(u"IDS_CLEAR_USB_KEY_ERROR", tqCause::kept, [&] {
         if (key.tryFind()) key.del();
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueError(u"IDS_CLEAR_USB_KEY_ERROR", e);
-    }
+    });
 }

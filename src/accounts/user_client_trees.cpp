@@ -2,9 +2,11 @@
 // and the flat lists (the visible set is in clients/visible_clients.h).
 #include <vector>
 
+#include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
 #include "records/client_records.h"
@@ -17,8 +19,13 @@ using cpp::lang::String;
 namespace {
 
 
-String memberName(const tqorm::tqRecord& row, std::size_t nameColumn, std::size_t hostColumn) {
-    return String::format(u"%s (%s)", row.toString(nameColumn), row.toString(hostColumn));
+// The client as a member of a user's list: the id as decimal text and the
+// display name.
+tqMemberInfo memberOf(const tqorm::tqTClient& client) {
+    tqMemberInfo member;
+    member.id = String::toString(client.f_client_id.getValue().int64Value);
+    member.name = tqClientDisplayName(client);
+    return member;
 }
 
 // Finds the node of a group in a tree of groups (ids as decimal text),
@@ -39,14 +46,8 @@ Node& groupNode(tqorm::tqDatabase* db, int64_t clientGroupId, std::vector<Node>&
 }
 
 // Runs a select of tree rows; a failure raises "IDS_GET_CLIENTS_INFO_ERROR".
-std::vector<tqorm::tqRecord> treeRows(tqorm::tqDatabase* db, tqorm::tqSelect& select) {
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_CLIENTS_INFO_ERROR");
-    }
-    return rows;
+tqRows treeRows(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
+    return tqStep(u"IDS_GET_CLIENTS_INFO_ERROR", tqCause::dropped, [&] { return tqSelectRows(db, select); });
 }
 
 // Whether the user's row for the client is bound; a user without a row for
@@ -75,25 +76,21 @@ void tqLoadClientTree(tqorm::tqDatabase* db, int64_t accountId, const String& cl
     if (authorised && clientIdList.isEmpty()) return;
     const String ids = tqIdListText(clientIdList, u"IDS_GET_CLIENTS_INFO_ERROR");
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id, &client.f_client_name, &client.f_host_name, &client.f_client_group_id};
-    const tqorm::tqRawExpr ofAccount(client.f_account_id == String::toString(accountId));
+    const tqorm::tqRawExpr ofAccount(tqEquals(client.f_account_id, accountId));
+    tqorm::tqRawExpr where;
     if (authorised) {
-        select.condition = tqorm::tqRawExpr(ofAccount && tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
+        where = tqorm::tqRawExpr(ofAccount && tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
     } else if (ids.isEmpty()) {
-        select.condition = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
+        where = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
     } else {
         const tqorm::tqRawExpr listed(tqorm::tqIn(client.f_client_id, ids));
-        select.condition = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !listed);
+        where = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !listed);
     }
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    for (const tqorm::tqRecord& row : treeRows(db, select)) {
-        tqMemberInfo member;
-        member.id = row.toString(0);
-        member.name = memberName(row, 1, 2);
-        tqAddClientToGroupNode(db, row.toInt64(3), member, groups);
-    }
+    std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
+    columns.push_back(&client.f_client_group_id);
+    treeRows(db, tqSelectOf(client, columns, where, {tqAscending(client.f_client_id)})).forEach([&] {
+        tqAddClientToGroupNode(db, client.f_client_group_id.getValue().int64Value, memberOf(client), groups);
+    });
 }
 
 void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& clientIdList,
@@ -101,29 +98,22 @@ void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t us
     if (clientIdList.isEmpty()) return;
     const String ids = tqIdListText(clientIdList, u"IDS_GET_CLIENTS_INFO_ERROR");
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id, &client.f_client_name, &client.f_user_bind_id,
-                     &client.f_type,      &client.f_status,      &client.f_client_group_id};
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    for (const tqorm::tqRecord& row : treeRows(db, select)) {
-        tqAuthenClientInfo info;
-        const int64_t clientId = row.toInt64(0);
-        info.id = row.toString(0);
-        info.name = row.toString(1);
-        info.bindId = row.toInt64(2);
-        info.type = row.toInt(3);
-        info.status = row.toInt(4);
+    const tqRows rows = treeRows(
+        db, tqSelectOf(client, tqAuthenClientColumns(client),
+                       tqEquals(client.f_account_id, accountId) &&
+                           tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)),
+                       {tqAscending(client.f_client_id)}));
+    rows.forEach([&] {
+        tqAuthenClientInfo info = tqInfoOf<tqAuthenClientInfo>(client);
+        const int64_t clientId = client.f_client_id.getValue().int64Value;
         info.isBind = 0;
         if (info.bindId != 0) {
             const bool bound = boundRow(db, info.bindId, clientId);
             info.isBind = info.bindId == userId && (info.type != CLIENT_TYPE_BOUND || bound) ? 1 : 0;
         }
         info.authenClient = info.type == CLIENT_TYPE_BOUND ? (boundRow(db, userId, clientId) ? 1 : 2) : 0;
-        tqAddAuthenClientToGroupNode(db, row.toInt64(5), info, groups);
-    }
+        tqAddAuthenClientToGroupNode(db, client.f_client_group_id.getValue().int64Value, info, groups);
+    });
 }
 
 int64_t tqUserDBManager::getAuthenClients(int64_t accountId, int64_t userId, int64_t /*unused*/,
@@ -160,22 +150,18 @@ void appendVisibleClients(tqorm::tqDatabase* db, int64_t accountId, int64_t user
         tqIdListText(getAllClientsForUser(db, tqGetUserRole(db, accountId, userId), accountId, userId), u"");
     if (ids.isEmpty()) return;
     tqorm::tqTClient client;
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields = {&client.f_client_id, &client.f_client_name, &client.f_host_name, &client.f_status};
+    std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
+    columns.push_back(&client.f_status);
     // A bound row may name another account's client: only the account's.
-    select.condition = tqorm::tqRawExpr(client.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)));
-    select.orderBy.emplace_back(true, &client.f_client_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    for (const tqorm::tqRecord& row : rows) {
-        if (onlineOnly && !row.toBool(3)) continue;
-        tqMemberInfo member;
-        member.id = row.toString(0);
-        member.name = memberName(row, 1, 2);
-        members.push_back(member);
-    }
+    const tqRows rows = tqSelectRows(
+        db, tqSelectOf(client, columns,
+                       tqEquals(client.f_account_id, accountId) &&
+                           tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)),
+                       {tqAscending(client.f_client_id)}));
+    rows.forEach([&] {
+        if (onlineOnly && client.f_status.getValue().intValue == 0) return;
+        members.push_back(memberOf(client));
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -32,20 +33,15 @@ void releaseUserBindings(tqorm::tqDatabase* db, int64_t accountId, const String&
     const tqorm::tqRawExpr users(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
                                          : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
     const tqorm::tqRawExpr boundToUsers(client.f_account_id == String::toString(accountId) && users);
-    tqorm::tqSelect select;
-    select.addSource(client);
-    select.fields.push_back(&client.f_client_id);
-    select.condition = keep.isEmpty()
-                           ? boundToUsers
-                           : tqorm::tqRawExpr(boundToUsers && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
-    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, select));
+    const tqorm::tqRawExpr where =
+        keep.isEmpty() ? boundToUsers
+                       : tqorm::tqRawExpr(boundToUsers && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));
+    const String leaving = tqorm::tqFormatIdList(tqSelectIds(db, tqSelectOf(client, {&client.f_client_id}, where)));
     if (leaving.isEmpty()) return;
 
-    tqorm::tqUpdate reset;
-    reset.addSource(client);
     client.f_user_bind_id.setValue(int64_t{0});
-    reset.fields.push_back(&client.f_user_bind_id);
-    reset.condition = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, leaving) && boundToUsers);
+    tqorm::tqUpdate reset =
+        tqUpdateOf(client, {&client.f_user_bind_id}, tqorm::tqIn(client.f_client_id, leaving) && boundToUsers);
     reset.byKey = true;
     db->execute(reset);
 }
@@ -76,19 +72,16 @@ bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
         }
     }
     tqorm::tqTUserClient link;
-    tqorm::tqSelect select;
-    select.addSource(link);
-    select.fields.push_back(&link.f_client_id);
-    select.condition = tqorm::tqRawExpr(link.f_client_id == String::toString(clientId) &&
-                                        link.f_user_id == String::toString(userId) && link.f_bind == u"1");
+    tqorm::tqSelect select =
+        tqSelectOf(link, {&link.f_client_id},
+                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) && link.f_bind == u"1");
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
     try {
-        _database->execute(select, &rows);
+        return tqTryReadRow(_database, select);
     } catch (const tqorm::tqORMException&) {
+        // A grant that cannot be read is no grant.
         return false;
     }
-    return !rows.empty();
 }
 
 bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
@@ -146,11 +139,7 @@ void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
     row.f_user_id.setValue(userId);
     row.f_client_id.setValue(clientId);
     row.f_bind.setValue(bind);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_INSERT_USER_CLIENT_ERROR");
-    }
+    tqStep(u"IDS_INSERT_USER_CLIENT_ERROR", tqCause::dropped, [&] { row.insert(); });
 }
 
 String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64_t id, const String& clientIdList) {

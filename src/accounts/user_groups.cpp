@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -27,7 +28,7 @@ void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
 }
 
 int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
-    try {
+    return tqStep(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(db, [&] {
             tqorm::tqTUserGroup group(db);
             group.f_account_id.setValue(accountId);
@@ -42,9 +43,7 @@ int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const Strin
             created.insert();
             return created.f_user_group_id.getValue().int64Value;
         });
-    } catch (const tqorm::tqORMException& e) {
-        throw tqCatalogueErrorKeepingConflict(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", e);
-    }
+    });
 }
 
 }  // namespace
@@ -76,40 +75,30 @@ int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& n
     group.f_account_id.setValue(accountId);
     group.f_group.setValue(name);
     group.f_description.setValue(description);
-    try {
-        group.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
-    }
+    tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
     return group.f_user_group_id.getValue().int64Value;
 }
 
 void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
     const char16_t* const key = u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS";
-    tqorm::tqTUserGroup group;
-    tqorm::tqSelect select;
-    select.addSource(group);
-    select.condition = tqorm::tqRawExpr(group.f_user_group_id == String::toString(groupId) &&
-                                        group.f_account_id != String::toString(accountId));
-    if (tqCountRows(db, select, key) > 0) throw tqCatalogueError(key);
+    const tqorm::tqTUserGroup group;
+    const int64_t others = tqStep(key, tqCause::dropped, [&] {
+        return tqCount(db, group,
+                       tqEquals(group.f_user_group_id, groupId) && group.f_account_id != String::toString(accountId));
+    });
+    if (others > 0) throw tqCatalogueError(key);
 }
 
 void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& userIdList) {
     const String ids = tqIdListText(userIdList, u"IDS_UPDATE_USER_GROUP_ERROR");
     if (ids.isEmpty()) return;
     tqorm::tqTUser user;
-    tqorm::tqUpdate update;
-    update.addSource(user);
     user.f_user_group_id.setValue(groupId);
-    update.fields.push_back(&user.f_user_group_id);
     // Only the account's own users move.
-    update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, ids)));
-    try {
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_USER_GROUP_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_USER_GROUP_ERROR", tqCause::dropped, [&] {
+        tqUpdateWhere(db, user, {&user.f_user_group_id},
+                      tqEquals(user.f_account_id, accountId) && tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, ids)));
+    });
 }
 
 void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& userIdList,
@@ -150,11 +139,7 @@ String tqUserDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
     tqRunTransaction(_database, [&] {
         group.f_group.setValue(name);
         group.f_description.setValue(description);
-        try {
-            group.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
-        }
+        tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
         tqRegroupUsers(_database, accountId, groupId, userIds, moves);
     });
     return oldName;
@@ -167,11 +152,7 @@ int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, cons
     if (group.tryFind()) return group.f_user_group_id.getValue().int64Value;
     tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
     group.f_description.setValue(description);
-    try {
-        group.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ADD_USER_GROUP_ERROR");
-    }
+    tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
     return group.f_user_group_id.getValue().int64Value;
 }
 
@@ -179,21 +160,15 @@ void tqUserDBManager::changeUserGroup(int64_t accountId, int64_t groupId, bool e
     tqorm::tqTUserGroup group(_database);
     readGroup(group, accountId, groupId);
     tqorm::tqTUser user;
-    tqorm::tqUpdate update;
-    update.addSource(user);
     user.f_enable.setValue(enable ? 1 : 0);
-    update.fields.push_back(&user.f_enable);
     const tqorm::tqRawExpr kept(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin"})));
     // Only the account's own users: a user of another account may still
     // carry the group's id (put there before moves into other accounts'
     // groups were refused).
-    update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
-                                        user.f_user_group_id == String::toString(groupId) && !kept);
-    try {
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_CHANGE_USER_GROUP_ERROR");
-    }
+    tqStep(u"IDS_CHANGE_USER_GROUP_ERROR", tqCause::dropped, [&] {
+        tqUpdateWhere(_database, user, {&user.f_enable},
+                      tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !kept);
+    });
 }
 
 int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool deleteUsers, String& name) {
@@ -210,23 +185,13 @@ int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool delet
             for (const int64_t userId : userIds) delUser(accountId, userId);
         } else {
             tqorm::tqTUser user;
-            tqorm::tqUpdate update;
-            update.addSource(user);
             user.f_user_group_id.setValue(defId);
-            update.fields.push_back(&user.f_user_group_id);
-            update.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
-                                                user.f_user_group_id == String::toString(groupId));
-            try {
-                _database->execute(update);
-            } catch (const tqorm::tqORMException&) {
-                throw tqCatalogueError(u"IDS_MOVE_USER_TO_GROUP_ERROR");
-            }
+            tqStep(u"IDS_MOVE_USER_TO_GROUP_ERROR", tqCause::dropped, [&] {
+                tqUpdateWhere(_database, user, {&user.f_user_group_id},
+                              tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId));
+            });
         }
-        try {
-            group.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_USER_GROUP_ERROR");
-        }
+        tqStep(u"IDS_DEL_USER_GROUP_ERROR", tqCause::dropped, [&] { group.del(); });
     });
     return defId;
 }

@@ -4,10 +4,11 @@
 
 #include "accounts/user_lists.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_rows.h"
 #include "core/library.h"
 #include "core/paging.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
-#include "core/table_loading.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
@@ -26,31 +27,16 @@ tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountI
 }
 
 // One page of the account's users other than `leftOut`, from `position`, in
-// key order, so that consecutive pages neither overlap nor skip a user. A
-// failing select gives no rows.
-void loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
-              int64_t position, tqLoadedTables<tqorm::tqTUser>& rows) {
-    tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.addFields(&user.fields);
-    select.condition = accountUsersExcept(user, accountId, leftOut);
-    select.orderBy.emplace_back(true, &user.f_user_id);
-    select.limit = kListPageSize;
-    select.offset = position;
-    std::vector<tqorm::tqRecord> records;
+// key order, so that consecutive pages neither overlap nor skip a user; its
+// rows load into `user`. A failing select gives no rows.
+tqRows loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
+                int64_t position, tqorm::tqTUser& user) {
     try {
-        db->execute(select, &records);
+        return tqSelectRows(db, tqPageOf(user, user.fields, accountUsersExcept(user, accountId, leftOut),
+                                         tqAscending(user.f_user_id), position, kListPageSize));
     } catch (const tqorm::tqORMException&) {
-        return;
+        return tqRows();
     }
-    rows = tqLoadTables<tqorm::tqTUser>(records);
-}
-
-tqUserInfo userInfoOf(const tqorm::tqTUser* row) {
-    tqUserInfo info;
-    tqFillUserInfo(row, info);
-    return info;
 }
 
 // The grouped paged list of the users other than `leftOut`.
@@ -59,54 +45,38 @@ int64_t groupedPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_l
     tqLoadUserGroups(db, accountId, groups);
     if (groups.empty()) return 0;
     const int64_t total = tqGetUserCount(db, accountId);
-    tqLoadedTables<tqorm::tqTUser> page;
-    loadPage(db, accountId, leftOut, position, page);
-    for (const std::unique_ptr<tqorm::tqTUser>& row : page) {
-        const tqUserInfo info = userInfoOf(row.get());
+    tqorm::tqTUser user;
+    const tqRows page = loadPage(db, accountId, leftOut, position, user);
+    page.forEach([&] {
+        const tqUserInfo info = tqInfoOf<tqUserInfo>(user);
         tqFindUserGroup(info.groupId, groups).users.push_back(info);
         ++position;
-    }
+    });
     return total;
 }
 
 }  // namespace
 
 int64_t tqGetUserCount(tqorm::tqDatabase* db, int64_t accountId) {
-    tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields.push_back(&user.f_user_id);
-    select.condition = accountUsersExcept(user, accountId, {u"system", u"admin"});
-    return tqCountRows(db, select, u"IDS_GET_USER_COUNT_ERROR");
+    const tqorm::tqTUser user;
+    return tqStep(u"IDS_GET_USER_COUNT_ERROR", tqCause::dropped,
+                  [&] { return tqCount(db, user, accountUsersExcept(user, accountId, {u"system", u"admin"})); });
 }
 
 void tqLoadUserGroups(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqUserGroupInfo>& groups) {
     groups.clear();
     tqorm::tqTUserGroup group;
-    tqorm::tqSelect select;
-    select.addSource(group);
-    select.addFields(&group.fields);
-    select.condition = tqorm::tqRawExpr(group.f_account_id == String::toString(accountId));
-    // Key order: the first group, where users of an unlisted group land, is
-    // the same on every call.
-    select.orderBy.emplace_back(true, &group.f_user_group_id);
-    std::vector<tqorm::tqRecord> rows;
+    tqRows rows;
     try {
-        db->execute(select, &rows);
+        // Key order: the first group, where users of an unlisted group land,
+        // is the same on every call.
+        rows = tqSelectRows(db, tqSelectOf(group, group.fields, tqEquals(group.f_account_id, accountId),
+                                           {tqAscending(group.f_user_group_id)}));
     } catch (const tqorm::tqORMException&) {
+        // No groups: the lists then show no users.
         return;
     }
-    for (const tqorm::tqRecord& row : rows) {
-        tqorm::tqTUserGroup loaded;
-        loaded.loadRecord(row);
-        tqUserGroupInfo info;
-        info.accountId = loaded.f_account_id.getValue().int64Value;
-        info.id = loaded.f_user_group_id.getValue().int64Value;
-        info.name = loaded.f_group.getValue().text;
-        info.description = loaded.f_description.getValue().text;
-        info.isDefault = loaded.f_default.getValue().intValue == 1;
-        groups.push_back(info);
-    }
+    groups = rows.map([&] { return tqInfoOf<tqUserGroupInfo>(group); });
 }
 
 int64_t tqUserDBManager::getUserList(int64_t accountId, int64_t /*userId*/, int64_t& position,
@@ -128,10 +98,11 @@ int64_t tqUserDBManager::getUserListForShare(int64_t accountId, int64_t userId, 
     tqLoadUserGroups(_database, accountId, groups);
     if (groups.empty()) return 0;
     int64_t total = tqGetUserCount(_database, accountId) - 1;
-    tqLoadedTables<tqorm::tqTUser> page;
-    loadPage(_database, accountId, {u"system", u"audit", u"admin"}, position, page);
-    for (const std::unique_ptr<tqorm::tqTUser>& row : page) {
-        tqUserInfo info = userInfoOf(row.get());
+    tqorm::tqTUser user;
+    const tqRows page = loadPage(_database, accountId, {u"system", u"audit", u"admin"}, position, user);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        page.load(i);
+        tqUserInfo info = tqInfoOf<tqUserInfo>(user);
         // The requesting user, and domain users unless asked for, are left
         // out of the page and of the total.
         if (info.id == userId) {
@@ -154,34 +125,31 @@ int64_t tqUserDBManager::getUserListForShare(int64_t accountId, int64_t userId, 
 int64_t tqUserDBManager::getUserListForSearch(int64_t accountId, int64_t& position, std::vector<tqUserInfo>& users) {
     users.clear();
     const int64_t total = tqGetUserCount(_database, accountId);
-    tqLoadedTables<tqorm::tqTUser> page;
-    loadPage(_database, accountId, {u"system", u"audit"}, position, page);
-    for (const std::unique_ptr<tqorm::tqTUser>& row : page) {
-        users.push_back(userInfoOf(row.get()));
+    tqorm::tqTUser user;
+    const tqRows page = loadPage(_database, accountId, {u"system", u"audit"}, position, user);
+    page.forEach([&] {
+        users.push_back(tqInfoOf<tqUserInfo>(user));
         ++position;
-    }
+    });
     return total;
 }
 
 void tqUserDBManager::getUserList(int64_t accountId, const std::vector<int64_t>& userIds,
                                   std::vector<tqUserGroupInfo>& groups) {
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.addFields(&user.fields);
     // The numbers themselves make the list; an empty one leaves "in ()",
     // which the server refuses.
-    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
-                                        tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, tqorm::tqFormatIdList(userIds))));
-    select.orderBy.emplace_back(true, &user.f_user_group_id);
-    select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<tqorm::tqRecord> records;
-    _database->execute(select, &records);
-    const tqLoadedTables<tqorm::tqTUser> rows = tqLoadTables<tqorm::tqTUser>(records);
+    const tqRows rows = tqSelectRows(
+        _database,
+        tqSelectOf(user, user.fields,
+                   tqEquals(user.f_account_id, accountId) &&
+                       tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, tqorm::tqFormatIdList(userIds))),
+                   {tqAscending(user.f_user_group_id), tqAscending(user.f_user_id)}));
 
     tqUserGroupInfo current;
-    for (const std::unique_ptr<tqorm::tqTUser>& row : rows) {
-        const tqUserInfo info = userInfoOf(row.get());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows.load(i);
+        const tqUserInfo info = tqInfoOf<tqUserInfo>(user);
         if (info.groupId != current.id) {
             if (current.id != 0) groups.push_back(current);
             // The account's group only: a group id of another account that a

@@ -1,9 +1,8 @@
 // Mail notification: whether a user wants mail about successful and about
 // failed backups.
-#include <vector>
-
 #include "accounts/user_manager.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
@@ -15,23 +14,13 @@ void tqAddMailNotify(tqorm::tqDatabase* db, int64_t userId) {
     row.f_user_id.setValue(userId);
     row.f_bak_success.setValue(1);
     row.f_bak_error.setValue(1);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_INSERT_USER_MAIL_NOTIFY_ERROR");
-    }
+    tqStep(u"IDS_INSERT_USER_MAIL_NOTIFY_ERROR", tqCause::dropped, [&] { row.insert(); });
 }
 
 void tqDelMailNotify(tqorm::tqDatabase* db, int64_t userId) {
-    tqorm::tqTMailNotify row;
-    tqorm::tqDelete del;
-    del.addSource(row);
-    del.condition = tqorm::tqRawExpr(row.f_user_id == String::toString(userId));
-    try {
-        db->execute(del);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_DEL_MAIL_NOTIFY_ERROR");
-    }
+    const tqorm::tqTMailNotify row;
+    tqStep(u"IDS_DEL_MAIL_NOTIFY_ERROR", tqCause::dropped,
+           [&] { tqDeleteWhere(db, row, tqEquals(row.f_user_id, userId)); });
 }
 
 namespace {
@@ -49,23 +38,14 @@ tqorm::tqRawExpr accountUserRows(const tqorm::tqTMailNotify& row, const tqorm::t
 tqMailNotifyInfo readSwitches(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const char16_t* key) {
     tqorm::tqTMailNotify row;
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(row);
+    tqorm::tqSelect select = tqSelectOf(row, {&row.f_bak_success, &row.f_bak_error},
+                                        accountUserRows(row, user, accountId, userId), {tqAscending(row.f_notify_id)});
     select.addSource(user);
-    select.fields = {&row.f_bak_success, &row.f_bak_error};
-    select.condition = accountUserRows(row, user, accountId, userId);
-    select.orderBy.emplace_back(true, &row.f_notify_id);
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
-    if (rows.empty()) throw tqCatalogueError(key);
+    tqReadRow(db, select, key, tqCause::dropped);
     tqMailNotifyInfo info;
-    info.bakSuccess = rows.front().toInt(0) != 0;
-    info.bakError = rows.front().toInt(1) != 0;
+    info.bakSuccess = row.f_bak_success.getValue().intValue != 0;
+    info.bakError = row.f_bak_error.getValue().intValue != 0;
     return info;
 }
 
@@ -81,17 +61,11 @@ void tqUserDBManager::editMailNotify(int64_t accountId, int64_t userId, const tq
     readSwitches(_database, accountId, userId, key);
     tqorm::tqTMailNotify row;
     tqorm::tqTUser user;
-    tqorm::tqUpdate update;
-    update.addSource(row);
-    update.addSource(user);
     row.f_bak_success.setValue(info.bakSuccess ? 1 : 0);
     row.f_bak_error.setValue(info.bakError ? 1 : 0);
-    update.fields = {&row.f_bak_success, &row.f_bak_error};
     // The account is part of the update itself, not only of the read.
-    update.condition = accountUserRows(row, user, accountId, userId);
-    try {
-        _database->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    tqorm::tqUpdate update = tqUpdateOf(row, {&row.f_bak_success, &row.f_bak_error},
+                                        accountUserRows(row, user, accountId, userId));
+    update.addSource(user);
+    tqStep(key, tqCause::dropped, [&] { _database->execute(update); });
 }

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "accounts/usb_key_manager.h"
+#include "accounts/user_rows.h"
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
 #include "hostrim/hostrim.h"
@@ -35,19 +37,7 @@ DEV_USER_TYPE tqGetUserRole(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 }
 
 void tqFillUserInfo(const tqorm::tqTUser* row, tqUserInfo& out) {
-    if (row == nullptr) return;
-    out.accountId = row->f_account_id.getValue().int64Value;
-    out.id = row->f_user_id.getValue().int64Value;
-    out.groupId = row->f_user_group_id.getValue().int64Value;
-    out.domainId = row->f_domain_id.getValue().int64Value;
-    out.loginTime = row->f_login_time.getValue().int64Value;
-    out.authenType = row->f_authen_type.getValue().intValue;
-    out.name = row->f_user.getValue().text;
-    out.email = row->f_email.getValue().text;
-    out.description = row->f_memo.getValue().text;
-    out.enable = row->f_enable.getValue().intValue == 1;
-    out.space = row->f_space.getValue().int64Value;
-    out.useSpace = row->f_use_space.getValue().int64Value;
+    if (row != nullptr) tqFillInfo(out, *row);
 }
 
 tqUserGroupInfo& tqFindUserGroup(int64_t groupId, std::vector<tqUserGroupInfo>& groups) {
@@ -96,23 +86,15 @@ String tqLockUserNames(tqorm::tqDatabase* db, const String& userIdList) {
     const String ids = tqIdListText(userIdList, key);
     if (ids.isEmpty()) return String();
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields.push_back(&user.f_user);
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, ids));
+    tqorm::tqSelect select = tqSelectOf(user, {&user.f_user}, tqorm::tqIn(user.f_user_id, ids));
     select.byKey = true;
     select.forUpdate = true;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(key);
-    }
+    const tqRows rows = tqStep(key, tqCause::dropped, [&] { return tqSelectRows(db, select); });
     String names;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) names += String(u", ");
-        names += rows[i].toString(0);
-    }
+    rows.forEach([&] {
+        if (!names.isEmpty()) names += String(u", ");
+        names += user.f_user.getValue().text;
+    });
     return names;
 }
 
@@ -128,19 +110,13 @@ int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId) {
 
 String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, std::vector<int64_t>& ids) {
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields.push_back(&user.f_user_id);
     const tqorm::tqRawExpr builtIn(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin", u"audit"})));
-    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) &&
-                                        user.f_user_group_id == String::toString(groupId) && !builtIn);
-    select.orderBy.emplace_back(true, &user.f_user_id);
-    std::vector<int64_t> found;
-    try {
-        found = tqSelectIds(db, select);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_USER_GROUP_USERS_ERROR");
-    }
+    const tqorm::tqSelect select =
+        tqSelectOf(user, {&user.f_user_id},
+                   tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !builtIn,
+                   {tqAscending(user.f_user_id)});
+    const std::vector<int64_t> found =
+        tqStep(u"IDS_GET_USER_GROUP_USERS_ERROR", tqCause::dropped, [&] { return tqSelectIds(db, select); });
     ids.insert(ids.end(), found.begin(), found.end());
     return tqorm::tqFormatIdList(found);
 }

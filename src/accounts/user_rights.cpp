@@ -4,7 +4,8 @@
 #include "accounts/user_manager.h"
 #include "core/helpers.h"
 #include "core/library.h"
-#include "core/table_loading.h"
+#include "core/queries.h"
+#include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -17,22 +18,21 @@ void tqUserDBManager::getFuncCodes(int64_t accountId, int64_t userId, std::vecto
     codes.clear();
     tqorm::tqTFuncCode row;
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(row);
-    select.addSource(user);
-    select.addFields(&row.fields);
     // Only a user of the account has codes here.
-    select.condition = tqorm::tqRawExpr(row.f_user_id == String::toString(userId) && user.f_user_id == row.f_user_id &&
-                                        user.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &row.f_func_code_id);
-    std::vector<tqorm::tqRecord> rows;
+    tqorm::tqSelect select =
+        tqSelectOf(row, row.fields,
+                   tqEquals(row.f_user_id, userId) && user.f_user_id == row.f_user_id &&
+                       tqEquals(user.f_account_id, accountId),
+                   {tqAscending(row.f_func_code_id)});
+    select.addSource(user);
+    tqRows rows;
     try {
-        _database->execute(select, &rows);
+        rows = tqSelectRows(_database, select);
     } catch (const tqorm::tqORMException&) {
+        // Codes that cannot be read grant nothing.
         return;
     }
-    const tqLoadedTables<tqorm::tqTFuncCode> tables = tqLoadTables<tqorm::tqTFuncCode>(rows);
-    for (const std::unique_ptr<tqorm::tqTFuncCode>& table : tables) codes.push_back(table->f_func_code.getValue().text);
+    codes = rows.map([&] { return row.f_func_code.getValue().text; });
 }
 
 namespace {
@@ -52,11 +52,7 @@ void tqUserDBManager::checkPermission(int64_t accountId, int64_t userId, const S
     tqorm::tqTUser user(_database);
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    try {
-        user.get();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
-    }
+    tqGetRow(user, u"IDS_USER_LOGIN_CODE_ERROR", tqCause::dropped);
     // Compared here, whole and exact: the column's collation would ignore
     // letter case and trailing blanks. Only a log-in token counts.
     if (!tqIsLoginToken(user, loginCode)) throw tqCatalogueError(u"IDS_USER_LOGIN_CODE_ERROR");
@@ -98,11 +94,7 @@ String tqUserDBManager::editAuthenPowers(int64_t accountId, bool skip, int64_t u
     tqorm::tqTUser user(_database);
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    try {
-        user.get();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
-    }
+    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
     if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
         throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
     }

@@ -1,8 +1,7 @@
 // User space: the quota that applies to a user and the space it has used.
-#include <vector>
-
 #include "accounts/user_manager.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/transaction.h"
 #include "core/row_reads.h"
 #include "corra/number.h"
@@ -16,24 +15,15 @@ using cpp::lang::String;
 void tqUserDBManager::getUserSpace(int64_t accountId, int64_t userId, int64_t& useSpace, int64_t& space) {
     tqorm::tqTUser user;
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(user);
+    tqorm::tqSelect select = tqSelectOf(user, {&user.f_space, &user.f_use_space, &account.f_space},
+                                        tqEquals(account.f_account_id, accountId) &&
+                                            user.f_account_id == account.f_account_id &&
+                                            tqEquals(user.f_user_id, userId));
     select.addSource(account);
-    select.fields = {&user.f_space, &user.f_use_space, &account.f_space};
-    select.condition = tqorm::tqRawExpr(account.f_account_id == String::toString(accountId) &&
-                                        user.f_account_id == account.f_account_id &&
-                                        user.f_user_id == String::toString(userId));
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        _database->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
-    }
-    if (rows.empty()) throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
-    const tqorm::tqRecord& row = rows.front();
-    useSpace = row.toInt64(1);
-    space = row.toInt64(0);
-    if (space == 0) space = row.toInt64(2);
+    tqReadRow(_database, select, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
+    useSpace = user.f_use_space.getValue().int64Value;
+    space = user.f_space.getValue().int64Value;
+    if (space == 0) space = account.f_space.getValue().int64Value;
     if (space == 0) space = cpp::lang::Int64::MAX_VALUE;
 }
 
@@ -46,12 +36,8 @@ void addToColumn(tqorm::tqDatabase* db, const tqorm::tqField& column, const tqor
     tqorm::tqUpdate update;
     update.sources.push_back(column.type->getTableName());
     update.addIncrement(column, delta);
-    update.condition = tqorm::tqRawExpr(keyColumn == String::toString(keyValue));
-    try {
-        db->execute(update);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(failureKey);
-    }
+    update.condition = tqEquals(keyColumn, keyValue);
+    tqStep(failureKey, tqCause::dropped, [&] { db->execute(update); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "accounts/user_manager.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -17,11 +18,7 @@ void tqInsertUserStrategy(tqorm::tqDatabase* db, int64_t userId, int64_t strateg
     tqorm::tqTUserStrategy row(db);
     row.f_user_id.setValue(userId);
     row.f_strategy_id.setValue(strategyId);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
-    }
+    tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { row.insert(); });
 }
 
 String tqGetAuthenStrategyIds(tqorm::tqDatabase* db, const String& userIdList) {
@@ -68,33 +65,28 @@ void tqLoadStrategyTree(tqorm::tqDatabase* db, int64_t accountId, const String& 
     if (authorised && strategyIdList.isEmpty()) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select;
-    select.addSource(strategy);
-    select.addSource(group);
-    select.fields = {&strategy.f_strategy_id, &strategy.f_strategy_name, &strategy.f_strategy_group_id};
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        const tqorm::tqRawExpr ofAccount(group.f_account_id == String::toString(accountId) &&
+    const tqRows rows = tqStep(u"IDS_GET_TACTIC_INFO_ERROR", tqCause::dropped, [&] {
+        const tqorm::tqRawExpr ofAccount(tqEquals(group.f_account_id, accountId) &&
                                          group.f_strategy_group_id == strategy.f_strategy_group_id);
-        if (strategyIdList.isEmpty()) {
-            select.condition = ofAccount;
-        } else {
+        tqorm::tqRawExpr where = ofAccount;
+        if (!strategyIdList.isEmpty()) {
             const tqorm::tqRawExpr listed(
                 tqorm::tqIn(strategy.f_strategy_id, tqIdListText(strategyIdList, u"IDS_GET_TACTIC_INFO_ERROR")));
-            select.condition = authorised ? tqorm::tqRawExpr(ofAccount && listed) : tqorm::tqRawExpr(ofAccount && !listed);
+            where = authorised ? tqorm::tqRawExpr(ofAccount && listed) : tqorm::tqRawExpr(ofAccount && !listed);
         }
         // Strategies by key, so the tree comes out the same on every call.
-        select.orderBy.emplace_back(true, &strategy.f_strategy_id);
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_TACTIC_INFO_ERROR");
-    }
-    for (const tqorm::tqRecord& row : rows) {
+        tqorm::tqSelect select =
+            tqSelectOf(strategy, {&strategy.f_strategy_id, &strategy.f_strategy_name, &strategy.f_strategy_group_id},
+                       where, {tqAscending(strategy.f_strategy_id)});
+        select.addSource(group);
+        return tqSelectRows(db, select);
+    });
+    rows.forEach([&] {
         tqMemberInfo member;
-        member.id = row.toString(0);
-        member.name = row.toString(1);
-        tqAddStrategyToGroupNode(db, row.toInt64(2), member, groups);
-    }
+        member.id = String::toString(strategy.f_strategy_id.getValue().int64Value);
+        member.name = strategy.f_strategy_name.getValue().text;
+        tqAddStrategyToGroupNode(db, strategy.f_strategy_group_id.getValue().int64Value, member, groups);
+    });
 }
 
 int64_t tqUserDBManager::getAuthenTactics(int64_t accountId, int64_t userId, int64_t /*unused*/,
@@ -121,13 +113,12 @@ void requireOwnStrategies(tqorm::tqDatabase* db, int64_t accountId, const String
     if (strategies.isEmpty()) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select;
-    select.addSource(strategy);
+    tqorm::tqSelect select = tqSelectOf(strategy, {},
+                                        tqorm::tqIn(strategy.f_strategy_id, strategies) &&
+                                            group.f_strategy_group_id == strategy.f_strategy_group_id &&
+                                            group.f_account_id != String::toString(accountId));
     select.addSource(group);
-    select.condition = tqorm::tqRawExpr(tqorm::tqIn(strategy.f_strategy_id, strategies) &&
-                                        group.f_strategy_group_id == strategy.f_strategy_group_id &&
-                                        group.f_account_id != String::toString(accountId));
-    if (tqCountRows(db, select, u"IDS_INSERT_USER_STRATEGY_ERROR") > 0) {
+    if (tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); }) > 0) {
         throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
     }
 }

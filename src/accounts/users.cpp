@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/library.h"
 #include "core/names.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/settings.h"
 #include "core/transaction.h"
@@ -43,15 +44,10 @@ bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_U
 // A user of the account other than `exceptUserId` bears the name (as the
 // column compares). A failing lookup raises.
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId) {
-    tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId) && user.f_user == name &&
-                                        user.f_user_id != String::toString(exceptUserId));
-    std::vector<tqorm::tqRecord> rows;
-    select.countOnly = true;
-    db->execute(select, &rows);
-    return !rows.empty() && rows.front().toInt64(0) > 0;
+    const tqorm::tqTUser user;
+    return tqCount(db, user,
+                   tqEquals(user.f_account_id, accountId) && user.f_user == name &&
+                       user.f_user_id != String::toString(exceptUserId)) > 0;
 }
 
 }  // namespace
@@ -104,11 +100,7 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
         }
         user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
         user.f_backup_key.setValue(tqMD5String(makeGUID()));
-        try {
-            user.insert();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_ADD_USER_ERROR");
-        }
+        tqStep(u"IDS_ADD_USER_ERROR", tqCause::dropped, [&] { user.insert(); });
         const int64_t userId = user.f_user_id.getValue().int64Value;
         tqInitUser(db, accountId, userId);
         tqAddMailNotify(db, userId);
@@ -165,11 +157,7 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
             }
         }
         user.f_authen_type.setValue(given);
-        try {
-            user.update();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_EDIT_USER_ERROR");
-        }
+        tqStep(u"IDS_EDIT_USER_ERROR", tqCause::dropped, [&] { user.update(); });
     });
 }
 
@@ -183,11 +171,7 @@ void tqEditUserPwd(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, con
         tqRequireFits(email, user.f_email, u"IDS_UPDATE_USER_ERROR");
         user.f_email.setValue(email);
     }
-    try {
-        user.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_USER_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_USER_ERROR", tqCause::dropped, [&] { user.update(); });
 }
 
 void tqUserDBManager::editUserPwd(int64_t accountId, int64_t userId, const String& password, const String& email) {
@@ -199,11 +183,7 @@ void tqUserDBManager::editEmail(int64_t accountId, int64_t userId, const String&
     readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
     tqRequireFits(email, user.f_email, u"IDS_UPDATE_USER_EMAIL_ERROR");
     user.f_email.setValue(email);
-    try {
-        user.update();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_UPDATE_USER_EMAIL_ERROR");
-    }
+    tqStep(u"IDS_UPDATE_USER_EMAIL_ERROR", tqCause::dropped, [&] { user.update(); });
 }
 
 void tqEnableUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool enable) {
@@ -286,6 +266,7 @@ bool tqUserDBManager::existUser(int64_t accountId, String name) {
     try {
         return tqExistUser(_database, accountId, name);
     } catch (const tqorm::tqORMException&) {
+        // A name that cannot be looked up is reported as not taken.
         return false;
     }
 }
@@ -349,11 +330,7 @@ String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool 
         tqClearAuthenPowers(db, idList);
         tqClearAuthenClients(db, idList);
         tqClearAuthenTactics(db, idList);
-        try {
-            user.del();
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_USER_ERROR");
-        }
+        tqStep(u"IDS_DEL_USER_ERROR", tqCause::dropped, [&] { user.del(); });
     });
     return name;
 }
@@ -362,19 +339,12 @@ String tqUserDBManager::delUser(int64_t accountId, int64_t userId) { return tqDe
 
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTUser user;
-    tqorm::tqSelect select;
-    select.addSource(user);
-    select.fields.push_back(&user.f_user_id);
-    select.condition = tqorm::tqRawExpr(user.f_account_id == String::toString(accountId));
-    select.orderBy.emplace_back(true, &user.f_user_id);
+    const tqorm::tqSelect select =
+        tqSelectOf(user, {&user.f_user_id}, tqEquals(user.f_account_id, accountId), {tqAscending(user.f_user_id)});
     tqRunTransaction(db, [&] {
-        std::vector<tqorm::tqRecord> rows;
-        try {
-            db->execute(select, &rows);
-        } catch (const tqorm::tqORMException&) {
-            throw tqCatalogueError(u"IDS_DEL_ALL_USER_ERROR");
-        }
-        for (const tqorm::tqRecord& row : rows) tqDelUser(db, accountId, row.toInt64(0), true);
+        const std::vector<int64_t> userIds =
+            tqStep(u"IDS_DEL_ALL_USER_ERROR", tqCause::dropped, [&] { return tqSelectIds(db, select); });
+        for (const int64_t userId : userIds) tqDelUser(db, accountId, userId, true);
     });
 }
 
@@ -383,11 +353,7 @@ void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const String& c
     row.f_user_id.setValue(userId);
     tqRequireFits(code, row.f_func_code, u"IDS_INSERT_USER_POWER_ERROR");
     row.f_func_code.setValue(code);
-    try {
-        row.insert();
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_INSERT_USER_POWER_ERROR");
-    }
+    tqStep(u"IDS_INSERT_USER_POWER_ERROR", tqCause::dropped, [&] { row.insert(); });
 }
 
 void tqClearAuthenPowers(tqorm::tqDatabase* db, const String& userIdList) {

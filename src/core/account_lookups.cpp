@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/queries.h"
 #include "core/row_reads.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -12,23 +13,15 @@ using cpp::lang::String;
 
 int64_t tqGetAccountId(tqorm::tqDatabase* db, const String& accountName) {
     tqorm::tqTAccount account;
-    tqorm::tqSelect select;
-    select.addSource(account);
-    select.fields.push_back(&account.f_account_id);
-    select.condition = tqorm::tqRawExpr(account.f_account == accountName);
     // Names are unique in practice; should two rows share one, the oldest wins.
-    select.orderBy.emplace_back(true, &account.f_account_id);
+    tqorm::tqSelect select = tqSelectOf(account, {&account.f_account_id}, account.f_account == accountName,
+                                        {tqAscending(account.f_account_id)});
     select.limit = 1;
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_FIND_ACCOUNT_ERROR");
-    }
+    const bool found = tqStep(u"IDS_FIND_ACCOUNT_ERROR", tqCause::dropped, [&] { return tqTryReadRow(db, select); });
     // No such account has its own error id, so callers can tell it from a
     // failing query.
-    if (rows.empty()) throw cpp::lang::Exception(tqLoadString(u"IDS_FIND_ACCOUNT_ERROR"), 1);
-    return rows.front().toInt64(0);
+    if (!found) throw cpp::lang::Exception(tqLoadString(u"IDS_FIND_ACCOUNT_ERROR"), 1);
+    return account.f_account_id.getValue().int64Value;
 }
 
 String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId) {
