@@ -12,14 +12,6 @@ void tqFillInfo(tqSourceClientMember& member, const tqorm::tqTClient& row) {
     member.name = tqClientDisplayName(row);
 }
 
-void tqFillInfo(tqAuthenClientInfo& info, const tqorm::tqTClient& row) {
-    info.id = String::toString(row.f_client_id.getValue().int64Value);
-    info.name = row.f_client_name.getValue().text;
-    info.bindId = row.f_user_bind_id.getValue().int64Value;
-    info.type = row.f_type.getValue().intValue;
-    info.status = row.f_status.getValue().intValue;
-}
-
 std::vector<tqorm::tqField*> tqClientNameColumns(tqorm::tqTClient& row) {
     return {&row.f_client_id, &row.f_client_name, &row.f_host_name};
 }

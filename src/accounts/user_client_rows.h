@@ -1,10 +1,12 @@
 // The account's clients as a user's lists show them (core/rows.h): t_client
-// -> tqSourceClientMember, tqAuthenClientInfo, and the display name of a
-// client in every such list.
+// -> tqSourceClientMember and the display name of a client in every such
+// list; a tree member (tqAuthenClientInfo) reads through the clients'
+// mapper (clients/client_rows.h).
 #pragma once
 
 #include <vector>
 
+#include "clients/client_rows.h"
 #include "corra/string.h"
 #include "records/user_records.h"
 #include "relmap/field.h"
@@ -15,10 +17,6 @@ cpp::lang::String tqClientDisplayName(const tqorm::tqTClient& row);
 
 // Id, status and the display name.
 void tqFillInfo(tqSourceClientMember& member, const tqorm::tqTClient& row);
-// The id as decimal text, the client name, the user it is bound to, type
-// and status; whether it is bound to the requesting user, and the user's
-// own binding, are the caller's.
-void tqFillInfo(tqAuthenClientInfo& info, const tqorm::tqTClient& row);
 
 // The columns of a display name: id, client name, host name.
 std::vector<tqorm::tqField*> tqClientNameColumns(tqorm::tqTClient& row);

@@ -56,11 +56,11 @@ void tqFillInfo(tqClientInTreeForBind& member, const tqorm::tqTClient& row) {
 }
 
 void tqFillInfo(tqAuthenClientInfo& member, const tqorm::tqTClient& row) {
-    member.id = row.f_client_id.getValue().text;
+    member.id = String::toString(row.f_client_id.getValue().int64Value);
     member.name = row.f_client_name.getValue().text;
     member.type = row.f_type.getValue().intValue;
     member.status = row.f_status.getValue().intValue;
-    member.bindId = 0;
+    member.bindId = row.f_user_bind_id.getValue().int64Value;
     member.isBind = 0;
     member.authenClient = 0;
 }

@@ -26,8 +26,10 @@ void tqFillInfo(tqClientInfo& info, const tqorm::tqTClient& row);
 void tqFillInfo(tqClientInTree& leaf, const tqorm::tqTClient& row);
 // A binding's member: id, type, status, name, host name.
 void tqFillInfo(tqClientInTreeForBind& member, const tqorm::tqTClient& row);
-// A home page member: the id as decimal text, name, type and status; the
-// binding members (authenClient, isBind, bindId) 0, for the caller to set.
+// A member of a home page or of a user's client tree: the id as decimal
+// text, name, type, status and the user it is bound to (bindId; 0 where the
+// select leaves f_user_bind_id out); authenClient and isBind 0, for the
+// caller to set.
 void tqFillInfo(tqAuthenClientInfo& member, const tqorm::tqTClient& row);
 // Host name and address.
 void tqFillInfo(tqInstalledClient& client, const tqorm::tqTClient& row);
