@@ -89,13 +89,11 @@ int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
                                         server.f_media_svr_id == String::toString(mediaSvrId));
     // A server without jobs forms no group: no row.
     select.groupBy.push_back(&server.f_media_svr_id);
-    std::vector<tqorm::tqRecord> rows;
-    try {
+    return tqStep(u"IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR", tqCause::dropped, [&] {
+        std::vector<tqorm::tqRecord> rows;
         db->execute(select, &rows);
-        return rows.empty() ? 0 : rows.front().toInt64(0);
-    } catch (const tqorm::tqORMException&) {
-        throw tqCatalogueError(u"IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR");
-    }
+        return rows.empty() ? int64_t{0} : rows.front().toInt64(0);
+    });
 }
 
 // The f_media_svr_id of the job `jobId` when its group belongs to the
