@@ -117,11 +117,11 @@ std::string n(int64_t v) { return std::to_string(v); }
 // seq_0_to_{count-1}, as the sequence engine names it.
 std::string seq(int64_t count) { return "seq_0_to_" + n(count - 1); }
 
-// A marker row says the data of this size is complete; a fill stopped half
-// way starts again.
+// A marker row says the data of this size is complete, and of which version
+// of the fill; a fill stopped half way starts again.
 bool filled(MYSQL* c, int64_t size) {
     run(c, "CREATE TABLE IF NOT EXISTS bench_filled (size BIGINT NOT NULL, part VARCHAR(20) NOT NULL)");
-    return scalar(c, "SELECT COUNT(*) FROM bench_filled WHERE size = " + n(size) + " AND part = 'all'") == 1;
+    return scalar(c, "SELECT COUNT(*) FROM bench_filled WHERE size = " + n(size) + " AND part = 'v2'") == 1;
 }
 
 void fillExecutions(MYSQL* c, int64_t size) {
@@ -134,8 +134,8 @@ void fillExecutions(MYSQL* c, int64_t size) {
         run(c, "INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_result, f_name, f_begin_time, "
                "f_end_time) SELECT s % 10 + 1, s % 10 + 1, ELT(1 + (s DIV 10) % 4, 'backup', 'restore', "
                "'sysbak', 'file'), 1 + (s DIV 3) % 4, CONCAT('execution ', s), e - 3600000000, e FROM (SELECT seq + " +
-                   n(first) + " AS s, " + n(kAnchor) + " - (" + n(rows) + " - 1 - (seq + " + n(first) + ")) * " +
-                   n(730 * kDay) + " DIV " + n(rows) + " AS e FROM " + seq(count) + ") AS g");
+                   n(first) + " AS s, " + n(kAnchor) + " - CAST(" + n(rows - 1 - first) + " - seq AS SIGNED) * " +
+                   n(730 * kDay / rows) + " AS e FROM " + seq(count) + ") AS g");
     }
     run(c, "ANALYZE TABLE t_execute");
 }
@@ -190,8 +190,8 @@ void fill(MYSQL* c, int64_t size) {
         run(c, "INSERT INTO t_log (f_account_id, f_log_type, f_belong_id, f_info_type, f_log_category, "
                "f_log_source, f_log_time, f_log_desc) SELECT s % 10 + 1, (s DIV 10) % 6, CASE (s DIV 10) % 6 "
                "WHEN 0 THEN s % 10 + 1 WHEN 5 THEN s % 10 + 1 WHEN 1 THEN 1 ELSE 0 END, 1 + (s DIV 60) % 3, "
-               "1 + s % 5, 1, " + n(kAnchor) + " - (" + n(logs) + " - 1 - s) * " + n(730 * kDay) + " DIV " +
-                   n(logs) + ", CONCAT('log entry ', s) FROM (SELECT seq + " + n(first) + " AS s FROM " +
+               "1 + s % 5, 1, " + n(kAnchor) + " - CAST(" + n(logs - 1) + " - s AS SIGNED) * " + n(730 * kDay / logs) +
+                   ", CONCAT('log entry ', s) FROM (SELECT CAST(seq + " + n(first) + " AS SIGNED) AS s FROM " +
                    seq(count) + ") AS g");
     }
     // Ordinary media servers of the listed account, two media each.
@@ -217,7 +217,7 @@ void fill(MYSQL* c, int64_t size) {
     fillExecutions(c, size);
     run(c, "ANALYZE TABLE t_user, t_client, t_client_group, t_log, t_media_svr, t_media, t_strategy_group, "
            "t_strategy, t_job_group, t_job");
-    run(c, "INSERT INTO bench_filled VALUES (" + n(size) + ", 'all')");
+    run(c, "INSERT INTO bench_filled VALUES (" + n(size) + ", 'v2')");
 }
 
 // --------------------------------------------------------------- answers
