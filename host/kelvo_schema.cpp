@@ -1,7 +1,8 @@
 // kelvo-schema: prints the DDL of the management database, generated from
 // the library's table classes: one CREATE TABLE IF NOT EXISTS statement per
-// table, in the order of the table list, each followed by ";" and a line
-// end. Nothing is connected to; feed the output to a database client.
+// table, in the order of the table list, then one CREATE INDEX IF NOT EXISTS
+// per declared index (so that the script also brings a database made by an
+// earlier release up to date), each followed by ";" and a line end. Nothing is connected to; feed the output to a database client.
 //
 // Usage: kelvo-schema
 // The column default of a new user's password is the MD5 text of the
@@ -10,6 +11,7 @@
 // described.
 
 #include <cstdio>
+#include <vector>
 
 #include "core/config.h"
 #include "core/library.h"
@@ -32,7 +34,9 @@ int main() {
             cpp::io::Path::getModulePath(reinterpret_cast<const void*>(&createDatabaseConnection)));
         cpp::system::AppContext context(cpp::lang::String(u"kelvo-schema"));
         lib->init(&settings, &context);
-        for (const cpp::lang::String& statement : kelvo::schema::createStatements()) {
+        std::vector<cpp::lang::String> statements = kelvo::schema::createStatements();
+        for (const cpp::lang::String& index : kelvo::schema::indexStatements()) statements.push_back(index);
+        for (const cpp::lang::String& statement : statements) {
             std::fputs((statement + cpp::lang::String(u";\n")).toUtf8().c_str(), stdout);
         }
     } catch (const cpp::lang::Exception& e) {

@@ -6,11 +6,35 @@
 # with one line per pair: the layer's and the hand-written loop's median
 # wall and CPU time per iteration and their ratios. Arguments replace those
 # settings and go to the benchmark program as they are.
+#
+# --scale [SIZE...] runs the scale benchmark instead (bench/scale_bench.cpp)
+# at the sizes given (default: 1 and 100) and prints its table; its
+# answers at the first size are compared with bench/scale_answers.txt.
+# KELVO_SCALE_REPEAT sets how often each request is timed (default 9);
+# KELVO_SCALE_RECORD=1 records the answers at the first size in that file
+# instead (do it on a build whose answers are known to be right).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 # shellcheck source-path=SCRIPTDIR source=private_db.sh
 . "$root/scripts/private_db.sh"
+
+if [ "${1:-}" = --scale ]; then
+    shift
+    [ $# -gt 0 ] || set -- 1 100
+    private_db_build --target scale_bench
+    private_db_start "$build/benchdb"
+    files=()
+    for size in "$@"; do
+        "$build/bin/scale_bench" --size "$size" --repeat "${KELVO_SCALE_REPEAT:-9}" --out "$build/scale-x$size.tsv"
+        files+=("$build/scale-x$size.tsv")
+    done
+    if [ "${KELVO_SCALE_RECORD:-0}" = 1 ]; then
+        "$build/bin/scale_bench" --record "${files[0]}" "$root/bench/scale_answers.txt"
+    fi
+    "$build/bin/scale_bench" --answers "$root/bench/scale_answers.txt" --report "${files[@]}"
+    exit
+fi
 
 if [ $# -eq 0 ]; then
     set -- --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true

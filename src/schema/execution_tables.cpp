@@ -13,6 +13,9 @@ TQ_DEFINE_TABLE(tqTExecute, kTExecute, TQ_EXECUTE_COLUMNS)
 TQ_DEFINE_INDEX(kTExecute, f_account_id, f_user_id)
 TQ_DEFINE_INDEX(kTExecute, f_user_id, f_account_id)
 TQ_DEFINE_INDEX(kTExecute, f_end_time)
+// A user's history filtered by a period of end times reads only that
+// period's rows.
+TQ_DEFINE_INDEX(kTExecute, f_account_id, f_user_id, f_end_time)
 TQ_DEFINE_TABLE(tqTExecReport, kTExecReport, TQ_EXEC_REPORT_COLUMNS)
 TQ_DEFINE_TABLE(tqTExecuteExport, kTExecuteExport, TQ_EXECUTE_EXPORT_COLUMNS)
 TQ_DEFINE_TABLE(tqTDownloadRecord, kTDownloadRecord, TQ_DOWNLOAD_RECORD_COLUMNS)

@@ -136,9 +136,15 @@ IndexRegistration::~IndexRegistration() {
 
 namespace {
 
-// The KEY lines of the indexes registered for `table`, each checked against
-// the table's own columns.
-std::vector<String> declaredIndexLines(const tqorm::tqTable& table) {
+// A declared index: its name and its quoted column list.
+struct DeclaredIndex {
+    String name;
+    String columns;
+};
+
+// The indexes registered for `table`, each checked against the table's own
+// columns, in the order of registration.
+std::vector<DeclaredIndex> declaredIndexes(const tqorm::tqTable& table) {
     std::vector<std::vector<String>> declared;
     {
         Registry& r = registry();
@@ -147,7 +153,7 @@ std::vector<String> declaredIndexLines(const tqorm::tqTable& table) {
             if (index->table() == table.tableName) declared.push_back(index->columns());
         }
     }
-    std::vector<String> lines;
+    std::vector<DeclaredIndex> indexes;
     for (const std::vector<String>& columns : declared) {
         String name(u"ix");
         std::vector<const tqFieldType*> types;
@@ -165,10 +171,9 @@ std::vector<String> declaredIndexLines(const tqorm::tqTable& table) {
         if (types.empty() || name.getLength() > 64) {
             usageError(String::format(u"an index of %s has no column or too long a name", table.tableName));
         }
-        lines.push_back(String(u"  KEY ") + tqorm::tqQuoteIdentifier(name) + String(u" (") + columnList(types) +
-                        String(u")"));
+        indexes.push_back({name, columnList(types)});
     }
-    return lines;
+    return indexes;
 }
 
 // Whether `column` is the first column of an index registered for `table`.
@@ -226,7 +231,10 @@ String createStatement(const tqorm::tqTable& table) {
         lines.push_back(String(u"  KEY ") + reference->getQuotedName() + String(u" (") +
                         reference->getQuotedName() + String(u")"));
     }
-    for (const String& line : declaredIndexLines(table)) lines.push_back(line);
+    for (const DeclaredIndex& index : declaredIndexes(table)) {
+        lines.push_back(String(u"  KEY ") + tqorm::tqQuoteIdentifier(index.name) + String(u" (") + index.columns +
+                        String(u")"));
+    }
 
     String sql = String(u"CREATE TABLE IF NOT EXISTS ") + quotedTable + String(u" (\n");
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -244,9 +252,23 @@ std::vector<String> createStatements() {
     return statements;
 }
 
+std::vector<String> indexStatements() {
+    std::vector<String> statements;
+    forEachRegistered([&statements](const TableRegistration& r) {
+        const std::unique_ptr<tqorm::tqTable> table = r.make();
+        for (const DeclaredIndex& index : declaredIndexes(*table)) {
+            statements.push_back(String(u"CREATE INDEX IF NOT EXISTS ") + tqorm::tqQuoteIdentifier(index.name) +
+                                 String(u" ON ") + tqorm::tqQuoteIdentifier(table->tableName) + String(u" (") +
+                                 index.columns + String(u")"));
+        }
+    });
+    return statements;
+}
+
 void createSchema(tqorm::tqDatabase* db) {
     if (db == nullptr) usageError(String(u"createSchema needs a database"));
     for (const String& statement : createStatements()) db->execute(statement, nullptr);
+    for (const String& statement : indexStatements()) db->execute(statement, nullptr);
 }
 
 }  // namespace schema

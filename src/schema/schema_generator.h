@@ -96,8 +96,16 @@ cpp::lang::String createStatement(const tqorm::tqTable& table);
 // class's constructor raises while building its column definitions.
 std::vector<cpp::lang::String> createStatements();
 
-// Runs createStatements() on `db`, one statement after the other; tables
-// that exist already are left as they are. A null db, or a statement the
+// CREATE INDEX IF NOT EXISTS of every index registered for a registered
+// table, named and ordered as in createStatement: for a table that exists
+// already, made before the index was declared, they add what it lacks
+// (building an index over a large table takes a while, once). Raises as
+// createStatements.
+std::vector<cpp::lang::String> indexStatements();
+
+// Runs createStatements() and then indexStatements() on `db`, one statement
+// after the other; tables that exist already keep their columns and rows
+// and gain the declared indexes they lack. A null db, or a statement the
 // server refuses, raises tqorm::tqORMException; the tables created before
 // the failure stay.
 void createSchema(tqorm::tqDatabase* db);

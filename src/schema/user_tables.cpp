@@ -7,6 +7,8 @@ namespace tqorm {
 TQ_DEFINE_TABLE(tqTUser, kTUser, TQ_USER_COLUMNS)
 // A user is looked up by its account and login name.
 TQ_DEFINE_INDEX(kTUser, f_account_id, f_user)
+// The user lists page through an account's users by key.
+TQ_DEFINE_INDEX(kTUser, f_account_id, f_user_id)
 TQ_DEFINE_TABLE(tqTLog, kTLog, TQ_LOG_COLUMNS)
 // The pages, counts, exports and clears of one owner's logs of a kind. The
 // server appends the key to every index, so rows of one owner and kind come
@@ -16,6 +18,9 @@ TQ_DEFINE_INDEX(kTLog, f_belong_id, f_account_id, f_log_type)
 // The same for the logs of a kind of an account (system, access and RAID
 // logs), which must not depend on the owner column for their order.
 TQ_DEFINE_INDEX(kTLog, f_account_id, f_log_type)
+// Those pages and counts filtered by severity: the rows of one severity in
+// f_log_id order, without reading the others.
+TQ_DEFINE_INDEX(kTLog, f_account_id, f_log_type, f_info_type)
 // The clean-up by age: the logs of a kind, oldest first.
 TQ_DEFINE_INDEX(kTLog, f_log_type, f_log_time)
 

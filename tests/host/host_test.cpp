@@ -194,8 +194,10 @@ TEST(Schema, PrintsTheTablesWithTheirIndexes) {
     EXPECT_EQ(r.status, 0) << r.output;
     for (const char* text : {"CREATE TABLE IF NOT EXISTS `t_user` (",
                              "  `f_code_kind` INT NOT NULL DEFAULT 0,\n  PRIMARY KEY (`f_user_id`),\n",
-                             "  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`)\n",
-                             ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n"}) {
+                             "  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`),\n",
+                             ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n",
+                             "CREATE INDEX IF NOT EXISTS `ix_f_account_id_f_user` ON `t_user` (`f_account_id`, "
+                             "`f_user`);\n"}) {
         EXPECT_NE(r.output.find(text), std::string::npos) << text;
     }
 }

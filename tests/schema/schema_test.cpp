@@ -85,8 +85,16 @@ TEST(SchemaStatement, DeclaredIndexes) {
         return s.startsWith(u"CREATE TABLE IF NOT EXISTS `t_user` (");
     });
     ASSERT_NE(user, statements.end());
-    EXPECT_NE(user->find(u"  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`)\n)"), String::NO_POSITION)
+    EXPECT_NE(user->find(u"  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`),\n"
+                         u"  KEY `ix_f_account_id_f_user_id` (`f_account_id`, `f_user_id`)\n)"),
+              String::NO_POSITION)
         << user->toUtf8();
+    // And once more on its own, for a table made before it was declared.
+    const std::vector<String> indexes = ks::indexStatements();
+    EXPECT_NE(std::find(indexes.begin(), indexes.end(),
+                        String(u"CREATE INDEX IF NOT EXISTS `ix_f_account_id_f_user_id` ON `t_user` "
+                               u"(`f_account_id`, `f_user_id`)")),
+              indexes.end());
 
     // Written after the reference keys, in the order declared.
     const String table(u"t_bad_number");
@@ -241,6 +249,19 @@ TEST_F(LiveSchema, DeclaredIndexesExistAndSurviveASecondCreation) {
                     {"ix_f_account_id_f_deleted_f_client_name_f_client_id",
                      "f_account_id,f_deleted,f_client_name,f_client_id"},
                     {"ix_f_account_id_f_machine_code", "f_account_id,f_machine_code"}}));
+}
+
+TEST_F(LiveSchema, CreatingAgainAddsTheDeclaredIndexesATableLacks) {
+    // A table made by a release that did not declare the index yet.
+    kt::exec("ALTER TABLE t_client DROP INDEX ix_f_account_id_f_machine_code");
+    kt::exec("INSERT INTO t_client (f_account_id, f_machine_code) VALUES (4, 'MC-4')");
+    ks::createSchema(db);
+    EXPECT_EQ(kt::query("SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) FROM information_schema.statistics "
+                        "WHERE table_schema = DATABASE() AND table_name = 't_client' "
+                        "AND index_name = 'ix_f_account_id_f_machine_code'"),
+              (Rows{{"f_account_id,f_machine_code"}}));
+    EXPECT_EQ(kt::query("SELECT f_account_id, f_machine_code FROM t_client"), (Rows{{"4", "MC-4"}}));
+    kt::clearTables();
 }
 
 TEST_F(LiveSchema, CreatingAgainKeepsTablesAndRows) {

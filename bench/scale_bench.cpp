@@ -1,0 +1,614 @@
+// The console's requests at two data sizes: how each one's time and number
+// of statements grow with the data, and which of its statements the server
+// answers with a full scan or a sort of a large table.
+//
+//   scale_bench --size F [--repeat N] --out FILE   measures at size F
+//   scale_bench --report FILE... [--answers FILE]   prints the table
+//   scale_bench --record FILE ANSWERS               records FILE's answers
+//
+// Size F holds, in a database of its own (kelvo_scale_xF): 1,000 x F clients
+// of one account in 10 client groups (one in a hundred deleted), 20 x F
+// users of that account, 10,000 x F console logs and 10,000 x F executions
+// over ten accounts (each account's executions are its administrator's),
+// 5 x F media servers with two media each, and F strategy groups and F job
+// groups of ten members each. Every row is made by the server from its
+// sequence tables (INSERT ... SELECT), as the library itself would write it,
+// and the times are fixed (not taken from the clock), so that two builds
+// see the same data and must give the same answers: the report compares
+// each answer's digest at the smallest size with a file of recorded ones.
+//
+// Each request runs once to warm the server, then N times; its time is the
+// median. Its statements are counted, and explained, in one further run
+// with the server's general log on (the log is off while timing).
+#include <mysql.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "clients/client_manager.h"
+#include "core/library.h"
+#include "corra/date.h"
+#include "corra/io.h"
+#include "corra/system.h"
+#include "corra/xml.h"
+#include "history/exec_manager.h"
+#include "history/log_manager.h"
+#include "jobs/job_manager.h"
+#include "relmap/database.h"
+#include "schema/schema_generator.h"
+#include "storage/media_manager.h"
+
+namespace {
+
+using cpp::lang::String;
+
+// ------------------------------------------------------------------ settings
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) throw std::runtime_error(std::string(name) + " is not set; run it as scripts/bench.sh does");
+    return v;
+}
+
+// ---------------------------------------------------------- raw connection
+
+MYSQL* connectRaw(const std::string& database) {
+    MYSQL* c = mysql_init(nullptr);
+    mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (mysql_real_connect(c, "127.0.0.1", env("KELVO_DB_USER").c_str(), env("KELVO_DB_PASSWORD").c_str(),
+                           database.empty() ? nullptr : database.c_str(),
+                           static_cast<unsigned>(std::stoul(env("KELVO_DB_PORT"))), nullptr, 0) == nullptr) {
+        throw std::runtime_error(mysql_error(c));
+    }
+    return c;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows query(MYSQL* c, const std::string& sql) {
+    if (mysql_real_query(c, sql.data(), sql.size()) != 0) {
+        throw std::runtime_error(std::string(mysql_error(c)) + " in: " + sql.substr(0, 200));
+    }
+    Rows rows;
+    MYSQL_RES* res = mysql_store_result(c);
+    if (res == nullptr) return rows;
+    const unsigned n = mysql_num_fields(res);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        std::vector<std::string> values;
+        for (unsigned i = 0; i < n; ++i) values.emplace_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
+        rows.push_back(std::move(values));
+    }
+    mysql_free_result(res);
+    return rows;
+}
+
+void run(MYSQL* c, const std::string& sql) { query(c, sql); }
+
+int64_t scalar(MYSQL* c, const std::string& sql) { return std::stoll(query(c, sql).at(0).at(0)); }
+
+// ---------------------------------------------------------------- the data
+
+constexpr int64_t kAccounts = 10;
+constexpr int64_t kListedAccount = 1;
+constexpr int64_t kClientGroups = 10;
+constexpr int64_t kDay = cpp::global::Date::ticksPerDay;
+// The data's "now": 2026-12-01 00:00 UTC in ticks (microseconds since
+// 1970). Every time in the data is this or before it.
+constexpr int64_t kAnchor = 1796083200LL * cpp::global::Date::ticksPerSecond;
+
+// The administrator of account a is user a; "system" and "audit" users
+// follow, then the listed account's ordinary users.
+int64_t adminOf(int64_t account) { return account; }
+
+std::string n(int64_t v) { return std::to_string(v); }
+
+// seq_0_to_{count-1}, as the sequence engine names it.
+std::string seq(int64_t count) { return "seq_0_to_" + n(count - 1); }
+
+// A marker row says the data of this size is complete, and of which version
+// of the fill; a fill stopped half way starts again.
+bool filled(MYSQL* c, int64_t size) {
+    run(c, "CREATE TABLE IF NOT EXISTS bench_filled (size BIGINT NOT NULL, part VARCHAR(20) NOT NULL)");
+    return scalar(c, "SELECT COUNT(*) FROM bench_filled WHERE size = " + n(size) + " AND part = 'v2'") == 1;
+}
+
+void fillExecutions(MYSQL* c, int64_t size) {
+    run(c, "TRUNCATE TABLE t_execute");
+    const int64_t rows = 10000 * size;
+    // Ended within the 730 days before the anchor, newest ids latest; one
+    // in ten accounts each, executed by the account's administrator.
+    for (int64_t first = 0; first < rows; first += 100000) {
+        const int64_t count = std::min<int64_t>(100000, rows - first);
+        run(c, "INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_result, f_name, f_begin_time, "
+               "f_end_time) SELECT s % 10 + 1, s % 10 + 1, ELT(1 + (s DIV 10) % 4, 'backup', 'restore', "
+               "'sysbak', 'file'), 1 + (s DIV 3) % 4, CONCAT('execution ', s), e - 3600000000, e FROM (SELECT seq + " +
+                   n(first) + " AS s, " + n(kAnchor) + " - CAST(" + n(rows - 1 - first) + " - seq AS SIGNED) * " +
+                   n(730 * kDay / rows) + " AS e FROM " + seq(count) + ") AS g");
+    }
+    run(c, "ANALYZE TABLE t_execute");
+}
+
+void fill(MYSQL* c, int64_t size) {
+    if (filled(c, size)) {
+        // The clean-up of the last run deleted half of the executions.
+        if (scalar(c, "SELECT COUNT(*) FROM t_execute") != 10000 * size) fillExecutions(c, size);
+        return;
+    }
+    std::fprintf(stderr, "filling size %lld\n", static_cast<long long>(size));
+    for (const char* table : {"t_account", "t_user_group", "t_user", "t_client_group", "t_client", "t_log",
+                              "t_media_svr", "t_media", "t_strategy_group", "t_strategy", "t_job_group", "t_job"}) {
+        run(c, std::string("TRUNCATE TABLE ") + table);
+    }
+    run(c, "INSERT INTO t_account (f_account_id, f_account, f_create_time) SELECT seq, CONCAT('tenant ', seq), " +
+               n(kAnchor) + " FROM seq_1_to_" + n(kAccounts));
+    run(c, "INSERT INTO t_user_group (f_user_group_id, f_account_id, f_group, f_default) SELECT seq, seq, "
+           "'users', 1 FROM seq_1_to_" + n(kAccounts));
+    // Users 1-10 "admin", 11-20 "system", 21-30 "audit" (of accounts 1-10),
+    // then the listed account's ordinary users with permuted names.
+    run(c, "INSERT INTO t_user (f_user_id, f_account_id, f_user, f_user_group_id, f_create_time) SELECT seq, "
+           "(seq - 1) % 10 + 1, ELT(1 + (seq - 1) DIV 10, 'admin', 'system', 'audit'), (seq - 1) % 10 + 1, " +
+               n(kAnchor) + " FROM seq_1_to_30");
+    const int64_t users = 20 * size;
+    run(c, "INSERT INTO t_user (f_account_id, f_user, f_user_group_id, f_create_time) SELECT 1, CONCAT('user ', "
+           "100000 + (seq * 7919) % " + n(users) + "), 1, " + n(kAnchor) + " FROM " + seq(users));
+    // Client groups 1-10 of the listed account, then one of each other one.
+    run(c, "INSERT INTO t_client_group (f_client_group_id, f_account_id, f_group, f_default) SELECT seq, 1, "
+           "CONCAT('group ', seq), seq = 1 FROM seq_1_to_" + n(kClientGroups));
+    run(c, "INSERT INTO t_client_group (f_account_id, f_group, f_default) SELECT seq, 'group', 1 FROM seq_2_to_" +
+               n(kAccounts));
+    // The listed account's clients (names a permutation of numbered names,
+    // so that name order is not key order), then ten of each other account.
+    const int64_t clients = 1000 * size;
+    run(c, "INSERT INTO t_client (f_account_id, f_machine_code, f_host_name, f_client_ip, f_client_group_id, "
+           "f_type, f_status, f_client_name, f_last_bak, f_used_space, f_agent_kinds, f_deleted) SELECT 1, "
+           "CONCAT('MC-1-', seq), CONCAT('host-', 100000 + (seq * 7919) % " + n(clients) + "), '10.0.0.1', "
+           "seq % 10 + 1, seq % 3, seq % 2, CONCAT('client ', 100000 + (seq * 7919) % " + n(clients) +
+               "), " + n(kAnchor) + " - (seq % 365) * " + n(kDay) + ", seq * 1048576, 1, seq % 100 = 99 FROM " +
+               seq(clients));
+    run(c, "INSERT INTO t_client (f_account_id, f_machine_code, f_host_name, f_client_ip, f_client_group_id, "
+           "f_client_name) SELECT a.seq, CONCAT('MC-', a.seq, '-', b.seq), CONCAT('host-', b.seq), '10.0.0.2', "
+           "g.f_client_group_id, CONCAT('client ', b.seq) FROM seq_2_to_" + n(kAccounts) +
+               " AS a JOIN seq_0_to_9 AS b JOIN t_client_group AS g ON g.f_account_id = a.seq");
+    // Console logs: of every kind in turn, over the ten accounts; the owner
+    // of a user or audit log is the account's administrator, of a client
+    // log the account's first client; severities and activities in turn.
+    const int64_t logs = 10000 * size;
+    for (int64_t first = 0; first < logs; first += 100000) {
+        const int64_t count = std::min<int64_t>(100000, logs - first);
+        run(c, "INSERT INTO t_log (f_account_id, f_log_type, f_belong_id, f_info_type, f_log_category, "
+               "f_log_source, f_log_time, f_log_desc) SELECT s % 10 + 1, (s DIV 10) % 6, CASE (s DIV 10) % 6 "
+               "WHEN 0 THEN s % 10 + 1 WHEN 5 THEN s % 10 + 1 WHEN 1 THEN 1 ELSE 0 END, 1 + (s DIV 60) % 3, "
+               "1 + s % 5, 1, " + n(kAnchor) + " - CAST(" + n(logs - 1) + " - s AS SIGNED) * " + n(730 * kDay / logs) +
+                   ", CONCAT('log entry ', s) FROM (SELECT CAST(seq + " + n(first) + " AS SIGNED) AS s FROM " +
+                   seq(count) + ") AS g");
+    }
+    // Ordinary media servers of the listed account, two media each.
+    const int64_t servers = 5 * size;
+    run(c, "INSERT INTO t_media_svr (f_account_id, f_host_name, f_machine_code, f_lan_ip, f_wan_ip, f_opt_port, "
+           "f_svr_port, f_status, f_version, f_default) SELECT 1, CONCAT('media-', seq), CONCAT('MS-', seq), "
+           "'10.1.0.1', '10.1.0.2', 9000, 9001, seq % 2, '1.0', seq = 0 FROM " + seq(servers));
+    run(c, "INSERT INTO t_media (f_name, f_storage_path, f_media_svr_id, f_disk_size, f_free_size) SELECT "
+           "CONCAT('medium ', s.f_media_svr_id, '-', b.seq), CONCAT('/data/', b.seq), s.f_media_svr_id, "
+           "1099511627776, 549755813888 FROM t_media_svr AS s JOIN seq_0_to_1 AS b");
+    // Strategy and job groups of the listed account (its administrator's),
+    // ten members each; the first of each is the default.
+    run(c, "INSERT INTO t_strategy_group (f_account_id, f_strategy_group, f_default) SELECT 1, CONCAT("
+           "'strategies ', seq), seq = 0 FROM " + seq(size));
+    run(c, "INSERT INTO t_strategy (f_strategy_group_id, f_media_svr_id, f_strategy_name, f_strategy_type) "
+           "SELECT g.f_strategy_group_id, 1, CONCAT('strategy ', g.f_strategy_group_id, '-', b.seq), 'file' FROM "
+           "t_strategy_group AS g JOIN seq_0_to_9 AS b");
+    run(c, "INSERT INTO t_job_group (f_account_id, f_user_id, f_job_group, f_default, f_type) SELECT 1, 1, "
+           "CONCAT('jobs ', seq), seq = 0, 0 FROM " + seq(size));
+    run(c, "INSERT INTO t_job (f_job_group_id, f_strategy_id, f_job_name, f_job_type, f_create_time) SELECT "
+           "g.f_job_group_id, 1, CONCAT('job ', g.f_job_group_id, '-', b.seq), 'file', " + n(kAnchor) +
+               " FROM t_job_group AS g JOIN seq_0_to_9 AS b");
+    fillExecutions(c, size);
+    run(c, "ANALYZE TABLE t_user, t_client, t_client_group, t_log, t_media_svr, t_media, t_strategy_group, "
+           "t_strategy, t_job_group, t_job");
+    run(c, "INSERT INTO bench_filled VALUES (" + n(size) + ", 'v2')");
+}
+
+// --------------------------------------------------------------- answers
+
+// FNV-1a over the answer's text: two builds that give the same answer give
+// the same digest.
+std::string digest(const std::string& text) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char ch : text) {
+        h ^= ch;
+        h *= 1099511628211ULL;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+template <typename Record>
+std::string xmlOf(std::vector<Record>& records) {
+    cpp::xml::StringXmlTextWriter writer;
+    for (Record& r : records) r.serialize(&writer);
+    return writer.getText().toUtf8();
+}
+
+// ---------------------------------------------------------------- requests
+
+struct Request {
+    std::string name;
+    // Runs the request once; its answer as text.
+    std::function<std::string()> call;
+    // Runs once, after every other request (it changes the data).
+    bool last = false;
+};
+
+std::vector<Request> requests(tqorm::tqDatabase* db) {
+    tqClientDBManager* clients = tqClientDBManager::createInstance(db);
+    tqUserDBManager* users = tqUserDBManager::createInstance(db);
+    tqExecDBManager* executions = tqExecDBManager::createInstance(db);
+    tqLogDBManager* logs = tqLogDBManager::createInstance(db);
+    tqMediaDBManager* media = tqMediaDBManager::createInstance(db);
+    tqJobDBManager* jobs = tqJobDBManager::createInstance(db);
+    const int64_t account = kListedAccount;
+    const int64_t admin = adminOf(account);
+    // Where the last pages start, known before the requests run.
+    const int64_t lastClients = std::max<int64_t>(0, tqGetClientCount(db, account) - 50);
+    std::vector<tqUserGroupInfo> someUsers;
+    int64_t start = 0;
+    const int64_t middleUsers = users->getUserList(account, admin, start, someUsers) / 2;
+    auto clientPage = [=](int64_t first) {
+        return [=] {
+            std::vector<tqClientGroupInTree> nodes;
+            int64_t position = first;
+            const int64_t total = clients->getClients(account, position, nodes);
+            return n(total) + " " + n(position) + xmlOf(nodes);
+        };
+    };
+    auto executionPage = [=](int64_t from, int64_t to) {
+        return [=] {
+            std::vector<tqExecHistoryInfo> page;
+            executions->getExecutionList(account, admin, u"", u"", EXEC_RESULT_ANY, from, to, 0, 50, page);
+            return xmlOf(page);
+        };
+    };
+    return {
+        {"getClients, first page", clientPage(0)},
+        {"getClients, last page", clientPage(lastClients)},
+        {"tqGetClientCount", [=] { return n(tqGetClientCount(db, account)); }},
+        {"getBackupClients, admin",
+         [=] {
+             std::vector<tqSourceClientGroup> groups;
+             users->getBackupClients(account, admin, u"", 0, groups);
+             return xmlOf(groups);
+         }},
+        {"getAllClientsForUser, admin",
+         [=] {
+             std::vector<tqMemberInfo> members;
+             users->getAllClientsForUser(account, admin, members);
+             return xmlOf(members);
+         }},
+        {"getExecutionList, first page", executionPage(0, 0)},
+        {"getExecutionList, a month a year ago", executionPage(kAnchor - 395 * kDay, kAnchor - 365 * kDay)},
+        {"getExecutionsTotalNum",
+         [=] { return n(executions->getExecutionsTotalNum(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0)); }},
+        {"getSysLogs, first page",
+         [=] {
+             tqLogsInfo info;
+             logs->getSysLogs(account, 0, 50, info, 0);
+             std::vector<tqLogsInfo> one{info};
+             return xmlOf(one);
+         }},
+        {"getSysLogs, errors only",
+         [=] {
+             tqLogsInfo info;
+             logs->getSysLogs(account, 0, 50, info, LOG_INFO_TYPE_ERROR);
+             std::vector<tqLogsInfo> one{info};
+             return xmlOf(one);
+         }},
+        {"history export, admin",
+         [=] {
+             tqExecHistoryForExport history;
+             executions->getExecutionList(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0, history.executes);
+             history.total = static_cast<int64_t>(history.executes.size());
+             cpp::io::StringStreamWriter out;
+             history.serializeToXml(&out);
+             return digest(out.getText().toUtf8());
+         }},
+        {"getUserList, middle page",
+         [=] {
+             std::vector<tqUserGroupInfo> groups;
+             int64_t position = middleUsers;
+             const int64_t total = users->getUserList(account, admin, position, groups);
+             return n(total) + " " + n(position) + xmlOf(groups);
+         }},
+        {"getMediaSvrList",
+         [=] {
+             std::map<String, tqMediaTree> servers;
+             media->getMediaSvrList(servers);
+             std::string text;
+             for (const auto& s : servers) {
+                 text += s.first.toUtf8() + ":" + n(s.second.svrInfo.id) + ":" + s.second.svrInfo.hostName.toUtf8();
+                 for (const tqMediaInfo& m : s.second.medias) text += "," + n(m.id);
+                 text += ";";
+             }
+             return text;
+         }},
+        {"getSimpleMediaList",
+         [=] {
+             std::vector<tqSimpleSvrInfo> servers;
+             int64_t count = 0;
+             const int64_t onServers = media->getSimpleMediaList(count, servers);
+             return n(onServers) + " " + n(count) + xmlOf(servers);
+         }},
+        {"getStrategyList",
+         [=] {
+             std::vector<tqStrategyGroupTree> groups;
+             jobs->getStrategyList(account, groups);
+             return xmlOf(groups);
+         }},
+        {"getJobList",
+         [=] {
+             std::vector<tqJobGroupTree> groups;
+             jobs->getJobList(account, admin, groups, false, JOB_GROUP_NORMAL);
+             return xmlOf(groups);
+         }},
+        {"clearExecByTime, a year",
+         [=] {
+             executions->clearExecByTime(1);
+             return std::string();  // what is due depends on the clock
+         },
+         true},
+    };
+}
+
+// ------------------------------------------------------------ measurement
+
+// The statements the library sent while `call` ran, from the general log.
+std::vector<std::string> statementsOf(MYSQL* c, const std::function<std::string()>& call) {
+    run(c, "TRUNCATE TABLE mysql.general_log");
+    run(c, "SET GLOBAL general_log = 1");
+    call();
+    run(c, "SET GLOBAL general_log = 0");
+    std::vector<std::string> statements;
+    for (const auto& row : query(c, "SELECT argument FROM mysql.general_log WHERE command_type = 'Query' AND "
+                                    "thread_id <> CONNECTION_ID() ORDER BY event_time")) {
+        statements.push_back(row[0]);
+    }
+    return statements;
+}
+
+bool startsWith(const std::string& text, const char* word) {
+    std::string head = text.substr(0, std::string(word).size());
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    return head == word;
+}
+
+// "t_client ALL", "t_log filesort", ... for each large table a statement
+// reads whole or sorts.
+std::string scansOf(MYSQL* c, const std::vector<std::string>& statements) {
+    static const std::vector<std::string> large = {"t_client", "t_user", "t_log", "t_execute", "t_job", "t_strategy"};
+    std::vector<std::string> found;
+    for (const std::string& sql : statements) {
+        if (!startsWith(sql, "SELECT") && !startsWith(sql, "DELETE") && !startsWith(sql, "UPDATE")) continue;
+        Rows plan;
+        try {
+            plan = query(c, "EXPLAIN " + sql);
+        } catch (const std::exception&) {
+            continue;  // e.g. a statement the server cannot explain alone
+        }
+        // id, select_type, table, type, possible_keys, key, key_len, ref,
+        // rows, Extra
+        for (const auto& row : plan) {
+            if (row.size() < 10 || std::find(large.begin(), large.end(), row[2]) == large.end()) continue;
+            std::vector<std::string> what;
+            if (row[3] == "ALL") what.push_back(row[2] + " scan");
+            // A sort is reported on the table whose rows it orders.
+            if (row[9].find("filesort") != std::string::npos) what.push_back(row[2] + " sort");
+            for (const std::string& w : what) {
+                if (std::find(found.begin(), found.end(), w) == found.end()) found.push_back(w);
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& f : found) text += (text.empty() ? "" : ", ") + f;
+    return text.empty() ? "-" : text;
+}
+
+double millisecondsOf(const std::function<std::string()>& call) {
+    const auto begin = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void openCatalogue() {
+    auto* lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
+    if (lib == nullptr) throw std::runtime_error("the library is not registered");
+    const cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
+    const cpp::system::AppContext context;
+    lib->init(&settings, &context);
+}
+
+int measure(int64_t size, int repeat, const std::string& out) {
+    const std::string database = "kelvo_scale_x" + n(size);
+    MYSQL* server = connectRaw("");
+    run(server, "CREATE DATABASE IF NOT EXISTS " + database + " CHARACTER SET utf8mb4");
+    run(server, "SET GLOBAL log_output = 'TABLE'");
+    mysql_close(server);
+    const std::string text = "host=127.0.0.1,port=" + env("KELVO_DB_PORT") + ",user=" + env("KELVO_DB_USER") +
+                             ",password=" + env("KELVO_DB_PASSWORD") + ",database=" + database;
+    tqorm::tqDatabase* db = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(text));
+    kelvo::schema::createSchema(db);
+    MYSQL* c = connectRaw(database);
+    fill(c, size);
+    openCatalogue();
+
+    std::ofstream file(out);
+    for (const Request& r : requests(db)) {
+        const std::string answer = r.call();  // warms the server; the answer
+        std::vector<double> times;
+        if (!r.last) {
+            for (int i = 0; i < repeat; ++i) times.push_back(millisecondsOf(r.call));
+        }
+        const std::vector<std::string> statements = r.last ? std::vector<std::string>() : statementsOf(c, r.call);
+        if (r.last) {
+            fillExecutions(c, size);
+            times.push_back(millisecondsOf(r.call));
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        file << r.name << '\t' << (r.last ? std::string("-") : n(static_cast<int64_t>(statements.size()))) << '\t'
+             << median << '\t' << (answer.empty() ? std::string("-") : digest(answer)) << '\t'
+             << (r.last ? std::string("-") : scansOf(c, statements)) << '\n';
+        std::fprintf(stderr, "x%lld %-40s %9.2f ms\n", static_cast<long long>(size), r.name.c_str(), median);
+    }
+    mysql_close(c);
+    return 0;
+}
+
+// ------------------------------------------------------------------ report
+
+struct Line {
+    std::string statements, ms, digest, scans;
+};
+using Measured = std::map<std::string, Line>;
+
+Measured readMeasured(const std::string& path, std::vector<std::string>& order) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    Measured m;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string part;
+        while (std::getline(ss, part, '\t')) f.push_back(part);
+        if (f.size() != 5) continue;
+        if (std::find(order.begin(), order.end(), f[0]) == order.end()) order.push_back(f[0]);
+        m[f[0]] = {f[1], f[2], f[3], f[4]};
+    }
+    return m;
+}
+
+// Writes the answers' digests at the first size to `path`, as the report
+// compares them.
+int record(const std::string& file, const std::string& path) {
+    std::vector<std::string> order;
+    const Measured m = readMeasured(file, order);
+    std::ofstream out(path);
+    for (const std::string& name : order) {
+        if (m.at(name).digest != "-") out << name << '\t' << m.at(name).digest << '\n';
+    }
+    return out ? 0 : 1;
+}
+
+int report(const std::vector<std::string>& files, const std::string& answers) {
+    std::vector<std::string> order;
+    std::vector<Measured> sizes;
+    for (const std::string& f : files) sizes.push_back(readMeasured(f, order));
+    std::printf("| request | statements |");
+    for (const std::string& f : files) std::printf(" %s ms |", f.substr(f.find_last_of('/') + 1).c_str());
+    std::printf(" growth | scans or sorts (last size) |\n|---|---|");
+    for (std::size_t i = 0; i < files.size(); ++i) std::printf("---|");
+    std::printf("---|---|\n");
+    for (const std::string& name : order) {
+        std::string statements;
+        for (const Measured& m : sizes) {
+            auto it = m.find(name);
+            statements += (statements.empty() ? "" : " / ") + (it == m.end() ? std::string("?") : it->second.statements);
+        }
+        std::printf("| %s | %s |", name.c_str(), statements.c_str());
+        for (const Measured& m : sizes) {
+            auto it = m.find(name);
+            std::printf(" %s |", it == m.end() ? "?" : it->second.ms.c_str());
+        }
+        const auto first = sizes.front().find(name);
+        const auto last = sizes.back().find(name);
+        if (first != sizes.front().end() && last != sizes.back().end() && std::stod(first->second.ms) > 0) {
+            std::printf(" %.1fx |", std::stod(last->second.ms) / std::stod(first->second.ms));
+        } else {
+            std::printf(" ? |");
+        }
+        std::printf(" %s |\n", last == sizes.back().end() ? "?" : last->second.scans.c_str());
+    }
+    if (answers.empty()) return 0;
+    // The answers at the first size against the recorded ones.
+    std::ifstream in(answers);
+    std::map<std::string, std::string> recorded;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) recorded[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    int differ = 0;
+    for (const std::string& name : order) {
+        const auto it = sizes.front().find(name);
+        if (it == sizes.front().end() || it->second.digest == "-") continue;
+        const auto r = recorded.find(name);
+        if (r == recorded.end()) {
+            std::printf("answer of \"%s\": none recorded (%s)\n", name.c_str(), it->second.digest.c_str());
+        } else if (r->second != it->second.digest) {
+            std::printf("answer of \"%s\" DIFFERS from the recorded one\n", name.c_str());
+            ++differ;
+        }
+    }
+    std::printf(differ == 0 ? "answers at the first size: as recorded\n" : "answers at the first size: %d differ\n",
+                differ);
+    return differ == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        int64_t size = 0;
+        int repeat = 9;
+        std::string out, answers;
+        std::vector<std::string> files;
+        bool reporting = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            auto value = [&]() -> const std::string& {
+                if (i + 1 >= args.size()) throw std::runtime_error(a + " needs a value");
+                return args[++i];
+            };
+            if (a == "--size") {
+                size = std::stoll(value());
+            } else if (a == "--repeat") {
+                repeat = std::stoi(value());
+            } else if (a == "--out") {
+                out = value();
+            } else if (a == "--answers") {
+                answers = value();
+            } else if (a == "--record") {
+                const std::string file = value();
+                return record(file, value());
+            } else if (a == "--report") {
+                reporting = true;
+            } else if (reporting) {
+                files.push_back(a);
+            } else {
+                throw std::runtime_error("unknown argument " + a);
+            }
+        }
+        if (reporting) return report(files, answers);
+        if (size <= 0 || out.empty() || repeat <= 0) throw std::runtime_error("usage: --size F --out FILE");
+        return measure(size, repeat, out);
+    } catch (const cpp::lang::Exception& e) {
+        std::fprintf(stderr, "scale_bench: %s\n", e.getMessage().toUtf8().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "scale_bench: %s\n", e.what());
+        return 1;
+    }
+}
