@@ -510,6 +510,7 @@ TEST_F(ExecHistory, IndexesOfTheListsAndCleanUps) {
                      "f_account_id,f_user_id,f_download_time"},
                     {"t_download_record", "PRIMARY", "f_download_record_id"},
                     {"t_execute", "ix_f_account_id_f_user_id", "f_account_id,f_user_id"},
+                    {"t_execute", "ix_f_account_id_f_user_id_f_end_time", "f_account_id,f_user_id,f_end_time"},
                     {"t_execute", "ix_f_end_time", "f_end_time"},
                     {"t_execute", "ix_f_user_id_f_account_id", "f_user_id,f_account_id"},
                     {"t_execute", "PRIMARY", "f_execute_id"}}));

@@ -460,6 +460,7 @@ TEST_F(ConsoleLogs, IndexesOfThePagesClearsAndCleanUp) {
                         "AND table_name = 't_log' GROUP BY index_name ORDER BY index_name"),
               (Rows{{"f_error_id", "f_error_id"},
                     {"ix_f_account_id_f_log_type", "f_account_id,f_log_type"},
+                    {"ix_f_account_id_f_log_type_f_info_type", "f_account_id,f_log_type,f_info_type"},
                     {"ix_f_belong_id_f_account_id_f_log_type", "f_belong_id,f_account_id,f_log_type"},
                     {"ix_f_log_type_f_log_time", "f_log_type,f_log_time"},
                     {"PRIMARY", "f_log_id"}}));
