@@ -142,6 +142,17 @@ TEST(Render, Statements) {
          },
          "SELECT `rm_item`.`name` FROM `rm_item` FORCE INDEX (PRIMARY) WHERE (`rm_item`.`id` in (3,5)) and "
          "(`rm_item`.`qty` = 1) FOR UPDATE"},
+        {"a select through a named index of its first source",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.addSource(pair);
+             s.fields.push_back(&item.name);
+             s.condition = tqRawExpr(item.qty == u"1");
+             s.forceIndex = u"ix_qty";
+             return mysql(s);
+         },
+         "SELECT `rm_item`.`name` FROM `rm_item` FORCE INDEX (`ix_qty`), `rm_pair` WHERE `rm_item`.`qty` = 1"},
         {"an update by key",
          [&] {
              tqUpdate s;
@@ -413,6 +424,15 @@ TEST(Render, RefusesWhatHasNoSqlForm) {
              tqInsert s;
              s.addSource(item);
              s.addSource(pair);
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"a select by key through another index too",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.byKey = true;
+             s.forceIndex = u"ix_qty";
              mysql(s);
          },
          TQ_ERR_USAGE},

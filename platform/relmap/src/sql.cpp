@@ -28,15 +28,25 @@ String joined(const std::vector<String>& parts) {
 }
 
 // The sources, quoted and joined by ", "; raises for none and for a name
-// that is not a plain identifier.
-void appendSources(std::u16string& out, const std::vector<String>& sources, bool firstByKey = false) {
+// that is not a plain identifier. The first source is read through its
+// primary key alone when `firstByKey`, through the index `firstIndex` when
+// that is not empty; both raise.
+void appendSources(std::u16string& out, const std::vector<String>& sources, bool firstByKey = false,
+                   const String& firstIndex = String()) {
     if (sources.empty()) throw tqORMException(String(u"a statement has no source"), TQ_ERR_USAGE);
+    if (firstByKey && !firstIndex.isEmpty()) {
+        throw tqORMException(String(u"a statement names two indexes for its first source"), TQ_ERR_USAGE);
+    }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i > 0) out += u", ";
         tqAppendQuotedIdentifier(out, sources[i]);
-        // The hint that makes the server find the first source's rows
-        // through its primary key alone.
-        if (i == 0 && firstByKey) out += u" FORCE INDEX (PRIMARY)";
+        if (i > 0) continue;
+        if (firstByKey) out += u" FORCE INDEX (PRIMARY)";
+        if (!firstIndex.isEmpty()) {
+            out += u" FORCE INDEX (";
+            tqAppendQuotedIdentifier(out, firstIndex);
+            out += u")";
+        }
     }
 }
 
@@ -118,7 +128,7 @@ String tqSelect::toString(const String& databaseType) const {
         }
     }
     sql += u" FROM ";
-    appendSources(sql, sources, byKey);
+    appendSources(sql, sources, byKey, forceIndex);
     // The condition is a tqRawExpr member, so its SQL is its text.
     sql += u" WHERE ";
     sql += condition.text.str();

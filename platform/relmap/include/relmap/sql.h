@@ -49,7 +49,7 @@ enum tqAggregate : int32_t {
     TQ_MAX = 3,           // MAX(column); NULL when no row has a value
 };
 
-// SELECT fields FROM sources [FORCE INDEX (PRIMARY)] WHERE condition
+// SELECT fields FROM sources [FORCE INDEX (PRIMARY | `index`)] WHERE condition
 // [GROUP BY ...] [ORDER BY ...] [LIMIT n [OFFSET m]] [FOR UPDATE]. No field
 // selects every column. With countOnly the statement yields one row, the
 // number of matching rows (limit, offset and order do not apply; grouping
@@ -80,6 +80,11 @@ public:
     // statement reads or changes); the other sources are found by their own
     // conditions.
     bool byKey = false;
+    // The name of an index of the first source to read its rows through
+    // (FORCE INDEX (`name`)), where the server's own choice would read more
+    // rows than the statement needs on some data; empty: the server
+    // chooses. Not together with byKey.
+    cpp::lang::String forceIndex;
     int64_t limit = 0;   // 0: no limit
     int64_t offset = 0;
     // Sort columns, first entry first: true ascending, false descending.
