@@ -161,7 +161,10 @@ void tqExecDBManager::deleteAll(int64_t accountId, int64_t userId, String type, 
 }
 
 void tqExecDBManager::clearExecByTime(int32_t period) {
+    // One cut-off for every chunk: executions that end while the clean-up
+    // runs are newer than it and stay.
     const int64_t cutOff = tqRetentionCutOff(period, cpp::global::Date::getCurrentTime());
-    const tqorm::tqTExecute execute;
-    tqDeleteWhere(_database, execute, execute.f_end_time < String::toString(cutOff));
+    tqorm::tqTExecute execute;
+    // Oldest first in the order of the f_end_time index, key last.
+    tqDeleteOlderInChunks(_database, execute, String(), execute.f_end_time, execute.f_execute_id, cutOff);
 }

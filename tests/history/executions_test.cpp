@@ -471,6 +471,39 @@ TEST_F(ExecHistory, ClearByTimeDeletesStrictlyOlderExecutionsOfEveryAccount) {
     EXPECT_EQ(count("t_exec_report"), "5");
 }
 
+TEST_F(ExecHistory, ClearByTimeGoesThroughEveryChunk) {
+    // Exactly one chunk, and more than two (the last one short). End times
+    // repeat, in no order of the keys, so executions of one end time lie on
+    // both sides of a chunk's end.
+    for (int64_t old : {LOG_CLEAR_CHUNK_ROWS, 2 * LOG_CLEAR_CHUNK_ROWS + 1}) {
+        SCOPED_TRACE(old);
+        kt::exec("DELETE FROM t_execute");
+        kt::exec("INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_name, f_end_time) SELECT seq % 10, 1, "
+                 "'backup', 'old', (seq * 7919) % 300 FROM seq_1_to_" + s(old));
+        const int64_t newer = endedAt(Date::getCurrentTime() + kMinute);
+        manager->clearExecByTime(7);
+        EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{s(newer)}}));
+    }
+}
+
+TEST_F(ExecHistory, ClearByTimeStoppedByAFailureKeepsTheChunksDoneAndCanBeRepeated) {
+    const int64_t total = 2 * LOG_CLEAR_CHUNK_ROWS + 10;
+    // Oldest first: the poisoned row (end time LOG_CLEAR_CHUNK_ROWS + 5) is
+    // in the second chunk.
+    kt::exec("INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_name, f_end_time) SELECT 1, 1, 'backup', "
+             "IF(seq = " + s(LOG_CLEAR_CHUNK_ROWS + 5) + ", 'poison', 'old'), seq FROM seq_1_to_" + s(total));
+    const int64_t newer = endedAt(Date::getCurrentTime() + kMinute);
+    {
+        kt::FailingStatement poison("t_execute", "DELETE", "OLD.f_name = 'poison'");
+        EXPECT_THROW(manager->clearExecByTime(7), tqorm::tqORMException);
+        // The first chunk went; the failing one left no row of its own out.
+        EXPECT_EQ(kt::scalar("SELECT MIN(f_end_time) FROM t_execute"), s(LOG_CLEAR_CHUNK_ROWS + 1));
+        EXPECT_EQ(count("t_execute"), s(total - LOG_CLEAR_CHUNK_ROWS + 1));
+    }
+    manager->clearExecByTime(7);
+    EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{s(newer)}}));
+}
+
 // ------------------------------------------------------------- export
 
 TEST_F(ExecHistory, ListedPageExports) {
