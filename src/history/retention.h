@@ -24,8 +24,9 @@ enum tqClearPeriod : int32_t {
 // The most rows one statement of a clean-up by age deletes, of the console
 // logs and of the executions alike. Each deleted row also leaves every
 // secondary index of its table, so a chunk of this size keeps its
-// locks for tenths of a second even when the table is far larger than the
-// server's buffer pool; a larger chunk saves little of the total time.
+// locks for some tens of milliseconds even when the table is far larger
+// than the server's buffer pool; a larger chunk saves little of the total
+// time.
 constexpr int64_t LOG_CLEAR_CHUNK_ROWS = 1000;
 
 // The days a period code keeps: 730, 365 or 183 for the three codes, 0 for
@@ -41,9 +42,10 @@ int64_t tqRetentionCutOff(int32_t period, int64_t now);
 // Deletes the rows of `source` that `scope` matches (SQL text of a
 // condition; empty: every row) and whose `time` is strictly below `cutOff`,
 // oldest first (by `time`, then by `key`), at most LOG_CLEAR_CHUNK_ROWS per
-// DELETE, until none is left. `time` and `key` are members of `source`, an
-// index of which leads with `time` after the columns `scope` fixes by
-// equality (the key is appended to every index).
+// DELETE, until none is left. `time` and `key` are members of `source`
+// (their values are overwritten), an index of which leads with `time` after
+// the columns `scope` fixes by equality (the key is appended to every
+// index).
 //
 // Each chunk is one statement and commits by itself (unless the caller's
 // transaction is open: then the chunks join it), so a concurrent writer
