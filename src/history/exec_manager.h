@@ -85,7 +85,22 @@ class tqExecDBManager {
     void deleteAll(int64_t accountId, int64_t userId, cpp::lang::String type, cpp::lang::String name,
                    tqExecResultType result, int64_t from, int64_t to);
     // Every execution, of every account, that ended strictly before the
-    // cut-off of the period code (history/retention.h) at the current time.
+    // cut-off of the period code (history/retention.h) at the current time,
+    // taken once at the start of the call.
+    //
+    // The rows go in chunks of at most LOG_CLEAR_CHUNK_ROWS, oldest end time
+    // first, each chunk its own statement and its own transaction, each
+    // starting just after the last execution the one before it deleted,
+    // until none is left (tqDeleteOlderInChunks): the locks of one chunk are
+    // released when it ends, so the host's saving of executions waits for
+    // one chunk at most, never for the whole clean-up. The call is
+    // therefore not all or nothing, and need not be: every state it can stop
+    // in holds only executions that another call would keep or delete the
+    // same way, no row is half-deleted, and a repeated call finishes the
+    // work (an execution saved during the call with an end time before the
+    // chunks already done stays for the next call). (Inside a transaction of
+    // the caller the chunks join that transaction instead.) A failing chunk
+    // passes its failure on, with the chunks before it deleted.
     void clearExecByTime(int32_t period);
 
     // ------------------------------------------------------ download records

@@ -20,6 +20,21 @@ namespace {
 
 const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 
+// The index of a user's executions by end time (schema/execution_tables.cpp).
+const char16_t* const kByEndTime = u"ix_f_account_id_f_user_id_f_end_time";
+
+// A select under the history filter, read through the end-time index when
+// the filter has a period (`from` not 0). Left to itself the server walks
+// the key backwards for a page in key order, expecting to meet the
+// period's rows early, and reads every newer execution of every user when
+// the period lies in the past; through the index it reads the period's rows
+// of the user only (and sorts those for the page). Without a period the
+// server's own choice reads the page in key order.
+tqorm::tqSelect throughPeriod(tqorm::tqSelect select, int64_t from) {
+    if (from != 0) select.forceIndex = kByEndTime;
+    return select;
+}
+
 }  // namespace
 
 int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages) {
@@ -87,8 +102,11 @@ int64_t tqExecDBManager::getExecutionsTotalNum(int64_t accountId, int64_t userId
                                                const String& name, tqExecResultType result, int64_t from,
                                                int64_t to) {
     const tqorm::tqTExecute execute;
-    return tqCount(_database, execute,
-                   tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)));
+    // Counted on the index entries of the period.
+    return tqCount(_database,
+                   throughPeriod(tqSelectOf(execute, {}, tqorm::tqRawExpr(getHistoryFilterCond(
+                                                             accountId, userId, type, name, result, from, to))),
+                                 from));
 }
 
 void tqExecDBManager::getExecutionList(int64_t accountId, int64_t userId, const String& type, const String& name,
@@ -99,9 +117,10 @@ void tqExecDBManager::getExecutionList(int64_t accountId, int64_t userId, const 
     // Newest execution first: the key orders the list, so pages never overlap.
     const tqRows rows = tqSelectRows(
         _database,
-        tqPageOf(execute, tqExecutionListColumns(execute),
-                 tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
-                 tqDescending(execute.f_execute_id), start, count));
+        throughPeriod(tqPageOf(execute, tqExecutionListColumns(execute),
+                               tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
+                               tqDescending(execute.f_execute_id), start, count),
+                      from));
     executions = rows.map([&] {
         tqExecHistoryInfo info = tqInfoOf<tqExecHistoryInfo>(execute);
         // Not selected: the filter fixes both.
@@ -161,7 +180,10 @@ void tqExecDBManager::deleteAll(int64_t accountId, int64_t userId, String type, 
 }
 
 void tqExecDBManager::clearExecByTime(int32_t period) {
+    // One cut-off for every chunk: executions that end while the clean-up
+    // runs are newer than it and stay.
     const int64_t cutOff = tqRetentionCutOff(period, cpp::global::Date::getCurrentTime());
-    const tqorm::tqTExecute execute;
-    tqDeleteWhere(_database, execute, execute.f_end_time < String::toString(cutOff));
+    tqorm::tqTExecute execute;
+    // Oldest first in the order of the f_end_time index, key last.
+    tqDeleteOlderInChunks(_database, execute, String(), execute.f_end_time, execute.f_execute_id, cutOff);
 }

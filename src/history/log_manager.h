@@ -17,6 +17,7 @@
 
 #include "core/manager_frame.h"
 #include "corra/string.h"
+#include "history/retention.h"
 #include "records/log_records.h"
 
 // The codes of tqConsoleLogItem, stored as given and never checked.
@@ -30,12 +31,6 @@ constexpr int32_t LOG_CATEGORY_RESTORE = 2;
 constexpr int32_t LOG_CATEGORY_LOGIN = 3;
 constexpr int32_t LOG_CATEGORY_INSTALL = 4;
 constexpr int32_t LOG_CATEGORY_MANAGE = 5;
-
-// The most rows one statement of a clean-up by age deletes. Each deleted row
-// also leaves three secondary indexes, so a chunk of this size keeps its
-// locks for tenths of a second even when the table is far larger than the
-// server's buffer pool; a larger chunk saves little of the total time.
-constexpr int64_t LOG_CLEAR_CHUNK_ROWS = 1000;
 
 class tqLogDBManager {
     TQ_MANAGER_FRAME(tqLogDBManager);
@@ -115,14 +110,17 @@ class tqLogDBManager {
     // clears those).
     //
     // The rows go in chunks of at most LOG_CLEAR_CHUNK_ROWS, oldest first,
-    // each chunk its own statement and its own transaction, until a chunk
-    // deletes fewer: the locks of one chunk are released when it ends, so
-    // the host's other writes to the log wait for one chunk at most, never
-    // for the whole clean-up. The call is therefore not all or nothing, and
-    // need not be: every state it can stop in holds only logs that another
-    // call would keep or delete the same way, no row is half-deleted, and a
-    // repeated call finishes the work. (Inside a transaction of the caller
-    // the chunks join that transaction instead.) A failing chunk raises
+    // each chunk its own statement and its own transaction, each starting
+    // just after the last log the one before it deleted, until none is left
+    // (history/retention.h, tqDeleteOlderInChunks): the locks of one chunk
+    // are released when it ends, so the host's other writes to the log wait
+    // for one chunk at most, never for the whole clean-up. The call is
+    // therefore not all or nothing, and need not be: every state it can stop
+    // in holds only logs that another call would keep or delete the same
+    // way, no row is half-deleted, and a repeated call finishes the work (a
+    // log written during the call with a time before the chunks already done
+    // stays for the next call). (Inside a transaction of the caller the
+    // chunks join that transaction instead.) A failing chunk raises
     // "IDS_CLEAR_LOG_ERROR" (every kind and period), with the chunks before
     // it deleted.
     void clearLogByTime(int32_t period, tqLogsType kind);

@@ -12,6 +12,18 @@ using cpp::lang::String;
 
 namespace {
 
+// The index of an account's logs of a kind by severity
+// (schema/user_tables.cpp).
+const char16_t* const kBySeverity = u"ix_f_account_id_f_log_type_f_info_type";
+
+// The index that the account's logs of a kind filtered by `filter` are read
+// through: with a severity, the one that holds that severity's rows in key
+// order, so that a page reads its own rows and the count only their index
+// entries (the server would otherwise read the kind's rows of every
+// severity through the account's index, or walk the key); without one, none
+// named (the server's choice reads the page in key order).
+String severityIndex(int32_t filter) { return filter == 0 ? String() : String(kBySeverity); }
+
 // `condition`, narrowed to rows whose `column` equals `filter` unless the
 // filter is 0.
 String filtered(const String& condition, const tqorm::tqField& column, int32_t filter) {
@@ -26,15 +38,19 @@ std::vector<tqConsoleLogItem> toItems(const tqRows& rows, const tqorm::tqTLog& l
 }
 
 // One page and the count of every matching row, newest first: the key
-// orders the rows, so pages taken one after the other never overlap.
-// `info` changes only once both statements have run and every row is
-// converted.
-void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int32_t count, tqLogsInfo& info) {
+// orders the rows, so pages taken one after the other never overlap. Both
+// read through `index` when it is not empty. `info` changes only once both
+// statements have run and every row is converted.
+void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int32_t count, tqLogsInfo& info,
+              const String& index = String()) {
     tqorm::tqTLog log;
     const tqorm::tqRawExpr where(condition);
-    const tqRows rows =
-        tqSelectRows(db, tqPageOf(log, log.fields, where, tqDescending(log.f_log_id), start, count));
-    const int64_t logNum = tqCount(db, log, where);
+    tqorm::tqSelect page = tqPageOf(log, log.fields, where, tqDescending(log.f_log_id), start, count);
+    page.forceIndex = index;
+    const tqRows rows = tqSelectRows(db, page);
+    tqorm::tqSelect matching = tqSelectOf(log, {}, where);
+    matching.forceIndex = index;
+    const int64_t logNum = tqCount(db, matching);
 
     std::vector<tqConsoleLogItem> items = toItems(rows, log);
     info.logNum = logNum;
@@ -42,12 +58,13 @@ void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int
     info.items = std::move(items);
 }
 
-// Every matching row, in the pages' order; only `items` changes, once all
-// rows are converted.
-void readAll(tqorm::tqDatabase* db, const String& condition, tqLogsInfo& info) {
+// Every matching row, in the pages' order, read through `index` when it is
+// not empty; only `items` changes, once all rows are converted.
+void readAll(tqorm::tqDatabase* db, const String& condition, tqLogsInfo& info, const String& index = String()) {
     tqorm::tqTLog log;
-    const tqRows rows =
-        tqSelectRows(db, tqSelectOf(log, log.fields, tqorm::tqRawExpr(condition), {tqDescending(log.f_log_id)}));
+    tqorm::tqSelect all = tqSelectOf(log, log.fields, tqorm::tqRawExpr(condition), {tqDescending(log.f_log_id)});
+    all.forceIndex = index;
+    const tqRows rows = tqSelectRows(db, all);
     info.items = toItems(rows, log);
 }
 
@@ -72,7 +89,8 @@ void tqLogDBManager::getAuditLogs(int64_t accountId, int64_t ownerId, int32_t st
 void tqLogDBManager::getLogs(int64_t accountId, int32_t start, int32_t count, tqLogsInfo& info, tqLogsType kind,
                              int32_t filter) {
     tqorm::tqTLog log;
-    readPage(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), start, count, info);
+    readPage(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), start, count, info,
+             severityIndex(filter));
 }
 
 void tqLogDBManager::exportLogs(int64_t accountId, int64_t ownerId, tqLogsInfo& info, tqLogsType kind,
@@ -83,7 +101,8 @@ void tqLogDBManager::exportLogs(int64_t accountId, int64_t ownerId, tqLogsInfo& 
 
 void tqLogDBManager::exportLogs(int64_t accountId, tqLogsInfo& info, tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
-    readAll(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), info);
+    readAll(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), info,
+            severityIndex(filter));
 }
 
 // ------------------------------------------------------------- pages

@@ -1,8 +1,13 @@
 #include "history/retention.h"
 
 #include <limits>
+#include <optional>
 
+#include "core/queries.h"
 #include "corra/date.h"
+#include "relmap/relmap.h"
+
+using cpp::lang::String;
 
 int64_t tqRetentionDays(int32_t period) {
     switch (period) {
@@ -18,4 +23,48 @@ int64_t tqRetentionCutOff(int32_t period, int64_t now) {
     // Only a `now` near the start of the tick range could go below it.
     if (now < std::numeric_limits<int64_t>::min() + span) return std::numeric_limits<int64_t>::min();
     return now - span;
+}
+
+namespace {
+
+// Where a chunk stopped: the time and key of the last row it deleted.
+struct Position {
+    int64_t time;
+    int64_t key;
+};
+
+// The rows a chunk may take: those of the scope older than the cut-off and,
+// after the first chunk, past the last row of the one before it.
+tqorm::tqRawExpr chunkCondition(const String& scope, const tqorm::tqField& time, const tqorm::tqField& key,
+                                int64_t cutOff, const std::optional<Position>& after) {
+    tqorm::tqRawExpr condition(time < String::toString(cutOff));
+    if (!scope.isEmpty()) condition = tqorm::tqRawExpr(tqorm::tqRawExpr(scope) && condition);
+    if (after) {
+        const String at = String::toString(after->time);
+        condition = tqorm::tqRawExpr(condition && (time > at || (time == at && key > String::toString(after->key))));
+    }
+    return condition;
+}
+
+}  // namespace
+
+void tqDeleteOlderInChunks(tqorm::tqDatabase* db, const tqorm::tqTable& source, const String& scope,
+                           tqorm::tqField& time, tqorm::tqField& key, int64_t cutOff) {
+    std::optional<Position> after;
+    for (;;) {
+        const tqorm::tqRawExpr where = chunkCondition(scope, time, key, cutOff, after);
+        // The chunk's last row, read from the index alone: none when fewer
+        // than a chunk are left, and this chunk is the last.
+        tqorm::tqSelect last = tqSelectOf(source, {&time, &key}, where, {tqAscending(time), tqAscending(key)});
+        last.limit = 1;
+        last.offset = LOG_CLEAR_CHUNK_ROWS - 1;
+        const bool full = tqTryReadRow(db, last);
+
+        tqorm::tqDelete chunk = tqDeleteOf(source, where);
+        chunk.orderBy = {tqAscending(time), tqAscending(key)};
+        chunk.limit = LOG_CLEAR_CHUNK_ROWS;
+        const int64_t deleted = db->execute(chunk);
+        if (!full || deleted < LOG_CLEAR_CHUNK_ROWS) return;
+        after = Position{time.getValue().int64Value, key.getValue().int64Value};
+    }
 }

@@ -16,6 +16,7 @@
 #include "history/retention.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
+#include "rows_read.h"
 
 namespace {
 
@@ -469,6 +470,72 @@ TEST_F(ExecHistory, ClearByTimeDeletesStrictlyOlderExecutionsOfEveryAccount) {
     }
     // The report rows of cleared executions stay.
     EXPECT_EQ(count("t_exec_report"), "5");
+}
+
+TEST_F(ExecHistory, ClearByTimeGoesThroughEveryChunk) {
+    // Exactly one chunk, and more than two (the last one short). End times
+    // repeat, in no order of the keys, so executions of one end time lie on
+    // both sides of a chunk's end.
+    for (int64_t old : {LOG_CLEAR_CHUNK_ROWS, 2 * LOG_CLEAR_CHUNK_ROWS + 1}) {
+        SCOPED_TRACE(old);
+        kt::exec("DELETE FROM t_execute");
+        kt::exec("INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_name, f_end_time) SELECT seq % 10, 1, "
+                 "'backup', 'old', (seq * 7919) % 300 FROM seq_1_to_" + s(old));
+        const int64_t newer = endedAt(Date::getCurrentTime() + kMinute);
+        manager->clearExecByTime(7);
+        EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{s(newer)}}));
+    }
+}
+
+TEST_F(ExecHistory, ClearByTimeStoppedByAFailureKeepsTheChunksDoneAndCanBeRepeated) {
+    const int64_t total = 2 * LOG_CLEAR_CHUNK_ROWS + 10;
+    // Oldest first: the poisoned row (end time LOG_CLEAR_CHUNK_ROWS + 5) is
+    // in the second chunk.
+    kt::exec("INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_name, f_end_time) SELECT 1, 1, 'backup', "
+             "IF(seq = " + s(LOG_CLEAR_CHUNK_ROWS + 5) + ", 'poison', 'old'), seq FROM seq_1_to_" + s(total));
+    const int64_t newer = endedAt(Date::getCurrentTime() + kMinute);
+    {
+        kt::FailingStatement poison("t_execute", "DELETE", "OLD.f_name = 'poison'");
+        EXPECT_THROW(manager->clearExecByTime(7), tqorm::tqORMException);
+        // The first chunk went; the failing one left no row of its own out.
+        EXPECT_EQ(kt::scalar("SELECT MIN(f_end_time) FROM t_execute"), s(LOG_CLEAR_CHUNK_ROWS + 1));
+        EXPECT_EQ(count("t_execute"), s(total - LOG_CLEAR_CHUNK_ROWS + 1));
+    }
+    manager->clearExecByTime(7);
+    EXPECT_EQ(kt::query("SELECT f_execute_id FROM t_execute"), (Rows{{s(newer)}}));
+}
+
+TEST_F(ExecHistory, APeriodIsReadThroughItsIndex) {
+    // A user's executions of 300 days in key order, one a day, between
+    // those of another user; the period is the oldest ten days.
+    kt::exec("INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_result, f_name, f_end_time) SELECT 1, "
+             "1 + seq % 2, 'backup', 1 + seq % 4, 'e', (seq DIV 2) * " + s(kDay) + " FROM seq_0_to_599");
+    const int64_t from = 1, to = 10 * kDay;
+    const Rows inPeriod = kt::query("SELECT f_execute_id FROM t_execute WHERE f_user_id = 2 AND f_end_time BETWEEN " +
+                                    s(from) + " AND " + s(to) + " ORDER BY f_execute_id DESC");
+    ASSERT_EQ(inPeriod.size(), 10u);
+
+    std::vector<tqExecHistoryInfo> page;
+    int64_t total = 0;
+    // Only the period's index entries and rows, not the newer executions
+    // that a walk down the key would pass before reaching them.
+    EXPECT_LE(kt::stepsOf(db, [&] {
+                  manager->getExecutionList(1, 2, u"", u"", EXEC_RESULT_ANY, from, to, 2, 3, page);
+                  total = manager->getExecutionsTotalNum(1, 2, u"", u"", EXEC_RESULT_ANY, from, to);
+              }),
+              2 * 11 + 3);
+    EXPECT_EQ(total, 10);
+    ASSERT_EQ(page.size(), 3u);
+    for (std::size_t i = 0; i < page.size(); ++i) EXPECT_EQ(s(page[i].id), inPeriod[2 + i][0]) << i;
+
+    // The other filters still apply inside the period.
+    manager->getExecutionList(1, 2, u"backup", u"e", EXEC_RESULT_SUCCESS, from, to, 0, 0, page);
+    const Rows successes = kt::query("SELECT f_execute_id FROM t_execute WHERE f_user_id = 2 AND f_result = 1 AND "
+                                     "f_end_time BETWEEN " + s(from) + " AND " + s(to) + " ORDER BY f_execute_id DESC");
+    ASSERT_EQ(page.size(), successes.size());
+    for (std::size_t i = 0; i < page.size(); ++i) EXPECT_EQ(s(page[i].id), successes[i][0]) << i;
+    EXPECT_EQ(manager->getExecutionsTotalNum(1, 2, u"backup", u"e", EXEC_RESULT_SUCCESS, from, to),
+              static_cast<int64_t>(successes.size()));
 }
 
 // ------------------------------------------------------------- export

@@ -12,6 +12,7 @@
 #include "history/log_manager.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
+#include "rows_read.h"
 
 namespace {
 
@@ -239,6 +240,49 @@ TEST_F(ConsoleLogQueries, FiltersOnSeverityAndTheAuditPageOnActivity) {
     manager->getUserAuditLogs(1, 2, 0, 1, first, 2);
     EXPECT_EQ(ids(first), (Ids{auditLogs[2]}));
     EXPECT_EQ(first.logNum, 2);
+}
+
+TEST_F(ConsoleLogQueries, ASeverityIsReadThroughItsIndex) {
+    // 300 logs of each account kind of account 1, the errors only among the
+    // oldest twenty of each; other kinds and accounts between them.
+    kt::exec("INSERT INTO t_log (f_account_id, f_log_type, f_info_type, f_log_desc) SELECT 1 + (seq DIV 6) % 2, "
+             "seq % 6, IF(seq < 120 AND seq % 12 < 6, " + std::to_string(LOG_INFO_TYPE_ERROR) +
+             ", 1 + seq % 2), 'd' FROM seq_0_to_3599");
+    const struct {
+        const char* what;
+        tqLogsType kind;
+        std::function<void(tqLogsInfo&, int32_t, int32_t)> page;
+        std::function<void(tqLogsInfo&)> all;
+    } cases[] = {
+        {"system", LOGS_TYPE_SYSTEM,
+         [this](tqLogsInfo& i, int32_t s, int32_t n) { manager->getSysLogs(1, s, n, i, 3); },
+         [this](tqLogsInfo& i) { manager->exportSysLogs(1, i, 3); }},
+        {"access", LOGS_TYPE_ACCESS,
+         [this](tqLogsInfo& i, int32_t s, int32_t n) { manager->getAccessLogs(1, s, n, i, 3); },
+         [this](tqLogsInfo& i) { manager->exportAccessLogs(1, i, 3); }},
+        {"RAID", LOGS_TYPE_RAID, [this](tqLogsInfo& i, int32_t s, int32_t n) { manager->getRaidLogs(1, s, n, i, 3); },
+         [this](tqLogsInfo& i) { manager->exportRaidLogs(1, i, 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ids errors;
+        for (const auto& row : kt::query("SELECT f_log_id FROM t_log WHERE f_account_id = 1 AND f_log_type = " +
+                                         std::to_string(c.kind) + " AND f_info_type = 3 ORDER BY f_log_id DESC")) {
+            errors.push_back(std::stoll(row[0]));
+        }
+        ASSERT_EQ(errors.size(), 10u);
+
+        tqLogsInfo info;
+        // The page's index entries and the count's, not the kind's other
+        // logs that a walk down the account's index or the key would pass.
+        EXPECT_LE(kt::stepsOf(db, [&] { c.page(info, 2, 3); }), 2 * 11);
+        EXPECT_EQ(ids(info), (Ids{errors[2], errors[3], errors[4]}));
+        EXPECT_EQ(info.logNum, 10);
+
+        tqLogsInfo all;
+        c.all(all);
+        EXPECT_EQ(ids(all), errors);
+    }
 }
 
 TEST_F(ConsoleLogQueries, EmptyResultsReplaceTheItems) {
