@@ -1,6 +1,7 @@
 // Strategy lists: the strategies a user may use, and an account's strategy
 // groups with their strategies.
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -100,5 +101,5 @@ void tqJobDBManager::getStrategyList(int64_t accountId, std::vector<tqStrategyGr
         trees[treeOf.at(strategy.f_strategy_group_id.getValue().int64Value)].members.push_back(
             tqInfoOf<tqStrategyTree>(strategy));
     });
-    groups.insert(groups.end(), trees.begin(), trees.end());
+    groups.insert(groups.end(), std::make_move_iterator(trees.begin()), std::make_move_iterator(trees.end()));
 }
