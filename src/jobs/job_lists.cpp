@@ -18,6 +18,7 @@
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
 #include "schema/job_tables.h"
+#include "schema/schema_generator.h"
 
 using cpp::lang::String;
 
@@ -67,10 +68,13 @@ void tqJobDBManager::getJobList(int64_t accountId, int64_t userId, std::vector<t
     std::vector<tqorm::tqField*> columns{&job.f_job_group_id};
     for (tqorm::tqField* column : tqJobListColumns(job, scheduled)) columns.push_back(column);
     const tqorm::tqRawExpr inGroups(tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(groupIds)));
-    const tqRows jobRows = tqSelectRows(
-        _database, tqSelectOf(job, columns,
-                              showDeleted ? inGroups : tqorm::tqRawExpr(inGroups && job.f_deleted == String(u"0")),
-                              {tqAscending(job.f_job_group_id), tqAscending(job.f_job_id)}));
+    tqorm::tqSelect select =
+        tqSelectOf(job, columns, showDeleted ? inGroups : tqorm::tqRawExpr(inGroups && job.f_deleted == String(u"0")),
+                   {tqAscending(job.f_job_group_id), tqAscending(job.f_job_id)});
+    // Named, as the server would not: when the groups hold most jobs it
+    // reads the whole table and sorts it instead.
+    select.forceIndex = kelvo::schema::referenceIndex(job.f_job_group_id);
+    const tqRows jobRows = tqSelectRows(_database, select);
     jobRows.forEach([&] {
         trees[treeOf.at(job.f_job_group_id.getValue().int64Value)].members.push_back(tqInfoOf<tqJobTree>(job));
     });

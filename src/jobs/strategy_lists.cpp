@@ -11,6 +11,7 @@
 #include "jobs/job_manager.h"
 #include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/strategy_tables.h"
 #include "schema/user_tables.h"
 
@@ -93,10 +94,13 @@ void tqJobDBManager::getStrategyList(int64_t accountId, std::vector<tqStrategyGr
     tqorm::tqTStrategy strategy;
     std::vector<tqorm::tqField*> columns{&strategy.f_strategy_group_id};
     for (tqorm::tqField* column : tqStrategyListColumns(strategy)) columns.push_back(column);
-    const tqRows rows = tqSelectRows(
-        _database, tqSelectOf(strategy, columns,
-                              tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(groupIds)),
-                              {tqAscending(strategy.f_strategy_group_id), tqAscending(strategy.f_strategy_id)}));
+    tqorm::tqSelect select =
+        tqSelectOf(strategy, columns, tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(groupIds)),
+                   {tqAscending(strategy.f_strategy_group_id), tqAscending(strategy.f_strategy_id)});
+    // Named, as the server would not: when the groups hold most strategies
+    // it reads the whole table and sorts it instead.
+    select.forceIndex = kelvo::schema::referenceIndex(strategy.f_strategy_group_id);
+    const tqRows rows = tqSelectRows(_database, select);
     rows.forEach([&] {
         trees[treeOf.at(strategy.f_strategy_group_id.getValue().int64Value)].members.push_back(
             tqInfoOf<tqStrategyTree>(strategy));

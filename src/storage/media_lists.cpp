@@ -11,6 +11,7 @@
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
+#include "schema/schema_generator.h"
 #include "storage/cache_svr_query.h"
 #include "storage/media_manager.h"
 #include "storage/media_rows.h"
@@ -44,9 +45,13 @@ tqRows ordinaryServers(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, std::v
 tqRows mediaOfServers(tqorm::tqDatabase* db, tqorm::tqTMedia& media, const std::vector<int64_t>& serverIds,
                       std::vector<tqorm::tqField*> columns) {
     if (serverIds.empty()) return tqRows();
-    return tqSelectRows(db, tqSelectOf(media, std::move(columns),
-                                       tqorm::tqIn(media.f_media_svr_id, tqorm::tqFormatIdList(serverIds)),
-                                       {tqAscending(media.f_media_svr_id), tqAscending(media.f_media_id)}));
+    tqorm::tqSelect select =
+        tqSelectOf(media, std::move(columns), tqorm::tqIn(media.f_media_svr_id, tqorm::tqFormatIdList(serverIds)),
+                   {tqAscending(media.f_media_svr_id), tqAscending(media.f_media_id)});
+    // Named, as the server would not: when the servers hold most media it
+    // reads the whole table and sorts it instead.
+    select.forceIndex = kelvo::schema::referenceIndex(media.f_media_svr_id);
+    return tqSelectRows(db, select);
 }
 
 // Fills the media of the trees of a server map (`Tree` is tqMediaTree or
