@@ -1,6 +1,8 @@
 // Job lists (a user's groups with their jobs, the jobs of a strategy) and
 // the shell job: one desktop-backup job per user whose data sources are
 // added path by path.
+#include <cstddef>
+#include <map>
 #include <vector>
 
 #include "core/column_text.h"
@@ -16,6 +18,7 @@
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
 #include "schema/job_tables.h"
+#include "schema/schema_generator.h"
 
 using cpp::lang::String;
 
@@ -46,22 +49,36 @@ void tqJobDBManager::getJobList(int64_t accountId, int64_t userId, std::vector<t
                               (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
                                   tqEquals(group.f_type, type),
                               {tqAscending(group.f_job_group_id)}));
+    std::vector<tqJobGroupTree> trees = groupRows.map([&] { return tqInfoOf<tqJobGroupTree>(group); });
+    if (trees.empty()) return;
 
+    // The jobs of every group in one statement, group by group, each
+    // group's in id order: the order of the group's index, so the server
+    // sorts nothing. The trees are handed over only once all are read.
+    std::map<int64_t, std::size_t> treeOf;
+    std::vector<int64_t> groupIds;
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        treeOf[trees[i].id] = i;
+        groupIds.push_back(trees[i].id);
+    }
     // Ordinary and tape jobs are scheduled: their lists show the times;
     // the others read as no backup and PLAN_STATUS_NONE.
     const bool scheduled = type == JOB_GROUP_NORMAL || type == JOB_GROUP_TAPE;
-    groupRows.forEach([&] {
-        tqJobGroupTree tree = tqInfoOf<tqJobGroupTree>(group);
-
-        tqorm::tqTJob job;
-        const tqorm::tqRawExpr inGroup(tqEquals(job.f_job_group_id, tree.id));
-        const tqRows jobRows = tqSelectRows(
-            _database, tqSelectOf(job, tqJobListColumns(job, scheduled),
-                                  showDeleted ? inGroup : tqorm::tqRawExpr(inGroup && job.f_deleted == String(u"0")),
-                                  {tqAscending(job.f_job_id)}));
-        tree.members = jobRows.map([&] { return tqInfoOf<tqJobTree>(job); });
-        groups.push_back(tree);
+    tqorm::tqTJob job;
+    std::vector<tqorm::tqField*> columns{&job.f_job_group_id};
+    for (tqorm::tqField* column : tqJobListColumns(job, scheduled)) columns.push_back(column);
+    const tqorm::tqRawExpr inGroups(tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(groupIds)));
+    tqorm::tqSelect select =
+        tqSelectOf(job, columns, showDeleted ? inGroups : tqorm::tqRawExpr(inGroups && job.f_deleted == String(u"0")),
+                   {tqAscending(job.f_job_group_id), tqAscending(job.f_job_id)});
+    // Named, as the server would not: when the groups hold most jobs it
+    // reads the whole table and sorts it instead.
+    select.forceIndex = kelvo::schema::referenceIndex(job.f_job_group_id);
+    const tqRows jobRows = tqSelectRows(_database, select);
+    jobRows.forEach([&] {
+        trees[treeOf.at(job.f_job_group_id.getValue().int64Value)].members.push_back(tqInfoOf<tqJobTree>(job));
     });
+    groups.swap(trees);
 }
 
 void tqJobDBManager::getTacticJobAndUser(int64_t accountId, int64_t strategyId,

@@ -156,9 +156,10 @@ class tqJobDBManager {
     // Replaces `groups` by the user's groups of kind `type` (by id), each
     // with its jobs (by id; deleted ones only when showDeleted), description
     // empty. For kinds JOB_GROUP_NORMAL and JOB_GROUP_TAPE the members carry
-    // their backup times and plan status; for other kinds those are 0. A
-    // failing select raises its tqorm::tqORMException; the groups done
-    // before it stay in `groups`.
+    // their backup times and plan status; for other kinds those are 0. Two
+    // selects whatever the number of groups: the groups, then every group's
+    // jobs. A failing select raises its tqorm::tqORMException and leaves
+    // `groups` empty: no group is listed without its jobs.
     void getJobList(int64_t accountId, int64_t userId, std::vector<tqJobGroupTree>& groups, bool showDeleted,
                     tqJobGroupType type);
     // Replaces `jobs` by (owner user id, job id), by job id, for every job
@@ -357,8 +358,9 @@ class tqJobDBManager {
                               std::vector<tqStrategyInfo*>& strategies);
     // Appends one tree per strategy group of the account, by group id, with
     // its strategies by id (a group without strategies with none); `groups`
-    // is not emptied first. A failing select raises its
-    // tqorm::tqORMException; the trees appended before stay.
+    // is not emptied first. Two selects whatever the number of groups: the
+    // groups, then every group's strategies. A failing select raises its
+    // tqorm::tqORMException and appends nothing.
     void getStrategyList(int64_t accountId, std::vector<tqStrategyGroupTree>& groups);
 
     // Reading a job whole.

@@ -1,5 +1,8 @@
 // Strategy lists: the strategies a user may use, and an account's strategy
 // groups with their strategies.
+#include <cstddef>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "jobs/job_manager.h"
 #include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/strategy_tables.h"
 #include "schema/user_tables.h"
 
@@ -74,16 +78,32 @@ void tqJobDBManager::getStrategyList(int64_t accountId, std::vector<tqStrategyGr
     const tqRows groupRows = tqSelectRows(
         _database, tqSelectOf(group, tqStrategyGroupListColumns(group), tqEquals(group.f_account_id, accountId),
                               {tqAscending(group.f_strategy_group_id)}));
-
     // A group or strategy without description has none, not the text "NULL".
-    groupRows.forEach([&] {
-        tqStrategyGroupTree tree = tqInfoOf<tqStrategyGroupTree>(group);
+    std::vector<tqStrategyGroupTree> trees = groupRows.map([&] { return tqInfoOf<tqStrategyGroupTree>(group); });
+    if (trees.empty()) return;
 
-        tqorm::tqTStrategy strategy;
-        const tqRows rows = tqSelectRows(
-            _database, tqSelectOf(strategy, tqStrategyListColumns(strategy),
-                                  tqEquals(strategy.f_strategy_group_id, tree.id), {tqAscending(strategy.f_strategy_id)}));
-        tree.members = rows.map([&] { return tqInfoOf<tqStrategyTree>(strategy); });
-        groups.push_back(tree);
+    // The strategies of every group in one statement, group by group, each
+    // group's in id order: the order of the group's index, so the server
+    // sorts nothing. The trees are appended only once all are read.
+    std::map<int64_t, std::size_t> treeOf;
+    std::vector<int64_t> groupIds;
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        treeOf[trees[i].id] = i;
+        groupIds.push_back(trees[i].id);
+    }
+    tqorm::tqTStrategy strategy;
+    std::vector<tqorm::tqField*> columns{&strategy.f_strategy_group_id};
+    for (tqorm::tqField* column : tqStrategyListColumns(strategy)) columns.push_back(column);
+    tqorm::tqSelect select =
+        tqSelectOf(strategy, columns, tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(groupIds)),
+                   {tqAscending(strategy.f_strategy_group_id), tqAscending(strategy.f_strategy_id)});
+    // Named, as the server would not: when the groups hold most strategies
+    // it reads the whole table and sorts it instead.
+    select.forceIndex = kelvo::schema::referenceIndex(strategy.f_strategy_group_id);
+    const tqRows rows = tqSelectRows(_database, select);
+    rows.forEach([&] {
+        trees[treeOf.at(strategy.f_strategy_group_id.getValue().int64Value)].members.push_back(
+            tqInfoOf<tqStrategyTree>(strategy));
     });
+    groups.insert(groups.end(), std::make_move_iterator(trees.begin()), std::make_move_iterator(trees.end()));
 }

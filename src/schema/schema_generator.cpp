@@ -196,6 +196,15 @@ std::vector<String> registeredTables() {
     return names;
 }
 
+String referenceIndex(const tqorm::tqField& column) {
+    if (column.type == nullptr) usageError(u"a column member that is not bound has no index");
+    const tqFieldType& type = *column.type;
+    if (!isReference(type) || leadsDeclaredIndex(type.getTableName(), type.getColumnName())) {
+        usageError(String::format(u"column %s.%s has no index of its own", type.getTableName(), type.getColumnName()));
+    }
+    return type.getColumnName();
+}
+
 String createStatement(const tqorm::tqTable& table) {
     const String quotedTable = tqorm::tqQuoteIdentifier(table.tableName);
     if (table.fields.empty()) usageError(String::format(u"table %s has no column", table.tableName));

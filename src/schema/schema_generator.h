@@ -91,6 +91,15 @@ std::vector<cpp::lang::String> registeredTables();
 // that is not a plain identifier.
 cpp::lang::String createStatement(const tqorm::tqTable& table);
 
+// The name of the index createStatement gives the reference column
+// `column` (named after it), for a select that names the index it reads
+// through (tqorm::tqSelect::forceIndex): its entries are the column's values,
+// each followed by the key, so rows of a list of values come in the order
+// (column, key) without a sort. Raises tqorm::tqORMException (TQ_ERR_USAGE)
+// when the column has no such index: it is no reference, or a registered
+// index begins with it.
+cpp::lang::String referenceIndex(const tqorm::tqField& column);
+
 // createStatement of every registered table, in the order of
 // registeredTables(). Raises as createStatement, and whatever a table
 // class's constructor raises while building its column definitions.

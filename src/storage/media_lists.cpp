@@ -1,5 +1,6 @@
 // Media servers as the host's screens list them: pick lists, trees with
 // their media, and the server-and-media pick tree.
+#include <cstddef>
 #include <map>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
+#include "schema/schema_generator.h"
 #include "storage/cache_svr_query.h"
 #include "storage/media_manager.h"
 #include "storage/media_rows.h"
@@ -30,26 +32,73 @@ int64_t tqGetMediaCountByCache(tqorm::tqDatabase* db, bool cache) {
     return tqCountRows(db, select, u"IDS_GET_MEDIA_COUNT_ERROR");
 }
 
-// Appends the media of the server `mediaSvrId` (id, server id, name), in id
-// order, to `medias` and adds their number to `count`. A failing select
-// passes on.
-void tqGetSimpleMedias(tqorm::tqDatabase* db, int64_t mediaSvrId, std::vector<tqSimpleMedia>& medias,
-                       int64_t& count) {
-    tqorm::tqTMedia media;
-    const tqRows rows = tqSelectRows(
-        db, tqSelectOf(media, {&media.f_media_id, &media.f_media_svr_id, &media.f_name},
-                       tqEquals(media.f_media_svr_id, mediaSvrId), {tqAscending(media.f_media_id)}));
-    rows.forEach([&] {
-        medias.emplace_back(media.f_media_id.getValue().int64Value, media.f_media_svr_id.getValue().int64Value,
-                            media.f_name.getValue().text);
-        ++count;
-    });
-}
-
 // The rows of `columns` of the ordinary (non-cache) servers, in id order.
 tqRows ordinaryServers(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, std::vector<tqorm::tqField*> columns) {
     return tqSelectRows(db, tqSelectOf(server, std::move(columns), server.f_is_cache == String(u"0"),
                                        {tqAscending(server.f_media_svr_id)}));
+}
+
+// The rows of `columns` of the media on the servers `serverIds`, in one
+// select: server by server in id order, each server's media in id order
+// (the order of the server index, so the server sorts nothing). No server:
+// no statement and no row. A failing select passes on.
+tqRows mediaOfServers(tqorm::tqDatabase* db, tqorm::tqTMedia& media, const std::vector<int64_t>& serverIds,
+                      std::vector<tqorm::tqField*> columns) {
+    if (serverIds.empty()) return tqRows();
+    tqorm::tqSelect select =
+        tqSelectOf(media, std::move(columns), tqorm::tqIn(media.f_media_svr_id, tqorm::tqFormatIdList(serverIds)),
+                   {tqAscending(media.f_media_svr_id), tqAscending(media.f_media_id)});
+    // Named, as the server would not: when the servers hold most media it
+    // reads the whole table and sorts it instead.
+    select.forceIndex = kelvo::schema::referenceIndex(media.f_media_svr_id);
+    return tqSelectRows(db, select);
+}
+
+// Fills the media of the trees of a server map (`Tree` is tqMediaTree or
+// tqCacheTree; `serverOf` gives a tree's server id) as getMedias reads them,
+// all in one select. A failure raises "IDS_GET_MEDIAS_ERROR" as getMedias
+// does.
+template <typename Tree, typename ServerOf>
+void readTreeMedia(tqorm::tqDatabase* db, std::map<String, Tree>& trees, ServerOf serverOf) {
+    std::map<int64_t, Tree*> byServer;
+    std::vector<int64_t> serverIds;
+    for (auto& entry : trees) {
+        byServer[serverOf(entry.second)] = &entry.second;
+        serverIds.push_back(serverOf(entry.second));
+    }
+    tqorm::tqTMedia media;
+    tqStep(u"IDS_GET_MEDIAS_ERROR", tqCause::dropped, [&] {
+        mediaOfServers(db, media, serverIds, tqMediaColumns(media)).forEach([&] {
+            byServer.at(media.f_media_svr_id.getValue().int64Value)->medias.push_back(tqInfoOf<tqMediaInfo>(media));
+        });
+    });
+}
+
+// Fills the media (id, server, name) of the simple server records `servers`
+// from one select and adds the number filled in to `count`: a server listed
+// twice gets its media twice. A failing select passes on, the records and
+// `count` as they were.
+void readSimpleMedia(tqorm::tqDatabase* db, std::vector<tqSimpleSvrInfo>& servers, int64_t& count) {
+    std::multimap<int64_t, std::size_t> recordsOf;
+    std::vector<int64_t> serverIds;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (recordsOf.count(servers[i].id) == 0) serverIds.push_back(servers[i].id);
+        recordsOf.emplace(servers[i].id, i);
+    }
+    tqorm::tqTMedia media;
+    const tqRows rows =
+        mediaOfServers(db, media, serverIds, {&media.f_media_id, &media.f_media_svr_id, &media.f_name});
+    int64_t filled = 0;
+    rows.forEach([&] {
+        const int64_t server = media.f_media_svr_id.getValue().int64Value;
+        const auto records = recordsOf.equal_range(server);
+        for (auto record = records.first; record != records.second; ++record) {
+            servers[record->second].medias.emplace_back(media.f_media_id.getValue().int64Value, server,
+                                                        media.f_name.getValue().text);
+            ++filled;
+        }
+    });
+    count += filled;
 }
 
 }  // namespace
@@ -85,28 +134,28 @@ void tqMediaDBManager::getMediaSvrList(std::map<cpp::lang::String, tqMediaTree>&
     servers.clear();
     tqorm::tqTMediaSvr server;
     const tqRows rows = ordinaryServers(_database, server, tqMediaSvrListColumns(server));
+    std::map<String, tqMediaTree> trees;
     rows.forEach([&] {
         // Not selected: the account, version and kind read as unset.
         const tqMediaSvrInfo info = tqInfoOf<tqMediaSvrInfo>(server);
-        // A second server with the same machine code is dropped before its
-        // media are read.
-        if (servers.count(info.machineCode) != 0) return;
-        tqMediaTree tree(info);
-        getMedias(info.id, tree.medias);
-        servers.insert(std::make_pair(info.machineCode, tree));
+        // A second server with the same machine code is dropped, its media
+        // not read.
+        trees.insert(std::make_pair(info.machineCode, tqMediaTree(info)));
     });
+    readTreeMedia(_database, trees, [](const tqMediaTree& tree) { return tree.svrInfo.id; });
+    servers.swap(trees);
 }
 
 void tqMediaDBManager::getCacheSvrList(std::map<cpp::lang::String, tqCacheTree>& servers) {
     servers.clear();
     tqCacheSvrQuery query;
+    std::map<String, tqCacheTree> trees;
     query.run(_database).forEach([&] {
         const tqCacheSvrInfo info = query.record();
-        if (servers.count(info.machineCode) != 0) return;
-        tqCacheTree tree(info);
-        getMedias(info.id, tree.medias);
-        servers.insert(std::make_pair(info.machineCode, tree));
+        trees.insert(std::make_pair(info.machineCode, tqCacheTree(info)));
     });
+    readTreeMedia(_database, trees, [](const tqCacheTree& tree) { return tree.cacheSvrInfo.id; });
+    servers.swap(trees);
 }
 
 int64_t tqMediaDBManager::getSimpleMediaList(int64_t& count, std::vector<tqSimpleSvrInfo>& servers) {
@@ -115,15 +164,16 @@ int64_t tqMediaDBManager::getSimpleMediaList(int64_t& count, std::vector<tqSimpl
     tqorm::tqTMediaSvr server;
     const tqRows rows = ordinaryServers(
         _database, server, {&server.f_media_svr_id, &server.f_host_name, &server.f_status, &server.f_type});
-    rows.forEach([&] {
+    std::vector<tqSimpleSvrInfo> listed = rows.map([&] {
         tqSimpleSvrInfo info;
         info.id = server.f_media_svr_id.getValue().int64Value;
         info.name = server.f_host_name.getValue().text;
         info.online = server.f_status.getValue().intValue;
         info.type = server.f_type.getValue().intValue;
-        tqGetSimpleMedias(_database, info.id, info.medias, count);
-        servers.push_back(info);
+        return info;
     });
+    readSimpleMedia(_database, listed, count);
+    servers.swap(listed);
     return mediaCount;
 }
 
@@ -142,20 +192,20 @@ int64_t tqMediaDBManager::getSimpleCacheInfo(int64_t accountId, int64_t& count,
     select.addSource(server);
     const tqRows rows = tqSelectRows(_database, select);
 
-    // The result counts the media listed here: those of this account's cache
-    // servers, not of every account's.
-    int64_t listed = 0;
+    std::vector<tqSimpleSvrInfo> listed;
     rows.forEach([&] {
         if (server.f_is_cache.getValue().intValue == 0) return;  // no longer a cache server
         tqSimpleSvrInfo info;
         info.id = binding.f_media_svr_id.getValue().int64Value;
         info.name = server.f_host_name.getValue().text;
         info.online = server.f_status.getValue().intValue;
-        int64_t media = 0;
-        tqGetSimpleMedias(_database, info.id, info.medias, media);
-        listed += media;
-        count += media;
-        servers.push_back(info);
+        listed.push_back(info);
     });
-    return listed;
+    // The result counts the media listed here: those of this account's cache
+    // servers, not of every account's.
+    int64_t media = 0;
+    readSimpleMedia(_database, listed, media);
+    count += media;
+    servers.swap(listed);
+    return media;
 }

@@ -252,9 +252,10 @@ class tqMediaDBManager {
 
     // Empties `servers`, then maps every ordinary server (f_is_cache 0) to
     // its record (id, hostName, machineCode, lanIp, wanIp, optPort, svrPort,
-    // osType, status, isDefault, isCache) and its media (getMedias).
-    // Failures pass on (tqORMException, or getMedias' error); the entries
-    // added before stay.
+    // osType, status, isDefault, isCache) and its media (as getMedias reads
+    // them), the media of all servers read in one select. Failures pass on
+    // (tqORMException, or getMedias' error "IDS_GET_MEDIAS_ERROR") and leave
+    // `servers` empty.
     void getMediaSvrList(std::map<cpp::lang::String, tqMediaTree>& servers);
 
     // Empties `servers`, then maps the server of every cache-server binding
@@ -268,14 +269,17 @@ class tqMediaDBManager {
     // to `count`. Returns the number of media on ordinary servers, counted
     // before the list is read. A failing count raises
     // "IDS_GET_MEDIA_COUNT_ERROR"; a failing select passes on
-    // (tqORMException); the entries added before stay.
+    // (tqORMException) and leaves `servers` empty and `count` as it was. The
+    // media of all servers are read in one select.
     int64_t getSimpleMediaList(int64_t& count, std::vector<tqSimpleSvrInfo>& servers);
 
     // Empties `servers`, then lists the servers bound to `accountId` as its
     // cache servers that still have f_is_cache set (id, name, online; type
     // 0) with the names of their media, adding the number of media listed to
-    // `count`. Returns the number of media of the listed servers. A failing
-    // select passes on (tqORMException); the entries added before stay.
+    // `count` (a server bound twice is listed, and counted, twice). Returns
+    // the number of media of the listed servers. The media of all servers
+    // are read in one select. A failing select passes on (tqORMException)
+    // and leaves `servers` empty and `count` as it was.
     int64_t getSimpleCacheInfo(int64_t accountId, int64_t& count, std::vector<tqSimpleSvrInfo>& servers);
 };
 

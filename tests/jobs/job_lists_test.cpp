@@ -74,6 +74,28 @@ TEST_F(JobLists, GroupsOfAKindWithTheirJobs) {
     EXPECT_TRUE(groups.empty());
 }
 
+TEST_F(JobLists, EachGroupGetsItsOwnJobsAndAFailureListsNoGroup) {
+    // Jobs of the two groups written in turns: each group still lists only
+    // its own, in id order.
+    const int64_t a1 = addTimedJob(annNormal, "a1");
+    const int64_t o1 = addTimedJob(annOther, "o1");
+    const int64_t a2 = addTimedJob(annNormal, "a2");
+    const int64_t o2 = addTimedJob(annOther, "o2");
+    addTimedJob(annTape, "t");
+    std::vector<tqJobGroupTree> groups;
+    jobs->getJobList(alpha, ann, groups, false, JOB_GROUP_NORMAL);
+    EXPECT_EQ(dump(groups),
+              (std::vector<std::string>{
+                  s(annNormal) + " ann default : " + s(a1) + "/a1/file/111/222/1/9 " + s(a2) + "/a2/file/111/222/1/9",
+                  s(annOther) + " ann other : " + s(o1) + "/o1/file/111/222/1/9 " + s(o2) + "/o2/file/111/222/1/9"}));
+
+    // The jobs cannot be read: no group is listed, not even without its
+    // jobs, and what the caller had is gone.
+    kt::MissingTable missing("t_job");
+    expectORMError([&] { jobs->getJobList(alpha, ann, groups, true, JOB_GROUP_NORMAL); }, 1146);
+    EXPECT_TRUE(groups.empty());
+}
+
 TEST_F(JobLists, JobsOfAStrategyWithTheirOwners) {
     auto follow = [](int64_t groupId, const std::string& name, int64_t strategy, int deleted = 0) {
         return kt::insertRow("t_job", {{"f_job_group_id", n(groupId)},

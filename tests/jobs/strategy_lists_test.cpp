@@ -149,4 +149,13 @@ TEST_F(StrategyLists, GroupTreesOfTheAccountAndTheirXml) {
     EXPECT_EQ(groups.size(), 6u);
 }
 
+TEST_F(StrategyLists, AFailingStrategyReadAppendsNoGroup) {
+    std::vector<tqStrategyGroupTree> groups(1);
+    groups[0].id = 42;
+    kt::MissingTable missing("t_strategy");
+    expectORMError([&] { manager->getStrategyList(alpha, groups); }, 1146);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, 42);
+}
+
 }  // namespace

@@ -63,6 +63,25 @@ TEST(SchemaStatement, ReferenceLeadingADeclaredIndexHasNoIndexOfItsOwn) {
               ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 }
 
+TEST(SchemaStatement, TheOwnIndexOfAReferenceByName) {
+    schematest::tqTClientGroup table;
+    EXPECT_EQ(ks::referenceIndex(table.f_account_id).toUtf8(), "f_account_id");
+    auto refused = [](const tqorm::tqField& column) {
+        try {
+            ks::referenceIndex(column);
+            ADD_FAILURE() << "an index for " << column.type->getColumnName().toUtf8();
+        } catch (const tqorm::tqORMException& e) {
+            EXPECT_EQ(e.getErrorId(), tqorm::TQ_ERR_USAGE);
+        }
+    };
+    // The key, a text column, and a reference that leads a declared index.
+    refused(table.f_client_group_id);
+    refused(table.f_group);
+    const String name(u"t_client_group");
+    ks::IndexRegistration leading(name, "f_account_id, f_group");
+    refused(table.f_account_id);
+}
+
 TEST(SchemaStatement, TwoColumnKeyNullableColumnsAndQuotedDefaults) {
     schematest::tqTUserClient table(nullptr);
     EXPECT_EQ(ks::createStatement(table).toUtf8(),

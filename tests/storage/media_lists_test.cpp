@@ -110,6 +110,49 @@ TEST_F(MediaLists, OrdinaryServerTreesByMachineCode) {
     EXPECT_TRUE(trees.at(u"MC-B").medias.empty());
 }
 
+TEST_F(MediaLists, EachServerGetsItsOwnMediaAndAFailureListsNoServer) {
+    const int64_t one = addServer({1, "store-1", "MC-1"});
+    const int64_t two = addServer({1, "store-2", "MC-2"});
+    const int64_t cache = addServer({1, "cache-1", "MC-C", SVR_STATUS_ONLINE, MEDIA_SVR_TYPE_BACKUP, 1});
+    addBinding(cache, kt::addAccount("acme"));
+    // Written in turns: each server still lists only its own, in id order.
+    const int64_t one1 = addMedium(one, "one-1", 1);
+    const int64_t two1 = addMedium(two, "two-1", 1);
+    const int64_t cache1 = addMedium(cache, "cache-1", 1);
+    const int64_t one2 = addMedium(one, "one-2", 1);
+    const int64_t two2 = addMedium(two, "two-2", 1);
+    auto ids = [](const std::vector<tqMediaInfo>& media) {
+        std::vector<int64_t> out;
+        for (const tqMediaInfo& m : media) out.push_back(m.id);
+        return out;
+    };
+
+    std::map<String, tqMediaTree> trees;
+    mgr->getMediaSvrList(trees);
+    ASSERT_EQ(trees.size(), 2u);
+    EXPECT_EQ(ids(trees.at(u"MC-1").medias), (std::vector<int64_t>{one1, one2}));
+    EXPECT_EQ(ids(trees.at(u"MC-2").medias), (std::vector<int64_t>{two1, two2}));
+    std::map<String, tqCacheTree> caches;
+    mgr->getCacheSvrList(caches);
+    ASSERT_EQ(caches.size(), 1u);
+    EXPECT_EQ(ids(caches.at(u"MC-C").medias), (std::vector<int64_t>{cache1}));
+    std::vector<tqSimpleSvrInfo> simple;
+    int64_t count = 0;
+    mgr->getSimpleMediaList(count, simple);
+    ASSERT_EQ(simple.size(), 2u);
+    ASSERT_EQ(simple[1].medias.size(), 2u);
+    EXPECT_EQ(simple[1].medias[0].id, two1);
+    EXPECT_EQ(simple[1].medias[1].id, two2);
+
+    // The media cannot be read: no server is listed, not even without its
+    // media, and what the caller had is gone.
+    kt::MissingTable media("t_media");
+    kt::expectCatalogueError([&] { mgr->getMediaSvrList(trees); }, u"IDS_GET_MEDIAS_ERROR");
+    EXPECT_TRUE(trees.empty());
+    kt::expectCatalogueError([&] { mgr->getCacheSvrList(caches); }, u"IDS_GET_MEDIAS_ERROR");
+    EXPECT_TRUE(caches.empty());
+}
+
 TEST_F(MediaLists, CacheServerTreesByMachineCode) {
     const int64_t acme = kt::addAccount("acme");
     const int64_t globex = kt::addAccount("globex");
@@ -227,6 +270,27 @@ TEST_F(MediaLists, TheCacheServersOfOneAccount) {
     EXPECT_EQ(servers[0].medias[0].id, disk);
     EXPECT_EQ(servers[0].medias[0].groupId, mine);
     EXPECT_EQ(servers[0].medias[0].name.toUtf8(), "disk-a");
+}
+
+TEST_F(MediaLists, ACacheServerBoundTwiceIsListedTwiceWithItsMedia) {
+    const int64_t acme = kt::addAccount("acme");
+    const int64_t cache = addServer({1, "cache-a", "MC-A", SVR_STATUS_ONLINE, MEDIA_SVR_TYPE_BACKUP, 1});
+    addBinding(cache, acme);
+    addBinding(cache, acme);
+    const int64_t disk1 = addMedium(cache, "disk-1", 1);
+    const int64_t disk2 = addMedium(cache, "disk-2", 1);
+
+    std::vector<tqSimpleSvrInfo> servers;
+    int64_t count = 1;
+    EXPECT_EQ(mgr->getSimpleCacheInfo(acme, count, servers), 4);
+    EXPECT_EQ(count, 5);
+    ASSERT_EQ(servers.size(), 2u);
+    for (const tqSimpleSvrInfo& server : servers) {
+        EXPECT_EQ(server.id, cache);
+        ASSERT_EQ(server.medias.size(), 2u);
+        EXPECT_EQ(server.medias[0].id, disk1);
+        EXPECT_EQ(server.medias[1].id, disk2);
+    }
 }
 
 }  // namespace
