@@ -1,6 +1,9 @@
 // The clients a user may choose as backup sources, grouped.
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "accounts/user_client_rows.h"
@@ -59,6 +62,25 @@ private:
     std::unordered_map<int64_t, const Table*> byKey_;
 };
 
+// The rows of `select` (in key order) ordered by `group`, a column it lists,
+// the key order kept within a group: what ordering by the group and then
+// the key gives, without the server sorting every row the select reads.
+tqRows inGroupOrder(tqorm::tqDatabase* db, const tqorm::tqSelect& select, const tqorm::tqField& group) {
+    std::vector<tqorm::tqRecord> records;
+    db->execute(select, &records);
+    const std::size_t column = static_cast<std::size_t>(
+        std::find(select.fields.begin(), select.fields.end(), &group) - select.fields.begin());
+    std::vector<std::pair<int64_t, std::size_t>> order;
+    order.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) order.emplace_back(records[i].toInt64(column), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<tqorm::tqRecord> sorted;
+    sorted.reserve(records.size());
+    for (const auto& entry : order) sorted.push_back(std::move(records[entry.second]));
+    return tqRows(std::move(sorted), select.fields);
+}
+
 }  // namespace
 
 void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const String& category, int32_t type,
@@ -73,14 +95,15 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
     // The server picks the clients the user sees; a bound row may name
     // another account's client: only the account's. Rows of one group come
     // together; the client id keeps the order fixed.
+    tqorm::tqField& groupColumn = byBinding(type) ? client.f_cluster_bind_id : client.f_client_group_id;
     tqRows rows;
     try {
-        rows = tqSelectRows(_database,
+        rows = inGroupOrder(_database,
                             tqSelectOf(client, columns,
                                        tqEquals(client.f_account_id, accountId) &&
                                            tqVisibleToUser(client, role, accountId, userId),
-                                       {tqAscending(byBinding(type) ? client.f_cluster_bind_id : client.f_client_group_id),
-                                        tqAscending(client.f_client_id)}));
+                                       {tqAscending(client.f_client_id)}),
+                            groupColumn);
     } catch (const tqorm::tqORMException&) {
         // A failure of the part that decides what the user sees is that
         // part's error; a user who sees nothing reads no client.
