@@ -22,43 +22,50 @@ namespace {
 bool byBinding(int32_t type) { return type == 1 || type == 2; }
 
 // The rows of one table read once by key, for the names of the groups (or
-// bindings) that a list of clients falls into: the account's rows in one
-// select, a key outside them read on its own. A failing select of the
-// account's rows leaves every key to be read on its own.
+// bindings) that a list of clients falls into: at the first look-up the
+// account's rows in one select, then a key outside them read on its own. A
+// failing select of the account's rows leaves every key to be read on its
+// own.
 template <class Table>
 class RowsByKey {
 public:
-    RowsByKey(tqorm::tqDatabase* db, int64_t accountId, tqorm::tqField Table::*key) : db_(db), key_(key) {
-        Table source;
-        std::vector<tqorm::tqRecord> rows;
-        try {
-            db->execute(tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId)), &rows);
-            loaded_ = tqLoadTables<Table>(rows);
-        } catch (const tqorm::tqORMException&) {
-            loaded_.clear();
-        }
-        for (const std::unique_ptr<Table>& row : loaded_) byKey_.emplace((*row.*key_).getValue().int64Value, row.get());
-    }
+    RowsByKey(tqorm::tqDatabase* db, int64_t accountId, tqorm::tqField Table::*key)
+        : db_(db), accountId_(accountId), key_(key) {}
 
     // The row of `id`; a key the account's rows lack is read with get, which
     // raises as get does.
     const Table& get(int64_t id) {
+        if (!loaded_) loadAccountRows();
         const auto found = byKey_.find(id);
         if (found != byKey_.end()) return *found->second;
         auto row = std::make_unique<Table>(db_);
         (*row.*key_).setValue(id);
         row->get();
         Table* kept = row.get();
-        read_.push_back(std::move(row));
+        rows_.push_back(std::move(row));
         byKey_.emplace(id, kept);
         return *kept;
     }
 
 private:
+    void loadAccountRows() {
+        loaded_ = true;
+        Table source;
+        std::vector<tqorm::tqRecord> records;
+        try {
+            db_->execute(tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId_)), &records);
+            rows_ = tqLoadTables<Table>(records);
+        } catch (const tqorm::tqORMException&) {
+            rows_.clear();
+        }
+        for (const std::unique_ptr<Table>& row : rows_) byKey_.emplace((*row.*key_).getValue().int64Value, row.get());
+    }
+
     tqorm::tqDatabase* db_;
+    int64_t accountId_;
     tqorm::tqField Table::*key_;
-    tqLoadedTables<Table> loaded_;
-    std::vector<std::unique_ptr<Table>> read_;
+    bool loaded_ = false;
+    tqLoadedTables<Table> rows_;
     std::unordered_map<int64_t, const Table*> byKey_;
 };
 
