@@ -4,6 +4,7 @@
 
 #include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
+#include "clients/visible_clients.h"
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
@@ -146,18 +147,24 @@ void appendVisibleClients(tqorm::tqDatabase* db, int64_t accountId, int64_t user
                           std::vector<tqMemberInfo>& members) {
     // The role of the account's own user: another account's "admin" would
     // otherwise see this account's clients.
-    const String ids =
-        tqIdListText(getAllClientsForUser(db, tqGetUserRole(db, accountId, userId), accountId, userId), u"");
-    if (ids.isEmpty()) return;
+    const DEV_USER_TYPE role = tqGetUserRole(db, accountId, userId);
     tqorm::tqTClient client;
     std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
     columns.push_back(&client.f_status);
-    // A bound row may name another account's client: only the account's.
-    const tqRows rows = tqSelectRows(
-        db, tqSelectOf(client, columns,
-                       tqEquals(client.f_account_id, accountId) &&
-                           tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids)),
-                       {tqAscending(client.f_client_id)}));
+    // The server picks the clients the user sees; a bound row may name
+    // another account's client: only the account's.
+    tqRows rows;
+    try {
+        rows = tqSelectRows(db, tqSelectOf(client, columns,
+                                           tqEquals(client.f_account_id, accountId) &&
+                                               tqVisibleToUser(client, role, accountId, userId),
+                                           {tqAscending(client.f_client_id)}));
+    } catch (const tqorm::tqORMException&) {
+        // A failure of the part that decides what the user sees is that
+        // part's error; a user who sees nothing reads no client.
+        if (tqSeesNoClient(db, role, accountId, userId)) return;
+        throw;
+    }
     rows.forEach([&] {
         if (onlineOnly && client.f_status.getValue().intValue == 0) return;
         members.push_back(memberOf(client));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clients/client_manager.h"
+#include "clients/client_pages.h"
 #include "clients/client_rows.h"
 #include "clients/visible_clients.h"
 #include "core/helpers.h"
@@ -32,7 +33,11 @@ tqorm::tqSelect selectClients(tqorm::tqTClient& client, std::vector<tqorm::tqFie
 int64_t tqGetClientCount(tqorm::tqDatabase* db, int64_t accountId) {
     const tqorm::tqTClient client;
     return tqStep(u"IDS_GET_CLIENT_COUNT_ERROR", tqCause::dropped, [&] {
-        return tqCount(db, client, tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0));
+        // Counted on the tree's index: its entries alone, no row is read.
+        tqorm::tqSelect select =
+            tqSelectOf(client, {}, tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0));
+        select.forceIndex = kClientTreeIndex;
+        return tqCount(db, select);
     });
 }
 

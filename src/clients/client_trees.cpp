@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clients/client_manager.h"
+#include "clients/client_pages.h"
 #include "clients/client_rows.h"
 #include "core/paging.h"
 #include "core/queries.h"
@@ -38,15 +39,15 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
     for (const std::unique_ptr<tqorm::tqTClientGroup>& group : groups) nodes.push_back(tqInfoOf<Node>(*group));
 }
 
-// The page select of a tree: the account's clients that are not deleted,
+// The page of a tree: the account's clients that are not deleted,
 // `columns` first to last, at most one page from `position`, in name order
 // with the key deciding between equal names, so that no client repeats or
 // goes missing across pages.
-tqorm::tqSelect treePage(tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns, int64_t accountId,
-                         int64_t position) {
-    return tqPageOf(client, std::move(columns),
-                    tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0),
-                    tqAscending(client.f_client_name), client.f_client_id, position, kListPageSize);
+tqRows treePage(tqorm::tqDatabase* db, tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
+                int64_t accountId, int64_t position) {
+    return tqClientPageByName(db, client, std::move(columns),
+                              tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0),
+                              kClientTreeIndex, position, kListPageSize);
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ int64_t tqClientDBManager::getClients(int64_t accountId, int64_t& position, std:
     if (nodes.empty()) return total;
 
     tqorm::tqTClient client;
-    const tqRows rows = tqSelectRows(_database, treePage(client, tqClientTreeColumns(client), accountId, position));
+    const tqRows rows = treePage(_database, client, tqClientTreeColumns(client), accountId, position);
     rows.forEach([&] {
         tqFindClientGroupNode(client.f_client_group_id.getValue().int64Value, nodes)
             ->members.push_back(tqInfoOf<tqClientInTree>(client));
@@ -116,7 +117,7 @@ int64_t tqClientDBManager::getAllClientForHome(int64_t accountId, int64_t userId
     if (nodes.empty()) return total;
 
     tqorm::tqTClient client;
-    const tqRows rows = tqSelectRows(_database, treePage(client, tqHomeTreeColumns(client), accountId, position));
+    const tqRows rows = treePage(_database, client, tqHomeTreeColumns(client), accountId, position);
     rows.forEach([&] {
         tqAuthenClientInfo member = tqInfoOf<tqAuthenClientInfo>(client);
         if (member.type == CLIENT_TYPE_BOUND) {

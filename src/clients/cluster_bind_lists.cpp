@@ -6,6 +6,7 @@
 
 #include "clients/client_bind_manager.h"
 #include "clients/client_manager.h"
+#include "clients/client_pages.h"
 #include "clients/client_rows.h"
 #include "core/paging.h"
 #include "core/queries.h"
@@ -102,8 +103,8 @@ int64_t tqClientBindDBManager::getClientBindList(int64_t accountId, int64_t& pos
 
     tqorm::tqTClient client;
     const tqRows rows =
-        tqSelectRows(_database, clientsByName(client, tqNodeMemberColumns(client, client.f_cluster_bind_id),
-                                              boundOfAccount(client, accountId), position, kListPageSize));
+        tqClientPageByName(_database, client, tqNodeMemberColumns(client, client.f_cluster_bind_id),
+                           boundOfAccount(client, accountId), kClientBindingIndex, position, kListPageSize);
     rows.forEach([&] {
         tqFindBindNode(client.f_cluster_bind_id.getValue().int64Value, nodes)
             ->members.push_back(tqInfoOf<tqClientInTreeForBind>(client));
@@ -121,8 +122,8 @@ int64_t tqClientBindDBManager::getUnBindClients(int64_t accountId, int64_t& posi
 
     tqorm::tqTClient client;
     const tqRows rows =
-        tqSelectRows(_database, clientsByName(client, tqNodeMemberColumns(client, client.f_client_group_id),
-                                              unboundOfAccount(client, accountId), position, kListPageSize));
+        tqClientPageByName(_database, client, tqNodeMemberColumns(client, client.f_client_group_id),
+                           unboundOfAccount(client, accountId), kClientBindingIndex, position, kListPageSize);
     placeUnderGroups(rows, client, groups, position);
     return total;
 }

@@ -37,6 +37,21 @@ String boundClients(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     return idsOf(db, select);
 }
 
+// The select of the bound clients' ids, unordered, for a condition or a
+// probe.
+tqorm::tqSelect boundSelect(tqorm::tqTUserClient& link, tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
+    const tqorm::tqRawExpr bound(tqEquals(link.f_user_id, userId) && link.f_bind == u"1");
+    tqorm::tqSelect select = tqSelectOf(
+        link, {&link.f_client_id}, bound && user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId));
+    select.addSource(user);
+    return select;
+}
+
+// The account's present clients of a type other than 2.
+tqorm::tqRawExpr presentUnbound(const tqorm::tqTClient& client) {
+    return tqorm::tqRawExpr(client.f_deleted == u"0" && client.f_type != String::toString(CLIENT_TYPE_BOUND));
+}
+
 String accountClients(tqorm::tqDatabase* db, int64_t accountId, bool withoutBoundType) {
     tqorm::tqTClient client;
     const tqorm::tqRawExpr present(tqEquals(client.f_account_id, accountId) && client.f_deleted == u"0");
@@ -60,4 +75,33 @@ String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t a
 
 String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId) {
     return type == DEV_USER_NORMAL ? boundClients(db, accountId, userId) : accountClients(db, accountId, false);
+}
+
+tqorm::tqRawExpr tqVisibleToUser(const tqorm::tqTClient& client, DEV_USER_TYPE type, int64_t accountId,
+                                 int64_t userId) {
+    tqorm::tqTUserClient link;
+    tqorm::tqTUser user;
+    // The statement text of the mapping layer, its values rendered by it.
+    const tqorm::tqRawExpr bound(client.f_client_id.getFullName() + u" in (" +
+                                 boundSelect(link, user, accountId, userId).toString(u"mysql") + u")");
+    if (type == DEV_USER_NORMAL) return bound;
+    // The plain test first: the bound rows are looked at only for a client
+    // it leaves out.
+    return tqorm::tqRawExpr(presentUnbound(client) || bound);
+}
+
+bool tqSeesNoClient(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId) {
+    return tqStep(u"IDS_GET_ALL_CLIENTS_FOR_USER", tqCause::dropped, [&] {
+        tqorm::tqTUserClient link;
+        tqorm::tqTUser user;
+        tqorm::tqSelect bound = boundSelect(link, user, accountId, userId);
+        bound.limit = 1;
+        if (tqTryReadRow(db, bound)) return false;
+        if (type == DEV_USER_NORMAL) return true;
+        tqorm::tqTClient client;
+        tqorm::tqSelect present =
+            tqSelectOf(client, {&client.f_client_id}, tqEquals(client.f_account_id, accountId) && presentUnbound(client));
+        present.limit = 1;
+        return !tqTryReadRow(db, present);
+    });
 }

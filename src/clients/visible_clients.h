@@ -6,6 +6,8 @@
 
 #include "corra/string.h"
 #include "nodebook/nodebook.h"
+#include "relmap/expr.h"
+#include "schema/client_tables.h"
 
 namespace tqorm {
 class tqDatabase;
@@ -23,3 +25,14 @@ class tqDatabase;
 cpp::lang::String getAllClientsForUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId);
 cpp::lang::String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId,
                                           int64_t userId);
+
+// The same set as a condition on the rows of `client` (t_client), for the
+// server to evaluate within a select of the account's clients (the caller
+// adds the account): a client listed by getAllClientsForUser's list for
+// this role matches, each client once. No id is read here.
+tqorm::tqRawExpr tqVisibleToUser(const tqorm::tqTClient& client, DEV_USER_TYPE type, int64_t accountId,
+                                 int64_t userId);
+// Whether getAllClientsForUser's list for this role would be empty, read
+// with at most two one-row selects. A failing select raises
+// "IDS_GET_ALL_CLIENTS_FOR_USER".
+bool tqSeesNoClient(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_t accountId, int64_t userId);

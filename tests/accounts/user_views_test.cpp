@@ -215,6 +215,99 @@ TEST_F(UserViews, BackupClients) {
     (void)loose;
 }
 
+// The clients each user sees, as the backup-client groups and the flat
+// list give them: bound rows (deleted clients too, each client once), the
+// account's other clients for "admin", in group order and key order within
+// a group however they were written.
+TEST_F(UserViews, BackupClientsOfEachUser) {
+    const int64_t b2 = client("b2", grpB);
+    const int64_t a1 = client("a1", grpA);
+    const int64_t b1 = client("b1", grpB);
+    const int64_t gone = client("gone", grpA);
+    kt::exec("UPDATE t_client SET f_deleted = 1 WHERE f_client_id = " + s(gone));
+    client("nas", grpA, 2);
+    link(admin, b1, 1);
+    link(ann, gone, 1);
+    link(ann, b2, 0);  // not bound: not seen
+    const struct {
+        int64_t user;
+        const char* groups;
+        const char* members;
+    } cases[] = {
+        {admin, "grpA:a1 (h-a1);grpB:b2 (h-b2),b1 (h-b1)", "b2 (h-b2),a1 (h-a1),b1 (h-b1)"},
+        {ann, "grpA:gone (h-gone)", "gone (h-gone)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        std::vector<tqSourceClientGroup> groups;
+        manager->getBackupClients(account, c.user, u"", 0, groups);
+        EXPECT_EQ(shape(groups), c.groups);
+        std::vector<tqMemberInfo> members;
+        manager->getAllClientsForUser(account, c.user, members);
+        std::string names;
+        for (const auto& m : members) names += (names.empty() ? "" : ",") + m.name.toUtf8();
+        EXPECT_EQ(names, c.members);
+    }
+    (void)b2;
+    (void)a1;
+}
+
+// A user whose only bound client is another account's sees a list that is
+// not empty yet names none of the account's clients: one empty group.
+TEST_F(UserViews, BackupClientsBoundOnlyElsewhere) {
+    const int64_t other = kt::addAccount("beta");
+    link(ann, client("theirs", 0, 0, 0, other), 1);
+    std::vector<tqSourceClientGroup> groups;
+    manager->getBackupClients(account, ann, u"", 0, groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, 0);
+    EXPECT_TRUE(groups[0].members.empty());
+}
+
+TEST_F(UserViews, BackupClientsFailures) {
+    const int64_t mine = client("mine", grpA);
+    link(ann, mine, 1);
+    std::vector<tqSourceClientGroup> groups;
+    std::vector<tqMemberInfo> members;
+    {
+        // What the user sees cannot be read: that step's error.
+        kt::MissingTable missing("t_user_client");
+        kt::expectCatalogueError([&] { manager->getBackupClients(account, ann, u"", 0, groups); },
+                                 u"IDS_GET_ALL_CLIENTS_FOR_USER");
+        kt::expectCatalogueError([&] { manager->getAllClientsForUser(account, admin, members); },
+                                 u"IDS_GET_ALL_CLIENTS_FOR_USER");
+    }
+    {
+        kt::MissingTable missing("t_client");
+        kt::expectCatalogueError([&] { manager->getBackupClients(account, admin, u"", 0, groups); },
+                                 u"IDS_GET_ALL_CLIENTS_FOR_USER");
+        // The bound rows read, the client select fails as it is.
+        EXPECT_THROW(manager->getBackupClients(account, ann, u"", 0, groups), tqorm::tqORMException);
+        EXPECT_THROW(manager->getAllClientsForUser(account, ann, members), tqorm::tqORMException);
+        // A user who sees nothing reads no client.
+        const int64_t bob = kt::addUser(account, "bob");
+        manager->getBackupClients(account, bob, u"", 0, groups);
+        manager->getAllClientsForUser(account, bob, members);
+    }
+    EXPECT_TRUE(groups.empty());
+    EXPECT_TRUE(members.empty());
+    {
+        // A binding that cannot be read lists none of its clients.
+        const int64_t bind = kt::insertRow("t_client_cluster_bind", {{"f_account_id", static_cast<long long>(account)},
+                                                                    {"f_bind_name", "cluster"}, {"f_bind_type", 1}});
+        kt::exec("UPDATE t_client SET f_cluster_bind_id = " + s(bind) + " WHERE f_client_id = " + s(mine));
+        kt::MissingTable missing("t_client_cluster_bind");
+        manager->getBackupClients(account, ann, u"", 1, groups);
+        EXPECT_EQ(shape(groups), ":");
+    }
+    groups.clear();
+    // A client group that is gone fails the list; the groups before it stay.
+    client("lost", grpB);
+    kt::exec("DELETE FROM t_client_group WHERE f_client_group_id = " + s(grpB));
+    EXPECT_THROW(manager->getBackupClients(account, admin, u"", 0, groups), tqorm::tqORMException);
+    EXPECT_EQ(shape(groups), "grpA:mine (h-mine)");
+}
+
 TEST_F(UserViews, Space) {
     int64_t used = -1, space = -1;
     const auto quota = [&](int userSpace, int accountSpace) {

@@ -73,6 +73,51 @@ TEST_F(ClientTrees, PagesGiveEveryClientOnceAlsoWithRepeatedNames) {
     }
 }
 
+// The plans of the statements on t_client that the library sent while
+// `call` ran (its own connections: those on this test's database), as
+// "statement -> type / Extra" lines of EXPLAIN.
+std::vector<std::string> clientPlansOf(const std::function<void()>& call) {
+    kt::exec("SET GLOBAL log_output = 'TABLE'");
+    kt::exec("TRUNCATE TABLE mysql.general_log");
+    kt::exec("SET GLOBAL general_log = 1");
+    call();
+    kt::exec("SET GLOBAL general_log = 0");
+    std::vector<std::string> plans;
+    for (const auto& statement : kt::query(
+             "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Query' AND "
+             "thread_id IN (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
+             "ID <> CONNECTION_ID()) AND argument LIKE 'SELECT%t_client`%'")) {
+        for (const auto& row : kt::query("EXPLAIN " + statement[0])) {
+            if (row[2] == "t_client") plans.push_back(statement[0] + " -> " + row[3] + " / " + row[9]);
+        }
+    }
+    return plans;
+}
+
+// A page far into the tree skips on the name index alone, the count reads
+// only index entries, and no statement reads or sorts all the account's
+// clients (the hints make these plans the same on any data).
+TEST_F(ClientTrees, DeepPageAndCountReadTheIndex) {
+    // The general log and the sessions are a node's own: behind a balancer
+    // the library's statements may run on another node.
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    const int64_t group = addGroupRow(alpha, "g", 1);
+    for (int i = 0; i < 80; ++i) addClientIn(alpha, group, "pc" + std::to_string(i));
+    int64_t position = 60;
+    std::vector<tqClientGroupInTree> nodes;
+    const std::vector<std::string> plans = clientPlansOf([&] { manager->getClients(alpha, position, nodes); });
+    EXPECT_EQ(position, 80);
+    ASSERT_EQ(plans.size(), 3u);  // the count, the page's keys, their rows
+    for (const std::string& plan : plans) {
+        SCOPED_TRACE(plan);
+        EXPECT_EQ(plan.find("-> ALL"), std::string::npos);
+        EXPECT_EQ(plan.find("filesort"), std::string::npos);
+        if (plan.find("COUNT(") != std::string::npos || plan.find("OFFSET") != std::string::npos) {
+            EXPECT_NE(plan.find("Using index"), std::string::npos);
+        }
+    }
+}
+
 // The whole document the host writes for a small account: each node with
 // its members, a client whose group is not one of the account's under the
 // first node, texts escaped, dates and sizes in display form.
