@@ -162,10 +162,13 @@ bool integerColumn(const tqField& f, bool& int32) {
 
 namespace {
 
-// Fills members[k] from value k of `row`; `owner` names the members in the
-// message for a row of another size ("table t_x", "a select's column list").
-void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const String& owner) {
+// Fills members[k] from value k of `row`. The message for a row of another
+// size names the members: "table t_x" for a table object's (`table` not
+// null), "a select's column list" otherwise; it is written only then, not
+// for every row loaded.
+void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const String* table) {
     if (row.size() != members.size()) {
+        const String owner = table != nullptr ? String(u"table ") + *table : String(u"a select's column list");
         throw tqORMException(String::format(u"a row of %d values does not fit %s of %d columns",
                                             static_cast<long long>(row.size()), owner,
                                             static_cast<long long>(members.size())),
@@ -217,10 +220,8 @@ void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const
 
 }  // namespace
 
-void tqTable::loadRecord(const tqRecord& row) { loadValues(row, fields, String(u"table ") + tableName); }
+void tqTable::loadRecord(const tqRecord& row) { loadValues(row, fields, &tableName); }
 
-void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members) {
-    loadValues(row, members, String(u"a select's column list"));
-}
+void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members) { loadValues(row, members, nullptr); }
 
 }  // namespace tqorm
