@@ -8,6 +8,7 @@
 #include "core/column_text.h"
 #include "core/helpers.h"
 #include "core/library.h"
+#include "core/id_index.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -55,19 +56,14 @@ void tqJobDBManager::getJobList(int64_t accountId, int64_t userId, std::vector<t
     // The jobs of every group in one statement, group by group, each
     // group's in id order: the order of the group's index, so the server
     // sorts nothing. The trees are handed over only once all are read.
-    std::map<int64_t, std::size_t> treeOf;
-    std::vector<int64_t> groupIds;
-    for (std::size_t i = 0; i < trees.size(); ++i) {
-        treeOf[trees[i].id] = i;
-        groupIds.push_back(trees[i].id);
-    }
+    const tqIdIndex treeOf = tqIndexById(trees);
     // Ordinary and tape jobs are scheduled: their lists show the times;
     // the others read as no backup and PLAN_STATUS_NONE.
     const bool scheduled = type == JOB_GROUP_NORMAL || type == JOB_GROUP_TAPE;
     tqorm::tqTJob job;
     std::vector<tqorm::tqField*> columns{&job.f_job_group_id};
     for (tqorm::tqField* column : tqJobListColumns(job, scheduled)) columns.push_back(column);
-    const tqorm::tqRawExpr inGroups(tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(groupIds)));
+    const tqorm::tqRawExpr inGroups(tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(treeOf.ids)));
     tqorm::tqSelect select =
         tqSelectOf(job, columns, showDeleted ? inGroups : tqorm::tqRawExpr(inGroups && job.f_deleted == String(u"0")),
                    {tqAscending(job.f_job_group_id), tqAscending(job.f_job_id)});
@@ -76,7 +72,7 @@ void tqJobDBManager::getJobList(int64_t accountId, int64_t userId, std::vector<t
     select.forceIndex = kelvo::schema::referenceIndex(job.f_job_group_id);
     const tqRows jobRows = tqSelectRows(_database, select);
     jobRows.forEach([&] {
-        trees[treeOf.at(job.f_job_group_id.getValue().int64Value)].members.push_back(tqInfoOf<tqJobTree>(job));
+        trees[treeOf.at.at(job.f_job_group_id.getValue().int64Value)].members.push_back(tqInfoOf<tqJobTree>(job));
     });
     groups.swap(trees);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/id_index.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "jobs/job_manager.h"
@@ -85,24 +86,19 @@ void tqJobDBManager::getStrategyList(int64_t accountId, std::vector<tqStrategyGr
     // The strategies of every group in one statement, group by group, each
     // group's in id order: the order of the group's index, so the server
     // sorts nothing. The trees are appended only once all are read.
-    std::map<int64_t, std::size_t> treeOf;
-    std::vector<int64_t> groupIds;
-    for (std::size_t i = 0; i < trees.size(); ++i) {
-        treeOf[trees[i].id] = i;
-        groupIds.push_back(trees[i].id);
-    }
+    const tqIdIndex treeOf = tqIndexById(trees);
     tqorm::tqTStrategy strategy;
     std::vector<tqorm::tqField*> columns{&strategy.f_strategy_group_id};
     for (tqorm::tqField* column : tqStrategyListColumns(strategy)) columns.push_back(column);
     tqorm::tqSelect select =
-        tqSelectOf(strategy, columns, tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(groupIds)),
+        tqSelectOf(strategy, columns, tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(treeOf.ids)),
                    {tqAscending(strategy.f_strategy_group_id), tqAscending(strategy.f_strategy_id)});
     // Named, as the server would not: when the groups hold most strategies
     // it reads the whole table and sorts it instead.
     select.forceIndex = kelvo::schema::referenceIndex(strategy.f_strategy_group_id);
     const tqRows rows = tqSelectRows(_database, select);
     rows.forEach([&] {
-        trees[treeOf.at(strategy.f_strategy_group_id.getValue().int64Value)].members.push_back(
+        trees[treeOf.at.at(strategy.f_strategy_group_id.getValue().int64Value)].members.push_back(
             tqInfoOf<tqStrategyTree>(strategy));
     });
     groups.insert(groups.end(), std::make_move_iterator(trees.begin()), std::make_move_iterator(trees.end()));
