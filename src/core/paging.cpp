@@ -1,0 +1,66 @@
+// Pages cut on an index: the page's keys first, from the index alone, then
+// the rows of those keys.
+#include "core/paging.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+#include <utility>
+
+#include "core/row_reads.h"
+#include "relmap/relmap.h"
+
+using cpp::lang::String;
+
+namespace {
+
+// The rows of `keys` (in that order) through the primary key.
+tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
+                  std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys) {
+    if (keys.empty()) return tqRows({}, std::move(columns));
+    const auto keyAt = std::find(columns.begin(), columns.end(), &key);
+    if (keyAt == columns.end()) {
+        throw tqorm::tqORMException(String(u"a page read by its keys selects its key column"), tqorm::TQ_ERR_USAGE);
+    }
+    const std::size_t keyColumn = static_cast<std::size_t>(keyAt - columns.begin());
+
+    tqorm::tqSelect rows = tqSelectOf(source, columns, tqorm::tqIn(key, tqorm::tqFormatIdList(keys)) && where);
+    rows.byKey = true;
+    std::vector<tqorm::tqRecord> found;
+    db->execute(rows, &found);
+
+    std::unordered_map<int64_t, std::size_t> place;
+    for (std::size_t i = 0; i < keys.size(); ++i) place.emplace(keys[i], i);
+    std::vector<tqorm::tqRecord> slots(keys.size());
+    std::vector<bool> filled(keys.size(), false);
+    for (tqorm::tqRecord& record : found) {
+        const std::size_t i = place.at(record.toInt64(keyColumn));
+        slots[i] = std::move(record);
+        filled[i] = true;
+    }
+    std::vector<tqorm::tqRecord> ordered;
+    ordered.reserve(found.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (filled[i]) ordered.push_back(std::move(slots[i]));
+    }
+    return tqRows(std::move(ordered), std::move(columns));
+}
+
+}  // namespace
+
+tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
+                    std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqSortKey order,
+                    const String& index, int64_t start, int64_t count) {
+    // An OFFSET over whole rows reads every row it skips; over the index's
+    // entries it reads no row at all.
+    tqorm::tqSelect keys = tqPageOf(source, {&key}, where, order, key, start, count);
+    keys.forceIndex = index;
+    return rowsOfKeys(db, source, key, std::move(columns), where, tqSelectIds(db, keys));
+}
+
+tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                    const tqorm::tqExpr& where, tqSortKey byKey, const String& index, int64_t start, int64_t count) {
+    tqorm::tqSelect keys = tqPageOf(source, {byKey.second}, where, byKey, start, count);
+    keys.forceIndex = index;
+    return rowsOfKeys(db, source, *byKey.second, std::move(columns), where, tqSelectIds(db, keys));
+}
