@@ -18,11 +18,8 @@ namespace {
 tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
                   std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys) {
     if (keys.empty()) return tqRows({}, std::move(columns));
-    const auto keyAt = std::find(columns.begin(), columns.end(), &key);
-    if (keyAt == columns.end()) {
-        throw tqorm::tqORMException(String(u"a page read by its keys selects its key column"), tqorm::TQ_ERR_USAGE);
-    }
-    const std::size_t keyColumn = static_cast<std::size_t>(keyAt - columns.begin());
+    const std::size_t keyColumn =
+        static_cast<std::size_t>(std::find(columns.begin(), columns.end(), &key) - columns.begin());
 
     tqorm::tqSelect rows = tqSelectOf(source, columns, tqorm::tqIn(key, tqorm::tqFormatIdList(keys)) && where);
     rows.byKey = true;
@@ -46,6 +43,23 @@ tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tq
     return tqRows(std::move(ordered), std::move(columns));
 }
 
+// The page `keys` (a page select of the key alone) cuts on `index`: from
+// the start it skips nothing, so one select of the whole rows reads the
+// page's rows alone; further on, the keys first.
+tqRows pageOf(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
+              std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqorm::tqSelect keys,
+              const String& index) {
+    if (std::find(columns.begin(), columns.end(), &key) == columns.end()) {
+        throw tqorm::tqORMException(String(u"a page read by its keys selects its key column"), tqorm::TQ_ERR_USAGE);
+    }
+    keys.forceIndex = index;
+    if (keys.offset == 0) {
+        keys.fields = columns;
+        return tqSelectRows(db, keys);
+    }
+    return rowsOfKeys(db, source, key, std::move(columns), where, tqSelectIds(db, keys));
+}
+
 }  // namespace
 
 tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
@@ -53,14 +67,12 @@ tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::
                     const String& index, int64_t start, int64_t count) {
     // An OFFSET over whole rows reads every row it skips; over the index's
     // entries it reads no row at all.
-    tqorm::tqSelect keys = tqPageOf(source, {&key}, where, order, key, start, count);
-    keys.forceIndex = index;
-    return rowsOfKeys(db, source, key, std::move(columns), where, tqSelectIds(db, keys));
+    return pageOf(db, source, key, std::move(columns), where, tqPageOf(source, {&key}, where, order, key, start, count),
+                  index);
 }
 
 tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                     const tqorm::tqExpr& where, tqSortKey byKey, const String& index, int64_t start, int64_t count) {
-    tqorm::tqSelect keys = tqPageOf(source, {byKey.second}, where, byKey, start, count);
-    keys.forceIndex = index;
-    return rowsOfKeys(db, source, *byKey.second, std::move(columns), where, tqSelectIds(db, keys));
+    return pageOf(db, source, *byKey.second, std::move(columns), where,
+                  tqPageOf(source, {byKey.second}, where, byKey, start, count), index);
 }
