@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/paging.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "corra/exception.h"
@@ -188,6 +189,45 @@ TEST_F(Queries, PagesReadEveryRowOnceByMember) {
     const tqRows all = tqSelectRows(db, tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 2)));
     EXPECT_EQ(std::vector<std::string>{"other owner"}, all.map([&] { return u8(item.f_name.getValue().text); }));
     EXPECT_TRUE(tqSelectRows(db, tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 3))).empty());
+}
+
+// A page cut on an index's keys and read back by key holds the rows, in
+// the order, that the one-select page holds, at every position and in
+// both forms; a key column missing from the columns is refused.
+TEST_F(Queries, PagesByKeysHoldWhatTheOneSelectPageHolds) {
+    kt::exec("CREATE INDEX IF NOT EXISTS ix_qh_owner_rank ON qh_item (f_owner_id, f_rank)");
+    for (int i = 0; i < 9; ++i) add(i % 4 == 3 ? 2 : 1, i % 3, "n" + std::to_string(i));
+
+    tqTQhItem item;
+    const std::vector<tqorm::tqField*> columns{&item.f_name, &item.f_item_id, &item.f_rank};
+    const auto listed = [&](const tqRows& rows) {
+        return rows.map([&] { return u8(item.f_name.getValue().text); });
+    };
+    for (const bool byRank : {true, false}) {
+        for (const int64_t start : {0, 1, 4, 6, 7, 20}) {
+            SCOPED_TRACE((byRank ? "by rank from " : "by key from ") + std::to_string(start));
+            const tqorm::tqSelect plain =
+                byRank ? tqPageOf(item, columns, tqEquals(item.f_owner_id, 1), tqDescending(item.f_rank),
+                                  item.f_item_id, start, 3)
+                       : tqPageOf(item, columns, tqEquals(item.f_owner_id, 1), tqDescending(item.f_item_id), start, 3);
+            const std::vector<std::string> expected = listed(tqSelectRows(db, plain));
+            const tqRows paged =
+                byRank ? tqPageByKeys(db, item, item.f_item_id, columns, tqEquals(item.f_owner_id, 1),
+                                      tqDescending(item.f_rank), u"ix_qh_owner_rank", start, 3)
+                       : tqPageByKeys(db, item, columns, tqEquals(item.f_owner_id, 1), tqDescending(item.f_item_id),
+                                      u"ix_qh_owner_rank", start, 3);
+            EXPECT_EQ(expected, listed(paged));
+        }
+    }
+    for (const int64_t start : {0, 2}) {
+        try {
+            tqPageByKeys(db, item, item.f_item_id, {&item.f_name}, tqEquals(item.f_owner_id, 1),
+                         tqDescending(item.f_rank), u"ix_qh_owner_rank", start, 3);
+            ADD_FAILURE() << "no error from " << start;
+        } catch (const tqorm::tqORMException& e) {
+            EXPECT_EQ(tqorm::TQ_ERR_USAGE, e.getErrorId());
+        }
+    }
 }
 
 // One row: only "no row" is absent; the step's key says the rest.
