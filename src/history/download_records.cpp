@@ -2,10 +2,12 @@
 // clean-up by age.
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "accounts/account_manager.h"
 #include "core/column_text.h"
+#include "core/paging.h"
 #include "core/queries.h"
 #include "corra/date.h"
 #include "corra/diagnostics.h"
@@ -22,6 +24,10 @@ namespace {
 
 // Days the clean-up keeps when the "enterprise" account is not there.
 constexpr int64_t kDefaultDownloadDays = 20;
+
+// The index the three reads walk: a user's records in download time order,
+// the key after the time (schema/execution_tables.cpp).
+const char16_t* const kByDownloadTime = u"ix_f_account_id_f_user_id_f_download_time";
 
 // The account and user of the three reads: account (left), user (right).
 tqorm::tqRawExpr userCondition(const tqorm::tqTDownloadRecord& record, int64_t accountId, int64_t userId) {
@@ -86,23 +92,29 @@ void tqExecDBManager::saveDownloadUrl(int64_t accountId, int64_t userId, String 
 String tqExecDBManager::getDownloadUrl(int64_t accountId, int64_t userId) {
     tqorm::tqTDownloadRecord record;
     // The first row of the newest-first page.
-    const tqorm::tqSelect newest = tqPageOf(record, {&record.f_url}, userCondition(record, accountId, userId),
-                                            tqDescending(record.f_download_time), record.f_download_record_id, 0, 1);
+    tqorm::tqSelect newest = tqPageOf(record, {&record.f_url}, userCondition(record, accountId, userId),
+                                      tqDescending(record.f_download_time), record.f_download_record_id, 0, 1);
+    newest.forceIndex = kByDownloadTime;
     return tqTryReadRow(_database, newest) ? record.f_url.getValue().text : String();
 }
 
 int64_t tqExecDBManager::getDownloadUrlsTotalNum(int64_t accountId, int64_t userId) {
     const tqorm::tqTDownloadRecord record;
-    return tqCount(_database, record, userCondition(record, accountId, userId));
+    tqorm::tqSelect matching = tqSelectOf(record, {}, userCondition(record, accountId, userId));
+    matching.forceIndex = kByDownloadTime;
+    return tqCount(_database, matching);
 }
 
 void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t start, int64_t count,
                                       std::vector<tqDownloadRecordInfo>& records) {
     tqorm::tqTDownloadRecord record;
+    std::vector<tqorm::tqField*> columns = tqDownloadRecordColumns(record);
+    columns.push_back(&record.f_download_record_id);
     // Newest first; the key keeps records of the same time in one order.
-    const tqRows rows = tqSelectRows(
-        _database, tqPageOf(record, tqDownloadRecordColumns(record), userCondition(record, accountId, userId),
-                            tqDescending(record.f_download_time), record.f_download_record_id, start, count));
+    // The page's keys are cut on the index, whole rows read for them alone.
+    const tqRows rows = tqPageByKeys(_database, record, record.f_download_record_id, std::move(columns),
+                                     userCondition(record, accountId, userId), tqDescending(record.f_download_time),
+                                     kByDownloadTime, start, count);
     rows.forEach([&] { records.push_back(tqInfoOf<tqDownloadRecordInfo>(record)); });
 }
 

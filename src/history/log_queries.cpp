@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/paging.h"
 #include "core/queries.h"
 #include "history/log_manager.h"
 #include "history/log_rows.h"
@@ -12,17 +13,22 @@ using cpp::lang::String;
 
 namespace {
 
-// The index of an account's logs of a kind by severity
-// (schema/user_tables.cpp).
+// The indexes the pages, counts and exports read (schema/user_tables.cpp).
+// Each holds every column of its condition, so that a page's keys and the
+// count are cut on index entries alone, in f_log_id order (the server
+// appends the key to every index): an owner's logs of a kind, those of one
+// severity and those of one activity; an account's logs of a kind and those
+// of one severity.
+const char16_t* const kByOwner = u"ix_f_belong_id_f_account_id_f_log_type";
+const char16_t* const kByOwnerSeverity = u"ix_f_belong_id_f_account_id_f_log_type_f_info_type";
+const char16_t* const kByOwnerActivity = u"ix_f_belong_id_f_account_id_f_log_type_f_log_category";
+const char16_t* const kByKind = u"ix_f_account_id_f_log_type";
 const char16_t* const kBySeverity = u"ix_f_account_id_f_log_type_f_info_type";
 
-// The index that the account's logs of a kind filtered by `filter` are read
-// through: with a severity, the one that holds that severity's rows in key
-// order, so that a page reads its own rows and the count only their index
-// entries (the server would otherwise read the kind's rows of every
-// severity through the account's index, or walk the key); without one, none
-// named (the server's choice reads the page in key order).
-String severityIndex(int32_t filter) { return filter == 0 ? String() : String(kBySeverity); }
+// `unfiltered` for filter 0, else `filtered`.
+String indexFor(int32_t filter, const char16_t* unfiltered, const char16_t* filtered) {
+    return String(filter == 0 ? unfiltered : filtered);
+}
 
 // `condition`, narrowed to rows whose `column` equals `filter` unless the
 // filter is 0.
@@ -38,16 +44,15 @@ std::vector<tqConsoleLogItem> toItems(const tqRows& rows, const tqorm::tqTLog& l
 }
 
 // One page and the count of every matching row, newest first: the key
-// orders the rows, so pages taken one after the other never overlap. Both
-// read through `index` when it is not empty. `info` changes only once both
-// statements have run and every row is converted.
+// orders the rows, so pages taken one after the other never overlap. The
+// page's keys and the count are read on `index` alone, whole rows only for
+// the page's keys. `info` changes only once both statements have run and
+// every row is converted.
 void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int32_t count, tqLogsInfo& info,
-              const String& index = String()) {
+              const String& index) {
     tqorm::tqTLog log;
     const tqorm::tqRawExpr where(condition);
-    tqorm::tqSelect page = tqPageOf(log, log.fields, where, tqDescending(log.f_log_id), start, count);
-    page.forceIndex = index;
-    const tqRows rows = tqSelectRows(db, page);
+    const tqRows rows = tqPageByKeys(db, log, log.fields, where, tqDescending(log.f_log_id), index, start, count);
     tqorm::tqSelect matching = tqSelectOf(log, {}, where);
     matching.forceIndex = index;
     const int64_t logNum = tqCount(db, matching);
@@ -58,9 +63,9 @@ void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int
     info.items = std::move(items);
 }
 
-// Every matching row, in the pages' order, read through `index` when it is
-// not empty; only `items` changes, once all rows are converted.
-void readAll(tqorm::tqDatabase* db, const String& condition, tqLogsInfo& info, const String& index = String()) {
+// Every matching row, in the pages' order, read through `index` in its
+// order (nothing sorted); only `items` changes, once all rows are converted.
+void readAll(tqorm::tqDatabase* db, const String& condition, tqLogsInfo& info, const String& index) {
     tqorm::tqTLog log;
     tqorm::tqSelect all = tqSelectOf(log, log.fields, tqorm::tqRawExpr(condition), {tqDescending(log.f_log_id)});
     all.forceIndex = index;
@@ -76,33 +81,34 @@ void tqLogDBManager::getLogs(int64_t accountId, int64_t ownerId, int32_t start, 
                              tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
     readPage(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_info_type, filter), start, count,
-             info);
+             info, indexFor(filter, kByOwner, kByOwnerSeverity));
 }
 
 void tqLogDBManager::getAuditLogs(int64_t accountId, int64_t ownerId, int32_t start, int32_t count,
                                   tqLogsInfo& info, tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
     readPage(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_log_category, filter), start,
-             count, info);
+             count, info, indexFor(filter, kByOwner, kByOwnerActivity));
 }
 
 void tqLogDBManager::getLogs(int64_t accountId, int32_t start, int32_t count, tqLogsInfo& info, tqLogsType kind,
                              int32_t filter) {
     tqorm::tqTLog log;
     readPage(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), start, count, info,
-             severityIndex(filter));
+             indexFor(filter, kByKind, kBySeverity));
 }
 
 void tqLogDBManager::exportLogs(int64_t accountId, int64_t ownerId, tqLogsInfo& info, tqLogsType kind,
                                 int32_t filter) {
     tqorm::tqTLog log;
-    readAll(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_info_type, filter), info);
+    readAll(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_info_type, filter), info,
+            indexFor(filter, kByOwner, kByOwnerSeverity));
 }
 
 void tqLogDBManager::exportLogs(int64_t accountId, tqLogsInfo& info, tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
     readAll(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), info,
-            severityIndex(filter));
+            indexFor(filter, kByKind, kBySeverity));
 }
 
 // ------------------------------------------------------------- pages

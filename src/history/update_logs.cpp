@@ -2,11 +2,19 @@
 // and deleted.
 #include <vector>
 
+#include "core/paging.h"
 #include "core/queries.h"
 #include "history/update_manager.h"
 #include "history/update_rows.h"
 #include "relmap/relmap.h"
 #include "schema/update_tables.h"
+
+namespace {
+
+// An account's entries in key order (schema/update_tables.cpp).
+const char16_t* const kByAccount = u"ix_f_account_id";
+
+}  // namespace
 
 void tqUpdateDBManager::insertUpdateLog(int64_t accountId, int32_t type, int32_t category, int64_t time,
                                         const cpp::lang::String& description) {
@@ -23,11 +31,16 @@ void tqUpdateDBManager::getUpdateLogs(int32_t start, int32_t count, int64_t& tot
                                       std::vector<tqUpdateLog>& entries, int64_t accountId) {
     tqorm::tqTUpdateLog log(_database);
     const tqorm::tqRawExpr ofAccount = tqEquals(log.f_account_id, accountId);
-    const tqorm::tqSelect page =
-        tqPageOf(log, tqUpdateLogColumns(log), ofAccount, tqDescending(log.f_log_id), start, count);
-    const tqRows rows =
-        tqStep(u"IDS_GET_UPDATE_LOGS_ERROR", tqCause::dropped, [&] { return tqSelectRows(_database, page); });
-    const int64_t counted = tqCount(_database, log, ofAccount);
+    // Newest first: the page's keys are cut on the account's index (which
+    // holds them in key order), whole rows read for them alone; the count
+    // reads the index alone.
+    const tqRows rows = tqStep(u"IDS_GET_UPDATE_LOGS_ERROR", tqCause::dropped, [&] {
+        return tqPageByKeys(_database, log, tqUpdateLogColumns(log), ofAccount, tqDescending(log.f_log_id),
+                            kByAccount, start, count);
+    });
+    tqorm::tqSelect matching = tqSelectOf(log, {}, ofAccount);
+    matching.forceIndex = kByAccount;
+    const int64_t counted = tqCount(_database, matching);
 
     const std::vector<tqUpdateLog> found = rows.map([&] { return tqInfoOf<tqUpdateLog>(log); });
     total = counted;

@@ -15,6 +15,11 @@ TQ_DEFINE_TABLE(tqTLog, kTLog, TQ_LOG_COLUMNS)
 // in f_log_id order and a page reads only its own rows. It also serves in
 // place of an index on f_belong_id alone, which nothing else filters by.
 TQ_DEFINE_INDEX(kTLog, f_belong_id, f_account_id, f_log_type)
+// Those pages, counts and exports filtered by severity, and the audit pages
+// filtered by activity: the rows of one value in f_log_id order, without
+// reading the owner's other rows of the kind.
+TQ_DEFINE_INDEX(kTLog, f_belong_id, f_account_id, f_log_type, f_info_type)
+TQ_DEFINE_INDEX(kTLog, f_belong_id, f_account_id, f_log_type, f_log_category)
 // The same for the logs of a kind of an account (system, access and RAID
 // logs), which must not depend on the owner column for their order.
 TQ_DEFINE_INDEX(kTLog, f_account_id, f_log_type)

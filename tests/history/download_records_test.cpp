@@ -13,6 +13,7 @@
 #include "history/exec_manager.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
+#include "statement_plans.h"
 
 namespace {
 
@@ -92,6 +93,44 @@ TEST_F(DownloadRecords, StoreAndReadAUsersRecords) {
     manager->getDownloadUrls(1, 5, 1, 1, second);
     ASSERT_EQ(first.size() + second.size(), 2u);
     EXPECT_NE(first[0].name.toUtf8(), second[0].name.toUtf8());
+}
+
+// A page far into a user's records is the one an ordered select of the
+// table gives (times shared by several records included), reads whole rows
+// of its own records alone, and neither it, the count nor the newest URL
+// scans or sorts the table.
+TEST_F(DownloadRecords, DeepPageReadsWholeRowsOfItsOwnRecordsAlone) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    // 1200 records of two accounts and two users; 300 of (1, 2), times
+    // shared by groups of records and not in key order.
+    kt::exec("INSERT INTO t_download_record (f_account_id, f_user_id, f_name, f_file_length, f_download_time, f_url) "
+             "SELECT 1 + seq % 2, 2 + (seq DIV 2) % 2, CONCAT('n', seq), seq, (seq * 37) % 500, CONCAT('http://h/', seq) "
+             "FROM seq_0_to_1199");
+    const std::string index = "ix_f_account_id_f_user_id_f_download_time";
+    const std::string ofUser = " FROM t_download_record WHERE f_account_id = 1 AND f_user_id = 2 "
+                               "ORDER BY f_download_time DESC, f_download_record_id DESC";
+    std::vector<tqDownloadRecordInfo> records;
+    int64_t total = 0;
+    kt::expectDeepPageOnIndex(kt::plansOf("t_download_record",
+                                          [&] {
+                                              total = manager->getDownloadUrlsTotalNum(1, 2);
+                                              manager->getDownloadUrls(1, 2, 200, 10, records);
+                                          }),
+                              index);
+    EXPECT_EQ(total, 300);
+    Rows page;
+    for (const tqDownloadRecordInfo& r : records) {
+        page.push_back({r.name.toUtf8(), s(r.fileLength), s(r.downloadTime), r.url.toUtf8()});
+    }
+    EXPECT_EQ(page, kt::query("SELECT f_name, f_file_length, f_download_time, f_url" + ofUser + " LIMIT 10 OFFSET 200"));
+
+    String newest;
+    const std::vector<std::string> plans =
+        kt::plansOf("t_download_record", [&] { newest = manager->getDownloadUrl(1, 2); });
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_NE(plans[0].find(" / " + index + " / "), std::string::npos) << plans[0];
+    EXPECT_EQ(plans[0].find("filesort"), std::string::npos) << plans[0];
+    EXPECT_EQ(newest.toUtf8(), kt::scalar("SELECT f_url" + ofUser + " LIMIT 1"));
 }
 
 TEST_F(DownloadRecords, ReadsPassFailuresOn) {

@@ -13,6 +13,7 @@
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
 #include "rows_read.h"
+#include "statement_plans.h"
 
 namespace {
 
@@ -282,6 +283,99 @@ TEST_F(ConsoleLogQueries, ASeverityIsReadThroughItsIndex) {
         tqLogsInfo all;
         c.all(all);
         EXPECT_EQ(ids(all), errors);
+    }
+}
+
+// 3600 logs: two accounts, every kind, owners 2 and 3, severities and
+// activities 1 to 3 crossed, each combination spread over the whole key
+// range (150 of each account, kind and owner; 50 of those per severity).
+void addManyLogs() {
+    kt::exec("INSERT INTO t_log (f_account_id, f_log_type, f_belong_id, f_info_type, f_log_category, f_log_desc) "
+             "SELECT 1 + seq % 2, (seq DIV 2) % 6, 2 + (seq DIV 12) % 2, 1 + (seq DIV 24) % 3, "
+             "1 + (seq DIV 72) % 3, CONCAT('d', seq) FROM seq_0_to_3599");
+}
+
+// The log ids a plain select of the table gives, in its order.
+Ids logIdsOf(const std::string& sql) {
+    Ids out;
+    for (const auto& row : kt::query(sql)) out.push_back(std::stoll(row[0]));
+    return out;
+}
+
+// A page far into the logs of an owner, of an account, and either filtered:
+// the page is the one an ordered select of the table with that offset gives,
+// the total counts the condition, and only the page's own rows are read
+// whole (the skipped ones and the count are index entries).
+TEST_F(ConsoleLogQueries, DeepPagesReadWholeRowsOfTheirOwnKeysAlone) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    addManyLogs();
+    const std::string owner = "f_account_id = 1 AND f_belong_id = 2 AND ";
+    const struct {
+        const char* what;
+        std::string condition;
+        std::string index;
+        int32_t start;
+        std::function<void(tqLogsInfo&, int32_t)> page;
+    } cases[] = {
+        {"client logs of an owner", owner + "f_log_type = 1", "ix_f_belong_id_f_account_id_f_log_type", 100,
+         [this](tqLogsInfo& i, int32_t s) { manager->getClientLogs(1, 2, s, 10, i, 0); }},
+        {"user logs of an owner, one severity", owner + "f_log_type = 0 AND f_info_type = 3",
+         "ix_f_belong_id_f_account_id_f_log_type_f_info_type", 30,
+         [this](tqLogsInfo& i, int32_t s) { manager->getUserLogs(1, 2, s, 10, i, 3); }},
+        {"audit logs of an owner, one activity", owner + "f_log_type = 5 AND f_log_category = 2",
+         "ix_f_belong_id_f_account_id_f_log_type_f_log_category", 30,
+         [this](tqLogsInfo& i, int32_t s) { manager->getUserAuditLogs(1, 2, s, 10, i, 2); }},
+        {"system logs of the account", "f_account_id = 1 AND f_log_type = 2", "ix_f_account_id_f_log_type", 200,
+         [this](tqLogsInfo& i, int32_t s) { manager->getSysLogs(1, s, 10, i, 0); }},
+        {"access logs of the account, one severity", "f_account_id = 1 AND f_log_type = 3 AND f_info_type = 3",
+         "ix_f_account_id_f_log_type_f_info_type", 60,
+         [this](tqLogsInfo& i, int32_t s) { manager->getAccessLogs(1, s, 10, i, 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tqLogsInfo info;
+        kt::expectDeepPageOnIndex(kt::plansOf("t_log", [&] { c.page(info, c.start); }), c.index);
+        const Ids expected = logIdsOf("SELECT f_log_id FROM t_log WHERE " + c.condition +
+                                      " ORDER BY f_log_id DESC LIMIT 10 OFFSET " + std::to_string(c.start));
+        ASSERT_EQ(expected.size(), 10u);
+        EXPECT_EQ(ids(info), expected);
+        EXPECT_EQ(info.items[3].logDesc.toUtf8(),
+                  kt::scalar("SELECT f_log_desc FROM t_log WHERE f_log_id = " + std::to_string(expected[3])));
+        EXPECT_EQ(std::to_string(info.logNum), kt::count("t_log", c.condition));
+        EXPECT_EQ(info.start, c.start);
+    }
+}
+
+// An export reads every matching row along an index, in its order, without
+// scanning or sorting the table.
+TEST_F(ConsoleLogQueries, ExportsReadAnIndexInItsOrder) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    addManyLogs();
+    const std::string owner = "f_account_id = 1 AND f_belong_id = 2 AND ";
+    const struct {
+        const char* what;
+        std::string condition;
+        std::string index;
+        std::function<void(tqLogsInfo&)> call;
+    } cases[] = {
+        {"client logs of an owner", owner + "f_log_type = 1", "ix_f_belong_id_f_account_id_f_log_type",
+         [this](tqLogsInfo& i) { manager->exportClientLogs(1, 2, i, 0); }},
+        {"audit logs of an owner, one severity", owner + "f_log_type = 5 AND f_info_type = 2",
+         "ix_f_belong_id_f_account_id_f_log_type_f_info_type",
+         [this](tqLogsInfo& i) { manager->exportAuditLogs(1, 2, i, 2); }},
+        {"RAID logs of the account", "f_account_id = 1 AND f_log_type = 4", "ix_f_account_id_f_log_type",
+         [this](tqLogsInfo& i) { manager->exportRaidLogs(1, i, 0); }},
+        {"system logs of the account, one severity", "f_account_id = 1 AND f_log_type = 2 AND f_info_type = 1",
+         "ix_f_account_id_f_log_type_f_info_type", [this](tqLogsInfo& i) { manager->exportSysLogs(1, i, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tqLogsInfo all;
+        const std::vector<std::string> plans = kt::plansOf("t_log", [&] { c.call(all); });
+        ASSERT_EQ(plans.size(), 1u);
+        EXPECT_NE(plans[0].find(" / " + c.index + " / "), std::string::npos) << plans[0];
+        EXPECT_EQ(plans[0].find("filesort"), std::string::npos) << plans[0];
+        EXPECT_EQ(ids(all), logIdsOf("SELECT f_log_id FROM t_log WHERE " + c.condition + " ORDER BY f_log_id DESC"));
     }
 }
 

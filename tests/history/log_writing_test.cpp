@@ -462,6 +462,10 @@ TEST_F(ConsoleLogs, IndexesOfThePagesClearsAndCleanUp) {
                     {"ix_f_account_id_f_log_type", "f_account_id,f_log_type"},
                     {"ix_f_account_id_f_log_type_f_info_type", "f_account_id,f_log_type,f_info_type"},
                     {"ix_f_belong_id_f_account_id_f_log_type", "f_belong_id,f_account_id,f_log_type"},
+                    {"ix_f_belong_id_f_account_id_f_log_type_f_info_type",
+                     "f_belong_id,f_account_id,f_log_type,f_info_type"},
+                    {"ix_f_belong_id_f_account_id_f_log_type_f_log_category",
+                     "f_belong_id,f_account_id,f_log_type,f_log_category"},
                     {"ix_f_log_type_f_log_time", "f_log_type,f_log_time"},
                     {"PRIMARY", "f_log_id"}}));
 }

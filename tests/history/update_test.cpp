@@ -13,6 +13,7 @@
 #include "kelvo_test/manager_db.h"
 #include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
+#include "statement_plans.h"
 
 namespace {
 
@@ -222,6 +223,24 @@ TEST_F(Updates, UpdateLogEntriesWithTheirTexts) {
     EXPECT_EQ(total, 5);
     EXPECT_EQ(ids(pages), ids(entries).substr(0, ids(pages).size()));
     EXPECT_EQ(pages.size(), 4u);
+}
+
+// A page far into an account's update log is the one an ordered select of
+// the table gives and reads whole rows of its own entries alone; the total
+// counts the account's index entries.
+TEST_F(Updates, DeepPageOfTheUpdateLogReadsItsOwnEntriesAlone) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    kt::exec("INSERT INTO t_update_log (f_account_id, f_log_type, f_log_category, f_log_time, f_log_desc) "
+             "SELECT 1 + seq % 3, seq % 3, seq % 4, seq, CONCAT('e', seq) FROM seq_0_to_899");
+    std::vector<tqUpdateLog> entries;
+    int64_t total = 0;
+    kt::expectDeepPageOnIndex(kt::plansOf("t_update_log", [&] { manager->getUpdateLogs(200, 10, total, entries, 1); }),
+                              "ix_f_account_id");
+    EXPECT_EQ(total, 300);
+    Rows page;
+    for (const tqUpdateLog& e : entries) page.push_back({e.id.toUtf8(), e.description.toUtf8()});
+    EXPECT_EQ(page, kt::query("SELECT f_log_id, f_log_desc FROM t_update_log WHERE f_account_id = 1 "
+                              "ORDER BY f_log_id DESC LIMIT 10 OFFSET 200"));
 }
 
 TEST_F(Updates, DeletingUpdateLogEntries) {

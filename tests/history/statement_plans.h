@@ -1,0 +1,61 @@
+// What the server planned for the statements a call sent: the general log
+// of the library's own connections, each statement explained again, so that
+// a test can tell an index read from a scan or a sort on a small data set
+// (the library names the indexes, which makes these plans the same on any
+// data).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kelvo_test/manager_db.h"
+
+namespace kelvo {
+namespace test {
+
+// The selects on `table` that the library's connections (those on this
+// test's database) sent while `call` ran, as
+// "statement -> type / key / Extra" of their EXPLAIN line for `table`. The
+// general log and the sessions are a node's own: a test on several nodes
+// skips (serverNodes()).
+inline std::vector<std::string> plansOf(const std::string& table, const std::function<void()>& call) {
+    exec("SET GLOBAL log_output = 'TABLE'");
+    exec("TRUNCATE TABLE mysql.general_log");
+    exec("SET GLOBAL general_log = 1");
+    call();
+    exec("SET GLOBAL general_log = 0");
+    std::vector<std::string> plans;
+    for (const auto& statement : query(
+             "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Query' AND "
+             "thread_id IN (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
+             "ID <> CONNECTION_ID()) AND argument LIKE 'SELECT%`" + table + "`%'")) {
+        for (const auto& row : query("EXPLAIN " + statement[0])) {
+            if (row[2] == table) plans.push_back(statement[0] + " -> " + row[3] + " / " + row[5] + " / " + row[9]);
+        }
+    }
+    return plans;
+}
+
+// The plans (plansOf) of a page far from the start cut on `index`: the
+// count and the page's keys (the select with an OFFSET) read the index's
+// entries alone, the page's rows are read through the primary key, and no
+// statement scans or sorts the table.
+inline void expectDeepPageOnIndex(const std::vector<std::string>& plans, const std::string& index) {
+    ASSERT_EQ(plans.size(), 3u);  // the count, the page's keys, their rows
+    for (const std::string& plan : plans) {
+        SCOPED_TRACE(plan);
+        EXPECT_EQ(plan.find("filesort"), std::string::npos);
+        EXPECT_EQ(plan.find(" -> ALL "), std::string::npos);
+        const bool entriesOnly = plan.find("COUNT(") != std::string::npos || plan.find("OFFSET") != std::string::npos;
+        EXPECT_NE(plan.find(" / " + (entriesOnly ? index : std::string("PRIMARY")) + " / "), std::string::npos);
+        if (entriesOnly) {
+            EXPECT_NE(plan.find("Using index"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace test
+}  // namespace kelvo
