@@ -360,7 +360,8 @@ void createJob(Demo& demo) {
 }
 
 // Step 6a: the job ran: its execution with two messages and the report of
-// its one body; the history's newest page, exported to the two files.
+// its one body; the whole history exported to the two files, and its newest
+// page.
 void recordExecution(const Demo& demo) {
     tqExecDBManager* exec = tqExecDBManager::getInstance();
     const int64_t now = cpp::global::Date::getCurrentTime();
@@ -397,21 +398,21 @@ void recordExecution(const Demo& demo) {
         " messages and its report:");
     say("  " + xmlOf(stored));
 
-    tqExecHistoryForExport history;
-    history.total =
-        exec->getExecutionsTotalNum(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0);
-    exec->getExecutionList(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0, 0, 5,
-                           history.executes);
-    say("history: " + num(history.total) + " executions in all; the newest " +
-        num(static_cast<int64_t>(history.executes.size())) + " exported to history.xml and history.txt:");
+    // The whole history goes to the files as it is read, page by page.
     cpp::io::FileStreamWriter xml(u"history.xml");
-    history.serializeToXml(&xml);
+    const int64_t exported = exec->exportExecutions(demo.accountId, demo.adminId, String(), String(),
+                                                    EXEC_RESULT_ANY, 0, 0, EXEC_EXPORT_XML, &xml);
     xml.close();
     cpp::io::FileStreamWriter lines(u"history.txt");
-    history.serializeToFile(&lines);
+    exec->exportExecutions(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0,
+                           EXEC_EXPORT_TEXT, &lines);
     lines.close();
+    std::vector<tqExecHistoryInfo> newest;
+    exec->getExecutionList(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0, 0, 5, newest);
+    say("history: " + num(exported) + " executions exported to history.xml and history.txt; the newest " +
+        num(static_cast<int64_t>(newest.size())) + ":");
     cpp::io::StringStreamWriter shown;
-    history.serializeToFile(&shown);
+    for (const tqExecHistoryInfo& execution : newest) execution.serializeToFile(&shown);
     sayLines(shown.getText());
 }
 

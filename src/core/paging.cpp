@@ -14,6 +14,12 @@ using cpp::lang::String;
 
 namespace {
 
+void requireKeyColumn(const std::vector<tqorm::tqField*>& columns, const tqorm::tqField& key) {
+    if (std::find(columns.begin(), columns.end(), &key) == columns.end()) {
+        throw tqorm::tqORMException(String(u"a page read by its keys selects its key column"), tqorm::TQ_ERR_USAGE);
+    }
+}
+
 // The rows of `keys` (in that order) through the primary key.
 tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
                   std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys) {
@@ -49,9 +55,7 @@ tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tq
 tqRows pageOf(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
               std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqorm::tqSelect keys,
               const String& index) {
-    if (std::find(columns.begin(), columns.end(), &key) == columns.end()) {
-        throw tqorm::tqORMException(String(u"a page read by its keys selects its key column"), tqorm::TQ_ERR_USAGE);
-    }
+    requireKeyColumn(columns, key);
     keys.forceIndex = index;
     if (keys.offset == 0) {
         keys.fields = columns;
@@ -75,4 +79,10 @@ tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::ve
                     const tqorm::tqExpr& where, tqSortKey byKey, const String& index, int64_t start, int64_t count) {
     return pageOf(db, source, *byKey.second, std::move(columns), where,
                   tqPageOf(source, {byKey.second}, where, byKey, start, count), index);
+}
+
+tqRows tqRowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
+                    std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys) {
+    requireKeyColumn(columns, key);
+    return rowsOfKeys(db, source, key, std::move(columns), where, keys);
 }

@@ -4,6 +4,12 @@
 // time into a row. Unless an operation says otherwise, nothing is caught: a
 // failing statement reaches the caller as the tqorm::tqORMException the
 // mapping layer raised.
+//
+// The history of a user can hold hundreds of thousands of executions: a
+// page of the list reads the rows it returns and the index entries before
+// them, never the rows it skips; the export (exportExecutions) writes the
+// history as it reads it, one page at a time, so its memory does not grow
+// with the history.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +27,13 @@ constexpr tqExecResultType EXEC_RESULT_SUCCESS = TQ_EXEC_RESULT_SUCCESS;
 constexpr tqExecResultType EXEC_RESULT_FAILED = TQ_EXEC_RESULT_FAILED;
 constexpr tqExecResultType EXEC_RESULT_UNDONE = TQ_EXEC_RESULT_UNDONE;
 constexpr tqExecResultType EXEC_RESULT_STOP = TQ_EXEC_RESULT_STOPPED;
+
+// The forms of the history export: the document of
+// tqExecHistoryForExport::serializeToXml, or the lines of its
+// serializeToFile.
+enum tqExecExportForm { EXEC_EXPORT_XML, EXEC_EXPORT_TEXT };
+// The executions exportExecutions reads in one page, unless told otherwise.
+constexpr int64_t EXEC_EXPORT_PAGE_ROWS = 1000;
 
 class tqExecDBManager {
     TQ_MANAGER_FRAME(tqExecDBManager);
@@ -65,6 +78,26 @@ class tqExecDBManager {
     void getExecutionList(int64_t accountId, int64_t userId, const cpp::lang::String& type,
                           const cpp::lang::String& name, tqExecResultType result, int64_t from, int64_t to,
                           std::vector<tqExecHistoryInfo>& executions);
+    // Writes the export of every execution the filter matches to `writer`
+    // and returns the number of executions written: exactly what
+    // tqExecHistoryForExport{total = getExecutionsTotalNum(filter),
+    // executes = getExecutionList(filter)} writes with serializeToXml
+    // (EXEC_EXPORT_XML) or serializeToFile (EXEC_EXPORT_TEXT), but read
+    // and written `pageRows` executions at a time (below 1:
+    // EXEC_EXPORT_PAGE_ROWS), newest first, so that no more than one page
+    // is held in memory. The count and every page read one snapshot of the
+    // history (one read-only transaction; inside a caller's transaction,
+    // the caller's): an execution saved or deleted while the export runs
+    // is written and counted as it stood when the export began, and the
+    // written total always equals the executions written. A failing
+    // statement raises the mapping layer's exception, as the list does; an
+    // exception out of the writer passes on unchanged. Either way the
+    // writer keeps what was written until then (the caller owns it and
+    // decides what becomes of a partial export).
+    int64_t exportExecutions(int64_t accountId, int64_t userId, const cpp::lang::String& type,
+                             const cpp::lang::String& name, tqExecResultType result, int64_t from, int64_t to,
+                             tqExecExportForm form, cpp::io::StreamWriter* writer,
+                             int64_t pageRows = EXEC_EXPORT_PAGE_ROWS);
     // Empties `messages`, then fills it with the messages of the execution
     // in the order they were saved; none for an unknown id.
     void getExecutionMsgs(int64_t executeId, std::vector<tqExecMessage>& messages);

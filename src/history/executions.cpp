@@ -4,6 +4,7 @@
 
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/paging.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
@@ -20,7 +21,9 @@ namespace {
 
 const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 
-// The index of a user's executions by end time (schema/execution_tables.cpp).
+// The indexes of a user's executions, in key order and by end time
+// (schema/execution_tables.cpp).
+const char16_t* const kByUser = u"ix_f_account_id_f_user_id";
 const char16_t* const kByEndTime = u"ix_f_account_id_f_user_id_f_end_time";
 
 // A select under the history filter, read through the end-time index when
@@ -33,6 +36,50 @@ const char16_t* const kByEndTime = u"ix_f_account_id_f_user_id_f_end_time";
 tqorm::tqSelect throughPeriod(tqorm::tqSelect select, int64_t from) {
     if (from != 0) select.forceIndex = kByEndTime;
     return select;
+}
+
+// The index the history's pages are cut on, newest id first. Without a
+// period the user's entries of the account and user index, walked backwards
+// in key order: a page reads the entries before it and its own rows. With a
+// period (`from` not 0) the period's entries of the end-time index (see
+// throughPeriod): the keys of a page are then sorted by id from the
+// period's index entries alone ("Using index; Using filesort" of entries,
+// not rows), which no index can spare while the order is by id and the
+// range is on the end time. Under a type, result or name filter the index
+// does not hold the condition, and the rows are read to test it. A list
+// page from position 0 is tqPageByKeys' one select of whole rows: with a
+// period that one still reads and sorts the period's rows; the export's
+// pages, each from position 0 of what is left, read their keys first.
+String pageIndex(int64_t from) { return String(from != 0 ? kByEndTime : kByUser); }
+
+// The records of listed rows of `execute` (tqExecutionListColumns); the
+// filter fixes account and user, which are not selected.
+std::vector<tqExecHistoryInfo> listedExecutions(const tqRows& rows, const tqorm::tqTExecute& execute,
+                                                int64_t accountId, int64_t userId) {
+    return rows.map([&] {
+        tqExecHistoryInfo info = tqInfoOf<tqExecHistoryInfo>(execute);
+        info.accountId = accountId;
+        info.userId = userId;
+        return info;
+    });
+}
+
+// The next page of an export: the `pageRows` newest executions under
+// `filter` with an id below `before` (0: from the newest), its keys cut on
+// pageIndex(from) and then their rows. Every page starts at position 0 of
+// what is left, so no page skips anything.
+std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const String& filter, int64_t accountId,
+                                          int64_t userId, int64_t from, int64_t before, int64_t pageRows) {
+    tqorm::tqTExecute execute;
+    const tqorm::tqRawExpr where(before == 0 ? tqorm::tqRawExpr(filter)
+                                             : tqorm::tqRawExpr(tqorm::tqRawExpr(filter) &&
+                                                                execute.f_execute_id < String::toString(before)));
+    tqorm::tqSelect keys = tqPageOf(execute, {&execute.f_execute_id}, where, tqDescending(execute.f_execute_id), 0,
+                                    pageRows);
+    keys.forceIndex = pageIndex(from);
+    const tqRows rows = tqRowsOfKeys(db, execute, execute.f_execute_id, tqExecutionListColumns(execute), where,
+                                     tqSelectIds(db, keys));
+    return listedExecutions(rows, execute, accountId, userId);
 }
 
 }  // namespace
@@ -114,26 +161,58 @@ void tqExecDBManager::getExecutionList(int64_t accountId, int64_t userId, const 
                                        int64_t count, std::vector<tqExecHistoryInfo>& executions) {
     executions.clear();
     tqorm::tqTExecute execute;
-    // Newest execution first: the key orders the list, so pages never overlap.
-    const tqRows rows = tqSelectRows(
-        _database,
-        throughPeriod(tqPageOf(execute, tqExecutionListColumns(execute),
-                               tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
-                               tqDescending(execute.f_execute_id), start, count),
-                      from));
-    executions = rows.map([&] {
-        tqExecHistoryInfo info = tqInfoOf<tqExecHistoryInfo>(execute);
-        // Not selected: the filter fixes both.
-        info.accountId = accountId;
-        info.userId = userId;
-        return info;
-    });
+    // Newest execution first: the key orders the list, so pages never
+    // overlap. The rows skipped before `start` cost index entries only.
+    const tqRows rows =
+        tqPageByKeys(_database, execute, tqExecutionListColumns(execute),
+                     tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
+                     tqDescending(execute.f_execute_id), pageIndex(from), start, count);
+    executions = listedExecutions(rows, execute, accountId, userId);
 }
 
 void tqExecDBManager::getExecutionList(int64_t accountId, int64_t userId, const String& type, const String& name,
                                        tqExecResultType result, int64_t from, int64_t to,
                                        std::vector<tqExecHistoryInfo>& executions) {
     getExecutionList(accountId, userId, type, name, result, from, to, 0, 0, executions);
+}
+
+int64_t tqExecDBManager::exportExecutions(int64_t accountId, int64_t userId, const String& type, const String& name,
+                                          tqExecResultType result, int64_t from, int64_t to, tqExecExportForm form,
+                                          cpp::io::StreamWriter* writer, int64_t pageRows) {
+    if (pageRows < 1) pageRows = EXEC_EXPORT_PAGE_ROWS;
+    const String filter = getHistoryFilterCond(accountId, userId, type, name, result, from, to);
+    const bool xml = form == EXEC_EXPORT_XML;
+    // One snapshot for the count and the pages (the server's repeatable
+    // read: the first read of the transaction fixes it), so the total
+    // matches the rows and a page neither repeats nor misses an execution
+    // that another connection saves or deletes meanwhile. A plain
+    // transaction, not tqRunTransaction: a run again after a lost lock
+    // conflict would write the pages twice, and the consistent reads take no
+    // locks to lose.
+    tqorm::tqTransaction snapshot(_database);
+    if (xml) {
+        tqExecHistoryForExport::serializeXmlHead(
+            writer, getExecutionsTotalNum(accountId, userId, type, name, result, from, to));
+    }
+    int64_t written = 0;
+    int64_t before = 0;
+    for (;;) {
+        const std::vector<tqExecHistoryInfo> page =
+            exportPage(_database, filter, accountId, userId, from, before, pageRows);
+        for (const tqExecHistoryInfo& execution : page) {
+            if (xml) {
+                execution.serializeToXml(writer);
+            } else {
+                execution.serializeToFile(writer);
+            }
+        }
+        written += static_cast<int64_t>(page.size());
+        if (static_cast<int64_t>(page.size()) < pageRows) break;
+        before = page.back().id;
+    }
+    if (xml) tqExecHistoryForExport::serializeXmlTail(writer);
+    snapshot.commit();
+    return written;
 }
 
 void tqExecDBManager::getExecutionMsgs(int64_t executeId, std::vector<tqExecMessage>& messages) {

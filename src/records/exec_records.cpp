@@ -148,13 +148,19 @@ void tqExecHistoryInfo::serializeToFile(cpp::io::StreamWriter* writer) const {
 }
 
 void tqExecHistoryForExport::serializeToXml(cpp::io::StreamWriter* writer) const {
+    serializeXmlHead(writer, total);
+    for (const tqExecHistoryInfo& execute : executes) execute.serializeToXml(writer);
+    serializeXmlTail(writer);
+}
+
+void tqExecHistoryForExport::serializeXmlHead(cpp::io::StreamWriter* writer, int64_t total) {
     writer->write(u"<?xml version='1.0' encoding='UTF-8'?>");
     writer->write(u"<?xml-stylesheet type=\"text/xsl\" href=\"exports\\history.xsl\"?>");
     writer->write(u"<executes>");
     writeRawElement(writer, u"total", String::toString(total));
-    for (const tqExecHistoryInfo& execute : executes) execute.serializeToXml(writer);
-    writer->write(u"</executes>");
 }
+
+void tqExecHistoryForExport::serializeXmlTail(cpp::io::StreamWriter* writer) { writer->write(u"</executes>"); }
 
 void tqExecHistoryForExport::serializeToFile(cpp::io::StreamWriter* writer) const {
     for (const tqExecHistoryInfo& execute : executes) execute.serializeToFile(writer);

@@ -80,6 +80,13 @@ struct tqExecHistoryForExport {
     // Each execution's serializeToFile in list order; nothing for an empty
     // list (the total is not written).
     void serializeToFile(cpp::io::StreamWriter* writer) const;
+
+    // The document of serializeToXml in pieces, for a writer of executions
+    // read one page after another: the head (the declaration, the
+    // stylesheet instruction, <executes> and <total> with `total`), then
+    // each execution's serializeToXml, then the tail (</executes>).
+    static void serializeXmlHead(cpp::io::StreamWriter* writer, int64_t total);
+    static void serializeXmlTail(cpp::io::StreamWriter* writer);
 };
 
 // The figures of one execution body, as the host saves them. A figure of -1
