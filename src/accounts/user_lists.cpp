@@ -32,13 +32,12 @@ tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountI
 tqRows loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
                 int64_t position, tqorm::tqTUser& user) {
     try {
-        tqorm::tqSelect page = tqPageOf(user, user.fields, accountUsersExcept(user, accountId, leftOut),
-                                        tqAscending(user.f_user_id), position, kListPageSize);
-        // Read in key order along the account's index: the server would
-        // otherwise take the account's users by name and sort them all for
-        // every page.
-        page.forceIndex = u"ix_f_account_id_f_user_id";
-        return tqSelectRows(db, page);
+        // Cut along the account's index in key order, which also holds the
+        // name: the users skipped and the reserved names left out cost index
+        // entries only, and nothing is sorted.
+        return tqPageByKeys(db, user, user.fields, accountUsersExcept(user, accountId, leftOut),
+                            tqAscending(user.f_user_id), u"ix_f_account_id_f_user_id_f_user", position,
+                            kListPageSize);
     } catch (const tqorm::tqORMException&) {
         return tqRows();
     }
