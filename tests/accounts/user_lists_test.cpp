@@ -293,12 +293,17 @@ TEST_F(UserLists, ADeepPageReadsWholeRowsOnlyForItsOwnUsers) {
             SCOPED_TRACE(plan);
             EXPECT_EQ(plan.find("-> ALL"), std::string::npos);
             EXPECT_EQ(plan.find("filesort"), std::string::npos);
+            // The index alone ("Using index"; not "Using index condition",
+            // which reads whole rows).
+            const std::string extra = plan.substr(plan.rfind(" / ") + 3);
+            const bool indexAlone = (extra + ";").find("Using index;") != std::string::npos;
             if (plan.find("OFFSET") != std::string::npos) {
                 ++pages;
                 EXPECT_NE(plan.find("/ ix_f_account_id_f_user_id_f_user /"), std::string::npos);
-                EXPECT_NE(plan.find("Using index"), std::string::npos);
+                EXPECT_TRUE(indexAlone);
             } else if (plan.find("COUNT(") != std::string::npos) {
-                EXPECT_NE(plan.find("Using index"), std::string::npos);
+                EXPECT_NE(plan.find("/ ix_f_account_id_f_user /"), std::string::npos);
+                EXPECT_TRUE(indexAlone);
             } else {
                 // The page's own rows, by their keys.
                 EXPECT_NE(plan.find("/ PRIMARY / "), std::string::npos);
