@@ -8,6 +8,7 @@
 #include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
 #include "clients/visible_clients.h"
+#include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
@@ -174,36 +175,67 @@ void tqAddAuthenClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, 
     groupNode(db, clientGroupId, groups).members.push_back(info);
 }
 
-void tqLoadClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, std::vector<tqGroupInfo>& groups,
-                      bool authorised) {
-    if (authorised && userId == 0) return;
-    tqorm::tqTClient client;
-    const tqorm::tqRawExpr ofAccount(tqEquals(client.f_account_id, accountId));
-    tqorm::tqRawExpr where;
-    if (authorised) {
-        where = tqorm::tqRawExpr(ofAccount && heldBy(client, userId));
-    } else if (userId == 0) {
-        where = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
-    } else {
-        where = tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !heldBy(client, userId));
+namespace {
+
+// Which of the account's clients a tree lists: those `held` names
+// (authorised), or the undeleted ones it does not name; `heldByUser`, when
+// not 0, is the user whose rows `held` reads, so that a failing read can
+// tell the user's rows from the clients (heldTreeRows).
+struct TreeClients {
+    tqorm::tqRawExpr held;
+    bool anyHeld = false;  // false: nothing held, `held` unused
+    int64_t heldByUser = 0;
+    bool authorised = true;
+
+    // The condition on `client`.
+    tqorm::tqRawExpr where(const tqorm::tqTClient& client, int64_t accountId) const {
+        const tqorm::tqRawExpr ofAccount(tqEquals(client.f_account_id, accountId));
+        if (authorised) return tqorm::tqRawExpr(ofAccount && held);
+        if (!anyHeld) return tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
+        return tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !held);
     }
+};
+
+// The clients of a host id list (already checked), as TreeClients.
+TreeClients listedClients(const tqorm::tqTClient& client, const String& ids, bool authorised) {
+    TreeClients clients;
+    if (!ids.isEmpty()) {
+        clients.held = tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, ids));
+        clients.anyHeld = true;
+    }
+    clients.authorised = authorised;
+    return clients;
+}
+
+// The clients the user holds a row for, as TreeClients.
+TreeClients clientsHeldBy(const tqorm::tqTClient& client, int64_t userId, bool authorised) {
+    TreeClients clients;
+    clients.held = heldBy(client, userId);
+    clients.anyHeld = true;
+    clients.heldByUser = userId;
+    clients.authorised = authorised;
+    return clients;
+}
+
+void loadClientTree(tqorm::tqDatabase* db, int64_t accountId, tqorm::tqTClient& client, const TreeClients& clients,
+                    std::vector<tqGroupInfo>& groups) {
+    const tqorm::tqRawExpr where = clients.where(client, accountId);
     std::vector<tqorm::tqField*> columns = tqClientNameColumns(client);
     columns.push_back(&client.f_client_group_id);
-    const tqRows rows =
-        heldTreeRows(db, tqSelectOf(client, columns, where, {tqAscending(client.f_client_id)}), userId, authorised);
+    const tqRows rows = heldTreeRows(db, tqSelectOf(client, columns, where, {tqAscending(client.f_client_id)}),
+                                     clients.heldByUser, clients.authorised);
     if (rows.empty()) return;
     GroupNodes<tqGroupInfo> nodes(db, groups);
     nodes.readGroupsOf(where);
     rows.forEach([&] { nodes.of(client.f_client_group_id.getValue().int64Value).members.push_back(memberOf(client)); });
 }
 
-void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId,
-                            std::vector<tqAuthenClientGroup>& groups) {
-    if (userId == 0) return;
-    tqorm::tqTClient client;
-    const tqorm::tqRawExpr where(tqEquals(client.f_account_id, accountId) && heldBy(client, userId));
-    const tqRows rows = heldTreeRows(
-        db, tqSelectOf(client, tqAuthenClientColumns(client), where, {tqAscending(client.f_client_id)}), userId, true);
+void loadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqorm::tqTClient& client,
+                          const TreeClients& clients, std::vector<tqAuthenClientGroup>& groups) {
+    const tqorm::tqRawExpr where = clients.where(client, accountId);
+    const tqRows rows =
+        heldTreeRows(db, tqSelectOf(client, tqAuthenClientColumns(client), where, {tqAscending(client.f_client_id)}),
+                     clients.heldByUser, true);
     if (rows.empty()) return;
     bool anyBoundType = false;
     rows.forEach([&] { anyBoundType = anyBoundType || client.f_type.getValue().intValue == CLIENT_TYPE_BOUND; });
@@ -224,24 +256,48 @@ void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t us
     });
 }
 
+}  // namespace
+
+void tqLoadClientTree(tqorm::tqDatabase* db, int64_t accountId, const String& clientIdList,
+                      std::vector<tqGroupInfo>& groups, bool authorised) {
+    if (authorised && clientIdList.isEmpty()) return;
+    const String ids = tqIdListText(clientIdList, u"IDS_GET_CLIENTS_INFO_ERROR");
+    tqorm::tqTClient client;
+    loadClientTree(db, accountId, client, listedClients(client, ids, authorised), groups);
+}
+
+void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& clientIdList,
+                            std::vector<tqAuthenClientGroup>& groups) {
+    if (clientIdList.isEmpty()) return;
+    const String ids = tqIdListText(clientIdList, u"IDS_GET_CLIENTS_INFO_ERROR");
+    tqorm::tqTClient client;
+    loadAuthenClientTree(db, accountId, userId, client, listedClients(client, ids, true), groups);
+}
+
 int64_t tqUserDBManager::getAuthenClients(int64_t accountId, int64_t userId, int64_t /*unused*/,
                                           std::vector<tqGroupInfo>& groups) {
     groups.clear();
-    tqLoadClientTree(_database, accountId, userId, groups, true);
+    // The server picks the user's clients: no id list goes back and forth.
+    tqorm::tqTClient client;
+    loadClientTree(_database, accountId, client, clientsHeldBy(client, userId, true), groups);
     return 0;
 }
 
 int64_t tqUserDBManager::getUnauthenClients(int64_t accountId, bool isGroup, int64_t userId, int64_t /*unused*/,
                                             std::vector<tqGroupInfo>& groups) {
     groups.clear();
-    tqLoadClientTree(_database, accountId, isGroup ? 0 : userId, groups, false);
+    tqorm::tqTClient client;
+    // A group holds no client rows: it is offered every undeleted client.
+    loadClientTree(_database, accountId, client,
+                   isGroup ? listedClients(client, String(), false) : clientsHeldBy(client, userId, false), groups);
     return 0;
 }
 
 int64_t tqUserDBManager::getAuthenClientsForHome(int64_t accountId, int64_t userId, int64_t /*unused*/,
                                                  std::vector<tqAuthenClientGroup>& groups) {
     groups.clear();
-    tqLoadAuthenClientTree(_database, accountId, userId, groups);
+    tqorm::tqTClient client;
+    loadAuthenClientTree(_database, accountId, userId, client, clientsHeldBy(client, userId, true), groups);
     return 0;
 }
 

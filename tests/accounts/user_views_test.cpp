@@ -242,6 +242,19 @@ TEST_F(UserViews, TreesTakeAsManyStatementsAtAnySize) {
         std::vector<tqAuthenClientGroup> homeTree;
         counts.push_back(selectsOf(db, [&] { manager->getAuthenClientsForHome(account, ann, 0, homeTree); }));
         EXPECT_EQ(home(homeTree), expected([](const Client& c) { return c.held; }, true));
+        // The tree functions that take the ids as a host list give the
+        // same trees.
+        std::string held;
+        for (const Client& c : clients) held += c.held ? (held.empty() ? "" : ",") + s(c.id) : "";
+        tree.clear();
+        tqLoadClientTree(db, account, String::fromUtf8(held), tree, true);
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return c.held; }, false));
+        tree.clear();
+        tqLoadClientTree(db, account, String::fromUtf8(held), tree, false);
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return !c.held && !c.deleted; }, false));
+        homeTree.clear();
+        tqLoadAuthenClientTree(db, account, ann, String::fromUtf8(held), homeTree);
+        EXPECT_EQ(home(homeTree), expected([](const Client& c) { return c.held; }, true));
         return counts;
     };
     kt::exec("DELETE FROM t_client_group WHERE f_client_group_id IN (" + s(grpA) + "," + s(grpB) + ")");
