@@ -32,13 +32,12 @@ tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountI
 tqRows loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
                 int64_t position, tqorm::tqTUser& user) {
     try {
-        tqorm::tqSelect page = tqPageOf(user, user.fields, accountUsersExcept(user, accountId, leftOut),
-                                        tqAscending(user.f_user_id), position, kListPageSize);
-        // Read in key order along the account's index: the server would
-        // otherwise take the account's users by name and sort them all for
-        // every page.
-        page.forceIndex = u"ix_f_account_id_f_user_id";
-        return tqSelectRows(db, page);
+        // Cut along the account's index in key order, which also holds the
+        // name: the users skipped and the reserved names left out cost index
+        // entries only, and nothing is sorted.
+        return tqPageByKeys(db, user, user.fields, accountUsersExcept(user, accountId, leftOut),
+                            tqAscending(user.f_user_id), u"ix_f_account_id_f_user_id_f_user", position,
+                            kListPageSize);
     } catch (const tqorm::tqORMException&) {
         return tqRows();
     }
@@ -64,8 +63,12 @@ int64_t groupedPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_l
 
 int64_t tqGetUserCount(tqorm::tqDatabase* db, int64_t accountId) {
     const tqorm::tqTUser user;
-    return tqStep(u"IDS_GET_USER_COUNT_ERROR", tqCause::dropped,
-                  [&] { return tqCount(db, user, accountUsersExcept(user, accountId, {u"system", u"admin"})); });
+    tqorm::tqSelect count = tqSelectOf(user, {}, accountUsersExcept(user, accountId, {u"system", u"admin"}));
+    // Counted on the index of account and name, the smallest that holds the
+    // condition: the pages' index of key and name would serve as well, but
+    // reads longer entries.
+    count.forceIndex = u"ix_f_account_id_f_user";
+    return tqStep(u"IDS_GET_USER_COUNT_ERROR", tqCause::dropped, [&] { return tqCount(db, count); });
 }
 
 void tqLoadUserGroups(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqUserGroupInfo>& groups) {

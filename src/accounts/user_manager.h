@@ -575,15 +575,23 @@ cpp::lang::String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, boo
 
 // Client trees of a user.
 
-// Appends the account's clients in `clientIdList` (authorised true; nothing
-// read for an empty list) or the undeleted ones not in it (authorised
-// false), as members of their client groups' nodes. A failing select raises
-// "IDS_GET_CLIENTS_INFO_ERROR", a missing group "IDS_GET_CLIENT_GROUP_INFO_ERROR".
+// Appends, in key order, the account's clients in `clientIdList`
+// (authorised true; nothing read for an empty list) or the undeleted ones
+// not in it (authorised false), as members of their client groups' nodes: a
+// node already in `groups` is found by its id, a new one appended in order
+// of first appearance. The groups of all listed clients are read in one
+// select. A bad list or a failing select raises "IDS_GET_CLIENTS_INFO_ERROR",
+// a missing group or a failing read of the groups
+// "IDS_GET_CLIENT_GROUP_INFO_ERROR". (The user's trees of tqUserDBManager
+// let the server pick the user's clients instead of passing their ids.)
 void tqLoadClientTree(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& clientIdList,
                       std::vector<tqGroupInfo>& groups, bool authorised);
 void tqAddClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqMemberInfo& member,
                             std::vector<tqGroupInfo>& groups);
-// As tqLoadClientTree (authorised) for the home tree of the user.
+// As tqLoadClientTree (authorised) for the home tree of the user, with the
+// flags of each client (tqUserDBManager::getAuthenClientsForHome); the
+// user's rows of the type-2 clients are read in one more select, whose
+// failure raises the mapping layer's exception.
 void tqLoadAuthenClientTree(tqorm::tqDatabase* db, int64_t accountId, int64_t userId,
                             const cpp::lang::String& clientIdList, std::vector<tqAuthenClientGroup>& groups);
 void tqAddAuthenClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqAuthenClientInfo& info,

@@ -7,8 +7,9 @@ namespace tqorm {
 TQ_DEFINE_TABLE(tqTUser, kTUser, TQ_USER_COLUMNS)
 // A user is looked up by its account and login name.
 TQ_DEFINE_INDEX(kTUser, f_account_id, f_user)
-// The user lists page through an account's users by key.
-TQ_DEFINE_INDEX(kTUser, f_account_id, f_user_id)
+// The user lists page through an account's users by key; the name beside
+// the key leaves the reserved users out on the index's entries alone.
+TQ_DEFINE_INDEX(kTUser, f_account_id, f_user_id, f_user)
 TQ_DEFINE_TABLE(tqTLog, kTLog, TQ_LOG_COLUMNS)
 // The pages, counts, exports and clears of one owner's logs of a kind. The
 // server appends the key to every index, so rows of one owner and kind come

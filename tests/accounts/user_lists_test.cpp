@@ -1,5 +1,9 @@
 // User lists: paged and grouped by user group, flat, and by ids.
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "account_fixture.h"
 #include "accounts/user_lists.h"
@@ -179,6 +183,134 @@ TEST_F(UserLists, ByIds) {
     groups.clear();
     expectMappingError([&] { users->getUserList(account, {cid, ids[4]}, groups); });
     EXPECT_EQ(text(groups), g + ": bob");
+}
+
+// The statements on t_user that the library's connection sent while `call`
+// ran, each with the plan of its t_user rows: "statement -> type / key /
+// rows / Extra". The general log is the server's own: a window that another
+// test's use of it cut short (a marker missing) is measured again.
+std::vector<std::string> userPlansOf(tqorm::tqDatabase* db, const std::function<void()>& call) {
+    const auto onLibrary = [db](const char16_t* statement) {
+        std::vector<tqorm::tqRecord> rows;
+        db->execute(String(statement), &rows);
+        return rows;
+    };
+    const std::string thread = s(onLibrary(u"SELECT CONNECTION_ID()").at(0).toInt64(0));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        kt::exec("SET GLOBAL log_output = 'TABLE'");
+        kt::exec("SET GLOBAL general_log = 1");
+        onLibrary(u"SELECT 'plans from here'");
+        call();
+        onLibrary(u"SELECT 'plans to here'");
+        kt::exec("SET GLOBAL general_log = 0");
+        const Rows logged = kt::query("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE "
+                                      "command_type = 'Query' AND thread_id = " + thread);
+        kt::exec("TRUNCATE TABLE mysql.general_log");
+        const auto mark = [&](const std::string& text) {
+            return std::find_if(logged.begin(), logged.end(), [&](const std::vector<std::string>& row) {
+                return row[0].find(text) != std::string::npos;
+            });
+        };
+        const auto from = mark("'plans from here'");
+        const auto to = mark("'plans to here'");
+        if (from == logged.end() || to == logged.end() || to < from) continue;
+        std::vector<std::string> plans;
+        for (auto statement = from + 1; statement != to; ++statement) {
+            if ((*statement)[0].find("t_user`") == std::string::npos) continue;
+            for (const auto& row : kt::query("EXPLAIN " + (*statement)[0])) {
+                if (row[2] == "t_user") {
+                    plans.push_back((*statement)[0] + " -> " + row[3] + " / " + row[5] + " / " + row[8] + " / " +
+                                    row[9]);
+                }
+            }
+        }
+        return plans;
+    }
+    ADD_FAILURE() << "the general log never held the whole call";
+    return {};
+}
+
+// A page far into each list cuts its keys on the account's index alone,
+// leaving the reserved users out there too, and reads whole rows for those
+// keys only; the page holds the users the rows say, and the count reads
+// index entries alone.
+TEST_F(UserLists, ADeepPageReadsWholeRowsOnlyForItsOwnUsers) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    const int64_t night = group("night");
+    for (int i = 0; i < 130; ++i) user("u" + s(i), i % 3 ? def : night);
+    kt::addUser(kt::addAccount("beta"), "zed");  // another account's
+    // The account's users other than `leftOut`, in key order.
+    const auto usersBut = [&](const std::set<std::string>& leftOut) {
+        std::vector<std::string> names;
+        for (const auto& row : kt::query("SELECT f_user FROM t_user WHERE f_account_id = " + s(account) +
+                                         " ORDER BY f_user_id")) {
+            if (!leftOut.count(row[0])) names.push_back(row[0]);
+        }
+        return names;
+    };
+    std::vector<tqUserGroupInfo> groups;
+    std::vector<tqUserInfo> flat;
+    const auto grouped = [&] {
+        std::vector<std::string> names;
+        for (const tqUserGroupInfo& g : groups) {
+            for (const tqUserInfo& u : g.users) names.push_back(u.name.toUtf8());
+        }
+        std::vector<std::string> inKeyOrder;  // the groups split the page: put it back in key order
+        for (const std::string& name : usersBut({})) {
+            if (std::find(names.begin(), names.end(), name) != names.end()) inKeyOrder.push_back(name);
+        }
+        return inKeyOrder;
+    };
+    const struct {
+        const char* name;
+        std::function<void(int64_t&)> page;
+        std::function<std::vector<std::string>()> listed;
+        std::set<std::string> leftOut;
+    } cases[] = {
+        {"user list", [&](int64_t& p) { users->getUserList(account, 0, p, groups); }, grouped, {"system", "admin"}},
+        {"log", [&](int64_t& p) { users->getUserListForLog(account, 0, p, groups); }, grouped, {"system"}},
+        {"audit", [&](int64_t& p) { users->getAuditUserList(account, p, groups); }, grouped, {"system", "audit"}},
+        {"share", [&](int64_t& p) { users->getUserListForShare(account, 0, p, groups, false); }, grouped,
+         {"system", "audit", "admin"}},
+        {"search",
+         [&](int64_t& p) { users->getUserListForSearch(account, p, flat); },
+         [&] {
+             std::vector<std::string> names;
+             for (const tqUserInfo& u : flat) names.push_back(u.name.toUtf8());
+             return names;
+         },
+         {"system", "audit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> all = usersBut(c.leftOut);
+        int64_t position = 100;
+        const std::vector<std::string> plans = userPlansOf(db, [&] { c.page(position); });
+        EXPECT_EQ(c.listed(), std::vector<std::string>(all.begin() + 100, all.end()));
+        EXPECT_EQ(position, static_cast<int64_t>(all.size()));
+        int pages = 0;
+        for (const std::string& plan : plans) {
+            SCOPED_TRACE(plan);
+            EXPECT_EQ(plan.find("-> ALL"), std::string::npos);
+            EXPECT_EQ(plan.find("filesort"), std::string::npos);
+            // The index alone ("Using index"; not "Using index condition",
+            // which reads whole rows).
+            const std::string extra = plan.substr(plan.rfind(" / ") + 3);
+            const bool indexAlone = (extra + ";").find("Using index;") != std::string::npos;
+            if (plan.find("OFFSET") != std::string::npos) {
+                ++pages;
+                EXPECT_NE(plan.find("/ ix_f_account_id_f_user_id_f_user /"), std::string::npos);
+                EXPECT_TRUE(indexAlone);
+            } else if (plan.find("COUNT(") != std::string::npos) {
+                EXPECT_NE(plan.find("/ ix_f_account_id_f_user /"), std::string::npos);
+                EXPECT_TRUE(indexAlone);
+            } else {
+                // The page's own rows, by their keys.
+                EXPECT_NE(plan.find("/ PRIMARY / "), std::string::npos);
+            }
+        }
+        EXPECT_EQ(pages, 1);
+    }
 }
 
 TEST_F(UserLists, Failures) {

@@ -2,7 +2,11 @@
 // domain user lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #include <tuple>
 
 #include "accounts/user_manager.h"
@@ -141,6 +145,167 @@ TEST_F(UserViews, HomeTreeFlags) {
     EXPECT_EQ(std::make_tuple(a[1].isBind, a[1].authenClient), std::make_tuple(1, 1));
     EXPECT_EQ(std::make_tuple(b[0].isBind, b[0].authenClient), std::make_tuple(0, 2));
     EXPECT_EQ(std::make_tuple(b[1].isBind, b[1].authenClient, b[1].bindId), std::make_tuple(0, 0, bob));
+}
+
+// The statements `call` sent on the library's connection (its session
+// counter of selects; the reading of the counter itself left out).
+int64_t selectsOf(tqorm::tqDatabase* db, const std::function<void()>& call) {
+    const auto soFar = [db] {
+        std::vector<tqorm::tqRecord> rows;
+        db->execute(String(u"SHOW SESSION STATUS LIKE 'Com_select'"), &rows);
+        return rows.at(0).toInt64(1);
+    };
+    const int64_t first = soFar();
+    const int64_t before = soFar();
+    call();
+    const int64_t after = soFar();
+    return after - before - (before - first);
+}
+
+// A user holding rows for many of the account's clients over many groups:
+// each tree takes as many statements on a large account as on a small one,
+// and lists what the rows say, in key order within groups met in that order.
+TEST_F(UserViews, TreesTakeAsManyStatementsAtAnySize) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    const int64_t bob = kt::addUser(account, "bob");
+    const int64_t other = kt::addAccount("beta");
+    link(ann, client("theirs", grpA, 0, 0, other), 1);  // never listed
+    struct Client {
+        int64_t id, group;
+        std::string name;
+        int type;
+        bool held, bound, deleted;
+        int64_t bindTo;
+    };
+    std::vector<Client> clients;
+    std::vector<int64_t> groups;
+    // Adds `n` groups and 4 clients per group, spread so that groups are met
+    // in an order other than their keys'.
+    const auto grow = [&](int n) {
+        for (int g = 0; g < n; ++g) groups.push_back(clientGroup("g" + std::to_string(groups.size())));
+        const std::size_t start = clients.size();
+        for (std::size_t i = start; i < start + 4 * static_cast<std::size_t>(n); ++i) {
+            Client c{0, groups[groups.size() - 1 - i % groups.size()], "c" + std::to_string(i), i % 3 == 0 ? 2 : 0,
+                     i % 4 != 3, i % 2 == 0, i % 7 == 5, i % 5 == 0 ? ann : (i % 5 == 1 ? bob : 0)};
+            c.id = client(c.name, c.group, c.type);
+            if (c.deleted) kt::exec("UPDATE t_client SET f_deleted = 1 WHERE f_client_id = " + s(c.id));
+            if (c.bindTo) {
+                kt::exec("UPDATE t_client SET f_user_bind_id = " + s(c.bindTo) + " WHERE f_client_id = " + s(c.id));
+            }
+            if (c.held) link(ann, c.id, c.bound ? 1 : 0);
+            clients.push_back(c);
+        }
+    };
+    // The trees as the rows give them: "group:member,...;..." with the
+    // home tree's flags after each member.
+    const auto expected = [&](const std::function<bool(const Client&)>& listed, bool flags) {
+        std::vector<std::pair<int64_t, std::string>> nodes;
+        for (const Client& c : clients) {  // in key order
+            if (!listed(c)) continue;
+            auto node = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n.first == c.group; });
+            if (node == nodes.end()) node = nodes.insert(nodes.end(), {c.group, ""});
+            std::string member = flags ? c.name : c.name + " (h-" + c.name + ")";
+            if (flags) {
+                const bool isBind = c.bindTo == ann && (c.type != 2 || c.bound);
+                member += "#" + s(isBind ? 1 : 0) + "/" + s(c.type == 2 ? (c.bound ? 1 : 2) : 0);
+            }
+            node->second += (node->second.empty() ? "" : ",") + member;
+        }
+        std::string out;
+        for (const auto& n : nodes) {
+            const std::size_t at = static_cast<std::size_t>(std::find(groups.begin(), groups.end(), n.first) - groups.begin());
+            out += (out.empty() ? "" : ";") + ("g" + std::to_string(at)) + ":" + n.second;
+        }
+        return out;
+    };
+    const auto home = [](const std::vector<tqAuthenClientGroup>& tree) {
+        std::string out;
+        for (const auto& g : tree) {
+            out += (out.empty() ? "" : ";") + g.name.toUtf8() + ":";
+            for (std::size_t i = 0; i < g.members.size(); ++i) {
+                const tqAuthenClientInfo& m = g.members[i];
+                out += (i ? "," : "") + m.name.toUtf8() + "#" + s(m.isBind) + "/" + s(m.authenClient);
+            }
+        }
+        return out;
+    };
+    // Each tree's statements, checked against the rows.
+    const auto statements = [&] {
+        std::vector<int64_t> counts;
+        std::vector<tqGroupInfo> tree;
+        counts.push_back(selectsOf(db, [&] { manager->getAuthenClients(account, ann, 0, tree); }));
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return c.held; }, false));
+        counts.push_back(selectsOf(db, [&] { manager->getUnauthenClients(account, false, ann, 0, tree); }));
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return !c.held && !c.deleted; }, false));
+        counts.push_back(selectsOf(db, [&] { manager->getUnauthenClients(account, true, ann, 0, tree); }));
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return !c.deleted; }, false));
+        std::vector<tqAuthenClientGroup> homeTree;
+        counts.push_back(selectsOf(db, [&] { manager->getAuthenClientsForHome(account, ann, 0, homeTree); }));
+        EXPECT_EQ(home(homeTree), expected([](const Client& c) { return c.held; }, true));
+        // The tree functions that take the ids as a host list give the
+        // same trees.
+        std::string held;
+        for (const Client& c : clients) held += c.held ? (held.empty() ? "" : ",") + s(c.id) : "";
+        tree.clear();
+        tqLoadClientTree(db, account, String::fromUtf8(held), tree, true);
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return c.held; }, false));
+        tree.clear();
+        tqLoadClientTree(db, account, String::fromUtf8(held), tree, false);
+        EXPECT_EQ(shape(tree), expected([](const Client& c) { return !c.held && !c.deleted; }, false));
+        homeTree.clear();
+        tqLoadAuthenClientTree(db, account, ann, String::fromUtf8(held), homeTree);
+        EXPECT_EQ(home(homeTree), expected([](const Client& c) { return c.held; }, true));
+        return counts;
+    };
+    kt::exec("DELETE FROM t_client_group WHERE f_client_group_id IN (" + s(grpA) + "," + s(grpB) + ")");
+    grow(3);
+    const std::vector<int64_t> small = statements();
+    grow(30);
+    EXPECT_EQ(statements(), small);
+    EXPECT_LE(*std::max_element(small.begin(), small.end()), 3);
+}
+
+// A tree whose groups cannot be read fails with that step's error; a tree
+// of the user's rows that cannot be read fails with theirs, one whose
+// clients cannot be read with the clients' own.
+TEST_F(UserViews, TreeReadsThatFail) {
+    const int64_t nas = client("nas", grpA, 2);
+    link(ann, nas, 1);
+    std::vector<tqGroupInfo> groups;
+    std::vector<tqAuthenClientGroup> homeTree;
+    {
+        kt::MissingTable missing("t_client_group");
+        kt::expectCatalogueError([&] { manager->getAuthenClients(account, ann, 0, groups); },
+                                 u"IDS_GET_CLIENT_GROUP_INFO_ERROR");
+        kt::expectCatalogueError([&] { manager->getAuthenClientsForHome(account, ann, 0, homeTree); },
+                                 u"IDS_GET_CLIENT_GROUP_INFO_ERROR");
+    }
+    {
+        kt::MissingTable missing("t_user_client");
+        for (const bool isGroup : {false, true}) {
+            SCOPED_TRACE(isGroup);
+            if (isGroup) {
+                // The whole account's tree does not read the user's rows.
+                manager->getUnauthenClients(account, true, ann, 0, groups);
+                EXPECT_EQ(shape(groups), "grpA:nas (h-nas)");
+            } else {
+                kt::expectCatalogueError([&] { manager->getUnauthenClients(account, false, ann, 0, groups); },
+                                         u"IDS_GET_AUTHEN_CLIENTS_ERROR");
+            }
+        }
+        kt::expectCatalogueError([&] { manager->getAuthenClients(account, ann, 0, groups); },
+                                 u"IDS_GET_AUTHEN_CLIENTS_ERROR");
+        kt::expectCatalogueError([&] { manager->getAuthenClientsForHome(account, ann, 0, homeTree); },
+                                 u"IDS_GET_AUTHEN_CLIENTS_ERROR");
+    }
+    {
+        // The user's rows read, the clients cannot be.
+        kt::MissingTable missing("t_client");
+        kt::expectCatalogueError([&] { manager->getAuthenClients(account, ann, 0, groups); },
+                                 u"IDS_GET_CLIENTS_INFO_ERROR");
+        kt::expectCatalogueError([&] { manager->getUnauthenClients(account, false, ann, 0, groups); },
+                                 u"IDS_GET_CLIENTS_INFO_ERROR");
+    }
 }
 
 TEST_F(UserViews, FlatListsAppend) {

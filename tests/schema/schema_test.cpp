@@ -105,14 +105,14 @@ TEST(SchemaStatement, DeclaredIndexes) {
     });
     ASSERT_NE(user, statements.end());
     EXPECT_NE(user->find(u"  KEY `ix_f_account_id_f_user` (`f_account_id`, `f_user`),\n"
-                         u"  KEY `ix_f_account_id_f_user_id` (`f_account_id`, `f_user_id`)\n)"),
+                         u"  KEY `ix_f_account_id_f_user_id_f_user` (`f_account_id`, `f_user_id`, `f_user`)\n)"),
               String::NO_POSITION)
         << user->toUtf8();
     // And once more on its own, for a table made before it was declared.
     const std::vector<String> indexes = ks::indexStatements();
     EXPECT_NE(std::find(indexes.begin(), indexes.end(),
-                        String(u"CREATE INDEX IF NOT EXISTS `ix_f_account_id_f_user_id` ON `t_user` "
-                               u"(`f_account_id`, `f_user_id`)")),
+                        String(u"CREATE INDEX IF NOT EXISTS `ix_f_account_id_f_user_id_f_user` ON `t_user` "
+                               u"(`f_account_id`, `f_user_id`, `f_user`)")),
               indexes.end());
 
     // Written after the reference keys, in the order declared.
