@@ -49,18 +49,16 @@ tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tq
     return tqRows(std::move(ordered), std::move(columns));
 }
 
-// The page `keys` (a page select of the key alone) cuts on `index`: from
-// the start it skips nothing, so one select of the whole rows reads the
-// page's rows alone; further on, the keys first.
+// The page `keys` (a page select of the key alone) cuts on `index`. From
+// position 0 too the keys come first: the index holds the condition's
+// columns but need not give the order (a range on one column, ordered by
+// the key), and a select of whole rows would then read and sort every
+// matching row for its first page.
 tqRows pageOf(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
               std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqorm::tqSelect keys,
               const String& index) {
     requireKeyColumn(columns, key);
     keys.forceIndex = index;
-    if (keys.offset == 0) {
-        keys.fields = columns;
-        return tqSelectRows(db, keys);
-    }
     return rowsOfKeys(db, source, key, std::move(columns), where, tqSelectIds(db, keys));
 }
 

@@ -28,12 +28,11 @@ constexpr int64_t kListPageSize = 50;
 // the index `index`, which must hold every column of the condition and of
 // the order (the key follows in every secondary index); then the whole rows
 // of those keys alone are read through the primary key and put back in
-// page order. A page from position 0 skips nothing: one select of whole
-// rows through the index. `key` is the source's one key column and must be
-// among `columns` (else tqorm::tqORMException, TQ_ERR_USAGE). A row still
-// has to match `where` when it is read: a row that left the condition
-// between the two reads is left out. A failing select raises the mapping
-// layer's exception.
+// page order (from position 0 too: the index need not give the order).
+// `key` is the source's one key column and must be among `columns` (else
+// tqorm::tqORMException, TQ_ERR_USAGE). A row still has to match `where`
+// when it is read: a row that left the condition between the two reads is
+// left out. A failing select raises the mapping layer's exception.
 tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
                     std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqSortKey order,
                     const cpp::lang::String& index, int64_t start, int64_t count);

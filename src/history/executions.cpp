@@ -46,10 +46,7 @@ tqorm::tqSelect throughPeriod(tqorm::tqSelect select, int64_t from) {
 // period's index entries alone ("Using index; Using filesort" of entries,
 // not rows), which no index can spare while the order is by id and the
 // range is on the end time. Under a type, result or name filter the index
-// does not hold the condition, and the rows are read to test it. A list
-// page from position 0 is tqPageByKeys' one select of whole rows: with a
-// period that one still reads and sorts the period's rows; the export's
-// pages, each from position 0 of what is left, read their keys first.
+// does not hold the condition, and the rows are read to test it.
 String pageIndex(int64_t from) { return String(from != 0 ? kByEndTime : kByUser); }
 
 // The records of listed rows of `execute` (tqExecutionListColumns); the

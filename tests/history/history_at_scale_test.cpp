@@ -79,9 +79,11 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 // ------------------------------------------------------------- deep pages
 
-// A page far into the history (with and without a period) cuts its keys on
-// the index alone, then reads the rows of those keys by primary key; it
-// gives the rows a plain OFFSET over the table gives.
+// A page far into the history and the first one (with and without a
+// period) cut their keys on the index alone, then read the rows of those
+// keys by primary key (with a period the first page too sorts index
+// entries, not the period's rows); they give the rows a plain OFFSET over
+// the table gives.
 TEST_F(HistoryAtScale, ADeepPageReadsWholeRowsOnlyForItsOwnKeys) {
     // The general log and the sessions are a node's own.
     if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
@@ -97,9 +99,9 @@ TEST_F(HistoryAtScale, ADeepPageReadsWholeRowsOnlyForItsOwnKeys) {
         {"a period", 10 * kDay, 500 * kDay, " AND f_end_time BETWEEN " + s(10 * kDay) + " AND " + s(500 * kDay),
          "ix_f_account_id_f_user_id_f_end_time", true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int64_t start = 400, count = 7;
+    for (const auto& c : cases) for (const int64_t start : {int64_t{0}, int64_t{400}}) {
+        SCOPED_TRACE(std::string(c.what) + " from " + s(start));
+        const int64_t count = 7;
         std::vector<tqExecHistoryInfo> page;
         const std::vector<std::string> plans = executionPlansOf(
             [&] { manager->getExecutionList(1, 2, u"", u"", EXEC_RESULT_ANY, c.from, c.to, start, count, page); });
@@ -114,7 +116,7 @@ TEST_F(HistoryAtScale, ADeepPageReadsWholeRowsOnlyForItsOwnKeys) {
         ASSERT_EQ(plans.size(), 2u);  // the page's keys, then their rows
         for (const std::string& plan : plans) {
             SCOPED_TRACE(plan);
-            if (has(plan, "OFFSET")) {
+            if (!has(plan, "-> PRIMARY / ")) {
                 EXPECT_TRUE(has(plan, "-> " + c.index + " / Using where; Using index")) << "entries only";
                 EXPECT_EQ(has(plan, "filesort"), c.keysSorted);
             } else {
