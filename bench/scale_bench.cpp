@@ -26,11 +26,14 @@
 //
 // Last, a probe of the clean-ups by age: while each one deletes about half
 // as many rows as the size's executions (old executions, then old user and
-// client logs added for it), a writer on another connection keeps writing
-// what the system writes meanwhile, and the latency of each of its writes
-// is set beside the same writer's with no clean-up running, and beside the
-// server's row lock waits during the clean-up. The probe leaves rows behind
-// that the next run's fill puts right.
+// client logs written before the fill's logs for it), a writer on another
+// pooled connection keeps writing what the system writes meanwhile, and
+// the latency of each of its writes is set beside the same writer's with no
+// clean-up running, and beside what a writer can wait for meanwhile: the
+// server's row lock waits, its waits for a free page of the buffer pool
+// and how close its redo log comes to forcing every write to wait for the
+// flushing of pages. The probe leaves rows behind that the next run's fill
+// puts right.
 #include <mysql.h>
 
 #include <algorithm>
@@ -176,9 +179,13 @@ void insertLogs(MYSQL* c, int64_t rows, int64_t kind, int64_t last, int64_t gap)
 }
 
 // The console logs of size `size`: 10,000 x size of every kind in turn,
-// within the 730 days before the anchor.
-void fillLogs(MYSQL* c, int64_t size) {
+// within the 730 days before the anchor. With a kind, 5,000 x size logs of
+// that kind come first, older than every other log and than every cut-off
+// from the anchor on (a year of them, ending a day before the others): the
+// oldest logs are the first written, as in a live system.
+void fillLogs(MYSQL* c, int64_t size, int64_t oldKind = -1) {
     run(c, "TRUNCATE TABLE t_log");
+    if (oldKind >= 0) insertLogs(c, 5000 * size, oldKind, kAnchor - 731 * kDay, 365 * kDay / (5000 * size));
     const int64_t rows = 10000 * size;
     insertLogs(c, rows, -1, kAnchor, 730 * kDay / rows);
     run(c, "ANALYZE TABLE t_log");
@@ -556,6 +563,43 @@ int64_t globalStatus(MYSQL* c, const std::string& name) {
     return std::stoll(query(c, "SHOW GLOBAL STATUS LIKE '" + name + "'").at(0).at(1));
 }
 
+// Watches, on a connection of its own, how full the server's redo log gets
+// between start and stop: when the age of its checkpoint reaches the
+// server's limit, every write waits for dirty pages to be flushed.
+class RedoWatch {
+public:
+    explicit RedoWatch(const std::string& database) : c_(connectRaw(database)) {
+        limit_ = globalStatus(c_, "Innodb_checkpoint_max_age");
+        thread_ = std::thread([this] {
+            try {
+                while (!done_) {
+                    highest_ = std::max(highest_, globalStatus(c_, "Innodb_checkpoint_age"));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the redo watch stopped: %s\n", e.what());
+            }
+        });
+    }
+    ~RedoWatch() {
+        stop();
+        mysql_close(c_);
+    }
+    // The highest checkpoint age seen, in percent of the server's limit.
+    int64_t stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return limit_ > 0 ? highest_ * 100 / limit_ : 0;
+    }
+
+private:
+    MYSQL* c_;
+    int64_t limit_ = 0;
+    int64_t highest_ = 0;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 struct Cleanup {
     std::string name;
     const char* table;
@@ -567,13 +611,17 @@ struct Cleanup {
 // One probe line: the clean-up's name, the rows it deleted, its time in
 // ms, the writer's latencies alone and during the clean-up (summary), and
 // the server's row lock waits during the clean-up: their number, their
-// total and the longest one since the server started, in ms.
-void probe(MYSQL* c, std::ofstream& file, int64_t size, const Cleanup& p) {
+// total and the longest one since the server started, in ms; then how
+// often a thread waited for a free page of the buffer pool, and the
+// highest checkpoint age (RedoWatch) during the clean-up.
+void probe(MYSQL* c, const std::string& database, std::ofstream& file, int64_t size, const Cleanup& p) {
     p.prepare();
     const std::vector<double> alone = writeWhile(p.write, [] { std::this_thread::sleep_for(kBaseline); });
     const int64_t before = scalar(c, std::string("SELECT COUNT(*) FROM ") + p.table);
     const int64_t waits = globalStatus(c, "Innodb_row_lock_waits");
     const int64_t waited = globalStatus(c, "Innodb_row_lock_time");
+    const int64_t freeWaits = globalStatus(c, "Innodb_buffer_pool_wait_free");
+    RedoWatch redo(database);
     double cleanMs = 0;
     const std::vector<double> during = writeWhile(p.write, [&] {
         cleanMs = millisecondsOf([&] {
@@ -581,27 +629,26 @@ void probe(MYSQL* c, std::ofstream& file, int64_t size, const Cleanup& p) {
             return std::string();
         });
     });
+    const int64_t redoFull = redo.stop();
     const int64_t deleted =
         before + static_cast<int64_t>(during.size()) - scalar(c, std::string("SELECT COUNT(*) FROM ") + p.table);
     file << "probe\t" << p.name << '\t' << deleted << '\t' << cleanMs << '\t' << summary(alone) << '\t'
          << summary(during) << '\t' << globalStatus(c, "Innodb_row_lock_waits") - waits << '\t'
          << globalStatus(c, "Innodb_row_lock_time") - waited << '\t'
-         << globalStatus(c, "Innodb_row_lock_time_max") << '\n';
+         << globalStatus(c, "Innodb_row_lock_time_max") << '\t'
+         << globalStatus(c, "Innodb_buffer_pool_wait_free") - freeWaits << '\t' << redoFull << "%\n";
     std::fprintf(stderr, "x%lld probe %-28s %lld rows %9.0f ms; writer alone %s, during %s\n",
                  static_cast<long long>(size), p.name.c_str(), static_cast<long long>(deleted), cleanMs,
                  summary(alone).c_str(), summary(during).c_str());
 }
 
 // The clean-ups by age, each with about 5,000 x size rows due.
-void probeCleanups(tqorm::tqDatabase* db, MYSQL* c, std::ofstream& file, int64_t size) {
+void probeCleanups(tqorm::tqDatabase* db, MYSQL* c, const std::string& database, std::ofstream& file,
+                   int64_t size) {
     tqExecDBManager* executions = tqExecDBManager::createInstance(db);
     tqLogDBManager* logs = tqLogDBManager::createInstance(db);
     const int64_t account = kListedAccount;
-    // Older than any log of the fill and than every cut-off from the
-    // anchor on: a year of them, ending a day before the fill's first.
-    auto oldLogs = [=](tqLogsType kind) {
-        return [=] { insertLogs(c, 5000 * size, kind, kAnchor - 731 * kDay, 365 * kDay / (5000 * size)); };
-    };
+    auto oldLogs = [=](tqLogsType kind) { return [=] { fillLogs(c, size, kind); }; };
     auto logItem = [] {
         tqConsoleLogItem item;
         item.logDesc = u"probe entry";
@@ -640,7 +687,7 @@ void probeCleanups(tqorm::tqDatabase* db, MYSQL* c, std::ofstream& file, int64_t
              logs->addClientLog(account, 1, item);  // the account's first client
          }},
     };
-    for (const Cleanup& p : cleanups) probe(c, file, size, p);
+    for (const Cleanup& p : cleanups) probe(c, database, file, size, p);
 }
 
 void openCatalogue() {
@@ -684,7 +731,7 @@ int measure(int64_t size, int repeat, const std::string& out) {
              << (r.last ? std::string("-") : scansOf(c, statements)) << '\n';
         std::fprintf(stderr, "x%lld %-40s %9.2f ms\n", static_cast<long long>(size), r.name.c_str(), median);
     }
-    probeCleanups(db, c, file, size);
+    probeCleanups(db, c, database, file, size);
     mysql_close(c);
     return 0;
 }
@@ -736,17 +783,18 @@ void printProbes(const std::vector<std::string>& files) {
             std::stringstream ss(line);
             std::string part;
             while (std::getline(ss, part, '\t')) f.push_back(part);
-            if (f.size() != 9 || f[0] != "probe") continue;
+            if (f.size() != 11 || f[0] != "probe") continue;
             if (!header) {
                 std::printf("\nwriter latency in ms (count median p99 max), alone and while a clean-up runs\n"
                             "| size | clean-up | rows deleted | clean-up ms | writer alone | writer during | "
-                            "row lock waits | their ms | longest wait ms (since start) |\n"
-                            "|---|---|---|---|---|---|---|---|---|\n");
+                            "row lock waits | their ms | longest wait ms (since start) | free-page waits | "
+                            "checkpoint age, highest (of the limit) |\n"
+                            "|---|---|---|---|---|---|---|---|---|---|---|\n");
                 header = true;
             }
-            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
-                        path.substr(path.find_last_of('/') + 1).c_str(), f[1].c_str(), f[2].c_str(), f[3].c_str(),
-                        f[4].c_str(), f[5].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str());
+            std::printf("| %s |", path.substr(path.find_last_of('/') + 1).c_str());
+            for (std::size_t i = 1; i < f.size(); ++i) std::printf(" %s |", f[i].c_str());
+            std::printf("\n");
         }
     }
 }
