@@ -147,6 +147,7 @@ bool filled(MYSQL* c, int64_t size) {
 
 void fillExecutions(MYSQL* c, int64_t size) {
     run(c, "TRUNCATE TABLE t_execute");
+    run(c, "TRUNCATE TABLE t_execute_export");  // the messages the probe's writer saved
     const int64_t rows = 10000 * size;
     // Ended within the 730 days before the anchor, newest ids latest; one
     // in ten accounts each, executed by the account's administrator.
