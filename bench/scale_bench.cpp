@@ -11,7 +11,10 @@
 // users of that account, 10,000 x F console logs and 10,000 x F executions
 // over ten accounts (each account's executions are its administrator's),
 // 5 x F media servers with two media each, and F strategy groups and F job
-// groups of ten members each. Every row is made by the server from its
+// groups of ten members each. The listed account's first ordinary user
+// holds rows for a tenth of its clients, over all its groups (deleted ones
+// among them), a quarter of those bound to it and a quarter bound to a
+// user who holds no row for them. Every row is made by the server from its
 // sequence tables (INSERT ... SELECT), as the library itself would write it,
 // and the times are fixed (not taken from the clock), so that two builds
 // see the same data and must give the same answers: the report compares
@@ -20,9 +23,21 @@
 // Each request runs once to warm the server, then N times; its time is the
 // median. Its statements are counted, and explained, in one further run
 // with the server's general log on (the log is off while timing).
+//
+// Last, a probe of the clean-ups by age: while each one deletes about half
+// as many rows as the size's executions (old executions, then old user and
+// client logs written before the fill's logs for it), a writer on another
+// pooled connection keeps writing what the system writes meanwhile, and
+// the latency of each of its writes is set beside the same writer's with no
+// clean-up running, and beside what a writer can wait for meanwhile: the
+// server's row lock waits, its waits for a free page of the buffer pool
+// and how close its redo log comes to forcing every write to wait for the
+// flushing of pages. The probe leaves rows behind that the next run's fill
+// puts right.
 #include <mysql.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +48,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/user_manager.h"
@@ -112,6 +128,11 @@ constexpr int64_t kAnchor = 1796083200LL * cpp::global::Date::ticksPerSecond;
 // follow, then the listed account's ordinary users.
 int64_t adminOf(int64_t account) { return account; }
 
+// The listed account's first ordinary user (the one after the 30 above),
+// who holds rows for a tenth of the account's clients, and the next one.
+constexpr int64_t kTreeUser = 31;
+constexpr int64_t kOtherUser = 32;
+
 std::string n(int64_t v) { return std::to_string(v); }
 
 // seq_0_to_{count-1}, as the sequence engine names it.
@@ -121,11 +142,12 @@ std::string seq(int64_t count) { return "seq_0_to_" + n(count - 1); }
 // of the fill; a fill stopped half way starts again.
 bool filled(MYSQL* c, int64_t size) {
     run(c, "CREATE TABLE IF NOT EXISTS bench_filled (size BIGINT NOT NULL, part VARCHAR(20) NOT NULL)");
-    return scalar(c, "SELECT COUNT(*) FROM bench_filled WHERE size = " + n(size) + " AND part = 'v2'") == 1;
+    return scalar(c, "SELECT COUNT(*) FROM bench_filled WHERE size = " + n(size) + " AND part = 'v3'") == 1;
 }
 
 void fillExecutions(MYSQL* c, int64_t size) {
     run(c, "TRUNCATE TABLE t_execute");
+    run(c, "TRUNCATE TABLE t_execute_export");  // the messages the probe's writer saved
     const int64_t rows = 10000 * size;
     // Ended within the 730 days before the anchor, newest ids latest; one
     // in ten accounts each, executed by the account's administrator.
@@ -140,15 +162,55 @@ void fillExecutions(MYSQL* c, int64_t size) {
     run(c, "ANALYZE TABLE t_execute");
 }
 
+// Console logs of kind `kind` (every kind in turn when negative): `rows`
+// of them, over the ten accounts, the last at `last` and `gap` ticks apart;
+// the owner of a user or audit log is the account's administrator, of a
+// client log the account's first client; severities and activities in turn.
+void insertLogs(MYSQL* c, int64_t rows, int64_t kind, int64_t last, int64_t gap) {
+    const std::string type = kind < 0 ? "(s DIV 10) % 6" : n(kind);
+    for (int64_t first = 0; first < rows; first += 100000) {
+        const int64_t count = std::min<int64_t>(100000, rows - first);
+        run(c, "INSERT INTO t_log (f_account_id, f_log_type, f_belong_id, f_info_type, f_log_category, "
+               "f_log_source, f_log_time, f_log_desc) SELECT s % 10 + 1, " + type + ", CASE " + type +
+                   " WHEN 0 THEN s % 10 + 1 WHEN 5 THEN s % 10 + 1 WHEN 1 THEN 1 ELSE 0 END, 1 + (s DIV 60) % 3, "
+                   "1 + s % 5, 1, " + n(last) + " - CAST(" + n(rows - 1) + " - s AS SIGNED) * " + n(gap) +
+                   ", CONCAT('log entry ', s) FROM (SELECT CAST(seq + " + n(first) + " AS SIGNED) AS s FROM " +
+                   seq(count) + ") AS g");
+    }
+}
+
+// The console logs of size `size`: 10,000 x size of every kind in turn,
+// within the 730 days before the anchor. With a kind, 5,000 x size logs of
+// that kind come first, older than every other log and than every cut-off
+// from the anchor on (a year of them, ending a day before the others): the
+// oldest logs are the first written, as in a live system.
+void fillLogs(MYSQL* c, int64_t size, int64_t oldKind = -1) {
+    run(c, "TRUNCATE TABLE t_log");
+    if (oldKind >= 0) insertLogs(c, 5000 * size, oldKind, kAnchor - 731 * kDay, 365 * kDay / (5000 * size));
+    const int64_t rows = 10000 * size;
+    insertLogs(c, rows, -1, kAnchor, 730 * kDay / rows);
+    run(c, "ANALYZE TABLE t_log");
+}
+
+// Whether `table` holds `rows` rows, none of them after the anchor (the
+// probe's writer adds rows stamped with the clock).
+bool intact(MYSQL* c, const char* table, const char* time, int64_t rows) {
+    return scalar(c, std::string("SELECT COUNT(*) FROM ") + table) == rows &&
+           scalar(c, std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + time + " > " + n(kAnchor)) == 0;
+}
+
 void fill(MYSQL* c, int64_t size) {
     if (filled(c, size)) {
-        // The clean-up of the last run deleted half of the executions.
-        if (scalar(c, "SELECT COUNT(*) FROM t_execute") != 10000 * size) fillExecutions(c, size);
+        // The clean-ups and the probe of the last run deleted and added
+        // executions and logs.
+        if (!intact(c, "t_execute", "f_end_time", 10000 * size)) fillExecutions(c, size);
+        if (!intact(c, "t_log", "f_log_time", 10000 * size)) fillLogs(c, size);
         return;
     }
     std::fprintf(stderr, "filling size %lld\n", static_cast<long long>(size));
     for (const char* table : {"t_account", "t_user_group", "t_user", "t_client_group", "t_client", "t_log",
-                              "t_media_svr", "t_media", "t_strategy_group", "t_strategy", "t_job_group", "t_job"}) {
+                              "t_user_client", "t_media_svr", "t_media", "t_strategy_group", "t_strategy", "t_job_group",
+                              "t_job"}) {
         run(c, std::string("TRUNCATE TABLE ") + table);
     }
     run(c, "INSERT INTO t_account (f_account_id, f_account, f_create_time) SELECT seq, CONCAT('tenant ', seq), " +
@@ -170,30 +232,26 @@ void fill(MYSQL* c, int64_t size) {
                n(kAccounts));
     // The listed account's clients (names a permutation of numbered names,
     // so that name order is not key order), then ten of each other account.
+    // Those with seq % 100 of 90 or more are the tree user's: a quarter of
+    // them bound to it, a quarter to the next user.
     const int64_t clients = 1000 * size;
     run(c, "INSERT INTO t_client (f_account_id, f_machine_code, f_host_name, f_client_ip, f_client_group_id, "
-           "f_type, f_status, f_client_name, f_last_bak, f_used_space, f_agent_kinds, f_deleted) SELECT 1, "
-           "CONCAT('MC-1-', seq), CONCAT('host-', 100000 + (seq * 7919) % " + n(clients) + "), '10.0.0.1', "
-           "seq % 10 + 1, seq % 3, seq % 2, CONCAT('client ', 100000 + (seq * 7919) % " + n(clients) +
-               "), " + n(kAnchor) + " - (seq % 365) * " + n(kDay) + ", seq * 1048576, 1, seq % 100 = 99 FROM " +
-               seq(clients));
+           "f_type, f_status, f_client_name, f_last_bak, f_used_space, f_agent_kinds, f_deleted, "
+           "f_user_bind_id) SELECT 1, CONCAT('MC-1-', seq), CONCAT('host-', 100000 + (seq * 7919) % " +
+               n(clients) + "), '10.0.0.1', seq % 10 + 1, seq % 3, seq % 2, CONCAT('client ', 100000 + (seq * "
+               "7919) % " + n(clients) + "), " + n(kAnchor) + " - (seq % 365) * " + n(kDay) +
+               ", seq * 1048576, 1, seq % 100 = 99, CASE WHEN seq % 100 < 90 THEN 0 WHEN seq % 4 = 0 THEN " +
+               n(kTreeUser) + " WHEN seq % 4 = 1 THEN " + n(kOtherUser) + " ELSE 0 END FROM " + seq(clients));
+    // The tree user's rows, as the library writes them: bound (f_bind 1)
+    // but for half of the clients of type 2.
+    run(c, "INSERT INTO t_user_client (f_user_id, f_client_id, f_bind) SELECT " + n(kTreeUser) +
+           ", c.f_client_id, IF(c.f_type = 2, s.seq % 2, 1) FROM " + seq(clients) + " AS s JOIN t_client AS c "
+           "ON c.f_account_id = 1 AND c.f_machine_code = CONCAT('MC-1-', s.seq) WHERE s.seq % 100 >= 90");
     run(c, "INSERT INTO t_client (f_account_id, f_machine_code, f_host_name, f_client_ip, f_client_group_id, "
            "f_client_name) SELECT a.seq, CONCAT('MC-', a.seq, '-', b.seq), CONCAT('host-', b.seq), '10.0.0.2', "
            "g.f_client_group_id, CONCAT('client ', b.seq) FROM seq_2_to_" + n(kAccounts) +
                " AS a JOIN seq_0_to_9 AS b JOIN t_client_group AS g ON g.f_account_id = a.seq");
-    // Console logs: of every kind in turn, over the ten accounts; the owner
-    // of a user or audit log is the account's administrator, of a client
-    // log the account's first client; severities and activities in turn.
-    const int64_t logs = 10000 * size;
-    for (int64_t first = 0; first < logs; first += 100000) {
-        const int64_t count = std::min<int64_t>(100000, logs - first);
-        run(c, "INSERT INTO t_log (f_account_id, f_log_type, f_belong_id, f_info_type, f_log_category, "
-               "f_log_source, f_log_time, f_log_desc) SELECT s % 10 + 1, (s DIV 10) % 6, CASE (s DIV 10) % 6 "
-               "WHEN 0 THEN s % 10 + 1 WHEN 5 THEN s % 10 + 1 WHEN 1 THEN 1 ELSE 0 END, 1 + (s DIV 60) % 3, "
-               "1 + s % 5, 1, " + n(kAnchor) + " - CAST(" + n(logs - 1) + " - s AS SIGNED) * " + n(730 * kDay / logs) +
-                   ", CONCAT('log entry ', s) FROM (SELECT CAST(seq + " + n(first) + " AS SIGNED) AS s FROM " +
-                   seq(count) + ") AS g");
-    }
+    fillLogs(c, size);
     // Ordinary media servers of the listed account, two media each.
     const int64_t servers = 5 * size;
     run(c, "INSERT INTO t_media_svr (f_account_id, f_host_name, f_machine_code, f_lan_ip, f_wan_ip, f_opt_port, "
@@ -215,9 +273,9 @@ void fill(MYSQL* c, int64_t size) {
            "g.f_job_group_id, 1, CONCAT('job ', g.f_job_group_id, '-', b.seq), 'file', " + n(kAnchor) +
                " FROM t_job_group AS g JOIN seq_0_to_9 AS b");
     fillExecutions(c, size);
-    run(c, "ANALYZE TABLE t_user, t_client, t_client_group, t_log, t_media_svr, t_media, t_strategy_group, "
-           "t_strategy, t_job_group, t_job");
-    run(c, "INSERT INTO bench_filled VALUES (" + n(size) + ", 'v2')");
+    run(c, "ANALYZE TABLE t_user, t_client, t_client_group, t_user_client, t_media_svr, t_media, "
+           "t_strategy_group, t_strategy, t_job_group, t_job");
+    run(c, "INSERT INTO bench_filled VALUES (" + n(size) + ", 'v3')");
 }
 
 // --------------------------------------------------------------- answers
@@ -266,6 +324,11 @@ std::vector<Request> requests(tqorm::tqDatabase* db) {
     std::vector<tqUserGroupInfo> someUsers;
     int64_t start = 0;
     const int64_t middleUsers = users->getUserList(account, admin, start, someUsers) / 2;
+    tqLogsInfo someLogs;
+    logs->getSysLogs(account, 0, 1, someLogs, 0);
+    const int32_t lastSysLogs = static_cast<int32_t>(std::max<int64_t>(0, someLogs.logNum - 50));
+    const int64_t lastExecutions = std::max<int64_t>(
+        0, executions->getExecutionsTotalNum(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0) - 50);
     auto clientPage = [=](int64_t first) {
         return [=] {
             std::vector<tqClientGroupInTree> nodes;
@@ -274,11 +337,19 @@ std::vector<Request> requests(tqorm::tqDatabase* db) {
             return n(total) + " " + n(position) + xmlOf(nodes);
         };
     };
-    auto executionPage = [=](int64_t from, int64_t to) {
+    auto executionPage = [=](int64_t from, int64_t to, int64_t first) {
         return [=] {
             std::vector<tqExecHistoryInfo> page;
-            executions->getExecutionList(account, admin, u"", u"", EXEC_RESULT_ANY, from, to, 0, 50, page);
+            executions->getExecutionList(account, admin, u"", u"", EXEC_RESULT_ANY, from, to, first, 50, page);
             return xmlOf(page);
+        };
+    };
+    auto sysLogPage = [=](int32_t first, int32_t filter) {
+        return [=] {
+            tqLogsInfo info;
+            logs->getSysLogs(account, first, 50, info, filter);
+            std::vector<tqLogsInfo> one{info};
+            return xmlOf(one);
         };
     };
     return {
@@ -297,24 +368,14 @@ std::vector<Request> requests(tqorm::tqDatabase* db) {
              users->getAllClientsForUser(account, admin, members);
              return xmlOf(members);
          }},
-        {"getExecutionList, first page", executionPage(0, 0)},
-        {"getExecutionList, a month a year ago", executionPage(kAnchor - 395 * kDay, kAnchor - 365 * kDay)},
+        {"getExecutionList, first page", executionPage(0, 0, 0)},
+        {"getExecutionList, last page", executionPage(0, 0, lastExecutions)},
+        {"getExecutionList, a month a year ago", executionPage(kAnchor - 395 * kDay, kAnchor - 365 * kDay, 0)},
         {"getExecutionsTotalNum",
          [=] { return n(executions->getExecutionsTotalNum(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0)); }},
-        {"getSysLogs, first page",
-         [=] {
-             tqLogsInfo info;
-             logs->getSysLogs(account, 0, 50, info, 0);
-             std::vector<tqLogsInfo> one{info};
-             return xmlOf(one);
-         }},
-        {"getSysLogs, errors only",
-         [=] {
-             tqLogsInfo info;
-             logs->getSysLogs(account, 0, 50, info, LOG_INFO_TYPE_ERROR);
-             std::vector<tqLogsInfo> one{info};
-             return xmlOf(one);
-         }},
+        {"getSysLogs, first page", sysLogPage(0, 0)},
+        {"getSysLogs, last page", sysLogPage(lastSysLogs, 0)},
+        {"getSysLogs, errors only", sysLogPage(0, LOG_INFO_TYPE_ERROR)},
         {"history export, admin",
          [=] {
              tqExecHistoryForExport history;
@@ -330,6 +391,24 @@ std::vector<Request> requests(tqorm::tqDatabase* db) {
              int64_t position = middleUsers;
              const int64_t total = users->getUserList(account, admin, position, groups);
              return n(total) + " " + n(position) + xmlOf(groups);
+         }},
+        {"getAuthenClients, user of a tenth",
+         [=] {
+             std::vector<tqGroupInfo> groups;
+             users->getAuthenClients(account, kTreeUser, 0, groups);
+             return xmlOf(groups);
+         }},
+        {"getUnauthenClients, user of a tenth",
+         [=] {
+             std::vector<tqGroupInfo> groups;
+             users->getUnauthenClients(account, false, kTreeUser, 0, groups);
+             return xmlOf(groups);
+         }},
+        {"getAuthenClientsForHome, user of a tenth",
+         [=] {
+             std::vector<tqAuthenClientGroup> groups;
+             users->getAuthenClientsForHome(account, kTreeUser, 0, groups);
+             return xmlOf(groups);
          }},
         {"getMediaSvrList",
          [=] {
@@ -430,6 +509,188 @@ double millisecondsOf(const std::function<std::string()>& call) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// ------------------------------------------------------------------- probe
+
+// The pause between two writes of the probe's writer: the system writes now
+// and then, not back to back.
+constexpr auto kWritePause = std::chrono::milliseconds(10);
+// How long the writer runs with no clean-up, for the baseline.
+constexpr auto kBaseline = std::chrono::seconds(3);
+
+// "count median p99 max" of latencies in milliseconds.
+std::string summary(std::vector<double> ms) {
+    if (ms.empty()) return "0 - - -";
+    std::sort(ms.begin(), ms.end());
+    const std::size_t p99 = (ms.size() * 99 + 99) / 100 - 1;  // the ceiling of 0.99 n, less one
+    char text[100];
+    std::snprintf(text, sizeof text, "%zu %.1f %.1f %.1f", ms.size(), ms[ms.size() / 2], ms[p99], ms.back());
+    return text;
+}
+
+// Runs `work` on this thread while another one calls `write` with
+// kWritePause between calls, until `work` is done; the latency of each
+// write.
+std::vector<double> writeWhile(const std::function<void()>& write, const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::vector<double> ms;
+    std::exception_ptr failure;
+    std::thread writer([&] {
+        try {
+            while (!done) {
+                ms.push_back(millisecondsOf([&] {
+                    write();
+                    return std::string();
+                }));
+                std::this_thread::sleep_for(kWritePause);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        work();
+    } catch (...) {
+        done = true;
+        writer.join();
+        throw;
+    }
+    done = true;
+    writer.join();
+    if (failure) std::rethrow_exception(failure);
+    return ms;
+}
+
+int64_t globalStatus(MYSQL* c, const std::string& name) {
+    return std::stoll(query(c, "SHOW GLOBAL STATUS LIKE '" + name + "'").at(0).at(1));
+}
+
+// Watches, on a connection of its own, how full the server's redo log gets
+// between start and stop: when the age of its checkpoint reaches the
+// server's limit, every write waits for dirty pages to be flushed.
+class RedoWatch {
+public:
+    explicit RedoWatch(const std::string& database) : c_(connectRaw(database)) {
+        limit_ = globalStatus(c_, "Innodb_checkpoint_max_age");
+        thread_ = std::thread([this] {
+            try {
+                while (!done_) {
+                    highest_ = std::max(highest_, globalStatus(c_, "Innodb_checkpoint_age"));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the redo watch stopped: %s\n", e.what());
+            }
+        });
+    }
+    ~RedoWatch() {
+        stop();
+        mysql_close(c_);
+    }
+    // The highest checkpoint age seen, in percent of the server's limit.
+    int64_t stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return limit_ > 0 ? highest_ * 100 / limit_ : 0;
+    }
+
+private:
+    MYSQL* c_;
+    int64_t limit_ = 0;
+    int64_t highest_ = 0;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+struct Cleanup {
+    std::string name;
+    const char* table;
+    std::function<void()> prepare;  // makes the rows due
+    std::function<void()> clean;
+    std::function<void()> write;  // one write of what the system writes meanwhile
+};
+
+// One probe line: the clean-up's name, the rows it deleted, its time in
+// ms, the writer's latencies alone and during the clean-up (summary), and
+// the server's row lock waits during the clean-up: their number, their
+// total and the longest one since the server started, in ms; then how
+// often a thread waited for a free page of the buffer pool, and the
+// highest checkpoint age (RedoWatch) during the clean-up.
+void probe(MYSQL* c, const std::string& database, std::ofstream& file, int64_t size, const Cleanup& p) {
+    p.prepare();
+    const std::vector<double> alone = writeWhile(p.write, [] { std::this_thread::sleep_for(kBaseline); });
+    const int64_t before = scalar(c, std::string("SELECT COUNT(*) FROM ") + p.table);
+    const int64_t waits = globalStatus(c, "Innodb_row_lock_waits");
+    const int64_t waited = globalStatus(c, "Innodb_row_lock_time");
+    const int64_t freeWaits = globalStatus(c, "Innodb_buffer_pool_wait_free");
+    RedoWatch redo(database);
+    double cleanMs = 0;
+    const std::vector<double> during = writeWhile(p.write, [&] {
+        cleanMs = millisecondsOf([&] {
+            p.clean();
+            return std::string();
+        });
+    });
+    const int64_t redoFull = redo.stop();
+    const int64_t deleted =
+        before + static_cast<int64_t>(during.size()) - scalar(c, std::string("SELECT COUNT(*) FROM ") + p.table);
+    file << "probe\t" << p.name << '\t' << deleted << '\t' << cleanMs << '\t' << summary(alone) << '\t'
+         << summary(during) << '\t' << globalStatus(c, "Innodb_row_lock_waits") - waits << '\t'
+         << globalStatus(c, "Innodb_row_lock_time") - waited << '\t'
+         << globalStatus(c, "Innodb_row_lock_time_max") << '\t'
+         << globalStatus(c, "Innodb_buffer_pool_wait_free") - freeWaits << '\t' << redoFull << "%\n";
+    std::fprintf(stderr, "x%lld probe %-28s %lld rows %9.0f ms; writer alone %s, during %s\n",
+                 static_cast<long long>(size), p.name.c_str(), static_cast<long long>(deleted), cleanMs,
+                 summary(alone).c_str(), summary(during).c_str());
+}
+
+// The clean-ups by age, each with about 5,000 x size rows due.
+void probeCleanups(tqorm::tqDatabase* db, MYSQL* c, const std::string& database, std::ofstream& file,
+                   int64_t size) {
+    tqExecDBManager* executions = tqExecDBManager::createInstance(db);
+    tqLogDBManager* logs = tqLogDBManager::createInstance(db);
+    const int64_t account = kListedAccount;
+    auto oldLogs = [=](tqLogsType kind) { return [=] { fillLogs(c, size, kind); }; };
+    auto logItem = [] {
+        tqConsoleLogItem item;
+        item.logDesc = u"probe entry";
+        return item;
+    };
+    const std::vector<Cleanup> cleanups = {
+        // A year before the clock: about half of the fill's executions.
+        {"clearExecByTime, a year", "t_execute", [=] { fillExecutions(c, size); },
+         [=] { executions->clearExecByTime(CLEAR_PERIOD_ONE_YEAR); },
+         [=] {
+             tqExecHistoryInfo execution;
+             execution.accountId = account;
+             execution.userId = adminOf(account);
+             execution.type = u"backup";
+             execution.name = u"probe execution";
+             execution.result = EXEC_RESULT_SUCCESS;
+             execution.endTime = cpp::global::Date::getCurrentTime();
+             execution.beginTime = execution.endTime - cpp::global::Date::ticksPerSecond;
+             tqExecMessage message;
+             message.type = 1;
+             message.execBody = u"files";
+             message.text = u"done";
+             message.time = execution.endTime;
+             executions->saveExecution(execution, {message});
+         }},
+        {"clearUserLogByTime, two years", "t_log", oldLogs(LOGS_TYPE_USER),
+         [=] { logs->clearUserLogByTime(CLEAR_PERIOD_TWO_YEARS); },
+         [=] {
+             tqConsoleLogItem item = logItem();
+             logs->addUserLog(account, adminOf(account), item);
+         }},
+        {"clearClientLogByTime, two years", "t_log", oldLogs(LOGS_TYPE_CLIENT),
+         [=] { logs->clearClientLogByTime(CLEAR_PERIOD_TWO_YEARS); },
+         [=] {
+             tqConsoleLogItem item = logItem();
+             logs->addClientLog(account, 1, item);  // the account's first client
+         }},
+    };
+    for (const Cleanup& p : cleanups) probe(c, database, file, size, p);
+}
+
 void openCatalogue() {
     auto* lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
     if (lib == nullptr) throw std::runtime_error("the library is not registered");
@@ -471,6 +732,7 @@ int measure(int64_t size, int repeat, const std::string& out) {
              << (r.last ? std::string("-") : scansOf(c, statements)) << '\n';
         std::fprintf(stderr, "x%lld %-40s %9.2f ms\n", static_cast<long long>(size), r.name.c_str(), median);
     }
+    probeCleanups(db, c, database, file, size);
     mysql_close(c);
     return 0;
 }
@@ -511,6 +773,33 @@ int record(const std::string& file, const std::string& path) {
     return out ? 0 : 1;
 }
 
+// The probe's lines of each file as a second table.
+void printProbes(const std::vector<std::string>& files) {
+    bool header = false;
+    for (const std::string& path : files) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            std::string part;
+            while (std::getline(ss, part, '\t')) f.push_back(part);
+            if (f.size() != 11 || f[0] != "probe") continue;
+            if (!header) {
+                std::printf("\nwriter latency in ms (count median p99 max), alone and while a clean-up runs\n"
+                            "| size | clean-up | rows deleted | clean-up ms | writer alone | writer during | "
+                            "row lock waits | their ms | longest wait ms (since start) | free-page waits | "
+                            "checkpoint age, highest (of the limit) |\n"
+                            "|---|---|---|---|---|---|---|---|---|---|---|\n");
+                header = true;
+            }
+            std::printf("| %s |", path.substr(path.find_last_of('/') + 1).c_str());
+            for (std::size_t i = 1; i < f.size(); ++i) std::printf(" %s |", f[i].c_str());
+            std::printf("\n");
+        }
+    }
+}
+
 int report(const std::vector<std::string>& files, const std::string& answers) {
     std::vector<std::string> order;
     std::vector<Measured> sizes;
@@ -540,6 +829,7 @@ int report(const std::vector<std::string>& files, const std::string& answers) {
         }
         std::printf(" %s |\n", last == sizes.back().end() ? "?" : last->second.scans.c_str());
     }
+    printProbes(files);
     if (answers.empty()) return 0;
     // The answers at the first size against the recorded ones.
     std::ifstream in(answers);
