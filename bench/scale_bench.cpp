@@ -378,11 +378,10 @@ std::vector<Request> requests(tqorm::tqDatabase* db) {
         {"getSysLogs, errors only", sysLogPage(0, LOG_INFO_TYPE_ERROR)},
         {"history export, admin",
          [=] {
-             tqExecHistoryForExport history;
-             executions->getExecutionList(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0, history.executes);
-             history.total = static_cast<int64_t>(history.executes.size());
+             // Written as it is read, a page at a time; the same document
+             // as the whole list put into a tqExecHistoryForExport.
              cpp::io::StringStreamWriter out;
-             history.serializeToXml(&out);
+             executions->exportExecutions(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0, EXEC_EXPORT_XML, &out);
              return digest(out.getText().toUtf8());
          }},
         {"getUserList, middle page",
