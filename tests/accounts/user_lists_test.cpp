@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "account_fixture.h"
+#include "kelvo_test/statement_plans.h"
 #include "accounts/user_lists.h"
 
 namespace account_test {
@@ -185,49 +186,15 @@ TEST_F(UserLists, ByIds) {
     EXPECT_EQ(text(groups), g + ": bob");
 }
 
-// The statements on t_user that the library's connection sent while `call`
-// ran, each with the plan of its t_user rows: "statement -> type / key /
-// rows / Extra". The general log is the server's own: a window that another
-// test's use of it cut short (a marker missing) is measured again.
-std::vector<std::string> userPlansOf(tqorm::tqDatabase* db, const std::function<void()>& call) {
-    const auto onLibrary = [db](const char16_t* statement) {
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(String(statement), &rows);
-        return rows;
-    };
-    const std::string thread = s(onLibrary(u"SELECT CONNECTION_ID()").at(0).toInt64(0));
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        kt::exec("SET GLOBAL log_output = 'TABLE'");
-        kt::exec("SET GLOBAL general_log = 1");
-        onLibrary(u"SELECT 'plans from here'");
-        call();
-        onLibrary(u"SELECT 'plans to here'");
-        kt::exec("SET GLOBAL general_log = 0");
-        const Rows logged = kt::query("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE "
-                                      "command_type = 'Query' AND thread_id = " + thread);
-        kt::exec("TRUNCATE TABLE mysql.general_log");
-        const auto mark = [&](const std::string& text) {
-            return std::find_if(logged.begin(), logged.end(), [&](const std::vector<std::string>& row) {
-                return row[0].find(text) != std::string::npos;
-            });
-        };
-        const auto from = mark("'plans from here'");
-        const auto to = mark("'plans to here'");
-        if (from == logged.end() || to == logged.end() || to < from) continue;
-        std::vector<std::string> plans;
-        for (auto statement = from + 1; statement != to; ++statement) {
-            if ((*statement)[0].find("t_user`") == std::string::npos) continue;
-            for (const auto& row : kt::query("EXPLAIN " + (*statement)[0])) {
-                if (row[2] == "t_user") {
-                    plans.push_back((*statement)[0] + " -> " + row[3] + " / " + row[5] + " / " + row[8] + " / " +
-                                    row[9]);
-                }
-            }
-        }
-        return plans;
+// The statements on t_user that the library's connections sent while
+// `call` ran, each with the plan of its t_user rows: "statement -> type /
+// key / rows / Extra".
+std::vector<std::string> userPlansOf(const std::function<void()>& call) {
+    std::vector<std::string> plans;
+    for (const kt::StatementPlan& p : kt::plansOf("t_user", call)) {
+        plans.push_back(p.statement + " -> " + p.type + " / " + p.key + " / " + p.rows + " / " + p.extra);
     }
-    ADD_FAILURE() << "the general log never held the whole call";
-    return {};
+    return plans;
 }
 
 // A page far into each list cuts its keys on the account's index alone,
@@ -285,7 +252,7 @@ TEST_F(UserLists, ADeepPageReadsWholeRowsOnlyForItsOwnUsers) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> all = usersBut(c.leftOut);
         int64_t position = 100;
-        const std::vector<std::string> plans = userPlansOf(db, [&] { c.page(position); });
+        const std::vector<std::string> plans = userPlansOf([&] { c.page(position); });
         EXPECT_EQ(c.listed(), std::vector<std::string>(all.begin() + 100, all.end()));
         EXPECT_EQ(position, static_cast<int64_t>(all.size()));
         int pages = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client_fixture.h"
+#include "kelvo_test/statement_plans.h"
 #include "corra/xml.h"
 #include "hostrim/hostrim.h"
 #include "paging_check.h"
@@ -77,19 +78,9 @@ TEST_F(ClientTrees, PagesGiveEveryClientOnceAlsoWithRepeatedNames) {
 // `call` ran (its own connections: those on this test's database), as
 // "statement -> type / Extra" lines of EXPLAIN.
 std::vector<std::string> clientPlansOf(const std::function<void()>& call) {
-    kt::exec("SET GLOBAL log_output = 'TABLE'");
-    kt::exec("TRUNCATE TABLE mysql.general_log");
-    kt::exec("SET GLOBAL general_log = 1");
-    call();
-    kt::exec("SET GLOBAL general_log = 0");
     std::vector<std::string> plans;
-    for (const auto& statement : kt::query(
-             "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Query' AND "
-             "thread_id IN (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
-             "ID <> CONNECTION_ID()) AND argument LIKE 'SELECT%t_client`%'")) {
-        for (const auto& row : kt::query("EXPLAIN " + statement[0])) {
-            if (row[2] == "t_client") plans.push_back(statement[0] + " -> " + row[3] + " / " + row[9]);
-        }
+    for (const kt::StatementPlan& p : kt::plansOf("t_client", call)) {
+        plans.push_back(p.statement + " -> " + p.type + " / " + p.extra);
     }
     return plans;
 }

@@ -111,7 +111,7 @@ TEST_F(DownloadRecords, DeepPageReadsWholeRowsOfItsOwnRecordsAlone) {
                                "ORDER BY f_download_time DESC, f_download_record_id DESC";
     std::vector<tqDownloadRecordInfo> records;
     int64_t total = 0;
-    kt::expectDeepPageOnIndex(kt::plansOf("t_download_record",
+    kt::expectDeepPageOnIndex(kt::planLinesOf("t_download_record",
                                           [&] {
                                               total = manager->getDownloadUrlsTotalNum(1, 2);
                                               manager->getDownloadUrls(1, 2, 200, 10, records);
@@ -126,7 +126,7 @@ TEST_F(DownloadRecords, DeepPageReadsWholeRowsOfItsOwnRecordsAlone) {
 
     String newest;
     const std::vector<std::string> plans =
-        kt::plansOf("t_download_record", [&] { newest = manager->getDownloadUrl(1, 2); });
+        kt::planLinesOf("t_download_record", [&] { newest = manager->getDownloadUrl(1, 2); });
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_NE(plans[0].find(" / " + index + " / "), std::string::npos) << plans[0];
     EXPECT_EQ(plans[0].find("filesort"), std::string::npos) << plans[0];

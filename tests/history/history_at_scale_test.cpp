@@ -13,6 +13,7 @@
 #include "corra/io.h"
 #include "history/exec_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/statement_plans.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -58,19 +59,9 @@ protected:
 // The plans of the selects on t_execute that the library's connections sent
 // while `call` ran, as "statement -> key / Extra" lines of EXPLAIN.
 std::vector<std::string> executionPlansOf(const std::function<void()>& call) {
-    kt::exec("SET GLOBAL log_output = 'TABLE'");
-    kt::exec("TRUNCATE TABLE mysql.general_log");
-    kt::exec("SET GLOBAL general_log = 1");
-    call();
-    kt::exec("SET GLOBAL general_log = 0");
     std::vector<std::string> plans;
-    for (const auto& statement : kt::query(
-             "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Query' AND "
-             "thread_id IN (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
-             "ID <> CONNECTION_ID()) AND argument LIKE 'SELECT%t_execute`%'")) {
-        for (const auto& row : kt::query("EXPLAIN " + statement[0])) {
-            if (row[2] == "t_execute") plans.push_back(statement[0] + " -> " + row[5] + " / " + row[9]);
-        }
+    for (const kt::StatementPlan& p : kt::plansOf("t_execute", call)) {
+        plans.push_back(p.statement + " -> " + p.key + " / " + p.extra);
     }
     return plans;
 }

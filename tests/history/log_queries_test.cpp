@@ -334,7 +334,7 @@ TEST_F(ConsoleLogQueries, DeepPagesReadWholeRowsOfTheirOwnKeysAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tqLogsInfo info;
-        kt::expectDeepPageOnIndex(kt::plansOf("t_log", [&] { c.page(info, c.start); }), c.index);
+        kt::expectDeepPageOnIndex(kt::planLinesOf("t_log", [&] { c.page(info, c.start); }), c.index);
         const Ids expected = logIdsOf("SELECT f_log_id FROM t_log WHERE " + c.condition +
                                       " ORDER BY f_log_id DESC LIMIT 10 OFFSET " + std::to_string(c.start));
         ASSERT_EQ(expected.size(), 10u);
@@ -371,7 +371,7 @@ TEST_F(ConsoleLogQueries, ExportsReadAnIndexInItsOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tqLogsInfo all;
-        const std::vector<std::string> plans = kt::plansOf("t_log", [&] { c.call(all); });
+        const std::vector<std::string> plans = kt::planLinesOf("t_log", [&] { c.call(all); });
         ASSERT_EQ(plans.size(), 1u);
         EXPECT_NE(plans[0].find(" / " + c.index + " / "), std::string::npos) << plans[0];
         EXPECT_EQ(plans[0].find("filesort"), std::string::npos) << plans[0];

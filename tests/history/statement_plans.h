@@ -12,34 +12,23 @@
 #include <vector>
 
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/statement_plans.h"
 
 namespace kelvo {
 namespace test {
 
-// The selects on `table` that the library's connections (those on this
-// test's database) sent while `call` ran, as
-// "statement -> type / key / Extra" of their EXPLAIN line for `table`. The
-// general log and the sessions are a node's own: a test on several nodes
-// skips (serverNodes()).
-inline std::vector<std::string> plansOf(const std::string& table, const std::function<void()>& call) {
-    exec("SET GLOBAL log_output = 'TABLE'");
-    exec("TRUNCATE TABLE mysql.general_log");
-    exec("SET GLOBAL general_log = 1");
-    call();
-    exec("SET GLOBAL general_log = 0");
+// The selects on `table` that the library's connections sent while `call`
+// ran (kelvo_test/statement_plans.h), as "statement -> type / key / Extra"
+// of their EXPLAIN line for `table`.
+inline std::vector<std::string> planLinesOf(const std::string& table, const std::function<void()>& call) {
     std::vector<std::string> plans;
-    for (const auto& statement : query(
-             "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Query' AND "
-             "thread_id IN (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
-             "ID <> CONNECTION_ID()) AND argument LIKE 'SELECT%`" + table + "`%'")) {
-        for (const auto& row : query("EXPLAIN " + statement[0])) {
-            if (row[2] == table) plans.push_back(statement[0] + " -> " + row[3] + " / " + row[5] + " / " + row[9]);
-        }
+    for (const StatementPlan& p : plansOf(table, call)) {
+        plans.push_back(p.statement + " -> " + p.type + " / " + p.key + " / " + p.extra);
     }
     return plans;
 }
 
-// The plans (plansOf) of a page far from the start cut on `index`: the
+// The plans (planLinesOf) of a page far from the start cut on `index`: the
 // count and the page's keys (the select with an OFFSET) read the index's
 // entries alone, the page's rows are read through the primary key, and no
 // statement scans or sorts the table.

@@ -234,7 +234,7 @@ TEST_F(Updates, DeepPageOfTheUpdateLogReadsItsOwnEntriesAlone) {
              "SELECT 1 + seq % 3, seq % 3, seq % 4, seq, CONCAT('e', seq) FROM seq_0_to_899");
     std::vector<tqUpdateLog> entries;
     int64_t total = 0;
-    kt::expectDeepPageOnIndex(kt::plansOf("t_update_log", [&] { manager->getUpdateLogs(200, 10, total, entries, 1); }),
+    kt::expectDeepPageOnIndex(kt::planLinesOf("t_update_log", [&] { manager->getUpdateLogs(200, 10, total, entries, 1); }),
                               "ix_f_account_id");
     EXPECT_EQ(total, 300);
     Rows page;
