@@ -78,9 +78,3 @@ tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::ve
     return pageOf(db, source, *byKey.second, std::move(columns), where,
                   tqPageOf(source, {byKey.second}, where, byKey, start, count), index);
 }
-
-tqRows tqRowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
-                    std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys) {
-    requireKeyColumn(columns, key);
-    return rowsOfKeys(db, source, key, std::move(columns), where, keys);
-}

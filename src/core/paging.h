@@ -40,13 +40,3 @@ tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::
 tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                     const tqorm::tqExpr& where, tqSortKey byKey, const cpp::lang::String& index, int64_t start,
                     int64_t count);
-// The second half of a page cut on an index, for a caller that reads the
-// keys itself (e.g. one page after another by key, `key < the last one
-// read`, where every page starts at position 0): the whole rows of `keys`
-// through the primary key, in the order of `keys`, each still matching
-// `where` (a key whose row is gone or no longer matches is left out).
-// `key` must be among `columns` (else tqorm::tqORMException, TQ_ERR_USAGE);
-// no keys: no statement. A failing select raises the mapping layer's
-// exception.
-tqRows tqRowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
-                    std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys);

@@ -71,11 +71,8 @@ std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const String& f
     const tqorm::tqRawExpr where(before == 0 ? tqorm::tqRawExpr(filter)
                                              : tqorm::tqRawExpr(tqorm::tqRawExpr(filter) &&
                                                                 execute.f_execute_id < String::toString(before)));
-    tqorm::tqSelect keys = tqPageOf(execute, {&execute.f_execute_id}, where, tqDescending(execute.f_execute_id), 0,
-                                    pageRows);
-    keys.forceIndex = pageIndex(from);
-    const tqRows rows = tqRowsOfKeys(db, execute, execute.f_execute_id, tqExecutionListColumns(execute), where,
-                                     tqSelectIds(db, keys));
+    const tqRows rows = tqPageByKeys(db, execute, tqExecutionListColumns(execute), where,
+                                     tqDescending(execute.f_execute_id), pageIndex(from), 0, pageRows);
     return listedExecutions(rows, execute, accountId, userId);
 }
 
