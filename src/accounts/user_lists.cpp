@@ -63,12 +63,13 @@ int64_t groupedPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_l
 
 int64_t tqGetUserCount(tqorm::tqDatabase* db, int64_t accountId) {
     const tqorm::tqTUser user;
-    tqorm::tqSelect count = tqSelectOf(user, {}, accountUsersExcept(user, accountId, {u"system", u"admin"}));
     // Counted on the index of account and name, the smallest that holds the
     // condition: the pages' index of key and name would serve as well, but
     // reads longer entries.
-    count.forceIndex = u"ix_f_account_id_f_user";
-    return tqStep(u"IDS_GET_USER_COUNT_ERROR", tqCause::dropped, [&] { return tqCount(db, count); });
+    return tqStep(u"IDS_GET_USER_COUNT_ERROR", tqCause::dropped, [&] {
+        return tqCountOnIndex(db, user, accountUsersExcept(user, accountId, {u"system", u"admin"}),
+                              u"ix_f_account_id_f_user");
+    });
 }
 
 void tqLoadUserGroups(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqUserGroupInfo>& groups) {

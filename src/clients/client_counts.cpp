@@ -10,6 +10,7 @@
 #include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
+#include "core/paging.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "records/client_records.h"
@@ -34,10 +35,8 @@ int64_t tqGetClientCount(tqorm::tqDatabase* db, int64_t accountId) {
     const tqorm::tqTClient client;
     return tqStep(u"IDS_GET_CLIENT_COUNT_ERROR", tqCause::dropped, [&] {
         // Counted on the tree's index: its entries alone, no row is read.
-        tqorm::tqSelect select =
-            tqSelectOf(client, {}, tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0));
-        select.forceIndex = kClientTreeIndex;
-        return tqCount(db, select);
+        return tqCountOnIndex(db, client, tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0),
+                              kClientTreeIndex);
     });
 }
 

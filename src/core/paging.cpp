@@ -78,3 +78,10 @@ tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::ve
     return pageOf(db, source, *byKey.second, std::move(columns), where,
                   tqPageOf(source, {byKey.second}, where, byKey, start, count), index);
 }
+
+int64_t tqCountOnIndex(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
+                       const String& index) {
+    tqorm::tqSelect matching = tqSelectOf(source, {}, where);
+    matching.forceIndex = index;
+    return tqCount(db, matching);
+}

@@ -40,3 +40,10 @@ tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::
 tqRows tqPageByKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                     const tqorm::tqExpr& where, tqSortKey byKey, const cpp::lang::String& index, int64_t start,
                     int64_t count);
+
+// The number of rows of `source` that `where` picks, counted on the index
+// `index` (its entries alone, when it holds every column of the condition):
+// the total beside the pages cut on that index. A failing select raises the
+// mapping layer's exception.
+int64_t tqCountOnIndex(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
+                       const cpp::lang::String& index);

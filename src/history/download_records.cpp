@@ -100,9 +100,7 @@ String tqExecDBManager::getDownloadUrl(int64_t accountId, int64_t userId) {
 
 int64_t tqExecDBManager::getDownloadUrlsTotalNum(int64_t accountId, int64_t userId) {
     const tqorm::tqTDownloadRecord record;
-    tqorm::tqSelect matching = tqSelectOf(record, {}, userCondition(record, accountId, userId));
-    matching.forceIndex = kByDownloadTime;
-    return tqCount(_database, matching);
+    return tqCountOnIndex(_database, record, userCondition(record, accountId, userId), kByDownloadTime);
 }
 
 void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t start, int64_t count,

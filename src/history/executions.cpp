@@ -26,27 +26,18 @@ const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 const char16_t* const kByUser = u"ix_f_account_id_f_user_id";
 const char16_t* const kByEndTime = u"ix_f_account_id_f_user_id_f_end_time";
 
-// A select under the history filter, read through the end-time index when
-// the filter has a period (`from` not 0). Left to itself the server walks
-// the key backwards for a page in key order, expecting to meet the
-// period's rows early, and reads every newer execution of every user when
-// the period lies in the past; through the index it reads the period's rows
-// of the user only (and sorts those for the page). Without a period the
-// server's own choice reads the page in key order.
-tqorm::tqSelect throughPeriod(tqorm::tqSelect select, int64_t from) {
-    if (from != 0) select.forceIndex = kByEndTime;
-    return select;
-}
-
-// The index the history's pages are cut on, newest id first. Without a
-// period the user's entries of the account and user index, walked backwards
-// in key order: a page reads the entries before it and its own rows. With a
-// period (`from` not 0) the period's entries of the end-time index (see
-// throughPeriod): the keys of a page are then sorted by id from the
-// period's index entries alone ("Using index; Using filesort" of entries,
-// not rows), which no index can spare while the order is by id and the
-// range is on the end time. Under a type, result or name filter the index
-// does not hold the condition, and the rows are read to test it.
+// The index the history's pages and totals are read on, newest id first.
+// Without a period the user's entries of the account and user index, walked
+// backwards in key order: a page reads the entries before it and its own
+// rows. With a period (`from` not 0) the period's entries of the end-time
+// index (left to itself the server walks the key backwards, expecting to
+// meet the period's rows early, and reads every newer execution of every
+// user when the period lies in the past): the keys of a page are then
+// sorted by id from the period's index entries alone ("Using index; Using
+// filesort" of entries, not rows), which no index can spare while the order
+// is by id and the range is on the end time. Under a type, result or name
+// filter the index does not hold the condition, and the rows are read to
+// test it.
 String pageIndex(int64_t from) { return String(from != 0 ? kByEndTime : kByUser); }
 
 // The records of listed rows of `execute` (tqExecutionListColumns); the
@@ -143,11 +134,9 @@ int64_t tqExecDBManager::getExecutionsTotalNum(int64_t accountId, int64_t userId
                                                const String& name, tqExecResultType result, int64_t from,
                                                int64_t to) {
     const tqorm::tqTExecute execute;
-    // Counted on the index entries of the period.
-    return tqCount(_database,
-                   throughPeriod(tqSelectOf(execute, {}, tqorm::tqRawExpr(getHistoryFilterCond(
-                                                             accountId, userId, type, name, result, from, to))),
-                                 from));
+    return tqCountOnIndex(_database, execute,
+                          tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
+                          pageIndex(from));
 }
 
 void tqExecDBManager::getExecutionList(int64_t accountId, int64_t userId, const String& type, const String& name,

@@ -53,9 +53,7 @@ void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int
     tqorm::tqTLog log;
     const tqorm::tqRawExpr where(condition);
     const tqRows rows = tqPageByKeys(db, log, log.fields, where, tqDescending(log.f_log_id), index, start, count);
-    tqorm::tqSelect matching = tqSelectOf(log, {}, where);
-    matching.forceIndex = index;
-    const int64_t logNum = tqCount(db, matching);
+    const int64_t logNum = tqCountOnIndex(db, log, where, index);
 
     std::vector<tqConsoleLogItem> items = toItems(rows, log);
     info.logNum = logNum;

@@ -38,9 +38,7 @@ void tqUpdateDBManager::getUpdateLogs(int32_t start, int32_t count, int64_t& tot
         return tqPageByKeys(_database, log, tqUpdateLogColumns(log), ofAccount, tqDescending(log.f_log_id),
                             kByAccount, start, count);
     });
-    tqorm::tqSelect matching = tqSelectOf(log, {}, ofAccount);
-    matching.forceIndex = kByAccount;
-    const int64_t counted = tqCount(_database, matching);
+    const int64_t counted = tqCountOnIndex(_database, log, ofAccount, kByAccount);
 
     const std::vector<tqUpdateLog> found = rows.map([&] { return tqInfoOf<tqUpdateLog>(log); });
     total = counted;
