@@ -108,7 +108,7 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
         rows = inGroupOrder(_database,
                             tqSelectOf(client, columns,
                                        tqEquals(client.f_account_id, accountId) &&
-                                           tqVisibleToUser(client, role, accountId, userId),
+                                           tqVisibleToUser(_database, client, role, accountId, userId),
                                        {tqAscending(client.f_client_id)}),
                             groupColumn);
     } catch (const tqorm::tqORMException&) {

@@ -32,8 +32,7 @@ int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, cons
     tqorm::tqTUser user;
     const tqorm::tqSelect others =
         tqSelectOf(user, {&user.f_user_id}, user.f_account_id != String::toString(accountId));
-    const tqorm::tqRawExpr ofOthers(keys.f_user_id.getFullName() + String(u" in (") + others.toString(db->getType()) +
-                                    String(u")"));
+    const tqorm::tqRawExpr ofOthers = tqInSelect(keys.f_user_id, others, db->getType());
     tqDeleteWhere(db, keys, keys.f_sn == sn && !ofOthers);
     return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCount(db, keys, keys.f_sn == sn); });
 }

@@ -33,30 +33,12 @@ tqMemberInfo memberOf(const tqorm::tqTClient& client) {
     return member;
 }
 
-// Finds the node of a group in a tree of groups (ids as decimal text),
-// or appends one read from t_client_group.
-template <class Node>
-Node& groupNode(tqorm::tqDatabase* db, int64_t clientGroupId, std::vector<Node>& groups) {
-    for (Node& node : groups) {
-        if (cpp::lang::Int64::getValue(node.id) == clientGroupId) return node;
-    }
-    tqorm::tqTClientGroup row(db);
-    row.f_client_group_id.setValue(clientGroupId);
-    tqGetRow(row, u"IDS_GET_CLIENT_GROUP_INFO_ERROR");
-    Node node;
-    node.id = String::toString(row.f_client_group_id.getValue().int64Value);
-    node.name = row.f_group.getValue().text;
-    groups.push_back(node);
-    return groups.back();
-}
-
 // The clients the user holds a t_user_client row for, bound or not, as a
 // condition on `client` that the server evaluates: no id is read here.
-tqorm::tqRawExpr heldBy(const tqorm::tqTClient& client, int64_t userId) {
+tqorm::tqRawExpr heldBy(tqorm::tqDatabase* db, const tqorm::tqTClient& client, int64_t userId) {
     tqorm::tqTUserClient link;
-    const tqorm::tqSelect held = tqSelectOf(link, {&link.f_client_id}, tqEquals(link.f_user_id, userId));
-    // The statement text of the mapping layer, its values rendered by it.
-    return tqorm::tqRawExpr(client.f_client_id.getFullName() + u" in (" + held.toString(u"mysql") + u")");
+    return tqInSelect(client.f_client_id, tqSelectOf(link, {&link.f_client_id}, tqEquals(link.f_user_id, userId)),
+                      db->getType());
 }
 
 // Whether the user holds no t_user_client row, read with one one-row
@@ -102,8 +84,7 @@ public:
         tqorm::tqTClient client;
         const tqorm::tqSelect named = tqSelectOf(client, {&client.f_client_group_id}, listed);
         tqorm::tqTClientGroup group;
-        const tqorm::tqRawExpr ofListed(group.f_client_group_id.getFullName() + u" in (" +
-                                        named.toString(u"mysql") + u")");
+        const tqorm::tqRawExpr ofListed = tqInSelect(group.f_client_group_id, named, db_->getType());
         const tqRows rows = tqStep(u"IDS_GET_CLIENT_GROUP_INFO_ERROR", tqCause::dropped, [&] {
             return tqSelectRows(db_, tqSelectOf(group, {&group.f_client_group_id, &group.f_group}, ofListed));
         });
@@ -167,12 +148,12 @@ std::unordered_set<int64_t> boundByUser(tqorm::tqDatabase* db, int64_t accountId
 
 void tqAddClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqMemberInfo& member,
                             std::vector<tqGroupInfo>& groups) {
-    groupNode(db, clientGroupId, groups).members.push_back(member);
+    GroupNodes<tqGroupInfo>(db, groups).of(clientGroupId).members.push_back(member);
 }
 
 void tqAddAuthenClientToGroupNode(tqorm::tqDatabase* db, int64_t clientGroupId, const tqAuthenClientInfo& info,
                                   std::vector<tqAuthenClientGroup>& groups) {
-    groupNode(db, clientGroupId, groups).members.push_back(info);
+    GroupNodes<tqAuthenClientGroup>(db, groups).of(clientGroupId).members.push_back(info);
 }
 
 namespace {
@@ -208,9 +189,9 @@ TreeClients listedClients(const tqorm::tqTClient& client, const String& ids, boo
 }
 
 // The clients the user holds a row for, as TreeClients.
-TreeClients clientsHeldBy(const tqorm::tqTClient& client, int64_t userId, bool authorised) {
+TreeClients clientsHeldBy(tqorm::tqDatabase* db, const tqorm::tqTClient& client, int64_t userId, bool authorised) {
     TreeClients clients;
-    clients.held = heldBy(client, userId);
+    clients.held = heldBy(db, client, userId);
     clients.anyHeld = true;
     clients.heldByUser = userId;
     clients.authorised = authorised;
@@ -279,7 +260,7 @@ int64_t tqUserDBManager::getAuthenClients(int64_t accountId, int64_t userId, int
     groups.clear();
     // The server picks the user's clients: no id list goes back and forth.
     tqorm::tqTClient client;
-    loadClientTree(_database, accountId, client, clientsHeldBy(client, userId, true), groups);
+    loadClientTree(_database, accountId, client, clientsHeldBy(_database, client, userId, true), groups);
     return 0;
 }
 
@@ -289,7 +270,7 @@ int64_t tqUserDBManager::getUnauthenClients(int64_t accountId, bool isGroup, int
     tqorm::tqTClient client;
     // A group holds no client rows: it is offered every undeleted client.
     loadClientTree(_database, accountId, client,
-                   isGroup ? listedClients(client, String(), false) : clientsHeldBy(client, userId, false), groups);
+                   isGroup ? listedClients(client, String(), false) : clientsHeldBy(_database, client, userId, false), groups);
     return 0;
 }
 
@@ -297,7 +278,7 @@ int64_t tqUserDBManager::getAuthenClientsForHome(int64_t accountId, int64_t user
                                                  std::vector<tqAuthenClientGroup>& groups) {
     groups.clear();
     tqorm::tqTClient client;
-    loadAuthenClientTree(_database, accountId, userId, client, clientsHeldBy(client, userId, true), groups);
+    loadAuthenClientTree(_database, accountId, userId, client, clientsHeldBy(_database, client, userId, true), groups);
     return 0;
 }
 
@@ -318,7 +299,7 @@ void appendVisibleClients(tqorm::tqDatabase* db, int64_t accountId, int64_t user
     try {
         rows = tqSelectRows(db, tqSelectOf(client, columns,
                                            tqEquals(client.f_account_id, accountId) &&
-                                               tqVisibleToUser(client, role, accountId, userId),
+                                               tqVisibleToUser(db, client, role, accountId, userId),
                                            {tqAscending(client.f_client_id)}));
     } catch (const tqorm::tqORMException&) {
         // A failure of the part that decides what the user sees is that

@@ -77,13 +77,12 @@ String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE type, int64_
     return type == DEV_USER_NORMAL ? boundClients(db, accountId, userId) : accountClients(db, accountId, false);
 }
 
-tqorm::tqRawExpr tqVisibleToUser(const tqorm::tqTClient& client, DEV_USER_TYPE type, int64_t accountId,
-                                 int64_t userId) {
+tqorm::tqRawExpr tqVisibleToUser(tqorm::tqDatabase* db, const tqorm::tqTClient& client, DEV_USER_TYPE type,
+                                 int64_t accountId, int64_t userId) {
     tqorm::tqTUserClient link;
     tqorm::tqTUser user;
-    // The statement text of the mapping layer, its values rendered by it.
-    const tqorm::tqRawExpr bound(client.f_client_id.getFullName() + u" in (" +
-                                 boundSelect(link, user, accountId, userId).toString(u"mysql") + u")");
+    const tqorm::tqRawExpr bound =
+        tqInSelect(client.f_client_id, boundSelect(link, user, accountId, userId), db->getType());
     if (type == DEV_USER_NORMAL) return bound;
     // The plain test first: the bound rows are looked at only for a client
     // it leaves out.

@@ -29,9 +29,10 @@ cpp::lang::String getAllClientsForAllUser(tqorm::tqDatabase* db, DEV_USER_TYPE t
 // The same set as a condition on the rows of `client` (t_client), for the
 // server to evaluate within a select of the account's clients (the caller
 // adds the account): a client listed by getAllClientsForUser's list for
-// this role matches, each client once. No id is read here.
-tqorm::tqRawExpr tqVisibleToUser(const tqorm::tqTClient& client, DEV_USER_TYPE type, int64_t accountId,
-                                 int64_t userId);
+// this role matches, each client once. No id is read here; `db` gives the
+// database type the subquery is rendered for.
+tqorm::tqRawExpr tqVisibleToUser(tqorm::tqDatabase* db, const tqorm::tqTClient& client, DEV_USER_TYPE type,
+                                 int64_t accountId, int64_t userId);
 // Whether getAllClientsForUser's list for this role would be empty, read
 // with at most two one-row selects. A failing select raises
 // "IDS_GET_ALL_CLIENTS_FOR_USER".

@@ -28,6 +28,10 @@ tqorm::tqRawExpr tqEquals(const tqorm::tqField& column, int64_t value) {
     return tqorm::tqRawExpr(column == String::toString(value));
 }
 
+tqorm::tqRawExpr tqInSelect(const tqorm::tqField& column, const tqorm::tqSelect& select, const String& databaseType) {
+    return tqorm::tqRawExpr(column.getFullName() + u" in (" + select.toString(databaseType) + u")");
+}
+
 tqorm::tqSelect tqSelectOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                            const tqorm::tqExpr& where, std::vector<tqSortKey> order) {
     tqorm::tqSelect select;

@@ -8,6 +8,7 @@
 //
 //   "column = number" (an id, a code) ...... tqEquals(column, id); combine
 //                                            conditions with && and ||
+//   "column in (a select)" ................. tqInSelect(column, select, type)
 //   the rows of a source matching a
 //   condition, in an order ................. tqSelectOf(source, columns, where,
 //                                            {tqAscending(c), tqDescending(d)}),
@@ -80,6 +81,13 @@ class tqDatabase;
 // `column` = value: the number written as a number on an integer column
 // (an id, a code), as a quoted literal on a text column. Rendered now.
 tqorm::tqRawExpr tqEquals(const tqorm::tqField& column, int64_t value);
+
+// `column` IN (the rows of `select`, a select of one column), rendered now
+// for `databaseType` (tqorm::tqDatabase::getType()): a set the server
+// evaluates within the statement, so that no list of values is read into
+// the library and sent back.
+tqorm::tqRawExpr tqInSelect(const tqorm::tqField& column, const tqorm::tqSelect& select,
+                            const cpp::lang::String& databaseType);
 
 // ---------------------------------------------------------------------- order
 

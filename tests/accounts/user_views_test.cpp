@@ -265,6 +265,31 @@ TEST_F(UserViews, TreesTakeAsManyStatementsAtAnySize) {
     EXPECT_LE(*std::max_element(small.begin(), small.end()), 3);
 }
 
+// Adding a member to a tree finds its group's node by id, or appends a node
+// named from the group's row; a group without a row is that step's error and
+// leaves the tree as it was.
+TEST_F(UserViews, AddingAMemberFindsOrAppendsItsGroupNode) {
+    std::vector<tqGroupInfo> groups;
+    tqMemberInfo member;
+    for (const auto& [name, group] : {std::pair<const char*, int64_t>{"m1", grpB}, {"m2", grpA}, {"m3", grpB}}) {
+        member.name = String::fromUtf8(name);
+        tqAddClientToGroupNode(db, group, member, groups);
+    }
+    EXPECT_EQ(shape(groups), "grpB:m1,m3;grpA:m2");
+    EXPECT_EQ(groups[0].id.toUtf8(), s(grpB));
+    kt::expectCatalogueError([&] { tqAddClientToGroupNode(db, grpB + grpA + 100, member, groups); },
+                             u"IDS_GET_CLIENT_GROUP_INFO_ERROR");
+    EXPECT_EQ(shape(groups), "grpB:m1,m3;grpA:m2");
+
+    std::vector<tqAuthenClientGroup> home;
+    tqAuthenClientInfo info;
+    for (const auto& [name, group] : {std::pair<const char*, int64_t>{"h1", grpA}, {"h2", grpA}, {"h3", grpB}}) {
+        info.name = String::fromUtf8(name);
+        tqAddAuthenClientToGroupNode(db, group, info, home);
+    }
+    EXPECT_EQ(shape(home), "grpA:h1,h2;grpB:h3");
+}
+
 // A tree whose groups cannot be read fails with that step's error; a tree
 // of the user's rows that cannot be read fails with theirs, one whose
 // clients cannot be read with the clients' own.
