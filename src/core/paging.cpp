@@ -14,28 +14,39 @@ using cpp::lang::String;
 
 namespace {
 
-void requireKeyColumn(const std::vector<tqorm::tqField*>& columns, const tqorm::tqField& key) {
-    if (std::find(columns.begin(), columns.end(), &key) == columns.end()) {
+// The position of `key` among `columns`; a key that is not among them
+// raises (TQ_ERR_USAGE): the rows could not be put back in page order.
+std::size_t keyColumnOf(const std::vector<tqorm::tqField*>& columns, const tqorm::tqField& key) {
+    const auto at = std::find(columns.begin(), columns.end(), &key);
+    if (at == columns.end()) {
         throw tqorm::tqORMException(String(u"a page read by its keys selects its key column"), tqorm::TQ_ERR_USAGE);
     }
+    return static_cast<std::size_t>(at - columns.begin());
 }
 
-// The rows of `keys` (in that order) through the primary key.
-tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
-                  std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, const std::vector<int64_t>& keys) {
-    if (keys.empty()) return tqRows({}, std::move(columns));
-    const std::size_t keyColumn =
-        static_cast<std::size_t>(std::find(columns.begin(), columns.end(), &key) - columns.begin());
+// The page `keys` (a page select of the key alone) cuts on `index`, then
+// the rows of those keys through the primary key, in the keys' order. From
+// position 0 too the keys come first: the index holds the condition's
+// columns but need not give the order (a range on one column, ordered by
+// the key), and a select of whole rows would then read and sort every
+// matching row for its first page.
+tqRows pageOf(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
+              std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqorm::tqSelect keys,
+              const String& index) {
+    const std::size_t keyColumn = keyColumnOf(columns, key);
+    keys.forceIndex = index;
+    const std::vector<int64_t> ids = tqSelectIds(db, keys);
+    if (ids.empty()) return tqRows({}, std::move(columns));
 
-    tqorm::tqSelect rows = tqSelectOf(source, columns, tqorm::tqIn(key, tqorm::tqFormatIdList(keys)) && where);
+    tqorm::tqSelect rows = tqSelectOf(source, columns, tqorm::tqIn(key, tqorm::tqFormatIdList(ids)) && where);
     rows.byKey = true;
     std::vector<tqorm::tqRecord> found;
     db->execute(rows, &found);
 
     std::unordered_map<int64_t, std::size_t> place;
-    for (std::size_t i = 0; i < keys.size(); ++i) place.emplace(keys[i], i);
-    std::vector<tqorm::tqRecord> slots(keys.size());
-    std::vector<bool> filled(keys.size(), false);
+    for (std::size_t i = 0; i < ids.size(); ++i) place.emplace(ids[i], i);
+    std::vector<tqorm::tqRecord> slots(ids.size());
+    std::vector<bool> filled(ids.size(), false);
     for (tqorm::tqRecord& record : found) {
         const std::size_t i = place.at(record.toInt64(keyColumn));
         slots[i] = std::move(record);
@@ -47,19 +58,6 @@ tqRows rowsOfKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tq
         if (filled[i]) ordered.push_back(std::move(slots[i]));
     }
     return tqRows(std::move(ordered), std::move(columns));
-}
-
-// The page `keys` (a page select of the key alone) cuts on `index`. From
-// position 0 too the keys come first: the index holds the condition's
-// columns but need not give the order (a range on one column, ordered by
-// the key), and a select of whole rows would then read and sort every
-// matching row for its first page.
-tqRows pageOf(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& key,
-              std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& where, tqorm::tqSelect keys,
-              const String& index) {
-    requireKeyColumn(columns, key);
-    keys.forceIndex = index;
-    return rowsOfKeys(db, source, key, std::move(columns), where, tqSelectIds(db, keys));
 }
 
 }  // namespace
