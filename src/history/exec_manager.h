@@ -45,7 +45,10 @@ class tqExecDBManager {
     // id. A text longer than its column (type, name, a message's body or
     // error provider) raises "IDS_EXECUTION_TEXT_TOO_LONG" before anything
     // is written. When any statement fails nothing is stored and the failure
-    // passes on, so the call can simply be repeated.
+    // passes on, so the call can simply be repeated. The record's account
+    // and user ids are stored as given, unchecked (the host records what
+    // ran): the row is an execution of the record's account, whichever user
+    // id it names.
     int64_t saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages);
     // Stores the figures of one execution body of execution `executeId`.
     // Nothing checks that the execution exists. A body name or type longer
@@ -138,10 +141,11 @@ class tqExecDBManager {
 
     // ------------------------------------------------------ download records
 
-    // Stores one download record of an account user; no duplicate check. A
-    // name or URL longer than its column raises
-    // "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG", writing nothing; a failing insert
-    // passes on.
+    // Stores one download record of an account user; no duplicate check.
+    // The ids are stored as given, unchecked: the record is the account's,
+    // whichever user id it names. A name or URL longer than its column
+    // raises "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG", writing nothing; a failing
+    // insert passes on.
     void saveDownloadUrl(int64_t accountId, int64_t userId, cpp::lang::String name, int64_t fileLength,
                          int64_t downloadTime, cpp::lang::String url);
     // The URL of the user's newest record (by download time), or the empty
