@@ -447,8 +447,8 @@ void tqInitAdminForNas(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang
 
 // Inserts the account's default user group (catalogue text of
 // "IDS_DEFAULT_USER_GROUP" as name and description; "DefaultGroup" /
-// "Default user group set in advance" for a NAS deployment) and returns its
-// id. A default group present raises "IDS_DEFAULT_USER_GROUP_EXISTS"; a
+// "Default user group set in advance" for a NAS deployment; each cut to its
+// column) and returns its id. A default group present raises "IDS_DEFAULT_USER_GROUP_EXISTS"; a
 // failing lookup or insert "IDS_CREATE_DEFAULT_USER_GROUP_ERROR".
 int64_t tqCreateDefaultUserGroup(tqorm::tqDatabase* db, int64_t accountId);
 int64_t tqCreateDefaultUserGroupForNas(tqorm::tqDatabase* db, int64_t accountId);

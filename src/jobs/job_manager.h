@@ -80,7 +80,8 @@ class tqJobDBManager {
     // "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not of the
     // account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster binding
     // above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED" (a name or
-    // kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
+    // kind too long for its column; for a CDP job also a name too long for
+    // its real-time job's, 50 characters), "IDS_JOB_NAME_HAS_REPEAT"
     // (the user has a job of that name in a group of the kind the name is
     // checked in: CDP groups for a CDP job, ordinary groups for every other
     // kind; deleted jobs count under their deletion names),
@@ -97,10 +98,14 @@ class tqJobDBManager {
     // the record says (a job that is not a CDP job has no real-time job,
     // whatever its row holds). A changed name (letter case counts) is
     // checked as in addJob, the job itself excepted; the real-time job or
-    // tape job takes the new name. The job and both groups are checked in
+    // tape job takes the new name (an unchanged name is mirrored as before:
+    // should the stored one be longer than the real-time job's column, it is
+    // cut there). The job and both groups are checked in
     // the transaction that writes. Raises before writing:
     // "IDS_SPECIAL_JOB_NOT_EXIST", "IDS_JOB_GROUP_NOT_EXITS",
-    // "IDS_SAVE_JOB_INFO_FAILED" (a name too long), the name check's errors.
+    // "IDS_SAVE_JOB_INFO_FAILED" (a name too long for its column; a changed
+    // name of a CDP job also when too long for its real-time job's, 50
+    // characters), the name check's errors.
     void editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job);
     // Replaces the filters and option row (by the stored kind) of job
     // job.jobId in group job.groupId of that account and user and sets its
@@ -119,7 +124,8 @@ class tqJobDBManager {
     // job is kept with f_deleted 1 and the name of "IDS_JOB_NAME_DELETED"
     // (old name, deletion time; the old name shortened so that the whole
     // fits), keeps its job clients, and its real-time job or tape job is
-    // renamed and marked deleted likewise. Raises
+    // renamed and marked deleted likewise (the deletion name cut to the
+    // real-time job's shorter column). Raises
     // "IDS_SPECIAL_JOB_NOT_EXIST" before writing; a failing step raises its
     // error and leaves the job whole.
     void signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job);
@@ -168,9 +174,11 @@ class tqJobDBManager {
     void getTacticJobAndUser(int64_t accountId, int64_t strategyId, std::vector<std::pair<int64_t, int64_t>>& jobs);
     // The id of the user's shell job (f_shell 1 in the user's default
     // ordinary group): a live one as it is, a deleted one revived with the
-    // default name and options, none created. No default group raises
-    // "IDS_DEF_JOB_GROUP_NOT_EXISTS"; a failing look-up, revival or insert
-    // raises "IDS_CREATE_SHELL_JOB_FAILED" with cause.
+    // default name (the catalogue text of "IDS_SHELL_JOB_DEFAULT_NAME", cut
+    // to its column) and options, and one so made when there is none. No
+    // default group raises "IDS_DEF_JOB_GROUP_NOT_EXISTS"; a failing
+    // look-up, revival or insert raises "IDS_CREATE_SHELL_JOB_FAILED" with
+    // cause.
     int64_t getShellJob(int64_t accountId, int64_t userId);
     // Adds each path of the "|"-separated text (empty pieces skipped) as a
     // desktop data source of job `jobId` on client `clientId`, unless it is
@@ -584,7 +592,7 @@ void tqDeleteJobDataSources(tqorm::tqDatabase* db, int64_t jobId);
 // job.rtJobId > 0 the real-time job's bodies become exactly one per client
 // machine of those data sources (tqRTJobDBManager::saveRTBodys; a machine
 // new to the job gets status RT_STATUS_INITIAL and the catalogue text for
-// a new or an edited job). Every client must be one of the account that
+// a new or an edited job, cut to its column). Every client must be one of the account that
 // owns the job's group, else "IDS_FIND_CLIENT_ERROR" before anything is
 // written. All or nothing, inside the caller's transaction when there is
 // one; a failing statement raises its tqorm::tqORMException.

@@ -161,6 +161,8 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     }
 
     const bool cdp = isCdp(job.jobType);
+    // A CDP job's real-time job bears its name too, in a shorter column.
+    if (cdp) tqRequireRTJobNameFits(job.name, u"IDS_SAVE_JOB_INFO_FAILED");
     const bool tape = isTape(job.jobType);
     RestoreRtJobId restore{job, job.rtJobId};
     int64_t tapeJobId = 0;
@@ -255,6 +257,9 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
         stored.rtJobId = cdp ? row.f_rt_job_id.getValue().int64Value : 0;
         stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
         if (!row.f_job_name.getValue().text.equals(job.name)) {
+            // A new name must fit the real-time job's shorter column too; an
+            // unchanged one is mirrored as it was.
+            if (cdp) tqRequireRTJobNameFits(job.name, u"IDS_SAVE_JOB_INFO_FAILED");
             tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId);
         }
 

@@ -46,7 +46,8 @@ class tqMediaSyncDBManager {
     // Brings the job's bodies in line with job.sourceMediaSvrIds: with
     // isNew false every body is marked deleted first; each listed server's
     // body (by machine code) is revived unchanged otherwise, or inserted in
-    // status 3 with the catalogue text "IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE".
+    // status 3 with the catalogue text "IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"
+    // (cut to its column).
     // An id listed twice gives one body. Errors as for addMediaSyncJob's
     // source list and servers.
     void saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew);

@@ -19,8 +19,10 @@ class tqRTJobDBManager {
 
     // Real-time jobs.
     //
-    // A job's name mirrors the name of the job that owns it, whose column is
-    // longer: names are cut to fit t_rt_job.f_rt_job_name.
+    // A name given here is stored whole: one longer than
+    // t_rt_job.f_rt_job_name (50 characters) is refused before anything is
+    // read or written. Only the job manager's own names for its CDP jobs
+    // are cut to the column (tqSignedDelRTJob, tqEditRTJobName).
 
     // Inserts the job row (owner, name, type, status, keep time and deleted
     // flag of the record; its rtJobId and pause periods are not used) and
@@ -31,14 +33,15 @@ class tqRTJobDBManager {
     // while rows of it remain; with nothing referenced, or once t_rt_job has
     // rows, the database generates it. All or nothing: a failing read or
     // insert raises "IDS_SAVE_RT_JOB_INFO_FAILED" with the caught exception
-    // as cause, a type longer than its column the same key without one,
-    // before anything is read; a body's text longer than its column raises
-    // "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a failure
-    // saving the bodies passes on unchanged.
+    // as cause, a name or type longer than its column the same key without
+    // one, before anything is read; a body's text longer than its column
+    // raises "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a
+    // failure saving the bodies passes on unchanged.
     int64_t addRTJob(const tqRTJobInfo& job);
     // Soft delete: the name becomes `name` and f_deleted 1; bodies and pause
-    // periods stay. No such job, or a failing statement, raises the
-    // tqorm::tqORMException.
+    // periods stay. A name longer than its column raises
+    // "IDS_SAVE_RT_JOB_INFO_FAILED" before anything is read or written. No
+    // such job, or a failing statement, raises the tqorm::tqORMException.
     void signedDelRTJob(int64_t rtJobId, const cpp::lang::String& name);
     // Removes the job row; its bodies and pause periods stay. No such job does
     // nothing; a failing read or delete raises its tqorm::tqORMException.
@@ -130,11 +133,19 @@ class tqRTJobDBManager {
 
 // addRTJob, signedDelRTJob, editRTJobName and saveRTBodys on `db`, for the
 // job manager, which keeps a CDP job's real-time job in step with the job:
-// the same rows and the same failures.
+// the same rows and the same failures, except that the names of
+// tqSignedDelRTJob and tqEditRTJobName are the job manager's own (a
+// deletion name built from the job's name; the job's name, checked with
+// tqRequireRTJobNameFits when the job takes it, or as stored) and are cut
+// to t_rt_job.f_rt_job_name rather than refused.
 int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job);
 void tqSignedDelRTJob(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& name);
 void tqEditRTJobName(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& name);
 void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job, bool isNew);
+
+// Raises the library's error for `key` when `name` is longer than a real-time
+// job's name column (t_rt_job.f_rt_job_name); otherwise does nothing.
+void tqRequireRTJobNameFits(const cpp::lang::String& name, const cpp::lang::String& key);
 
 // Appends the bodies of real-time job `rtJobId` (soft-deleted ones included,
 // sourceName empty) in the order they were stored. A failing select raises

@@ -1,11 +1,9 @@
 #include "jobs/rt_job_rows.h"
 
-#include "core/column_text.h"
-
 void tqFillRow(tqorm::tqTRtJob& row, const tqRTJobInfo& info) {
     row.f_account_id.setValue(info.accountId);
     row.f_user_id.setValue(info.userId);
-    row.f_rt_job_name.setValue(tqFitColumn(info.name, row.f_rt_job_name));
+    row.f_rt_job_name.setValue(info.name);
     row.f_rt_job_type.setValue(info.type);
     row.f_status.setValue(info.status);
     row.f_msgs_save_time.setValue(info.msgsSaveTime);

@@ -11,8 +11,9 @@
 #include "relmap/field.h"
 #include "schema/rt_job_tables.h"
 
-// t_rt_job: account, user, name (cut to its column), type, status, message
-// keeping time and the deleted mark.
+// t_rt_job: account, user, name, type, status, message keeping time and
+// the deleted mark. The caller has checked that name and type fit their
+// columns.
 void tqFillRow(tqorm::tqTRtJob& row, const tqRTJobInfo& info);
 // Every column of the row; bodies and pause periods are not touched.
 void tqFillInfo(tqRTJobInfo& info, const tqorm::tqTRtJob& row);

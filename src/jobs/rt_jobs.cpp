@@ -18,7 +18,14 @@ using cpp::lang::String;
 
 String tqCdpRTJobType() { return tqContractId(u"/execqueueitem/cdpbak;1"); }
 
+void tqRequireRTJobNameFits(const String& name, const String& key) {
+    const tqorm::tqTRtJob columns;
+    tqRequireFits(name, columns.f_rt_job_name, key);
+}
+
 namespace {
+
+const char16_t* const kSaveFailed = u"IDS_SAVE_RT_JOB_INFO_FAILED";
 
 // Whether t_rt_job holds any row at all, soft-deleted ones included.
 bool anyRTJobRow(tqorm::tqDatabase* db) {
@@ -58,17 +65,35 @@ void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
     }
 }
 
+// Renames job `rtJobId` to `name`, which fits the column, and with
+// `deleted` marks it deleted too.
+void renameJob(tqorm::tqDatabase* db, int64_t rtJobId, const String& name, bool deleted) {
+    tqorm::tqTRtJob job(db);
+    job.f_rt_job_id.setValue(rtJobId);
+    job.get();
+    job.f_rt_job_name.setValue(name);
+    if (deleted) job.f_deleted.setValue(1);
+    job.update();
+}
+
+// The job manager's name for its CDP job's real-time job, cut to the
+// column.
+String mirroredName(const String& name) {
+    const tqorm::tqTRtJob columns;
+    return tqFitColumn(name, columns.f_rt_job_name);
+}
+
 }  // namespace
 
 int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
     {
         const tqorm::tqTRtJob columns;
-        tqRequireFits(job.type, columns.f_rt_job_type, u"IDS_SAVE_RT_JOB_INFO_FAILED");
+        tqRequireFits({{job.name, columns.f_rt_job_name}, {job.type, columns.f_rt_job_type}}, kSaveFailed);
     }
     tqRequireRTBodysFit(job);
     return tqRunTransaction(db, [&] {
         tqorm::tqTRtJob row(db);
-        tqStep(u"IDS_SAVE_RT_JOB_INFO_FAILED", tqCause::kept, [&] {
+        tqStep(kSaveFailed, tqCause::kept, [&] {
             int64_t id = 0;
             if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) row.f_rt_job_id.setValue(id);
             tqFillRow(row, job);
@@ -83,16 +108,12 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
 int64_t tqRTJobDBManager::addRTJob(const tqRTJobInfo& job) { return tqAddRTJob(_database, job); }
 
 void tqSignedDelRTJob(tqorm::tqDatabase* db, int64_t rtJobId, const String& name) {
-    tqorm::tqTRtJob job(db);
-    job.f_rt_job_id.setValue(rtJobId);
-    job.get();
-    job.f_rt_job_name.setValue(tqFitColumn(name, job.f_rt_job_name));
-    job.f_deleted.setValue(1);
-    job.update();
+    renameJob(db, rtJobId, mirroredName(name), true);
 }
 
 void tqRTJobDBManager::signedDelRTJob(int64_t rtJobId, const String& name) {
-    tqSignedDelRTJob(_database, rtJobId, name);
+    tqRequireRTJobNameFits(name, kSaveFailed);
+    renameJob(_database, rtJobId, name, true);
 }
 
 void tqRTJobDBManager::delRTJob(int64_t rtJobId) {
@@ -103,14 +124,13 @@ void tqRTJobDBManager::delRTJob(int64_t rtJobId) {
 }
 
 void tqEditRTJobName(tqorm::tqDatabase* db, int64_t rtJobId, const String& name) {
-    tqorm::tqTRtJob job(db);
-    job.f_rt_job_id.setValue(rtJobId);
-    job.get();
-    job.f_rt_job_name.setValue(tqFitColumn(name, job.f_rt_job_name));
-    job.update();
+    renameJob(db, rtJobId, mirroredName(name), false);
 }
 
-void tqRTJobDBManager::editRTJobName(int64_t rtJobId, const String& name) { tqEditRTJobName(_database, rtJobId, name); }
+void tqRTJobDBManager::editRTJobName(int64_t rtJobId, const String& name) {
+    tqRequireRTJobNameFits(name, kSaveFailed);
+    renameJob(_database, rtJobId, name, false);
+}
 
 void tqRTJobDBManager::changeRTJobStatus(int64_t rtJobId, tqRTStatusType status) {
     tqorm::tqTRtJob job(_database);

@@ -31,6 +31,16 @@ void loadTapeJob(tqorm::tqTTapeJob& row, int64_t tapeJobId) {
     row.get();
 }
 
+// Renames the tape job to `name`, which fits the column, and marks it
+// soft-deleted.
+void markDeleted(tqorm::tqDatabase* db, int64_t tapeJobId, const String& name) {
+    tqorm::tqTTapeJob row(db);
+    loadTapeJob(row, tapeJobId);
+    row.f_tape_job_name.setValue(name);
+    row.f_tape_job_deleted.setValue(storedDeleted(true));
+    row.update();
+}
+
 }  // namespace
 
 int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
@@ -87,17 +97,16 @@ void tqTapeJobDBManager::getJobInfo(const int64_t& tapeJobId, tqTapeJob& job) {
 }
 
 void tqSignedDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const String& name) {
-    tqorm::tqTTapeJob row(db);
-    loadTapeJob(row, tapeJobId);
     // The name is the one the job manager gives the deleted backup job; cut
     // to the column, so the soft delete cannot fail on its length.
-    row.f_tape_job_name.setValue(tqFitColumn(name, row.f_tape_job_name));
-    row.f_tape_job_deleted.setValue(storedDeleted(true));
-    row.update();
+    const tqorm::tqTTapeJob columns;
+    markDeleted(db, tapeJobId, tqFitColumn(name, columns.f_tape_job_name));
 }
 
 void tqTapeJobDBManager::signedDelTapeJob(const int64_t& tapeJobId, const String& name) {
-    tqSignedDelTapeJob(_database, tapeJobId, name);
+    const tqorm::tqTTapeJob columns;
+    tqRequireFits(name, columns.f_tape_job_name, kTextTooLong);
+    markDeleted(_database, tapeJobId, name);
 }
 
 void tqDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId) {

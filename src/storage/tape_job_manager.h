@@ -40,8 +40,10 @@ class tqTapeJobDBManager {
     // argument). No such tape job, or a failing read, raises the plain text
     // "not job exists" with the mapping layer's exception as cause.
     void getJobInfo(const int64_t& tapeJobId, tqTapeJob& job);
-    // Renames the tape job (the name cut to its column) and marks it
-    // soft-deleted; the row stays.
+    // Renames the tape job and marks it soft-deleted; the row stays. A name
+    // longer than its column raises "IDS_TAPE_JOB_TEXT_TOO_LONG" before
+    // anything is read or written; no such tape job, or a failing
+    // statement, raises the tqorm::tqORMException.
     void signedDelTapeJob(const int64_t& tapeJobId, const cpp::lang::String& name);
     // Deletes the tape job. No such tape job, or a failing statement, raises
     // a plain cpp::lang::Exception with the mapping layer's message and
@@ -64,7 +66,9 @@ class tqTapeJobDBManager {
 };
 
 // addTapeJob, editTapeJob, signedDelTapeJob and delTapeJob on `db`, for the
-// job manager: the same rows and the same failures.
+// job manager: the same rows and the same failures, except that the name of
+// tqSignedDelTapeJob is the job manager's own deletion name, cut to the
+// column rather than refused.
 int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job);
 void tqEditTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const tqTapeJob& job);
 void tqSignedDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId, const cpp::lang::String& name);

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,36 +30,52 @@ std::set<std::string> matches(const std::string& text, const std::regex& re) {
     return found;
 }
 
-std::set<std::string> catalogueKeys(const fs::path& po) {
-    return matches(readFile(po), std::regex(R"re(msgid\s+"(IDS_[A-Z0-9_]+)")re"));
+// A key's definition in a catalogue file.
+const char* const kKeyDefinition = R"re(msgid\s+"(IDS_[A-Z0-9_]+)")re";
+
+std::set<std::string> catalogueKeys(const fs::path& po) { return matches(readFile(po), std::regex(kKeyDefinition)); }
+
+// Every catalogue file: the library's (src/catalogue/*.po) and the system
+// wrapper's.
+std::vector<fs::path> allCatalogues(const fs::path& root) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(root / "src/catalogue")) {
+        if (entry.path().extension() == ".po") files.push_back(entry.path());
+    }
+    files.push_back(root / "platform/hostrim/hostrim.po");
+    return files;
 }
 
-// The keys of the library's catalogue files (src/catalogue/*.po); a key
-// given in two files is reported, since only one text can win.
-std::set<std::string> libraryKeys(const fs::path& root, std::set<std::string>& twice) {
-    std::set<std::string> keys;
-    for (const auto& entry : fs::directory_iterator(root / "src/catalogue")) {
-        if (entry.path().extension() != ".po") continue;
-        for (const auto& k : catalogueKeys(entry.path())) {
-            if (!keys.insert(k).second) twice.insert(k);
+// Each key of every catalogue is defined once, in one file and once there:
+// a key has one text, whichever catalogue the host opens.
+TEST(Catalogue, EveryKeyIsDefinedOnce) {
+    const std::regex definition(kKeyDefinition);
+    std::map<std::string, std::vector<std::string>> where;
+    std::size_t keys = 0;
+    for (const fs::path& po : allCatalogues(fs::path(KELVO_SOURCE_DIR))) {
+        const std::string text = readFile(po);
+        ASSERT_FALSE(text.empty()) << po;
+        for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it) {
+            where[(*it)[1].str()].push_back(po.filename().string());
+            ++keys;
         }
     }
-    return keys;
-}
-
-TEST(Catalogue, NoKeyHasTwoTexts) {
-    std::set<std::string> twice;
-    libraryKeys(fs::path(KELVO_SOURCE_DIR), twice);
+    EXPECT_GT(keys, 100u);
     std::string list;
-    for (const auto& k : twice) list += " " + k;
-    EXPECT_TRUE(twice.empty()) << "keys in more than one catalogue file:" << list;
+    for (const auto& [key, files] : where) {
+        if (files.size() == 1) continue;
+        list += "\n  " + key + ":";
+        for (const auto& f : files) list += " " + f;
+    }
+    EXPECT_TRUE(list.empty()) << "keys defined more than once:" << list;
 }
 
 TEST(Catalogue, EveryKeyUsedInTheSourceHasAText) {
     const fs::path root(KELVO_SOURCE_DIR);
-    std::set<std::string> twice;
-    std::set<std::string> known = libraryKeys(root, twice);
-    for (const auto& k : catalogueKeys(root / "platform/hostrim/hostrim.po")) known.insert(k);
+    std::set<std::string> known;
+    for (const fs::path& po : allCatalogues(root)) {
+        for (const auto& k : catalogueKeys(po)) known.insert(k);
+    }
 
     const std::regex keyUse(R"re("(IDS_[A-Z0-9_]+)")re");
     std::set<std::string> missing;

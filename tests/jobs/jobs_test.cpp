@@ -532,8 +532,9 @@ TEST_F(JobDeletes, TapeJobsFollowTheirJobsAndTheManagerStays) {
 TEST_F(JobDeletes, ALongNameIsShortenedToFitItsDeletionName) {
     const std::string longName = "L" + std::string(98, 'o') + "g";
     const int64_t bind = addBind(alpha, "cluster");
-    tqJobInfo job = record(annCdp, longName, u"cdp");
+    tqJobInfo job = record(annNormal, longName);
     job.clusterBindId = bind;
+    job.mediaSvrId = mediaSvr;  // kept, not removed
     const int64_t id = jobs->addJob(alpha, ann, job);
     del(id);
     const std::string name = kt::scalar("SELECT f_job_name FROM t_job WHERE f_job_id = " + s(id));
@@ -541,9 +542,8 @@ TEST_F(JobDeletes, ALongNameIsShortenedToFitItsDeletionName) {
     // The time ("<time>" in the pattern) is 19 characters long.
     const std::string kept = longName.substr(0, 100 - (deletedName("").size() - 6 + 19));
     EXPECT_EQ(withoutTime(name), deletedName(kept));
-    EXPECT_EQ(kt::scalar("SELECT f_rt_job_name FROM t_rt_job"), name.substr(0, 50));
 
-    tqJobInfo again = record(annCdp, longName, u"cdp");
+    tqJobInfo again = record(annNormal, longName);
     EXPECT_GT(jobs->addJob(alpha, ann, again), id);
 
     jobs->delClusterJobs(bind);  // renamed again from the deletion name

@@ -76,10 +76,6 @@ TEST_F(RTJobs, NewJobStartsInitialForSevenDaysWithItsBodies) {
                         "ORDER BY f_rt_body_id"),
               (Rows{{key, "3", "new source", "MAC-A", "0"}, {key, "3", "new source", "MAC-B", "0"}}));
     EXPECT_EQ(kt::count("t_rt_pause_period"), "0");
-
-    // A name longer than the column (the owning job's is longer) is cut.
-    const int64_t longer = manager->addRTJob(cdpJob(std::string(60, 'n')));
-    EXPECT_EQ(manager->getRTJobName(longer).toUtf8(), std::string(50, 'n'));
 }
 
 // While t_rt_job is empty the id follows the greatest real-time job id that

@@ -336,6 +336,8 @@ TEST_F(OverLongStorageTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         {"addTapeJob name", [&] { tapeJobs->addTapeJob(tapeJobNamed(text(101))); }, u"IDS_SAVE_JOB_INFO_FAILED"},
         {"editTapeJob name", [&] { tapeJobs->editTapeJob(tapeJobId, tapeJobNamed(text(101))); },
          u"IDS_TAPE_JOB_TEXT_TOO_LONG"},
+        {"signedDelTapeJob name", [&] { tapeJobs->signedDelTapeJob(tapeJobId, text(101, "\xc3\xa9")); },
+         u"IDS_TAPE_JOB_TEXT_TOO_LONG"},
         {"initTapeJobInfo sources", [&] { tapeJobs->initTapeJobInfo(tapeJobId, text(513)); },
          u"IDS_TAPE_JOB_TEXT_TOO_LONG"},
         // Shares: the old grants of the path stay.
@@ -390,6 +392,9 @@ TEST_F(OverLongStorageTexts, TapeAndShareTextsThatFillTheirColumnsAreStored) {
 
     tapeJobs->initTapeJobInfo(tapeJobId, text(512, "\xc3\xa9"));
     EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_sources) FROM t_tape_job"), "512");
+    tapeJobs->signedDelTapeJob(tapeJobId, text(100, "\xc3\xa9"));
+    EXPECT_EQ(kt::query("SELECT f_tape_job_name, f_tape_job_deleted FROM t_tape_job"),
+              (Rows{{text(100, "\xc3\xa9").toUtf8(), "0"}}));
 
     shares->editShareDir(u"DEV-1", text(255, "\xc3\xa9"), text(255, "\xc3\xa9"), {grant(true, u"staff")});
     EXPECT_EQ(kt::query("SELECT CHAR_LENGTH(f_share_name), CHAR_LENGTH(f_share_path) FROM t_group_share_list "

@@ -113,11 +113,12 @@ TEST_F(TapeJobs, SoftDeletedJobsStayListed) {
     manager->getTapeJobs(6, jobs);
     EXPECT_EQ(jobs.size(), 4u);
 
-    // The new name is the job manager's own text, cut to the column.
-    manager->signedDelTapeJob(kept, String(std::u16string(120, u'n')));
-    EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_tape_job_name) FROM t_tape_job WHERE f_tape_job_id = " +
-                         std::to_string(kept)),
-              "100");
+    // The job manager's own deletion name is cut to the column (a host's
+    // name that long is refused: over_long_texts_test).
+    tqSignedDelTapeJob(db, kept, String(std::u16string(120, u'n')));
+    EXPECT_EQ(kt::query("SELECT f_tape_job_name, f_tape_job_deleted FROM t_tape_job WHERE f_tape_job_id = " +
+                        std::to_string(kept)),
+              (Rows{{std::string(100, 'n'), "0"}}));
 
     manager->delTapeJob(gone);
     EXPECT_TRUE(row(gone).empty());
