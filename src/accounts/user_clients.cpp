@@ -48,33 +48,40 @@ void releaseUserBindings(tqorm::tqDatabase* db, int64_t accountId, const String&
 }  // namespace
 
 void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
-    tqorm::tqTUserClient row(_database);
-    row.f_user_id.setValue(userId);
-    row.f_client_id.setValue(clientId);
-    row.f_bind.setValue(1);
-    row.f_rights.setValue(3);
-    row.insert();
+    tqRunTransaction(_database, [&] {
+        // A user is bound only to a client of its own account.
+        tqLockUserAndClient(_database, userId, clientId);
+        tqorm::tqTUserClient row(_database);
+        row.f_user_id.setValue(userId);
+        row.f_client_id.setValue(clientId);
+        row.f_bind.setValue(1);
+        row.f_rights.setValue(3);
+        row.insert();
+    });
 }
 
 bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
     tqorm::tqTUser user(_database);
     user.f_user_id.setValue(userId);
     user.get();
+    const int64_t accountId = user.f_account_id.getValue().int64Value;
     if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
         tqorm::tqTClient client(_database);
         client.f_client_id.setValue(clientId);
         tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
         // Only the clients of the user's own account come with the role.
         const int32_t type = client.f_type.getValue().intValue;
-        if ((type == 0 || type == 1) &&
-            client.f_account_id.getValue().int64Value == user.f_account_id.getValue().int64Value) {
-            return true;
-        }
+        if ((type == 0 || type == 1) && client.f_account_id.getValue().int64Value == accountId) return true;
     }
+    // A bound row counts for a client of the user's own account only: a row
+    // across accounts (as older bindings could leave) grants nothing.
     tqorm::tqTUserClient link;
+    tqorm::tqTClient client;
     tqorm::tqSelect select =
         tqSelectOf(link, {&link.f_client_id},
-                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) && link.f_bind == u"1");
+                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) && link.f_bind == u"1" &&
+                       tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
+    select.addSource(client);
     select.limit = 1;
     try {
         return tqTryReadRow(_database, select);

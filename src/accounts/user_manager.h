@@ -255,13 +255,20 @@ public:
     // bound (f_bind 1).
 
     // Adds one bound row (f_bind 1, f_rights 3) for the pair; a second call
-    // adds a second row. A failing insert raises the mapping exception.
+    // adds a second row. Only a user and a client (a deleted one included)
+    // of one account are bound, checked in the insert's transaction
+    // (tqLockUserAndClient): no such user raises
+    // "IDS_ACCOUNT_USER_NOT_EXITS", no client of the user's account (none at
+    // all, or another account's) "IDS_FIND_CLIENT_ERROR", and nothing is
+    // written. A failing read or insert raises the mapping exception.
     void addBind(int64_t userId, int64_t clientId);
-    // Whether the user may work with the client: an ordinary user through a
-    // bound row only; another role for every client of type 0 or 1 of its own
-    // account, for other clients through a bound row. No such user raises the
-    // mapping exception; no such client (for a role other than ordinary)
-    // "IDS_FIND_CLIENT_ERROR"; a failing row select answers false.
+    // Whether the user may work with the client, a client of the user's own
+    // account: an ordinary user through a bound row only; another role for
+    // every client of type 0 or 1, for other clients through a bound row. A
+    // client of another account gives false, whatever rows name it. No such
+    // user raises the mapping exception; no such client (for a role other
+    // than ordinary) "IDS_FIND_CLIENT_ERROR"; a failing row select answers
+    // false.
     bool isClientAuthedForUser(int64_t userId, int64_t clientId);
     // Replaces the client set of one user (isGroup false, id = the user) or
     // of every ordinary user of a user group (isGroup true, id = the group)
@@ -465,12 +472,14 @@ int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang
 // lookup raises the same key.
 void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId);
 // Puts the listed users of the account (an id list; others are not
-// touched) into the group; nothing for an empty list. A bad list or a
+// touched) into the group, which the caller has made sure is not another
+// account's (tqRegroupUsers); nothing for an empty list. A bad list or a
 // failing update raises "IDS_UPDATE_USER_GROUP_ERROR".
 void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
                         const cpp::lang::String& userIdList);
-// tqMoveUsersToGroup of the list into the group, then of each pair (group
-// id text, user-id list) of `moves`, all or nothing. Every group id and list
+// tqMoveUsersToGroup of the list into the group (a group of the account:
+// addGroup's new one, editGroup's read one), then of each pair (group id
+// text, user-id list) of `moves`, all or nothing. Every group id and list
 // is parsed before the first write (cpp::lang::FormatException for a group
 // id that is no number, "IDS_UPDATE_USER_GROUP_ERROR" for a bad list), and a
 // pair that moves someone into a group of another account is refused before
@@ -620,14 +629,19 @@ void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds,
                             std::vector<tqUserClientPair>& pairs);
 // Inserts the user's row for a client of the account: bound for a client
 // not of type 2, and for a type-2 client only when `boundPairs` holds the
-// pair. No such client in the account, or a failing read, raises
-// "IDS_GET_CLIENT_INFO_ERROR"; a failing insert "IDS_INSERT_USER_CLIENT_ERROR".
+// pair. The user is the caller's to check (editAuthenClients passes the
+// account's users only). No such client in the account, or a failing read,
+// raises "IDS_GET_CLIENT_INFO_ERROR"; a failing insert
+// "IDS_INSERT_USER_CLIENT_ERROR".
 void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId,
                         const std::vector<tqUserClientPair>& boundPairs);
 
 // Authorised strategies.
 
-// Inserts one row. A failing insert raises "IDS_INSERT_USER_STRATEGY_ERROR".
+// Inserts one row as given: the user and the strategy are the caller's to
+// check (editAuthenTatics passes the account's users only and refuses
+// another account's strategies first). A failing insert raises
+// "IDS_INSERT_USER_STRATEGY_ERROR".
 void tqInsertUserStrategy(tqorm::tqDatabase* db, int64_t userId, int64_t strategyId);
 // The strategy ids of the rows of the users of `userIdList`, one per row,
 // joined by ","; "" for an empty list. Raises "IDS_GET_AUTHEN_STRATEGY_ERROR".

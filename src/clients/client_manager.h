@@ -161,17 +161,26 @@ class tqClientDBManager {
     // "IDS_MANAGE_CLIENT_GROUP_ERROR".
     void manageGroup(int64_t accountId, int64_t groupId, int32_t priority, int32_t agentKinds);
 
-    // User bindings of clients. By client id, whatever the account, deleted
-    // clients included; a statement that matches no row changes nothing and
-    // is no error. A failing statement passes its tqorm::tqORMException on.
+    // User bindings of clients. By client id, deleted clients included. The
+    // user binding id is the id of the user the client is bound to (0:
+    // none), so a user and a client are joined only when both exist and
+    // belong to one account (tqLockUserAndClient, in the write's
+    // transaction): otherwise no such user raises
+    // "IDS_ACCOUNT_USER_NOT_EXITS", no client of the user's account (none at
+    // all, or another account's) "IDS_FIND_CLIENT_ERROR", and nothing
+    // changes. A failing statement passes its tqorm::tqORMException on.
 
-    // Stores the user binding id on the client.
+    // Binds the client to the user `userBindId` (stores it as the client's
+    // user binding id). Refused as above.
     void permitBind(int64_t userBindId, int64_t clientId);
-    // Clears the client's user binding id (0). The first argument takes no
-    // part.
+    // Releases the binding `userBindId` of the client: its user binding id
+    // becomes 0 only when it is `userBindId`. A client bound to another
+    // user, or to none, and an unknown client change nothing and are no
+    // error.
     void delBind(int64_t userBindId, int64_t clientId);
-    // Marks the user's t_user_client row of the client as bound; creates no
-    // row.
+    // Marks the user's t_user_client rows of the client as bound. Refused as
+    // above; for a user and a client of one account without such a row
+    // nothing changes (no row is created) and it is no error.
     void updateBindStatus(int64_t userId, int64_t clientId);
     // The client's user binding id (0: none). No such client passes the
     // tqorm::tqORMException on.
@@ -318,6 +327,15 @@ void tqLoadAuthenClientGroups(tqorm::tqDatabase* db, int64_t accountId, std::vec
 // text as a whole.
 tqClientGroupInTree* tqFindClientGroupNode(int64_t groupId, std::vector<tqClientGroupInTree>& nodes);
 tqAuthenClientGroup* tqFindAuthenClientGroupNode(int64_t groupId, std::vector<tqAuthenClientGroup>& nodes);
+
+// The check of a write that joins the user `userId` and the client
+// `clientId` (a deleted client included): when both exist and belong to one
+// account, locks their two rows until the transaction ends (run it first in
+// the write's transaction) and returns the account's id. No such user raises
+// "IDS_ACCOUNT_USER_NOT_EXITS"; no client of the user's account (none at
+// all, or a client of another account) "IDS_FIND_CLIENT_ERROR"; a failing
+// read passes its tqorm::tqORMException on. Writes nothing.
+int64_t tqLockUserAndClient(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);
 
 // Whether the user, a user of the account, has a t_user_client row of the
 // client with f_bind 1; a user of another account (or none) is bound to

@@ -1,34 +1,59 @@
 // User bindings of clients: the user binding id a client carries, and the
 // binding flag of a user's row of a client.
 #include "clients/client_manager.h"
+#include "core/library.h"
 #include "core/queries.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
+#include "schema/user_tables.h"
 
-namespace {
-
-// Stores `userBindId` on the client `clientId`.
-void setUserBindId(tqorm::tqDatabase* db, int64_t clientId, int64_t userBindId) {
+int64_t tqLockUserAndClient(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
     tqorm::tqTClient client;
-    client.f_user_bind_id.setValue(userBindId);
-    tqUpdateWhere(db, client, {&client.f_user_bind_id}, tqEquals(client.f_client_id, clientId));
+    tqorm::tqTUser user;
+    tqorm::tqSelect pair = tqSelectOf(client, {&client.f_account_id},
+                                      tqEquals(client.f_client_id, clientId) && tqEquals(user.f_user_id, userId) &&
+                                          client.f_account_id == user.f_account_id);
+    pair.addSource(user);
+    // Both rows by their keys: those two rows are locked, nothing beside.
+    pair.byKey = true;
+    pair.forUpdate = true;
+    if (tqTryReadRow(db, pair)) return client.f_account_id.getValue().int64Value;
+    // Refused: tell which row the pair lacks.
+    if (tqCount(db, user, tqEquals(user.f_user_id, userId)) == 0) {
+        throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    }
+    throw tqCatalogueError(u"IDS_FIND_CLIENT_ERROR");
 }
-
-}  // namespace
 
 void tqClientDBManager::permitBind(int64_t userBindId, int64_t clientId) {
-    setUserBindId(_database, clientId, userBindId);
+    tqRunTransaction(_database, [&] {
+        tqLockUserAndClient(_database, userBindId, clientId);
+        tqorm::tqTClient client;
+        client.f_user_bind_id.setValue(userBindId);
+        tqorm::tqUpdate update = tqUpdateOf(client, {&client.f_user_bind_id}, tqEquals(client.f_client_id, clientId));
+        update.byKey = true;
+        _database->execute(update);
+    });
 }
 
-void tqClientDBManager::delBind(int64_t /*userBindId*/, int64_t clientId) {
-    setUserBindId(_database, clientId, 0);
+void tqClientDBManager::delBind(int64_t userBindId, int64_t clientId) {
+    // Only the binding named is released: a client bound to another user,
+    // or to none, keeps its binding.
+    tqorm::tqTClient client;
+    client.f_user_bind_id.setValue(int64_t{0});
+    tqUpdateWhere(_database, client, {&client.f_user_bind_id},
+                  tqEquals(client.f_client_id, clientId) && tqEquals(client.f_user_bind_id, userBindId));
 }
 
 void tqClientDBManager::updateBindStatus(int64_t userId, int64_t clientId) {
-    tqorm::tqTUserClient link;
-    link.f_bind.setValue(1);
-    tqUpdateWhere(_database, link, {&link.f_bind},
-                  tqEquals(link.f_user_id, userId) && tqEquals(link.f_client_id, clientId));
+    tqRunTransaction(_database, [&] {
+        tqLockUserAndClient(_database, userId, clientId);
+        tqorm::tqTUserClient link;
+        link.f_bind.setValue(1);
+        tqUpdateWhere(_database, link, {&link.f_bind},
+                      tqEquals(link.f_user_id, userId) && tqEquals(link.f_client_id, clientId));
+    });
 }
 
 int64_t tqClientDBManager::getExsitALBind(int64_t clientId) {

@@ -11,6 +11,7 @@
 // user, client or strategy); each text of BETA holds "BETA".
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "account_fixture.h"
 #include "accounts/usb_key_manager.h"
 #include "kelvo_test/library_db.h"
+#include "kelvo_test/other_account_sweep.h"
 #include "kelvo_test/outcomes.h"
 #include "kelvo_test/table_rows.h"
 
@@ -507,6 +509,59 @@ TEST_F(Tenants, UserManagerKeepsToTheAccount) {
          answered},
     };
     sweep(cases);
+}
+
+// The by-id operations that join a user and a client, without an account:
+// a pair across the accounts, or an absent id, is refused with the key of
+// the row it lacks and writes nothing, and a bound row across the accounts
+// (as bindings made before the check left them) grants nothing. Every row
+// of every table stays as it was.
+TEST_F(Tenants, AUserAndAClientByIdJoinWithinOneAccountOnly) {
+    const int64_t aAdmin = tqGetUserId(db, alpha, u"admin");
+    link(ann, bPc);
+    link(aAdmin, bPc);
+    link(carol, aPc);
+    const kt::Outcome noUser = kt::refusedWith(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    const kt::Outcome noClient = kt::refusedWith(u"IDS_FIND_CLIENT_ERROR");
+    // An answer that grants a pair across the accounts is the fault.
+    const std::string granted = "granted";
+    std::deque<std::string> names;  // the cases' names, kept where they are
+    std::vector<kt::OtherAccountCase> cases;
+    const auto addBind = [&](int64_t userId, int64_t clientId, const kt::Outcome& outcome) {
+        names.push_back("addBind (" + s(userId) + ", " + s(clientId) + ")");
+        cases.push_back({names.back().c_str(), outcome, [this, userId, clientId] {
+                             users->addBind(userId, clientId);
+                             return kt::Marks{};
+                         }});
+    };
+    const auto authed = [&](int64_t userId, int64_t clientId, const kt::Outcome& outcome) {
+        names.push_back("isClientAuthedForUser (" + s(userId) + ", " + s(clientId) + ")");
+        cases.push_back({names.back().c_str(), outcome, [this, userId, clientId, granted] {
+                             return users->isClientAuthedForUser(userId, clientId) ? kt::Marks{granted}
+                                                                                   : kt::Marks{};
+                         }});
+    };
+    addBind(ann, bPc, noClient);
+    addBind(carol, aPc, noClient);
+    authed(ann, bPc, kt::answers());
+    authed(aAdmin, bPc, kt::answers());
+    authed(carol, aPc, kt::answers());
+    for (const int64_t absent : {int64_t{999999}, int64_t{0}, int64_t{-1}}) {
+        addBind(absent, aPc, noUser);
+        addBind(ann, absent, noClient);
+        authed(absent, aPc, noRow);
+        authed(ann, absent, kt::answers());
+        authed(aAdmin, absent, noClient);
+    }
+    kt::expectOtherAccountUntouched(cases, {granted});
+
+    // Within the account the pair is joined and grants.
+    EXPECT_FALSE(users->isClientAuthedForUser(dan, aPc));
+    users->addBind(dan, aPc);
+    EXPECT_TRUE(users->isClientAuthedForUser(dan, aPc));
+    EXPECT_TRUE(users->isClientAuthedForUser(ann, aPc));
+    EXPECT_EQ(kt::query("SELECT f_bind, f_rights FROM t_user_client WHERE f_user_id = " + s(dan)),
+              (Rows{{"1", "3"}}));
 }
 
 TEST_F(Tenants, UsbKeyManagerKeepsToTheAccount) {

@@ -27,27 +27,32 @@ protected:
 };
 
 TEST_F(UserBindings, BindingId) {
-    manager->permitBind(7, pc);
-    EXPECT_EQ(manager->getExsitALBind(pc), 7);
+    manager->permitBind(ann, pc);
+    EXPECT_EQ(manager->getExsitALBind(pc), ann);
     EXPECT_EQ(column(gone, "f_user_bind_id"), "0");
-    manager->delBind(12345, pc);  // the first argument takes no part
+    manager->permitBind(bob, pc);  // bound to another user of the account
+    EXPECT_EQ(manager->getExsitALBind(pc), bob);
+
+    // Only the binding named is released.
+    manager->delBind(ann, pc);
+    EXPECT_EQ(manager->getExsitALBind(pc), bob);
+    manager->delBind(bob, pc);
     EXPECT_EQ(manager->getExsitALBind(pc), 0);
 
     // A deleted client's binding is kept and can still be changed.
-    manager->permitBind(9, gone);
-    EXPECT_EQ(manager->getExsitALBind(gone), 9);
-    manager->delBind(0, gone);
+    manager->permitBind(ann, gone);
+    EXPECT_EQ(manager->getExsitALBind(gone), ann);
+    manager->delBind(ann, gone);
     EXPECT_EQ(manager->getExsitALBind(gone), 0);
 
-    // An unknown client: the statements change nothing, the read raises.
+    // An unknown client: the release changes nothing, the read raises.
     const int64_t none = pc + gone + 100;
-    EXPECT_NO_THROW(manager->permitBind(7, none));
-    EXPECT_NO_THROW(manager->delBind(0, none));
+    EXPECT_NO_THROW(manager->delBind(ann, none));
     EXPECT_THROW(manager->getExsitALBind(none), tqorm::tqORMException);
 
     kt::MissingTable missing("t_client");
-    EXPECT_THROW(manager->permitBind(7, pc), tqorm::tqORMException);
-    EXPECT_THROW(manager->delBind(0, pc), tqorm::tqORMException);
+    EXPECT_THROW(manager->permitBind(ann, pc), tqorm::tqORMException);
+    EXPECT_THROW(manager->delBind(ann, pc), tqorm::tqORMException);
     EXPECT_THROW(manager->getExsitALBind(pc), tqorm::tqORMException);
 }
 

@@ -6,8 +6,10 @@
 // with beta's clients, beta's group or binding with alpha's clients.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bind_fixture.h"
@@ -306,6 +308,59 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
          {}, alphaRowsOf({"t_client"})},
     };
     kt::expectOtherAccountUntouched(cases, betaMarks());
+}
+
+// The user bindings take a user and a client by id, without an account:
+// they join the two only when both exist and belong to one account. Each
+// pair across the accounts and each absent id is refused with the key of
+// the row it lacks, and no row of any table changes; a release names the
+// binding it releases, so it never clears another user's.
+TEST_F(OtherAccounts, UserBindingsJoinOnlyOneAccountsUserAndClient) {
+    // Rows across the accounts, as bindings made before the check left them,
+    // each waiting to be marked; beta's client bound to its own user.
+    link(carol, a2, 0);
+    link(ann, b2, 0);
+    setColumn(b1, "f_user_bind_id", s(carol));
+    const kt::Outcome noUser = refusedWith(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    const kt::Outcome noClient = refusedWith(u"IDS_FIND_CLIENT_ERROR");
+    std::deque<std::string> names;  // the cases' names, kept where they are
+    std::vector<kt::OtherAccountCase> cases;
+    const auto add = [&](const std::string& name, int64_t first, int64_t clientId, const kt::Outcome& outcome,
+                         void (tqClientDBManager::*operation)(int64_t, int64_t)) {
+        names.push_back(name + " (" + s(first) + ", " + s(clientId) + ")");
+        cases.push_back({names.back().c_str(), outcome, [this, operation, first, clientId] {
+                             (manager->*operation)(first, clientId);
+                             return Marks{};
+                         }});
+    };
+    for (const auto& pair : std::vector<std::pair<int64_t, int64_t>>{{carol, a1}, {carol, a2}, {ann, b1}, {ann, b2}}) {
+        add("permitBind across accounts", pair.first, pair.second, noClient, &tqClientDBManager::permitBind);
+        add("updateBindStatus across accounts", pair.first, pair.second, noClient,
+            &tqClientDBManager::updateBindStatus);
+        add("delBind of a binding the client does not have", pair.first, pair.second, answers(),
+            &tqClientDBManager::delBind);
+    }
+    for (const int64_t absent : {int64_t{999999}, int64_t{0}, int64_t{-1}}) {
+        add("permitBind of no user", absent, a1, noUser, &tqClientDBManager::permitBind);
+        add("permitBind of no client", ann, absent, noClient, &tqClientDBManager::permitBind);
+        add("updateBindStatus of no user", absent, a1, noUser, &tqClientDBManager::updateBindStatus);
+        add("updateBindStatus of no client", ann, absent, noClient, &tqClientDBManager::updateBindStatus);
+        add("delBind of no binding", absent, b1, answers(), &tqClientDBManager::delBind);
+        add("delBind of no client", carol, absent, answers(), &tqClientDBManager::delBind);
+    }
+    kt::expectOtherAccountUntouched(cases, betaMarks());
+
+    // Within one account the pair is joined; the rows across stay as they
+    // were.
+    link(ann, a2, 0);
+    manager->updateBindStatus(ann, a2);
+    manager->permitBind(ann, a2);
+    EXPECT_EQ(kt::query("SELECT f_user_id, f_bind FROM t_user_client WHERE f_client_id = " + s(a2) +
+                        " ORDER BY f_user_client_id"),
+              (Rows{{s(carol), "0"}, {s(ann), "1"}}));
+    EXPECT_EQ(column(a2, "f_user_bind_id"), s(ann));
+    manager->delBind(ann, a2);
+    EXPECT_EQ(column(a2, "f_user_bind_id"), "0");
 }
 
 TEST_F(OtherAccounts, ClusterBindManagerGivenAnotherAccountsIdsAndNames) {
