@@ -74,13 +74,16 @@ class tqJobDBManager {
     // / job.tapeJobId (only when it succeeds). Only a CDP job owns a
     // real-time job: for any other kind the record's rtJobId is neither
     // stored (f_rt_job_id 0) nor used, and stays as it is. The group,
-    // strategy and binding are checked in the transaction that writes the
-    // job. Raises before anything is written: "IDS_JOB_GROUP_NOT_EXITS"
-    // (the group is not one of that account and user),
-    // "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not of the
-    // account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster binding
-    // above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED" (a name or
-    // kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
+    // strategy, binding and media server are checked in the transaction
+    // that writes the job. Raises before anything is written:
+    // "IDS_JOB_GROUP_NOT_EXITS" (the group is not one of that account and
+    // user), "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not
+    // of the account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster
+    // binding above 0 not of the account), "IDS_JOB_MEDIA_SVR_NOT_EXIST"
+    // (job.mediaSvrId is neither UNASSIGNED_MEDIA_SVR_ID, the record's
+    // default, nor a media server the account may use by the rule that
+    // places jobs: storage/media_svr_use.h), "IDS_SAVE_JOB_INFO_FAILED" (a
+    // name or kind too long for its column), "IDS_JOB_NAME_HAS_REPEAT"
     // (the user has a job of that name in a group of the kind the name is
     // checked in: CDP groups for a CDP job, ordinary groups for every other
     // kind; deleted jobs count under their deletion names),
@@ -93,9 +96,10 @@ class tqJobDBManager {
     // backup destination, compression, encryption, and for a job that is
     // not a CDP job cluster, connections, duplicates and remote sync; its
     // data sources, filters, option row and event plans are replaced. The
-    // kind, real-time job and cluster binding are the stored ones, whatever
-    // the record says (a job that is not a CDP job has no real-time job,
-    // whatever its row holds). A changed name (letter case counts) is
+    // kind, strategy, media server, real-time job and cluster binding are
+    // the stored ones, whatever the record says (a job that is not a CDP
+    // job has no real-time job, whatever its row holds; job.mediaSvrId is
+    // not read). A changed name (letter case counts) is
     // checked as in addJob, the job itself excepted; the real-time job or
     // tape job takes the new name. The job and both groups are checked in
     // the transaction that writes. Raises before writing:
