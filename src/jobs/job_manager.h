@@ -29,10 +29,12 @@ class tqJobDBManager {
     // text that is not a number raises cpp::lang::FormatException. Each
     // operation writes all or nothing.
 
-    // Creates a group of `type` (not a default group) and applies the moves;
-    // returns the new group's id. A group of that name and kind that the user
-    // has already raises "IDS_JOB_GROUP_EXISTS"; a name or description too
-    // long for its column, or a failing name check or insert, raises
+    // Creates a group of `type` (not a default group) for user `userId` of
+    // the account and applies the moves; returns the new group's id. A
+    // userId that is not a user of the account raises
+    // "IDS_JOB_USER_NOT_IN_ACCOUNT"; a group of that name and kind that the
+    // user has already "IDS_JOB_GROUP_EXISTS"; a name or description too
+    // long for its column, or a failing check or insert,
     // "IDS_ADD_JOB_GROUP_ERROR".
     int64_t addGroup(int64_t accountId, int64_t userId, const cpp::lang::String& name,
                      const cpp::lang::String& description, const cpp::lang::String& jobIdList,
@@ -472,9 +474,10 @@ int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId);
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                        tqJobGroupType type);
 
-// Inserts a group (f_default 0) after the name check and returns its id.
-// Raises as addGroup ("IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR")
-// before anything is written, or when the insert fails.
+// Inserts a group (f_default 0) after the owner and name checks and returns
+// its id. Raises as addGroup ("IDS_JOB_USER_NOT_IN_ACCOUNT",
+// "IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR") before anything is
+// written, or when the insert fails.
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                          const cpp::lang::String& description, tqJobGroupType type);
 

@@ -8,6 +8,7 @@
 #include "core/queries.h"
 #include "core/transaction.h"
 #include "corra/date.h"
+#include "jobs/job_owners.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/media_sync_rows.h"
 #include "jobs/rt_job_manager.h"
@@ -93,7 +94,9 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
     const String sources = checkedSourceList(job);
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     return tqRunTransaction(_database, [&] {
-        // The servers are checked in the transaction that writes the job.
+        // The owner and the servers are checked in the transaction that
+        // writes the job.
+        tqRequireAccountUser(_database, job.accountId, job.userId);
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
 

@@ -31,13 +31,14 @@ class tqMediaSyncDBManager {
     // "IDS_MEDIA_SYNC_JOB_NAME_TOO_LONG" for a name longer than 50
     // characters, "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID" for a source list
     // that is not a list of decimal ids or exceeds 100 characters,
-    // "IDS_FIND_MEDIA_ERROR" when a source or the destination
+    // "IDS_JOB_USER_NOT_IN_ACCOUNT" when job.userId is not a user of
+    // job.accountId, "IDS_FIND_MEDIA_ERROR" when a source or the destination
     // is not a media server the account may use (the rule that places jobs,
     // storage/media_svr_use.h; an id without a media server alike),
     // "IDS_JOB_NAME_HAS_REPEAT" when a live media-sync job of that account
     // and user bears the name ("IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause
-    // when the check fails). The servers are checked in the transaction
-    // that writes. A failing statement raises its
+    // when the check fails). Owner and servers are checked in the
+    // transaction that writes. A failing statement raises its
     // tqorm::tqORMException.
     int64_t addMediaSyncJob(tqMediaSyncJobInfo& job);
     // Rewrites the name, the bodies and the settings of job `rtJobId` of

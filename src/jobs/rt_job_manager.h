@@ -33,8 +33,10 @@ class tqRTJobDBManager {
     // insert raises "IDS_SAVE_RT_JOB_INFO_FAILED" with the caught exception
     // as cause, a type longer than its column the same key without one,
     // before anything is read; a body's text longer than its column raises
-    // "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a failure
-    // saving the bodies passes on unchanged.
+    // "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a userId
+    // that is not a user of accountId raises "IDS_JOB_USER_NOT_IN_ACCOUNT"
+    // (checked in the transaction that writes, before the first write); a
+    // failure saving the bodies passes on unchanged.
     int64_t addRTJob(const tqRTJobInfo& job);
     // Soft delete: the name becomes `name` and f_deleted 1; bodies and pause
     // periods stay. No such job, or a failing statement, raises the

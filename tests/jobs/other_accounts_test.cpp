@@ -1,10 +1,10 @@
 // Another account's ids and names: every operation of the job, real-time
 // job and media-synchronisation managers that is given an account, and every
 // write through two ids that must be of one account (a job and its client,
-// strategy, real-time job or media server; a media-synchronisation job and
-// its servers), called by account alpha with
-// what belongs to account bravo. None may change a row of bravo, write a row that points at
-// something of bravo, or answer with anything of bravo.
+// strategy, real-time job or media server; an owner account and its user; a
+// media-synchronisation job and its servers), called by account alpha with
+// what belongs to account bravo. None may change a row of bravo, write a row
+// that points at something of bravo, or answer with anything of bravo.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -519,7 +519,8 @@ TEST_F(OtherAccounts, MediaSyncManager) {
 }
 
 // Operations that join two ids of rows that each belong to an account: a
-// job and its media server, a media synchronisation job and its servers. Each pair across the accounts, and
+// job and its media server, an owner account and its user, a media
+// synchronisation job and its servers. Each pair across the accounts, and
 // each id that names nothing, is refused with every row as it was; the
 // same account's pair is written.
 TEST_F(OtherAccounts, TwoIdsOfOneAccount) {
@@ -536,6 +537,14 @@ TEST_F(OtherAccounts, TwoIdsOfOneAccount) {
                                ofAlpha ? alphaPc : bravoPc);
         job.mediaSvrId = server;
         return jobs->addJob(account, ofAlpha ? ann : carol, job);
+    };
+    const auto rtRecord = [](int64_t account, int64_t user) {
+        tqRTJobInfo job;
+        job.accountId = account;
+        job.userId = user;
+        job.name = u"alpha-rt";
+        job.type = tqCdpRTJobType();
+        return job;
     };
     // alpha's synchronisation job with these sources and destination.
     const auto sync = [&](const std::string& sources, int64_t destination, const std::string& name = "alpha-sync") {
@@ -581,6 +590,22 @@ TEST_F(OtherAccounts, TwoIdsOfOneAccount) {
              return kt::scalar("SELECT f_media_svr_id FROM t_job WHERE f_job_id = " + s(alphaJob));
          },
          nullptr, "-1"},
+        // The owner of a job group, a real-time job, a synchronisation job.
+        {"addGroup of alpha for carol",
+         [&] { jobs->addGroup(alpha, carol, u"for carol", u"", u"", {}, JOB_GROUP_NORMAL); return ""; },
+         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""},
+        {"addRTJob of alpha for carol", [&] { rtJobs->addRTJob(rtRecord(alpha, carol)); return ""; },
+         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""},
+        {"addRTJob of alpha for ann",
+         [&] {
+             const int64_t id = rtJobs->addRTJob(rtRecord(alpha, ann));
+             return kt::scalar("SELECT CONCAT(f_account_id, '/', f_user_id) FROM t_rt_job WHERE f_rt_job_id = " +
+                               s(id));
+         },
+         nullptr, s(alpha) + "/" + s(ann)},
+        {"addMediaSyncJob of alpha for carol",
+         [&] { return addSync(syncRecord(alpha, carol, "for carol", alphaMedia)); },
+         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""},
         // A synchronisation job's servers.
         {"addMediaSyncJob with bravo's source",
          [&] { return addSync(sync(s(alphaMedia) + "," + s(bravoMedia), alphaMedia, "new sync")); },
@@ -623,6 +648,11 @@ TEST_F(OtherAccounts, TwoIdsOfOneAccount) {
         const int64_t server = id == UNASSIGNED_MEDIA_SVR_ID ? -2 : id;
         cases.push_back({"addJob with an unknown media server", [&, server] { addJobOn(alpha, server); return ""; },
                          refusedWith(u"IDS_JOB_MEDIA_SVR_NOT_EXIST"), ""});
+        cases.push_back({"addGroup for an unknown user",
+                         [&, id] { jobs->addGroup(alpha, id, u"nobody's", u"", u"", {}, JOB_GROUP_NORMAL); return ""; },
+                         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""});
+        cases.push_back({"addRTJob for an unknown user", [&, id] { rtJobs->addRTJob(rtRecord(alpha, id)); return ""; },
+                         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""});
         cases.push_back({"addMediaSyncJob with an unknown destination",
                          [&, id] { return addSync(sync(s(alphaMedia), id, "new sync")); },
                          refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""});
