@@ -9,6 +9,7 @@
 #include "core/transaction.h"
 #include "corra/number.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_owners.h"
 #include "jobs/job_rows.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -107,6 +108,7 @@ int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userI
     tqorm::tqTJobGroup group(db);
     tqRequireFits(name, group.f_job_group, u"IDS_ADD_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_JOB_GROUP_ERROR");
+    tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { tqRequireAccountUser(db, accountId, userId); });
     const bool exists = tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped,
                                [&] { return tqIsJobGroupExist(db, accountId, userId, name, type); });
     if (exists) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");

@@ -29,10 +29,12 @@ class tqJobDBManager {
     // text that is not a number raises cpp::lang::FormatException. Each
     // operation writes all or nothing.
 
-    // Creates a group of `type` (not a default group) and applies the moves;
-    // returns the new group's id. A group of that name and kind that the user
-    // has already raises "IDS_JOB_GROUP_EXISTS"; a name or description too
-    // long for its column, or a failing name check or insert, raises
+    // Creates a group of `type` (not a default group) for user `userId` of
+    // the account and applies the moves; returns the new group's id. A
+    // userId that is not a user of the account raises
+    // "IDS_JOB_USER_NOT_IN_ACCOUNT"; a group of that name and kind that the
+    // user has already "IDS_JOB_GROUP_EXISTS"; a name or description too
+    // long for its column, or a failing check or insert,
     // "IDS_ADD_JOB_GROUP_ERROR".
     int64_t addGroup(int64_t accountId, int64_t userId, const cpp::lang::String& name,
                      const cpp::lang::String& description, const cpp::lang::String& jobIdList,
@@ -74,14 +76,17 @@ class tqJobDBManager {
     // / job.tapeJobId (only when it succeeds). Only a CDP job owns a
     // real-time job: for any other kind the record's rtJobId is neither
     // stored (f_rt_job_id 0) nor used, and stays as it is. The group,
-    // strategy and binding are checked in the transaction that writes the
-    // job. Raises before anything is written: "IDS_JOB_GROUP_NOT_EXITS"
-    // (the group is not one of that account and user),
-    // "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not of the
-    // account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster binding
-    // above 0 not of the account), "IDS_SAVE_JOB_INFO_FAILED" (a name or
-    // kind too long for its column; for a CDP job also a name too long for
-    // its real-time job's, 50 characters), "IDS_JOB_NAME_HAS_REPEAT"
+    // strategy, binding and media server are checked in the transaction
+    // that writes the job. Raises before anything is written:
+    // "IDS_JOB_GROUP_NOT_EXITS" (the group is not one of that account and
+    // user), "IDS_SPECIAL_STRATEGY_NOT_EXIST" (a strategy other than 0 not
+    // of the account), "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" (a cluster
+    // binding above 0 not of the account), "IDS_JOB_MEDIA_SVR_NOT_EXIST"
+    // (job.mediaSvrId is neither UNASSIGNED_MEDIA_SVR_ID, the record's
+    // default, nor a media server the account may use by the rule that
+    // places jobs: storage/media_svr_use.h), "IDS_SAVE_JOB_INFO_FAILED" (a
+    // name or kind too long for its column; for a CDP job also a name too
+    // long for its real-time job's, 50 characters), "IDS_JOB_NAME_HAS_REPEAT"
     // (the user has a job of that name in a group of the kind the name is
     // checked in: CDP groups for a CDP job, ordinary groups for every other
     // kind; deleted jobs count under their deletion names),
@@ -94,9 +99,10 @@ class tqJobDBManager {
     // backup destination, compression, encryption, and for a job that is
     // not a CDP job cluster, connections, duplicates and remote sync; its
     // data sources, filters, option row and event plans are replaced. The
-    // kind, real-time job and cluster binding are the stored ones, whatever
-    // the record says (a job that is not a CDP job has no real-time job,
-    // whatever its row holds). A changed name (letter case counts) is
+    // kind, strategy, media server, real-time job and cluster binding are
+    // the stored ones, whatever the record says (a job that is not a CDP
+    // job has no real-time job, whatever its row holds; job.mediaSvrId is
+    // not read). A changed name (letter case counts) is
     // checked as in addJob, the job itself excepted; the real-time job or
     // tape job takes the new name (an unchanged name is mirrored as before:
     // should the stored one be longer than the real-time job's column, it is
@@ -476,9 +482,10 @@ int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId);
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                        tqJobGroupType type);
 
-// Inserts a group (f_default 0) after the name check and returns its id.
-// Raises as addGroup ("IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR")
-// before anything is written, or when the insert fails.
+// Inserts a group (f_default 0) after the owner and name checks and returns
+// its id. Raises as addGroup ("IDS_JOB_USER_NOT_IN_ACCOUNT",
+// "IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR") before anything is
+// written, or when the insert fails.
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                          const cpp::lang::String& description, tqJobGroupType type);
 

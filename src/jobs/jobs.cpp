@@ -19,6 +19,7 @@
 #include "schema/job_tables.h"
 #include "schema/strategy_tables.h"
 #include "schema/tape_job_tables.h"
+#include "storage/media_svr_use.h"
 #include "storage/tape_job_manager.h"
 
 using cpp::lang::String;
@@ -95,6 +96,15 @@ void requireOwnBinding(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId)
     if (!bind.tryGet()) throw tqCatalogueError(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
 }
 
+// Raises "IDS_JOB_MEDIA_SVR_NOT_EXIST" unless `mediaSvrId` is
+// UNASSIGNED_MEDIA_SVR_ID (none yet) or a media server the account may use,
+// by the rule that places jobs. A failing read raises its
+// tqorm::tqORMException.
+void requireUsableMediaSvr(tqorm::tqDatabase* db, int64_t accountId, int64_t mediaSvrId) {
+    if (mediaSvrId == UNASSIGNED_MEDIA_SVR_ID) return;
+    tqRequireUsableMediaSvrs(db, accountId, {mediaSvrId}, u"IDS_JOB_MEDIA_SVR_NOT_EXIST");
+}
+
 // The tape job of job `jobId` (its row names the job; the lowest id when
 // there are several). None raises the mapping layer's "no row"; a failing
 // read its tqorm::tqORMException.
@@ -167,11 +177,13 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     RestoreRtJobId restore{job, job.rtJobId};
     int64_t tapeJobId = 0;
     const int64_t added = tqRunTransaction(_database, [&] {
-        // The group, strategy and binding are checked in the transaction
-        // that writes the job, so they are the account's when it is stored.
+        // The group, strategy, binding and media server are checked in the
+        // transaction that writes the job, so they are the account's when it
+        // is stored.
         requireOwnGroup(_database, accountId, userId, job.groupId);
         requireOwnStrategy(_database, accountId, job.strategyId);
         requireOwnBinding(_database, accountId, job.clusterBindId);
+        requireUsableMediaSvr(_database, accountId, job.mediaSvrId);
         tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0);
 
         // Only a CDP job owns a real-time job, the one made here; a job of

@@ -1,4 +1,5 @@
 // Media synchronisation jobs: adding and editing jobs and their bodies.
+#include <set>
 #include <vector>
 
 #include "core/column_text.h"
@@ -7,18 +8,22 @@
 #include "core/queries.h"
 #include "core/transaction.h"
 #include "corra/date.h"
+#include "jobs/job_owners.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/media_sync_rows.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
 #include "storage/media_manager.h"
+#include "storage/media_svr_use.h"
 
 using cpp::lang::String;
 
 namespace {
 
 const char16_t* const kBadSourceList = u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID";
+// A server the job's account may not use reads as one that does not exist.
+const char16_t* const kUnknownServer = u"IDS_FIND_MEDIA_ERROR";
 
 // Raises "IDS_JOB_NAME_HAS_REPEAT" when a live media-sync job of the account
 // and user other than `ownRtJobId` (0: none) bears `name` (as the column's
@@ -57,11 +62,42 @@ String checkedSourceList(const tqMediaSyncJobInfo& job) {
     return storedSourceList(job);
 }
 
+// Raises "IDS_FIND_MEDIA_ERROR" unless every source and the destination
+// is a media server account `accountId` may use, by the rule that places
+// jobs. A failing read raises its tqorm::tqORMException.
+void requireUsableServers(tqorm::tqDatabase* db, int64_t accountId, const std::vector<int64_t>& sources,
+                          int64_t destination) {
+    std::set<int64_t> servers(sources.begin(), sources.end());
+    servers.insert(destination);
+    tqRequireUsableMediaSvrs(db, accountId, servers, kUnknownServer);
+}
+
+// Brings the bodies of real-time job `rtJobId` in line with the source
+// servers `sources` (checked by the caller), as saveMediaSyncBodys
+// describes.
+void saveBodies(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<int64_t>& sources, bool isNew) {
+    if (!isNew) {
+        // Every body leaves the job; those of the listed servers come back.
+        tqDetachRTBodys(db, rtJobId);
+    }
+    tqorm::tqTRtBody shape;
+    const String newStatus = tqFitColumn(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), shape.f_status_desc);
+    for (int64_t id : sources) {
+        tqAttachRTBody(db, rtJobId, tqGetMediaSvrMachineCode(db, id), static_cast<int32_t>(RT_STATUS_INITIAL),
+                       newStatus);
+    }
+}
+
 }  // namespace
 
 int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
     const String sources = checkedSourceList(job);
+    const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     return tqRunTransaction(_database, [&] {
+        // The owner and the servers are checked in the transaction that
+        // writes the job.
+        tqRequireAccountUser(_database, job.accountId, job.userId);
+        requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
 
         tqorm::tqTRtJob rtJob(_database);
@@ -75,7 +111,7 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
         rtJob.insert();
         const int64_t rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
 
-        saveMediaSyncBodys(rtJobId, job, true);
+        saveBodies(_database, rtJobId, ids, true);
 
         tqorm::tqTMediaSyncJob settings(_database);
         settings.f_rt_job_id.setValue(rtJobId);
@@ -87,12 +123,14 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
 
 void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJobInfo& job) {
     const String sources = checkedSourceList(job);
+    const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     tqRunTransaction(_database, [&] {
         tqorm::tqTRtJob rtJob(_database);
         rtJob.f_rt_job_id.setValue(rtJobId);
         rtJob.f_account_id.setValue(job.accountId);
         rtJob.f_user_id.setValue(job.userId);
         rtJob.get();
+        requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         const String stored = rtJob.f_rt_job_name.getValue().text;
         if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
             // The job's own row does not count: the database may take the new
@@ -107,7 +145,7 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
 
         rtJob.f_rt_job_name.setValue(job.name);
         rtJob.update();
-        saveMediaSyncBodys(rtJobId, job, false);
+        saveBodies(_database, rtJobId, ids, false);
         tqFillRow(settings, job, sources);
         settings.update();
     });
@@ -116,16 +154,12 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
 void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew) {
     const std::vector<int64_t> ids = tqParseIdList(storedSourceList(job), kBadSourceList);
     tqRunTransaction(_database, [&] {
-        if (!isNew) {
-            // Every body leaves the job; those of the listed servers come back.
-            tqDetachRTBodys(_database, rtJobId);
-        }
-        tqorm::tqTRtBody shape;
-        const String newStatus =
-            tqFitColumn(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), shape.f_status_desc);
-        for (int64_t id : ids) {
-            tqAttachRTBody(_database, rtJobId, tqGetMediaSvrMachineCode(_database, id),
-                           static_cast<int32_t>(RT_STATUS_INITIAL), newStatus);
-        }
+        // The servers are those the real-time job's own account may use.
+        tqorm::tqTRtJob rtJob(_database);
+        rtJob.f_rt_job_id.setValue(rtJobId);
+        rtJob.get();
+        tqRequireUsableMediaSvrs(_database, rtJob.f_account_id.getValue().int64Value,
+                                 std::set<int64_t>(ids.begin(), ids.end()), kUnknownServer);
+        saveBodies(_database, rtJobId, ids, isNew);
     });
 }

@@ -31,25 +31,34 @@ class tqMediaSyncDBManager {
     // "IDS_MEDIA_SYNC_JOB_NAME_TOO_LONG" for a name longer than 50
     // characters, "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID" for a source list
     // that is not a list of decimal ids or exceeds 100 characters,
+    // "IDS_JOB_USER_NOT_IN_ACCOUNT" when job.userId is not a user of
+    // job.accountId, "IDS_FIND_MEDIA_ERROR" when a source or the destination
+    // is not a media server the account may use (the rule that places jobs,
+    // storage/media_svr_use.h; an id without a media server alike),
     // "IDS_JOB_NAME_HAS_REPEAT" when a live media-sync job of that account
     // and user bears the name ("IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause
-    // when the check fails). A source id without a media server raises
-    // "IDS_FIND_MEDIA_ERROR"; a failing statement its tqorm::tqORMException.
+    // when the check fails). Owner and servers are checked in the
+    // transaction that writes. A failing statement raises its
+    // tqorm::tqORMException.
     int64_t addMediaSyncJob(tqMediaSyncJobInfo& job);
     // Rewrites the name, the bodies and the settings of job `rtJobId` of
     // owner job.accountId / job.userId (a soft-deleted one too); the name
     // check runs only when the name changes (exact comparison). Errors as
-    // for addMediaSyncJob; no such job of that owner, or no settings row,
-    // raises the mapping layer's "no row" (tqorm::tqORMException,
-    // TQ_ERR_NO_ROW) and changes nothing.
+    // for addMediaSyncJob (the servers are checked against the owner's
+    // account); no such job of that owner, or no settings row, raises the
+    // mapping layer's "no row" (tqorm::tqORMException, TQ_ERR_NO_ROW). A
+    // refused edit changes nothing.
     void editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJobInfo& job);
-    // Brings the job's bodies in line with job.sourceMediaSvrIds: with
-    // isNew false every body is marked deleted first; each listed server's
-    // body (by machine code) is revived unchanged otherwise, or inserted in
-    // status 3 with the catalogue text "IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"
-    // (cut to its column).
-    // An id listed twice gives one body. Errors as for addMediaSyncJob's
-    // source list and servers.
+    // Brings the bodies of job `rtJobId` in line with job.sourceMediaSvrIds
+    // (the record's other members are not read): with isNew false every
+    // body is marked deleted first; each listed server's body (by machine
+    // code) is revived unchanged otherwise, or inserted in status 3 with the
+    // catalogue text "IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE" (cut to its
+    // column). An id listed twice gives one body. Every listed server must be one the account of
+    // the stored real-time job may use, else "IDS_FIND_MEDIA_ERROR"; no
+    // real-time job `rtJobId` raises the mapping layer's "no row"; a source
+    // list that is not one raises "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID". A
+    // refusal writes nothing.
     void saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew);
 
     // Reading jobs.

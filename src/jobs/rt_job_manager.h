@@ -36,7 +36,10 @@ class tqRTJobDBManager {
     // as cause, a name or type longer than its column the same key without
     // one, before anything is read; a body's text longer than its column
     // raises "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a
-    // failure saving the bodies passes on unchanged.
+    // userId that is not a user of accountId raises
+    // "IDS_JOB_USER_NOT_IN_ACCOUNT" (checked in the transaction that writes,
+    // before the first write); a failure saving the bodies passes on
+    // unchanged.
     int64_t addRTJob(const tqRTJobInfo& job);
     // Soft delete: the name becomes `name` and f_deleted 1; bodies and pause
     // periods stay. A name longer than its column raises

@@ -7,6 +7,7 @@
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/transaction.h"
+#include "jobs/job_owners.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs/rt_job_rows.h"
 #include "relmap/relmap.h"
@@ -94,6 +95,8 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
     return tqRunTransaction(db, [&] {
         tqorm::tqTRtJob row(db);
         tqStep(kSaveFailed, tqCause::kept, [&] {
+            // The owner is checked in the transaction that writes the job.
+            tqRequireAccountUser(db, job.accountId, job.userId);
             int64_t id = 0;
             if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) row.f_rt_job_id.setValue(id);
             tqFillRow(row, job);

@@ -194,16 +194,17 @@ class tqMediaDBManager {
 
     // The media server of the job `jobId` of the account `accountId`. A job
     // that has one (any f_media_svr_id but UNASSIGNED_MEDIA_SVR_ID) keeps it:
-    // the stored id is returned after that one read. Otherwise the account's
-    // on-line backup servers with media compete: each scores 0.7 per whole
+    // the stored id is returned after that one read. Otherwise the on-line
+    // backup servers with media that the account may use (its own:
+    // storage/media_svr_use.h) compete: each scores 0.7 per whole
     // GiB of free space on its media plus 0.3 per job placed on another
     // server (jobs of every account, soft-deleted ones too); the first
     // strictly best score above 0.0 wins, the largest free space first and
     // then the lowest id deciding ties. The winner is written into the job
-    // only while the job is still unplaced and both the job and the winner
-    // are still the account's (one statement checks and writes): when
-    // another placement was quicker, its server is returned and nothing is
-    // written.
+    // only while the job is still unplaced, the job is still the account's
+    // and the winner still one it may use (one statement checks and writes):
+    // when another placement was quicker, its server is returned and nothing
+    // is written.
     // Errors: no such job, a job whose group belongs to another account, or
     // a failing read of the job "IDS_SPECIAL_JOBID_NOT_EXIST"; no candidate
     // "IDS_GET_MEDIA_SVR_SIZE_ERROR"; a failing candidate query passes on

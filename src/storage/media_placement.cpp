@@ -11,6 +11,7 @@
 #include "schema/media_tables.h"
 #include "storage/media_manager.h"
 #include "storage/media_placement.h"
+#include "storage/media_svr_use.h"
 
 // The floating-point mode is pinned because candidates are compared by
 // their scores exactly (a tie keeps the first candidate): the score must be
@@ -42,9 +43,9 @@ struct Candidate {
     int64_t freeSize;
 };
 
-// The on-line backup servers of the account that have media, with the sum
-// of their media's free space: the largest sum first, then by id. A failing
-// query passes on.
+// The on-line backup servers the account may use (tqMediaSvrUsableBy) that
+// have media, with the sum of their media's free space: the largest sum
+// first, then by id. A failing query passes on.
 std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTMediaSvr server;
     tqorm::tqTMedia media;
@@ -57,7 +58,7 @@ std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
     select.condition = tqorm::tqRawExpr(((server.f_media_svr_id == media.f_media_svr_id &&
                                           server.f_status == String::toString(SVR_STATUS_ONLINE)) &&
                                          server.f_type == String::toString(MEDIA_SVR_TYPE_BACKUP)) &&
-                                        server.f_account_id == String::toString(accountId));
+                                        tqMediaSvrUsableBy(server, accountId));
     select.groupBy.push_back(&server.f_media_svr_id);
     select.orderByAggregate(tqorm::TQ_SUM, false, media.f_free_size);
     select.orderBy.emplace_back(true, &server.f_media_svr_id);
@@ -111,10 +112,11 @@ int64_t storedServerOf(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) 
     return job.f_media_svr_id.getValue().int64Value;
 }
 
-// Writes `mediaSvrId` into the job only while the job has no server yet
-// and both the job (by its group) and the server are still the account's:
-// the ownership is part of the write. False when another placement got
-// there first, or the job or the server is gone or no longer the account's.
+// Writes `mediaSvrId` into the job only while the job has no server yet,
+// the job (by its group) is still the account's and the server still one
+// the account may use: the rule is part of the write. False when another
+// placement got there first, or the job or the server is gone or no longer
+// the account's.
 bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId, int64_t mediaSvrId) {
     tqorm::tqTJob job;
     const tqorm::tqTJobGroup group;
@@ -123,7 +125,7 @@ bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId, in
         job, {&job.f_media_svr_id},
         (tqEquals(job.f_job_id, jobId) && tqEquals(job.f_media_svr_id, UNASSIGNED_MEDIA_SVR_ID)) &&
             (group.f_job_group_id == job.f_job_group_id && tqEquals(group.f_account_id, accountId)) &&
-            (tqEquals(server.f_media_svr_id, mediaSvrId) && tqEquals(server.f_account_id, accountId)));
+            (tqEquals(server.f_media_svr_id, mediaSvrId) && tqMediaSvrUsableBy(server, accountId)));
     update.addSource(group);
     update.addSource(server);
     job.f_media_svr_id.setValue(mediaSvrId);

@@ -72,8 +72,9 @@ TEST(MediaSyncJobTypeDeathTest, LibraryRefusesToStartWithATooLongVendorDomain) {
     }
 }
 
-// Accounts alpha (users ann, bob) and beta (user cid); media servers m3, m5
-// and m7 as sources and dest as the destination.
+// Accounts alpha (users ann, bob) and beta (user cid); alpha's media
+// servers m3, m5 and m7 as sources and dest as the destination, beta's b1
+// and b2 as sources and betaDest as the destination.
 class MediaSync : public kt::ManagersTest<tqMediaSyncDBManager> {
 protected:
     void SetUp() override {
@@ -87,6 +88,9 @@ protected:
         m5 = kt::addMediaSvr(alpha, "host5", "MAC-5");
         m7 = kt::addMediaSvr(alpha, "host7", "MAC-7");
         dest = kt::addMediaSvr(alpha, "dest", "MAC-D");
+        b1 = kt::addMediaSvr(beta, "beta1", "MAC-B1");
+        b2 = kt::addMediaSvr(beta, "beta2", "MAC-B2");
+        betaDest = kt::addMediaSvr(beta, "beta-dest", "MAC-BD");
     }
     void TearDown() override {
         tqRTJobDBManager::delInstance();
@@ -104,6 +108,12 @@ protected:
         job.retryNum = 4;
         job.retryInterval = 60;
         job.grayObjKeepTime = 86400;
+        return job;
+    }
+    // A job of cid's on beta's servers.
+    tqMediaSyncJobInfo betaRecord(const std::string& name, const std::string& sources) const {
+        tqMediaSyncJobInfo job = record(name, sources, beta, cid);
+        job.destMediaSvrId = betaDest;
         return job;
     }
     std::string list(std::initializer_list<int64_t> ids) const {
@@ -153,7 +163,7 @@ protected:
     static std::string syncKind() { return u8(tqMediaSyncJobType()); }
 
     int64_t alpha = 0, beta = 0, ann = 0, bob = 0, cid = 0;
-    int64_t m3 = 0, m5 = 0, m7 = 0, dest = 0;
+    int64_t m3 = 0, m5 = 0, m7 = 0, dest = 0, b1 = 0, b2 = 0, betaDest = 0;
 };
 
 // ---- adding ----
@@ -203,7 +213,7 @@ TEST_F(MediaSync, NameMustBeFreeAmongTheOwnersLiveMediaSyncJobs) {
     EXPECT_NO_THROW(manager->addMediaSyncJob(gone));
     tqMediaSyncJobInfo bobs = record("same", list({m3}), alpha, bob);
     EXPECT_NO_THROW(manager->addMediaSyncJob(bobs));
-    tqMediaSyncJobInfo cids = record("same", list({m3}), beta, cid);
+    tqMediaSyncJobInfo cids = betaRecord("same", list({b1}));
     EXPECT_NO_THROW(manager->addMediaSyncJob(cids));
 }
 
@@ -219,9 +229,10 @@ TEST_F(MediaSync, BadInputIsRefusedBeforeAnythingIsWritten) {
         {"letters", "3;DROP TABLE t_rt_job", u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID"},
         {"too long", hundredAndOne.substr(0, 101), u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID"},
         {std::string(51, 'n'), s(m3), u"IDS_MEDIA_SYNC_JOB_NAME_TOO_LONG"},
-        // A source that names no media server: the real-time row and the
-        // body written before it are taken back.
-        {"unknown", s(m3) + "," + s(dest + 100), u"IDS_FIND_MEDIA_ERROR"},
+        // A source that is no media server of the account: none at all, or
+        // one of beta's.
+        {"unknown", s(m3) + "," + s(betaDest + 100), u"IDS_FIND_MEDIA_ERROR"},
+        {"beta's", s(m3) + "," + s(b1), u"IDS_FIND_MEDIA_ERROR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,7 +417,7 @@ TEST_F(MediaSync, JobWithoutSettingsRowIsNoRowByIdAndLeftOutOfTheLists) {
 TEST_F(MediaSync, ListHoldsLiveJobsOfEveryAccountAndCountsThemAll) {
     tqMediaSyncJobInfo a = record("a", list({m3}));
     const int64_t ida = manager->addMediaSyncJob(a);
-    tqMediaSyncJobInfo b = record("b", list({m3, m5}), beta, cid);
+    tqMediaSyncJobInfo b = betaRecord("b", list({b1, b2}));
     const int64_t idb = manager->addMediaSyncJob(b);
     tqMediaSyncJobInfo c = record("c", list({m7}), alpha, bob);
     const int64_t idc = manager->addMediaSyncJob(c);
@@ -423,8 +434,8 @@ TEST_F(MediaSync, ListHoldsLiveJobsOfEveryAccountAndCountsThemAll) {
     EXPECT_EQ(jobs[1].accountId, beta);
     EXPECT_EQ(jobs[1].userId, cid);
     EXPECT_EQ(u8(jobs[1].name), "b");
-    EXPECT_EQ(u8(jobs[1].sourceMediaSvrNames), "host3,host5");
-    EXPECT_EQ(u8(jobs[1].destMediaSvrName), "dest");
+    EXPECT_EQ(u8(jobs[1].sourceMediaSvrNames), "beta1,beta2");
+    EXPECT_EQ(u8(jobs[1].destMediaSvrName), "beta-dest");
     EXPECT_EQ(jobs[1].retryNum, 4);
     EXPECT_EQ(jobs[1].replaceRule, 1);
     EXPECT_TRUE(jobs[1].bodies.empty());
@@ -446,7 +457,7 @@ TEST_F(MediaSync, SyncPathsAppendOnePathPerSourceOfTheAccountsLiveJobs) {
     tqMediaSyncJobInfo gone = record("gone", list({m3}));
     const int64_t idGone = manager->addMediaSyncJob(gone);
     kt::query("UPDATE t_rt_job SET f_deleted = 1 WHERE f_rt_job_id = " + s(idGone));
-    tqMediaSyncJobInfo other = record("other", list({m5}), beta, cid);
+    tqMediaSyncJobInfo other = betaRecord("other", list({b1}));
     manager->addMediaSyncJob(other);
 
     auto text = [](const std::vector<tqSyncPath>& paths) {

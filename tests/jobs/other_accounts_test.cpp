@@ -1,9 +1,10 @@
 // Another account's ids and names: every operation of the job, real-time
 // job and media-synchronisation managers that is given an account, and every
 // write through two ids that must be of one account (a job and its client,
-// strategy or real-time job), called by account alpha with what belongs to
-// account bravo. None may change a row of bravo, write a row that points at
-// something of bravo, or answer with anything of bravo.
+// strategy, real-time job or media server; an owner account and its user; a
+// media-synchronisation job and its servers), called by account alpha with
+// what belongs to account bravo. None may change a row of bravo, write a row
+// that points at something of bravo, or answer with anything of bravo.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "jobs_testing.h"
 #include "kelvo_test/account_rows.h"
 #include "records/schedule_plans.h"
+#include "records/media_records.h"
 #include "relmap/exception.h"
 #include "storage/media_manager.h"
 #include "storage/tape_job_manager.h"
@@ -513,6 +515,156 @@ TEST_F(OtherAccounts, MediaSyncManager) {
          },
          nullptr, "alpha"},
     };
+    expectBravoUntouched(bravo, cases);
+}
+
+// Operations that join two ids of rows that each belong to an account: a
+// job and its media server, an owner account and its user, a media
+// synchronisation job and its servers. Each pair across the accounts, and
+// each id that names nothing, is refused with every row as it was; the
+// same account's pair is written.
+TEST_F(OtherAccounts, TwoIdsOfOneAccount) {
+    const int64_t alphaMedia2 = kt::addMediaSvr(alpha, "alpha-media-2", "MS-ALPHA-2");
+    tqMediaSyncJobInfo own = syncRecord(alpha, ann, "alpha-sync", alphaMedia);
+    const int64_t alphaSyncJob = mediaSync->addMediaSyncJob(own);
+    const std::vector<int64_t> absent = {999999, 0, -1};
+
+    // A job of alpha's (or bravo's) naming media server `server`.
+    int serial = 0;
+    const auto addJobOn = [&](int64_t account, int64_t server) {
+        const bool ofAlpha = account == alpha;
+        tqJobInfo job = record(ofAlpha ? alphaGroup : bravoGroup, "on server " + s(++serial), u"file",
+                               ofAlpha ? alphaPc : bravoPc);
+        job.mediaSvrId = server;
+        return jobs->addJob(account, ofAlpha ? ann : carol, job);
+    };
+    const auto rtRecord = [](int64_t account, int64_t user) {
+        tqRTJobInfo job;
+        job.accountId = account;
+        job.userId = user;
+        job.name = u"alpha-rt";
+        job.type = tqCdpRTJobType();
+        return job;
+    };
+    // alpha's synchronisation job with these sources and destination.
+    const auto sync = [&](const std::string& sources, int64_t destination, const std::string& name = "alpha-sync") {
+        tqMediaSyncJobInfo job = syncRecord(alpha, ann, name, alphaMedia);
+        job.sourceMediaSvrIds = u(sources);
+        job.destMediaSvrId = destination;
+        return job;
+    };
+    const auto addSync = [&](tqMediaSyncJobInfo job) {
+        mediaSync->addMediaSyncJob(job);
+        return "";
+    };
+    const auto read = [&](int64_t rtJobId) {
+        tqMediaSyncJobInfo job;
+        mediaSync->getSyncJobInfo(rtJobId, job);
+        return job.sourceMediaSvrNames.toUtf8() + ">" + job.destMediaSvrName.toUtf8();
+    };
+
+    std::vector<Case> cases = {
+        // A job's media server.
+        {"addJob with bravo's media server", [&] { addJobOn(alpha, bravoMedia); return ""; },
+         refusedWith(u"IDS_JOB_MEDIA_SVR_NOT_EXIST"), ""},
+        {"addJob of bravo's with alpha's media server", [&] { addJobOn(bravo, alphaMedia); return ""; },
+         refusedWith(u"IDS_JOB_MEDIA_SVR_NOT_EXIST"), ""},
+        {"addJob with alpha's media server",
+         [&] {
+             return kt::scalar("SELECT f_media_svr_id FROM t_job WHERE f_job_id = " + s(addJobOn(alpha, alphaMedia)));
+         },
+         nullptr, s(alphaMedia)},
+        {"addJob with no media server yet",
+         [&] {
+             return kt::scalar("SELECT f_media_svr_id FROM t_job WHERE f_job_id = " +
+                               s(addJobOn(alpha, UNASSIGNED_MEDIA_SVR_ID)));
+         },
+         nullptr, "-1"},
+        // An edit keeps the job's media server, whatever the record names.
+        {"editJob of alpha's job with bravo's media server",
+         [&] {
+             tqJobInfo job = record(alphaGroup, "alpha-daily", u"file", alphaPc);
+             job.jobId = alphaJob;
+             job.mediaSvrId = bravoMedia;
+             jobs->editJob(alpha, ann, alphaGroup, job);
+             return kt::scalar("SELECT f_media_svr_id FROM t_job WHERE f_job_id = " + s(alphaJob));
+         },
+         nullptr, "-1"},
+        // The owner of a job group, a real-time job, a synchronisation job.
+        {"addGroup of alpha for carol",
+         [&] { jobs->addGroup(alpha, carol, u"for carol", u"", u"", {}, JOB_GROUP_NORMAL); return ""; },
+         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""},
+        {"addRTJob of alpha for carol", [&] { rtJobs->addRTJob(rtRecord(alpha, carol)); return ""; },
+         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""},
+        {"addRTJob of alpha for ann",
+         [&] {
+             const int64_t id = rtJobs->addRTJob(rtRecord(alpha, ann));
+             return kt::scalar("SELECT CONCAT(f_account_id, '/', f_user_id) FROM t_rt_job WHERE f_rt_job_id = " +
+                               s(id));
+         },
+         nullptr, s(alpha) + "/" + s(ann)},
+        {"addMediaSyncJob of alpha for carol",
+         [&] { return addSync(syncRecord(alpha, carol, "for carol", alphaMedia)); },
+         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""},
+        // A synchronisation job's servers.
+        {"addMediaSyncJob with bravo's source",
+         [&] { return addSync(sync(s(alphaMedia) + "," + s(bravoMedia), alphaMedia, "new sync")); },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"addMediaSyncJob with bravo's destination",
+         [&] { return addSync(sync(s(alphaMedia), bravoMedia, "new sync")); },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"addMediaSyncJob of bravo's with alpha's servers",
+         [&] { return addSync(syncRecord(bravo, carol, "bravo-sync-2", alphaMedia)); },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"editMediaSyncJob with bravo's source",
+         [&] { mediaSync->editMediaSyncJob(alphaSyncJob, sync(s(bravoMedia), alphaMedia)); return ""; },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"editMediaSyncJob with bravo's destination",
+         [&] { mediaSync->editMediaSyncJob(alphaSyncJob, sync(s(alphaMedia), bravoMedia)); return ""; },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"saveMediaSyncBodys of alpha's job on bravo's server",
+         [&] { mediaSync->saveMediaSyncBodys(alphaSyncJob, sync(s(bravoMedia), alphaMedia), false); return ""; },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"saveMediaSyncBodys of bravo's job on alpha's server",
+         [&] { mediaSync->saveMediaSyncBodys(bravoSyncJob, sync(s(alphaMedia), alphaMedia), false); return ""; },
+         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""},
+        {"saveMediaSyncBodys of no job",
+         [&] { mediaSync->saveMediaSyncBodys(999999, sync(s(alphaMedia), alphaMedia), true); return ""; },
+         refusedNoRow(), ""},
+        // Nothing above gave alpha's job a server of bravo's.
+        {"getSyncJobInfo of alpha's job", [&] { return read(alphaSyncJob); }, nullptr,
+         "alpha-media>alpha-media"},
+        {"editMediaSyncJob with alpha's servers",
+         [&] {
+             mediaSync->editMediaSyncJob(alphaSyncJob, sync(s(alphaMedia2) + "," + s(alphaMedia), alphaMedia2));
+             return read(alphaSyncJob);
+         },
+         nullptr, "alpha-media-2,alpha-media>alpha-media-2"},
+    };
+    // Ids that name nothing, in each place an id of another account is
+    // refused.
+    for (const int64_t id : absent) {
+        // -1 is a job's "no media server yet".
+        const int64_t server = id == UNASSIGNED_MEDIA_SVR_ID ? -2 : id;
+        cases.push_back({"addJob with an unknown media server", [&, server] { addJobOn(alpha, server); return ""; },
+                         refusedWith(u"IDS_JOB_MEDIA_SVR_NOT_EXIST"), ""});
+        cases.push_back({"addGroup for an unknown user",
+                         [&, id] { jobs->addGroup(alpha, id, u"nobody's", u"", u"", {}, JOB_GROUP_NORMAL); return ""; },
+                         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""});
+        cases.push_back({"addRTJob for an unknown user", [&, id] { rtJobs->addRTJob(rtRecord(alpha, id)); return ""; },
+                         refusedWith(u"IDS_JOB_USER_NOT_IN_ACCOUNT"), ""});
+        cases.push_back({"addMediaSyncJob with an unknown destination",
+                         [&, id] { return addSync(sync(s(alphaMedia), id, "new sync")); },
+                         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""});
+        cases.push_back({"editMediaSyncJob with an unknown destination",
+                         [&, id] { mediaSync->editMediaSyncJob(alphaSyncJob, sync(s(alphaMedia), id)); return ""; },
+                         refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""});
+        if (id > 0) {
+            cases.push_back({"editMediaSyncJob with an unknown source",
+                             [&, id] { mediaSync->editMediaSyncJob(alphaSyncJob, sync(s(id), alphaMedia)); return ""; },
+                             refusedWith(u"IDS_FIND_MEDIA_ERROR"), ""});
+        }
+    }
     expectBravoUntouched(bravo, cases);
 }
 

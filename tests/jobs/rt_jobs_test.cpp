@@ -16,16 +16,22 @@ using cpp::lang::String;
 
 const int64_t kSevenDays = 7 * cpp::global::Date::ticksPerDay;
 
+// The new jobs are owned by user `user` of account `owner`.
 class RTJobs : public kt::ManagersTest<tqRTJobDBManager> {
 protected:
+    void SetUp() override {
+        ManagersTest::SetUp();
+        owner = kt::addAccount("owner");
+        user = kt::addUser(owner, "ann");
+    }
     void TearDown() override {
         tqSystemSetDBManager::delInstance();
         ManagersTest::TearDown();
     }
-    static tqRTJobInfo cdpJob(const std::string& name) {
+    tqRTJobInfo cdpJob(const std::string& name) const {
         tqRTJobInfo job;
-        job.accountId = 4;
-        job.userId = 9;
+        job.accountId = owner;
+        job.userId = user;
         job.name = String::fromUtf8(name);
         job.type = tqCdpRTJobType();
         return job;
@@ -37,6 +43,8 @@ protected:
     // The generated key of an empty t_rt_job starts at `next`, as in a new
     // database when it is 1.
     static void restartKeys(int64_t next) { kt::query("ALTER TABLE t_rt_job AUTO_INCREMENT = " + s(next)); }
+
+    int64_t owner = 0, user = 0;
 };
 
 TEST_F(RTJobs, ATypeTooLongForItsColumnIsRefusedBeforeAnyWrite) {
@@ -71,7 +79,8 @@ TEST_F(RTJobs, NewJobStartsInitialForSevenDaysWithItsBodies) {
     ASSERT_GT(id, 0);
     EXPECT_NE(id, job.rtJobId);  // generated, not the host's
     const std::string key = s(id);
-    EXPECT_EQ(rtJobs(), (Rows{{key, "4", "9", "nightly", tqCdpRTJobType().toUtf8(), "3", s(kSevenDays), "0"}}));
+    EXPECT_EQ(rtJobs(),
+              (Rows{{key, s(owner), s(user), "nightly", tqCdpRTJobType().toUtf8(), "3", s(kSevenDays), "0"}}));
     EXPECT_EQ(kt::query("SELECT f_rt_job_id, f_status, f_status_desc, f_execbody_mac, f_deleted FROM t_rt_body "
                         "ORDER BY f_rt_body_id"),
               (Rows{{key, "3", "new source", "MAC-A", "0"}, {key, "3", "new source", "MAC-B", "0"}}));

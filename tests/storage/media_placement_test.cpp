@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/queries.h"
 #include "media_fixture.h"
 #include "relmap/exception.h"
 #include "server_rows.h"
 #include "storage/media_placement.h"
+#include "storage/media_svr_use.h"
 
 namespace {
 
@@ -124,6 +126,44 @@ TEST_F(Placement, OnlyTheAccountsOnlineBackupServersWithMediaCompete) {
     addMedium(cache, "d-c1", kGiB);
     addMedium(cache, "d-c2", kGiB);
     EXPECT_EQ(mgr->assignMediaSvrForJob(kAccount, job), cache);
+}
+
+// The candidates are the servers the placing rule lets the account use,
+// and stay so when a server passes from one account to the other; a job's
+// and a synchronisation job's servers are checked by that same rule.
+TEST_F(Placement, CandidatesAreTheServersTheRuleLetsTheAccountUse) {
+    const int64_t own = serverWith(1 * kGiB, 0);
+    const int64_t other = serverWith(90 * kGiB, 0, kOther);
+    const auto usable = [&](int64_t id) {
+        const tqorm::tqTMediaSvr server;
+        return tqCount(db, server, tqEquals(server.f_media_svr_id, id) && tqMediaSvrUsableBy(server, kAccount)) == 1;
+    };
+    const auto moveTo = [](int64_t server, int64_t account) {
+        kt::exec("UPDATE t_media_svr SET f_account_id = " + std::to_string(account) +
+                 " WHERE f_media_svr_id = " + std::to_string(server));
+    };
+
+    // The other account's server has far more room, but is not the account's.
+    EXPECT_TRUE(usable(own));
+    EXPECT_FALSE(usable(other));
+    EXPECT_EQ(mgr->assignMediaSvrForJob(kAccount, job), own);
+
+    // Both servers the account's: the roomier one is a candidate and wins.
+    moveTo(other, kAccount);
+    EXPECT_TRUE(usable(other));
+    EXPECT_EQ(mgr->assignMediaSvrForJob(kAccount, addJob(group)), other);
+
+    // Neither the account's: no candidate, and the rule names none.
+    moveTo(own, kOther);
+    moveTo(other, kOther);
+    EXPECT_FALSE(usable(own));
+    EXPECT_FALSE(usable(other));
+    const int64_t unplaced = addJob(group);
+    kt::expectCatalogueError([&] { mgr->assignMediaSvrForJob(kAccount, unplaced); }, u"IDS_GET_MEDIA_SVR_SIZE_ERROR");
+    kt::expectCatalogueError([&] { tqRequireUsableMediaSvrs(db, kAccount, {own}, u"IDS_FIND_MEDIA_ERROR"); },
+                             u"IDS_FIND_MEDIA_ERROR");
+    EXPECT_NO_THROW(tqRequireUsableMediaSvrs(db, kOther, {own, other}, u"IDS_FIND_MEDIA_ERROR"));
+    EXPECT_NO_THROW(tqRequireUsableMediaSvrs(db, kAccount, {}, u"IDS_FIND_MEDIA_ERROR"));
 }
 
 TEST_F(Placement, APlacedJobKeepsItsServerWithoutFurtherQueries) {

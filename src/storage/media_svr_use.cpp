@@ -1,0 +1,23 @@
+#include "storage/media_svr_use.h"
+
+#include <vector>
+
+#include "core/library.h"
+#include "core/queries.h"
+#include "relmap/relmap.h"
+
+tqorm::tqRawExpr tqMediaSvrUsableBy(const tqorm::tqTMediaSvr& server, int64_t accountId) {
+    return tqEquals(server.f_account_id, accountId);
+}
+
+void tqRequireUsableMediaSvrs(tqorm::tqDatabase* db, int64_t accountId, const std::set<int64_t>& mediaSvrIds,
+                              const cpp::lang::String& key) {
+    if (mediaSvrIds.empty()) return;
+    const tqorm::tqTMediaSvr server;
+    const int64_t usable = tqCount(
+        db, server,
+        tqorm::tqIn(server.f_media_svr_id,
+                    tqorm::tqFormatIdList(std::vector<int64_t>(mediaSvrIds.begin(), mediaSvrIds.end()))) &&
+            tqMediaSvrUsableBy(server, accountId));
+    if (usable != static_cast<int64_t>(mediaSvrIds.size())) throw tqCatalogueError(key);
+}
