@@ -54,11 +54,11 @@ class tqMediaSyncDBManager {
     // body is marked deleted first; each listed server's body (by machine
     // code) is revived unchanged otherwise, or inserted in status 3 with the
     // catalogue text "IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE" (cut to its
-    // column). An id listed twice gives one body. Every listed server must be one the account of
-    // the stored real-time job may use, else "IDS_FIND_MEDIA_ERROR"; no
-    // real-time job `rtJobId` raises the mapping layer's "no row"; a source
-    // list that is not one raises "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID". A
-    // refusal writes nothing.
+    // column). An id listed twice gives one body. Every listed server must
+    // be one the account of the stored real-time job may use, else
+    // "IDS_FIND_MEDIA_ERROR"; no real-time job `rtJobId` raises the mapping
+    // layer's "no row"; a source list that is not one raises
+    // "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID". A refusal writes nothing.
     void saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew);
 
     // Reading jobs.
