@@ -44,10 +44,10 @@ protected:
         cdpRt = cdpJob.rtJobId;
     }
 
-    static tqRTJobInfo rtJob(const String& name) {
+    tqRTJobInfo rtJob(const String& name) const {
         tqRTJobInfo job;
-        job.accountId = 4;
-        job.userId = 9;
+        job.accountId = alpha;
+        job.userId = ann;
         job.name = name;
         job.type = tqCdpRTJobType();
         return job;
