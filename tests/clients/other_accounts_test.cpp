@@ -325,28 +325,33 @@ TEST_F(OtherAccounts, UserBindingsJoinOnlyOneAccountsUserAndClient) {
     const kt::Outcome noClient = refusedWith(u"IDS_FIND_CLIENT_ERROR");
     std::deque<std::string> names;  // the cases' names, kept where they are
     std::vector<kt::OtherAccountCase> cases;
+    using Operation = void (*)(tqClientDBManager*, int64_t, int64_t);
+    const Operation permitBind = [](tqClientDBManager* m, int64_t a, int64_t b) { m->permitBind(a, b); };
+    const Operation updateBindStatus = [](tqClientDBManager* m, int64_t a, int64_t b) { m->updateBindStatus(a, b); };
+    const Operation delBind = [](tqClientDBManager* m, int64_t a, int64_t b) { m->delBind(a, b); };
+    tqClientDBManager* const clients = manager;
     const auto add = [&](const std::string& name, int64_t first, int64_t clientId, const kt::Outcome& outcome,
-                         void (tqClientDBManager::*operation)(int64_t, int64_t)) {
+                         Operation operation) {
         names.push_back(name + " (" + s(first) + ", " + s(clientId) + ")");
-        cases.push_back({names.back().c_str(), outcome, [this, operation, first, clientId] {
-                             (manager->*operation)(first, clientId);
+        cases.push_back({names.back().c_str(), outcome, [clients, operation, first, clientId] {
+                             operation(clients, first, clientId);
                              return Marks{};
                          }});
     };
     for (const auto& pair : std::vector<std::pair<int64_t, int64_t>>{{carol, a1}, {carol, a2}, {ann, b1}, {ann, b2}}) {
-        add("permitBind across accounts", pair.first, pair.second, noClient, &tqClientDBManager::permitBind);
+        add("permitBind across accounts", pair.first, pair.second, noClient, permitBind);
         add("updateBindStatus across accounts", pair.first, pair.second, noClient,
-            &tqClientDBManager::updateBindStatus);
+            updateBindStatus);
         add("delBind of a binding the client does not have", pair.first, pair.second, answers(),
-            &tqClientDBManager::delBind);
+            delBind);
     }
     for (const int64_t absent : {int64_t{999999}, int64_t{0}, int64_t{-1}}) {
-        add("permitBind of no user", absent, a1, noUser, &tqClientDBManager::permitBind);
-        add("permitBind of no client", ann, absent, noClient, &tqClientDBManager::permitBind);
-        add("updateBindStatus of no user", absent, a1, noUser, &tqClientDBManager::updateBindStatus);
-        add("updateBindStatus of no client", ann, absent, noClient, &tqClientDBManager::updateBindStatus);
-        add("delBind of no binding", absent, b1, answers(), &tqClientDBManager::delBind);
-        add("delBind of no client", carol, absent, answers(), &tqClientDBManager::delBind);
+        add("permitBind of no user", absent, a1, noUser, permitBind);
+        add("permitBind of no client", ann, absent, noClient, permitBind);
+        add("updateBindStatus of no user", absent, a1, noUser, updateBindStatus);
+        add("updateBindStatus of no client", ann, absent, noClient, updateBindStatus);
+        add("delBind of no binding", absent, b1, answers(), delBind);
+        add("delBind of no client", carol, absent, answers(), delBind);
     }
     kt::expectOtherAccountUntouched(cases, betaMarks());
 
