@@ -1,7 +1,8 @@
 # find_package(kelvo CONFIG): the imported library kelvo::kelvo (with the
 # platform libraries it needs, kelvo::corra, kelvo::relmap, kelvo::hostrim,
-# kelvo::nodebook, kelvo::vob), its headers under include/kelvo. A host finds
-# the library's catalogues and vocabulary in the directory of libkelvo.so.
+# kelvo::nodebook, kelvo::vob), its headers under include/kelvo. A host passes
+# the directory of libkelvo.so to init; the libraries find their catalogues
+# and vocabulary from there (installed: in its subdirectory kelvo/).
 include(CMakeFindDependencyMacro)
 find_dependency(PkgConfig)
 if(NOT TARGET PkgConfig::NSPR)

@@ -1,20 +1,37 @@
-# What an installation holds, in two components that CPack makes into two
-# Debian packages:
-#   runtime  the libraries, their catalogues and vocabulary, the programs
-#   dev      the headers, the CMake package (find_package(kelvo) gives
-#            kelvo::kelvo) and kelvo.pc for pkg-config
+# What an installation holds, in three components that CPack makes into three
+# Debian packages, as a shared library is packaged in Debian:
+#   runtime  libkelvo1: the shared libraries, their catalogues and vocabulary
+#   dev      libkelvo-dev: the headers, the .so links, the CMake package
+#            (find_package(kelvo) gives kelvo::kelvo) and kelvo.pc
+#   tools    kelvo-tools: the sample host kelvo-host and the schema printer
+#            kelvo-schema
 # console.config is the deployment's own file: none is installed.
 set(KELVO_LIBRARIES kelvo corra relmap hostrim nodebook vob)
+set(KELVO_PROGRAMS kelvo-host kelvo-schema)
 
 set_target_properties(${KELVO_LIBRARIES} PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 # The headers are C++17: so is a host built through the CMake package.
 target_compile_features(kelvo PUBLIC cxx_std_17)
 install(TARGETS ${KELVO_LIBRARIES} EXPORT kelvoTargets
-  LIBRARY DESTINATION ${KELVO_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
 
-set_target_properties(kelvo-host kelvo-schema PROPERTIES INSTALL_RPATH "${KELVO_PROGRAM_INSTALL_RPATH}")
-install(TARGETS kelvo-host kelvo-schema RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+set_target_properties(${KELVO_PROGRAMS} PROPERTIES INSTALL_RPATH "${KELVO_PROGRAM_INSTALL_RPATH}")
+install(TARGETS ${KELVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+
+# Installed under /usr the libraries sit where the dynamic loader looks, so
+# the installed files keep no run-time search path (see install_layout.cmake).
+# Decided when installing, as the prefix is known only then: `cpack` installs
+# with the prefix /usr (below), `cmake --install --prefix DIR` with DIR.
+function(kelvo_install_without_rpath_under_usr component dir)
+  foreach(target IN LISTS ARGN)
+    install(CODE "if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+      file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\")
+    endif()" COMPONENT ${component})
+  endforeach()
+endfunction()
+kelvo_install_without_rpath_under_usr(runtime ${CMAKE_INSTALL_LIBDIR} ${KELVO_LIBRARIES})
+kelvo_install_without_rpath_under_usr(tools ${CMAKE_INSTALL_BINDIR} ${KELVO_PROGRAMS})
 
 # The headers keep the paths the sources include them by ("core/config.h",
 # "corra/string.h"), under one directory of their own.
@@ -41,31 +58,97 @@ string(REGEX REPLACE "/$" "" KELVO_PC_TO_PREFIX "${KELVO_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kelvo.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kelvo.pc DESTINATION ${KELVO_INSTALL_PKGCONFIGDIR} COMPONENT dev)
 
-# `cpack -G DEB` in the build tree: kelvo (runtime) and kelvo-dev (dev). The
-# runtime's dependencies are the Debian packages of the libraries it links.
+# The Debian packages' names, and the version of their newest changelog entry
+# (cmake/debian/changelog, "kelvo (<version>-<revision>) ..."): a new version
+# of the project comes with a new entry there.
+set(KELVO_DEB_COMPONENTS runtime dev tools)
+set(KELVO_DEB_PACKAGES libkelvo1 libkelvo-dev kelvo-tools)
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog KELVO_DEB_CHANGELOG_HEAD LIMIT_COUNT 1)
+if(NOT KELVO_DEB_CHANGELOG_HEAD MATCHES "^kelvo \\(([^)-]+)-([^)]+)\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog does not begin with \"kelvo (<version>-<revision>) \"")
+endif()
+set(KELVO_DEB_VERSION ${CMAKE_MATCH_1})
+set(KELVO_DEB_REVISION ${CMAKE_MATCH_2})
+if(NOT KELVO_DEB_VERSION STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "cmake/debian/changelog's newest entry is for version ${KELVO_DEB_VERSION}, "
+    "the project is ${PROJECT_VERSION}: add an entry for it")
+endif()
+
+# Each package's /usr/share/doc/<package>: the machine-readable copyright
+# file and the changelog, compressed as Debian keeps it (gzip -9n: no name or
+# time stamp, so the same text gives the same bytes). Only the packages get
+# them: a plain `cmake --install` (no component named) leaves them out.
+find_program(GZIP gzip REQUIRED)
+set(KELVO_DEB_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${KELVO_DEB_CHANGELOG} COPYONLY)
+execute_process(COMMAND ${GZIP} -9n -c ${KELVO_DEB_CHANGELOG} OUTPUT_FILE ${KELVO_DEB_CHANGELOG}.gz
+  COMMAND_ERROR_IS_FATAL ANY)
+foreach(component package IN ZIP_LISTS KELVO_DEB_COMPONENTS KELVO_DEB_PACKAGES)
+  string(TOUPPER ${component} COMPONENT)
+  set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${package})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${KELVO_DEB_CHANGELOG}.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+
+# `cpack -G DEB` in the build tree. cpack installs each component with the
+# prefix /usr into its own staging directory (DESTDIR), so the rule above
+# drops the search paths. The Depends of the libraries and of the programs
+# come from dpkg-shlibdeps, with versions; libkelvo1 declares in its shlibs
+# file which version of it a binary built now needs.
 set(CPACK_PACKAGE_NAME kelvo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "kelvo developers <kelvo@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "data-access library of a backup-management server's management database")
+# The project has no mail address yet: the reserved domain .invalid marks the
+# address as one that reaches nobody (cmake/debian/ names it too).
+set(CPACK_PACKAGE_CONTACT "The kelvo developers <developers@kelvo.invalid>")
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_COMPONENTS_ALL runtime dev tools)
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+set(CPACK_COMPONENT_TOOLS_DEPENDS runtime)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${KELVO_DEB_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KELVO_DEB_REVISION})
+set(CPACK_DEBIAN_PACKAGE_SOURCE kelvo)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME kelvo)
+
+# Each description: the synopsis, then the text (CPack indents it).
+set(KELVO_DEB_ABOUT "kelvo is the data-access library of a backup-management server's management
+database: its managers turn each management request into SQL on a
+MySQL-compatible database and hand back records, counts, identifiers and XML.
+")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared libraries with their message catalogues and
-function-code vocabulary, in a directory of their own where the deployment
-adds its console.config; the sample host kelvo-host and the schema printer
-kelvo-schema.")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-  "libc6, libgcc-s1, libstdc++6, libmariadb3, libexpat1, libssl3, libuuid1, libnspr4")
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME kelvo-dev)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "data-access library of a backup-management server's database
+${KELVO_DEB_ABOUT}
+This package holds the shared libraries, with their message catalogues and
+function-code vocabulary in the directory kelvo beside them. The deployment
+writes its console.config beside libkelvo.so.")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The dynamic loader's cache is brought up to date through dpkg's ldconfig
+# trigger. (CPack also writes a postinst and postrm that run ldconfig for
+# libraries under /usr/lib; redundant, and harmless.)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_DESCRIPTION "The development files: the headers, the CMake package
-(find_package(kelvo) gives kelvo::kelvo) and kelvo.pc for pkg-config, to build
-a host against the library.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of kelvo, a backup-management server's data-access library
+${KELVO_DEB_ABOUT}
+This package holds what a host is built with: the headers, the CMake package
+(find_package(kelvo) gives kelvo::kelvo) and kelvo.pc for pkg-config.")
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libnspr4-dev, pkg-config")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "sample console host and schema printer of kelvo
+${KELVO_DEB_ABOUT}
+This package holds kelvo-host, a sample console host that walks the
+library's main road once against a database, and kelvo-schema, which prints
+the management database's DDL.")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps runs in a package's staging directory; the libraries that
+# the programs link are in libkelvo1's, beside it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../runtime/usr/${CMAKE_INSTALL_LIBDIR})
 include(CPack)

@@ -4,11 +4,11 @@
 // per declared index (so that the script also brings a database made by an
 // earlier release up to date), each followed by ";" and a line end. Nothing is connected to; feed the output to a database client.
 //
-// Usage: kelvo-schema
-// The column default of a new user's password is the MD5 text of the
-// deployment setting KELVO_INITIAL_PASSWORD, which must be set.
-// Exit status 0, or 1 with a message on stderr when a table class cannot be
-// described.
+// Usage: KELVO_INITIAL_PASSWORD=<initial password of new users> kelvo-schema
+// The column default of a new user's password is the MD5 text of that
+// deployment setting, which must be set. Any argument prints the usage line
+// (exit status 2). Exit status 0, or 1 with a message on stderr when a table
+// class cannot be described or the setting is missing.
 
 #include <cstdio>
 #include <vector>
@@ -21,7 +21,13 @@
 #include "corra/system.h"
 #include "schema/schema_generator.h"
 
-int main() {
+int main(int argc, char** /*argv*/) {
+    if (argc > 1) {
+        std::fputs("usage: KELVO_INITIAL_PASSWORD=<initial password of new users> kelvo-schema\n"
+                   "prints the DDL of the management database (nothing is connected to)\n",
+                   stderr);
+        return 2;
+    }
     // The catalogue beside the library gives the error texts.
     auto* lib = cpp::system::LibManager::getInstance()->findLib(cpp::lang::String(u"kelvo"));
     if (lib == nullptr) {

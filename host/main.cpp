@@ -80,6 +80,8 @@ void say(const std::string& line) {
 
 std::string text(const String& s) { return s.toUtf8(); }
 std::string num(int64_t n) { return std::to_string(n); }
+// A count with its noun in agreement: "1 execution", "2 executions".
+std::string count(int64_t n, const char* one, const char* many) { return num(n) + " " + (n == 1 ? one : many); }
 
 // Each line of a text, indented.
 void sayLines(const String& lines) {
@@ -262,8 +264,8 @@ void registerStorage(const Demo& demo) {
         medium.freeSize = int64_t{3} << 40;
         media->addMedia(serverId, medium);
     }
-    say("media server media-01 (id " + num(serverId) + ") on line with " + num(media->getMediaCount(serverId)) +
-        " medium at " + text(kMediaPath));
+    say("media server media-01 (id " + num(serverId) + ") on line with " +
+        count(media->getMediaCount(serverId), "medium", "media") + " at " + text(kMediaPath));
 }
 
 // Step 4b: three clients come on line; two go into a group, the third is
@@ -289,7 +291,8 @@ void registerClients(Demo& demo) {
     int64_t position = 0;
     std::vector<tqClientGroupInTree> nodes;
     const int64_t total = clients->getClients(demo.accountId, position, nodes);
-    say("client tree: " + num(total) + " clients in " + num(static_cast<int64_t>(nodes.size())) + " groups");
+    say("client tree: " + count(total, "client", "clients") + " in " +
+        count(static_cast<int64_t>(nodes.size()), "group", "groups"));
     for (tqClientGroupInTree& node : nodes) say("  " + xmlOf(node));
 }
 
@@ -394,8 +397,8 @@ void recordExecution(const Demo& demo) {
     exec->saveExecReport(executeId, kClients[0].hostName, report);
     tqExecReportForDB stored;
     exec->getExecReport(executeId, stored);
-    say("execution " + num(executeId) + " recorded with " + num(static_cast<int64_t>(messages.size())) +
-        " messages and its report:");
+    say("execution " + num(executeId) + " recorded with " +
+        count(static_cast<int64_t>(messages.size()), "message", "messages") + " and its report:");
     say("  " + xmlOf(stored));
 
     // The whole history goes to the files as it is read, page by page.
@@ -409,8 +412,9 @@ void recordExecution(const Demo& demo) {
     lines.close();
     std::vector<tqExecHistoryInfo> newest;
     exec->getExecutionList(demo.accountId, demo.adminId, String(), String(), EXEC_RESULT_ANY, 0, 0, 0, 5, newest);
-    say("history: " + num(exported) + " executions exported to history.xml and history.txt; the newest " +
-        num(static_cast<int64_t>(newest.size())) + ":");
+    const int64_t listed = static_cast<int64_t>(newest.size());
+    say("history: " + count(exported, "execution", "executions") + " exported to history.xml and history.txt" +
+        (listed == exported ? ":" : "; the newest " + num(listed) + ":"));
     cpp::io::StringStreamWriter shown;
     for (const tqExecHistoryInfo& execution : newest) execution.serializeToFile(&shown);
     sayLines(shown.getText());
@@ -434,7 +438,8 @@ void writeLogs(const Demo& demo) {
 
     tqLogsInfo page;
     logs->getUserLogs(demo.accountId, demo.adminId, 0, 3, page, 0);
-    say("console logs written; admin's user log, " + num(page.logNum) + " entries in all, newest first:");
+    say("console logs written; admin's user log, " + count(page.logNum, "entry", "entries") + " in all" +
+        (page.items.size() > 1 ? ", newest first:" : ":"));
     cpp::io::StringStreamWriter lines;
     page.writeToFile(&lines);
     sayLines(lines.getText());

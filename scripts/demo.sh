@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Runs the sample host against a private MariaDB server in .demo/, which it
-# starts and stops itself.
+# Builds what the demo runs (the libraries with their catalogues and
+# vocabulary, and the sample host kelvo-host; not the tests or benchmarks)
+# and runs the sample host against a private MariaDB server in .demo/, which
+# it starts and stops itself.
+#   scripts/demo.sh [-j N]   N build jobs (default: KELVO_JOBS, else the
+#                            number of processors)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 # shellcheck source-path=SCRIPTDIR source=private_db.sh
 . "$root/scripts/private_db.sh"
 
-# shellcheck disable=SC2119  # no arguments: build everything
-private_db_build
+build_args "$0 [-j N]" -- "$@"
+
+private_db_build --target kelvo-host
 private_db_start "$root/.demo/db"
 
 # The management database and console.config beside the library, as a

@@ -5,12 +5,21 @@
 # build directory) from the caller, and stop the caller's script on the
 # first failure under its `set -euo pipefail`.
 
+# shellcheck source-path=SCRIPTDIR source=build_lib.sh
+. "$root/scripts/build_lib.sh"
+
+# What the scripts say about their own steps, after the script's name.
+private_db_say() { echo "$(basename "$0" .sh): $*"; }
+
 # Installs what the build needs, configures $build (RelWithDebInfo) and
-# builds it, quietly. Arguments go to `cmake --build`, e.g. --target NAME.
+# builds it with `jobs` jobs (the caller's -j; else as build_jobs says),
+# showing the build's progress. Arguments go to `cmake --build`, e.g.
+# --target NAME.
 private_db_build() {
+    local count
+    count=$(build_jobs "${jobs:-}")
     bash "$root/scripts/deps.sh"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" "$@" >/dev/null
+    build_tree "$build" "$root" "$count" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- "$@"
 }
 
 # Starts the private server in directory $1 (created if missing), to be
@@ -26,10 +35,12 @@ private_db_start() {
     # shellcheck disable=SC1091
     . "$root/scripts/demo.env"
     set +a
+    private_db_say "database server running on $KELVO_DB_HOST:$KELVO_DB_PORT, data in ${private_db_dir#"$root"/}"
 }
 
 # Creates database $1 (utf8mb4) on the server private_db_start started,
 # unless it exists.
 private_db_create() {
     echo "CREATE DATABASE IF NOT EXISTS $1 CHARACTER SET utf8mb4" | bash "$root/scripts/db.sh" sql "$private_db_dir"
+    private_db_say "database $1 ready"
 }

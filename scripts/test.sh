@@ -12,24 +12,26 @@
 #                                cluster already running there is used as it
 #                                is and left running; otherwise the run starts
 #                                one and stops it after.
+#   -j N (with any of them)      N jobs for the build and the test run
+#                                (default: KELVO_JOBS, else the number of
+#                                processors)
 # KELVO_BUILD_DIR, when set, names the build directory instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=build_lib.sh
+. "$root/scripts/build_lib.sh"
 
-mode=plain
+build_args "$0 [--sanitize | --cluster] [-j N]" --sanitize --cluster -- "$@"
+mode=${flag#--}
+mode=${mode:-plain}
+
 build="${KELVO_BUILD_DIR:-$root/build}"
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = "--sanitize" ]; then
-  mode=sanitize
+if [ "$mode" = sanitize ]; then
   build="${KELVO_BUILD_DIR:-$root/build-sanitize}"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-elif [ "${1:-}" = "--cluster" ]; then
-  mode=cluster
-elif [ -n "${1:-}" ]; then
-  echo "usage: $0 [--sanitize | --cluster]" >&2
-  exit 2
 fi
 
 if [ "$mode" = cluster ]; then
@@ -37,9 +39,7 @@ if [ "$mode" = cluster ]; then
 else
   bash "$root/scripts/deps.sh"
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$root" -B "$build" "${flags[@]}"
-cmake --build "$build" -j "$jobs"
+build_tree "$build" "$root" "$jobs" "${flags[@]}"
 cd "$build"
 if [ "$mode" != cluster ]; then
   ctest --output-on-failure -j "$jobs"

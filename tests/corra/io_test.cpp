@@ -246,6 +246,23 @@ TEST(Path, CombineJoinsWithOneSlash) {
     }
 }
 
+// An installation keeps the libraries' data in kelvo/ beside them, the build
+// tree keeps it beside them: the file in kelvo/ wins when it is there.
+TEST(Path, DataFileIsInTheDataDirectoryWhenThereOtherwiseBeside) {
+    TempDir dir;
+    const String lib = String::fromUtf8(dir.path());
+    const String beside = String::fromUtf8(dir.file("a.mo"));
+    EXPECT_EQ(Path::dataFile(lib, u"a.mo"), beside) << "neither exists";
+    writeFile(dir.file("a.mo"), "x");
+    EXPECT_EQ(Path::dataFile(lib, u"a.mo"), beside);
+    std::filesystem::create_directory(dir.file("kelvo"));
+    EXPECT_EQ(Path::dataFile(lib, u"a.mo"), beside) << "an empty data directory";
+    writeFile(dir.file("kelvo/a.mo"), "x");
+    EXPECT_EQ(Path::dataFile(lib, u"a.mo"), String::fromUtf8(dir.file("kelvo/a.mo")));
+    EXPECT_EQ(Path::dataFile(lib + u"/", u"a.mo"), String::fromUtf8(dir.file("kelvo/a.mo")));
+    EXPECT_EQ(Path::dataFile(lib, u"b.conf"), String::fromUtf8(dir.file("b.conf")));
+}
+
 TEST(Path, CurrentModulePathIsTheCallersModule) {
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     const String exeDir = String::fromUtf8(exe.substr(0, exe.rfind('/')));

@@ -167,6 +167,14 @@ TEST_F(Host, WalksTheMainRoadAndFindsWhatExistsOnASecondRun) {
         EXPECT_NE(r.output.find(runNumber == 1 ? "created the schema" : "the database already has"),
                   std::string::npos)
             << r.output;
+        // Each count agrees with its noun.
+        const char* const firstRun[] = {"with 1 medium at", "history: 1 execution exported",
+                                        "history.txt:\n", "admin's user log, 1 entry in all:\n"};
+        const char* const secondRun[] = {"with 1 medium at", "history: 2 executions exported",
+                                         "history.txt:\n", "admin's user log, 2 entries in all, newest first:\n"};
+        for (const char* line : runNumber == 1 ? firstRun : secondRun) {
+            EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+        }
         for (const Effect& e : kEffects) {
             EXPECT_EQ(scalar(e.sql), runNumber == 1 ? e.afterFirst : e.afterSecond) << e.what;
         }
@@ -187,6 +195,18 @@ TEST_F(Host, StopsAtTheFirstErrorWithoutTheAdministratorsPassword) {
     EXPECT_NE(r.output.find("KELVO_DEMO_ADMIN_PASSWORD"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("logged in"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
+}
+
+TEST(Schema, NamesTheInitialPasswordInItsUsageAndWhenItIsMissing) {
+    const CommandResult usage = run("'" + kSchema + "' --help");
+    EXPECT_EQ(usage.status, 2) << usage.output;
+    EXPECT_EQ(usage.output.rfind("usage: KELVO_INITIAL_PASSWORD=", 0), 0u) << usage.output;
+
+    kelvo::test::ScopedEnv unset("KELVO_INITIAL_PASSWORD", nullptr);
+    const CommandResult missing = run("'" + kSchema + "'");
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("KELVO_INITIAL_PASSWORD"), std::string::npos) << missing.output;
+    EXPECT_EQ(missing.output.find("CREATE TABLE"), std::string::npos) << missing.output;
 }
 
 TEST(Schema, PrintsTheTablesWithTheirIndexes) {

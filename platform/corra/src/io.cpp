@@ -74,6 +74,11 @@ String Path::combine(const String& dir, const String& name) {
     return dir + String(u"/") + name;
 }
 
+String Path::dataFile(const String& dir, const String& name) {
+    const String installed = combine(combine(dir, String::fromUtf8(KELVO_LIB_TO_DATA)), name);
+    return File::exists(installed) ? installed : combine(dir, name);
+}
+
 bool File::exists(const String& path) {
     struct stat st {};
     if (::stat(path.toUtf8().c_str(), &st) != 0) return false;

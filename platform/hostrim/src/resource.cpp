@@ -6,13 +6,13 @@
 
 namespace {
 
-// The catalogue behind hostrimLoader: hostrim.mo beside this library, or,
-// when that cannot be read, the keys themselves.
+// The catalogue behind hostrimLoader: hostrim.mo with this library's data,
+// or, when that cannot be read, the keys themselves.
 class HostrimCatalogue : public cpp::util::IResourceLoader {
 public:
     HostrimCatalogue() {
         try {
-            cpp::lang::String file = cpp::io::Path::combine(
+            cpp::lang::String file = cpp::io::Path::dataFile(
                 cpp::io::Path::getCurrentModulePath(), cpp::lang::String(u"hostrim.mo"));
             loader_ = std::make_unique<cpp::util::MoResourceLoader>(file);
         } catch (const cpp::lang::Exception&) {
@@ -48,5 +48,5 @@ cpp::lang::String getResourceFileName(const cpp::lang::String& name,
     }
     cpp::lang::String dir = settings->getResourceDirectory();
     if (dir.isEmpty()) dir = cpp::io::Path::getCurrentModulePath();
-    return cpp::io::Path::combine(dir, name + cpp::lang::String(u".") + type);
+    return cpp::io::Path::dataFile(dir, name + cpp::lang::String(u".") + type);
 }

@@ -72,7 +72,7 @@ String vocabularyFile() {
     if (file != nullptr && *file != '\0') return String::fromUtf8(file);
     // The directory of the file this very function was loaded from.
     const String dir = cpp::io::Path::getModulePath(reinterpret_cast<const void*>(&vocabularyFile));
-    return cpp::io::Path::combine(dir, String(u"nodebook.conf"));
+    return cpp::io::Path::dataFile(dir, String(u"nodebook.conf"));
 }
 
 std::shared_ptr<const Vocabulary> vocabulary() {

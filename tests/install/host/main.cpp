@@ -4,8 +4,9 @@
 // catalogue and the vocabulary there are read, then, with console.config
 // beside the library, connects to the management database, creates the
 // schema, the "enterprise" account and a tenant, sets the tenant
-// administrator's password (KELVO_DEMO_ADMIN_PASSWORD), logs it in and checks
-// a permission. One line per step; the first error ends it with status 1.
+// administrator's password (KELVO_DEMO_ADMIN_PASSWORD), logs it in, checks
+// a permission and registers one client, web-01 (for the example the test
+// runs after it). One line per step; the first error ends it with status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "accounts/account_manager.h"
 #include "accounts/system_set_manager.h"
 #include "accounts/user_manager.h"
+#include "clients/client_manager.h"
 #include "core/config.h"
 #include "corra/exception.h"
 #include "corra/io.h"
@@ -71,6 +73,10 @@ void logIn(tqorm::tqDatabase* db) {
     const tqUserLogin login = users->login(u"acme", u"admin", adminPassword(), String(), String());
     users->checkPermission(login.accountId, login.userId, login.loginCode, u"JOB_CREATE");
     say("logged in as " + login.userName.toUtf8() + " of acme; permission JOB_CREATE granted");
+    bool isNew = false;
+    tqClientDBManager::getInstance()->setClientOnline(0, 0, u"acme", u"1F0C5A3E9B7D4C2A8E6F1D3B5A7C9E01", u"web-01",
+                                                      u"10.0.0.21", u"1.3.0", isNew);
+    say("client web-01 on line");
 }
 
 void run(const String& libDir) {
@@ -85,14 +91,17 @@ void run(const String& libDir) {
         tqSystemSetDBManager::createInstance(db);
         tqAccountMgrDBManager::createInstance(db);
         tqUserDBManager::createInstance(db);
+        tqClientDBManager::createInstance(db);
         logIn(db);
     } catch (...) {
+        tqClientDBManager::delInstance();
         tqUserDBManager::delInstance();
         tqAccountMgrDBManager::delInstance();
         tqSystemSetDBManager::delInstance();
         deleteDatabaseConnection();
         throw;
     }
+    tqClientDBManager::delInstance();
     tqUserDBManager::delInstance();
     tqAccountMgrDBManager::delInstance();
     tqSystemSetDBManager::delInstance();

@@ -40,6 +40,13 @@ public:
     // starting `name` are not doubled. An empty `dir` gives `name`, an empty
     // `name` gives `dir`.
     static lang::String combine(const lang::String& dir, const lang::String& name);
+
+    // The data file `name` of the project's libraries (a catalogue, the
+    // vocabulary) for the library directory `dir`: "<dir>/kelvo/<name>" when
+    // that file exists - an installation keeps the libraries' data in that
+    // directory of its own, out of the shared library directory - otherwise
+    // "<dir>/<name>", where the build tree keeps it. The file need not exist.
+    static lang::String dataFile(const lang::String& dir, const lang::String& name);
 };
 
 class File {

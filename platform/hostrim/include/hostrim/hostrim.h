@@ -8,14 +8,16 @@
 #include "corra/string.h"
 #include "corra/system.h"
 
-// hostrim's own catalogue (hostrim.mo beside libhostrim.so), ready as soon as
-// the library is loaded. A missing catalogue gives each key back unchanged.
+// hostrim's own catalogue (hostrim.mo with the data of libhostrim.so, see
+// cpp::io::Path::dataFile), ready as soon as the library is loaded. A missing catalogue gives each key back unchanged.
 // Owned by hostrim; never null.
 extern cpp::util::IResourceLoader* hostrimLoader;
 
 // The file of a resource: "<resource dir>/<name>.<type>", the resource
 // directory being the one the host put into its settings; when the settings
-// name none, the directory of libhostrim.so. Null settings or context raise
+// name none, the directory of libhostrim.so. When that directory holds the
+// libraries' data directory with the file in it (an installation: see
+// cpp::io::Path::dataFile), the file there. Null settings or context raise
 // cpp::lang::ArgumentException. The file need not exist.
 cpp::lang::String getResourceFileName(const cpp::lang::String& name,
                                       const cpp::system::AppSettings* settings,

@@ -4,7 +4,8 @@
 // the tree of menu nodes they are shown in; and it gives the values a
 // deployment's default server starts from.
 //
-// The vocabulary is the file nodebook.conf beside libnodebook.so (or the file
+// The vocabulary is the file nodebook.conf with the data of libnodebook.so,
+// beside it or in an installation's data directory there (or the file
 // that KELVO_NODEBOOK_FILE names, when that is set and not empty); when no
 // such file exists, the copy built into the library. It is read once, at the
 // first call that needs it; every function below is safe from any thread. A

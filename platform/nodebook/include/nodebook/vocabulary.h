@@ -78,7 +78,8 @@ Vocabulary parse(const std::string& text, const cpp::lang::String& fileName);
 const std::string& builtInText();
 
 // The file the loader reads: KELVO_NODEBOOK_FILE when it is set and not
-// empty, otherwise nodebook.conf in the directory of libnodebook.so. The
+// empty, otherwise nodebook.conf with the data of libnodebook.so (in its
+// directory, or in the data directory there: cpp::io::Path::dataFile). The
 // file need not exist.
 cpp::lang::String vocabularyFile();
 
