@@ -332,8 +332,11 @@ public:
     // agent of a plug-in category (any, for a text that names none). Clients
     // of no client group come in a group with id 0 and an empty name; when
     // no client passes, one such group without members is appended. Nothing
-    // is appended for a user who sees no client. No such user in the account
-    // (a user of another account included) raises the mapping exception.
+    // is appended for a user who sees no client. A client whose binding is
+    // gone or cannot be read is left out; a group (or binding) row of a new
+    // group that cannot be read raises the mapping exception. No such user
+    // in the account (a user of another account included) raises the
+    // mapping exception.
     void getBackupClients(int64_t accountId, int64_t userId, const cpp::lang::String& category, int32_t type,
                           std::vector<tqSourceClientGroup>& groups);
 
@@ -363,7 +366,8 @@ public:
     void getDomainUsers(int64_t accountId, std::vector<tqDomainInfo>& domains);
     // One record per user group (ascending id) holding domain users, with
     // entries "name#memo#"; the record's domain is that of the user met
-    // first. A missing domain or group raises the mapping exception.
+    // first. A failing select gives no record; a missing domain or group
+    // raises the mapping exception.
     void getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains);
 
     // Mail notification: one row of switches per user. Only the rows of the
