@@ -24,7 +24,9 @@
 //
 // Everywhere else a failing statement is never taken for "no row": a read
 // where only "no row" means absent uses tryGet / tryFind / tqTryReadRow
-// and lets the failure raise, through tqStep where the step has a key.
+// and lets the failure raise, through tqStep where the step has a key. An
+// operation whose callers catch the library's plain exception only passes
+// the mapping layer's failures on through tqWithPlainErrors.
 #pragma once
 
 #include <utility>
