@@ -79,21 +79,18 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     if (consoleId == 0) return;
     const int64_t day = startOfDay(time);
     tqorm::tqTAccount account;
-    std::vector<int64_t> expired;
-    try {
+    // A run that cannot read the accounts expires none; the next run tries
+    // again.
+    const std::vector<int64_t> expired = tqIgnoringFailure(std::vector<int64_t>(), [&] {
         // An end of 0 was never set: such an account does not expire.
-        expired = tqSelectIds(
+        return tqSelectIds(
             _database, tqSelectOf(account, {&account.f_account_id},
                                   tqorm::tqRawExpr(account.f_svc_end_time <= String::toString(day) &&
                                                    account.f_svc_end_time > u"0" &&
                                                    tqorm::tqRawExpr(tqEquals(account.f_console_svr_id, consoleId) &&
                                                                     account.f_account != String(kEnterpriseAccount))),
                                   {tqAscending(account.f_account_id)}));
-    } catch (const tqorm::tqORMException&) {
-        // A run that cannot read the accounts expires none; the next run
-        // tries again.
-        return;
-    }
+    });
     if (expired.empty()) return;
     // One run, one transaction: a failing deletion leaves every account of
     // the run in place (each delAccount joins it).
@@ -116,13 +113,8 @@ void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,
                                         tqorm::tqRawExpr(joined && user.f_user == u"admin"),
                                         {tqAscending(user.f_user_id)});
     select.addSource(user);
-    tqRows rows;
-    try {
-        rows = tqSelectRows(_database, select);
-    } catch (const tqorm::tqORMException&) {
-        // No reminders this run; the next run reads them again.
-        return;
-    }
+    // No reminders this run; the next run reads them again.
+    const tqRows rows = tqIgnoringFailure(tqRows(), [&] { return tqSelectRows(_database, select); });
     rows.forEach([&] {
         tqSMTPInfoBase smtp;
         readSmtp(_database, user.f_account_id.getValue().int64Value, smtp.smtp, smtp.port, smtp.sender,

@@ -46,16 +46,15 @@ void addToSpace(tqorm::tqDatabase* db, int64_t accountId, int64_t delta, bool to
 void defaultService(int64_t now, int64_t& space, int64_t& serviceEnd) {
     space = 0;
     serviceEnd = 0;
-    try {
+    // A deployment without usable defaults grants nothing.
+    tqIgnoringFailure([&] {
         const tqDefSvrInfo info = tqGetDefSvrInfo();
         cpp::global::Date end(now);
         end.addDays(info.serviceDays);
         const int64_t day = startOfDay(end.getTicks());
         space = info.space;
         serviceEnd = day;
-    } catch (const cpp::lang::Exception&) {
-        // A deployment without usable defaults grants nothing.
-    }
+    });
 }
 
 }  // namespace
@@ -89,13 +88,11 @@ int64_t tqAccountMgrDBManager::getServiceSize(int64_t accountId) {
 int64_t tqAccountMgrDBManager::getCreateTime(int64_t accountId) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
-    try {
+    // No account, or none readable: no creation time to show.
+    return tqIgnoringFailure(0, [&] {
         account.get();
-    } catch (const tqorm::tqORMException&) {
-        // No account, or none readable: no creation time to show.
-        return 0;
-    }
-    return account.f_create_time.getValue().int64Value;
+        return account.f_create_time.getValue().int64Value;
+    });
 }
 
 void tqAccountMgrDBManager::updateService(int64_t accountId, int64_t space, int64_t serviceEnd) {

@@ -51,13 +51,13 @@ private:
     void loadAccountRows() {
         loaded_ = true;
         Table source;
-        std::vector<tqorm::tqRecord> records;
-        try {
+        // Rows that cannot be read here are each read on their own by get,
+        // which fails as the operation's steps say.
+        rows_ = tqIgnoringFailure(tqLoadedTables<Table>(), [&] {
+            std::vector<tqorm::tqRecord> records;
             db_->execute(tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId_)), &records);
-            rows_ = tqLoadTables<Table>(records);
-        } catch (const tqorm::tqORMException&) {
-            rows_.clear();
-        }
+            return tqLoadTables<Table>(records);
+        });
         for (const std::unique_ptr<Table>& row : rows_) byKey_.emplace((*row.*key_).getValue().int64Value, row.get());
     }
 
@@ -129,13 +129,11 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
         if (byBinding(type)) {
             key = client.f_cluster_bind_id.getValue().int64Value;
             if (key < 1) return;
-            try {
-                if (binds.get(key).f_bind_type.getValue().intValue != type) return;
-            } catch (const cpp::lang::Exception&) {
-                // A binding that is gone, or cannot be read, lists none of
-                // its clients.
-                return;
-            }
+            // A binding that is gone, or cannot be read, lists none of its
+            // clients.
+            const bool ofType =
+                tqIgnoringFailure(false, [&] { return binds.get(key).f_bind_type.getValue().intValue == type; });
+            if (!ofType) return;
         }
         if (key != current.id) {
             // Clients of no client group (key 0) form a group of their own.

@@ -55,29 +55,23 @@ void tqUserDBManager::delDomainUser(int64_t accountId, int64_t userId, const Str
 void tqGetDomainUserNames(tqorm::tqDatabase* db, int64_t domainId, std::vector<String>& names) {
     names.clear();
     tqorm::tqTUser user;
-    tqRows rows;
-    try {
-        rows = tqSelectRows(db, tqSelectOf(user, {&user.f_user}, tqEquals(user.f_domain_id, domainId),
+    // Names that cannot be read are left out.
+    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+        return tqSelectRows(db, tqSelectOf(user, {&user.f_user}, tqEquals(user.f_domain_id, domainId),
                                            {tqAscending(user.f_user_id)}));
-    } catch (const tqorm::tqORMException&) {
-        // Names that cannot be read are left out.
-        return;
-    }
+    });
     names = rows.map([&] { return user.f_user.getValue().text; });
 }
 
 void tqUserDBManager::getDomainUsers(int64_t accountId, std::vector<tqDomainInfo>& domains) {
     domains.clear();
     tqorm::tqTDomain domain;
-    tqRows rows;
-    try {
-        rows = tqSelectRows(_database, tqSelectOf(domain, {&domain.f_domain_id, &domain.f_domain},
+    // Domains that cannot be read are left out.
+    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+        return tqSelectRows(_database, tqSelectOf(domain, {&domain.f_domain_id, &domain.f_domain},
                                                   tqEquals(domain.f_account_id, accountId),
                                                   {tqAscending(domain.f_domain_id)}));
-    } catch (const tqorm::tqORMException&) {
-        // Domains that cannot be read are left out.
-        return;
-    }
+    });
     rows.forEach([&] {
         tqDomainInfo info;
         info.domainId = domain.f_domain_id.getValue().int64Value;
@@ -90,16 +84,13 @@ void tqUserDBManager::getDomainUsers(int64_t accountId, std::vector<tqDomainInfo
 void tqUserDBManager::getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains) {
     domains.clear();
     tqorm::tqTUser user;
-    tqRows rows;
-    try {
-        rows = tqSelectRows(_database,
+    // Users that cannot be read are left out.
+    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+        return tqSelectRows(_database,
                             tqSelectOf(user, {&user.f_user_group_id, &user.f_domain_id, &user.f_user, &user.f_memo},
                                        tqEquals(user.f_account_id, accountId) && user.f_domain_id != u"-1",
                                        {tqAscending(user.f_user_id)}));
-    } catch (const tqorm::tqORMException&) {
-        // Users that cannot be read are left out.
-        return;
-    }
+    });
     std::map<int64_t, tqDomainInfo> byGroup;
     rows.forEach([&] {
         // A missing memo reads as empty; so does one that says "NULL".

@@ -45,6 +45,41 @@ void releaseUserBindings(tqorm::tqDatabase* db, int64_t accountId, const String&
     reset.byKey = true;
     db->execute(reset);
 }
+
+// The part of isClientAuthedForUser that needs no t_user_client row: true
+// when the user's role grants the client (a role other than ordinary and a
+// client of type 0 or 1 of the user's account). `accountId` becomes the
+// user's account. No such user raises the mapping exception; no such client
+// (for a role other than ordinary) "IDS_FIND_CLIENT_ERROR".
+bool grantedByRole(tqorm::tqDatabase* db, int64_t userId, int64_t clientId, int64_t& accountId) {
+    tqorm::tqTUser user(db);
+    user.f_user_id.setValue(userId);
+    user.get();
+    accountId = user.f_account_id.getValue().int64Value;
+    if (tqGetUserRoleFlag(user.f_user.getValue().text) == DEV_USER_NORMAL) return false;
+    tqorm::tqTClient client(db);
+    client.f_client_id.setValue(clientId);
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    // Only the clients of the user's own account come with the role.
+    const int32_t type = client.f_type.getValue().intValue;
+    return (type == 0 || type == 1) && client.f_account_id.getValue().int64Value == accountId;
+}
+
+// Whether the user holds a bound row for the client, a client of the
+// user's account `accountId`: a row across accounts (as older bindings could
+// leave) grants nothing. A failing select raises the mapping exception.
+bool holdsBoundRow(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId) {
+    tqorm::tqTUserClient link;
+    tqorm::tqTClient client;
+    tqorm::tqSelect select =
+        tqSelectOf(link, {&link.f_client_id},
+                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) && link.f_bind == u"1" &&
+                       tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
+    select.addSource(client);
+    select.limit = 1;
+    return tqTryReadRow(db, select);
+}
+
 }  // namespace
 
 void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
@@ -61,34 +96,10 @@ void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
 }
 
 bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
-    tqorm::tqTUser user(_database);
-    user.f_user_id.setValue(userId);
-    user.get();
-    const int64_t accountId = user.f_account_id.getValue().int64Value;
-    if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
-        tqorm::tqTClient client(_database);
-        client.f_client_id.setValue(clientId);
-        tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
-        // Only the clients of the user's own account come with the role.
-        const int32_t type = client.f_type.getValue().intValue;
-        if ((type == 0 || type == 1) && client.f_account_id.getValue().int64Value == accountId) return true;
-    }
-    // A bound row counts for a client of the user's own account only: a row
-    // across accounts (as older bindings could leave) grants nothing.
-    tqorm::tqTUserClient link;
-    tqorm::tqTClient client;
-    tqorm::tqSelect select =
-        tqSelectOf(link, {&link.f_client_id},
-                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) && link.f_bind == u"1" &&
-                       tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
-    select.addSource(client);
-    select.limit = 1;
-    try {
-        return tqTryReadRow(_database, select);
-    } catch (const tqorm::tqORMException&) {
-        // A grant that cannot be read is no grant.
-        return false;
-    }
+    int64_t accountId = 0;
+    if (grantedByRole(_database, userId, clientId, accountId)) return true;
+    // A grant that cannot be read is no grant.
+    return tqIgnoringFailure(false, [&] { return holdsBoundRow(_database, accountId, userId, clientId); });
 }
 
 bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
@@ -116,14 +127,20 @@ String tqClearAuthenClients(tqorm::tqDatabase* db, const String& userIdList) {
     return oldNames;
 }
 
-void tqGetAuthedClientPairs(tqorm::tqDatabase* /*db*/, std::vector<int64_t> userIds, std::vector<String> clientIds,
+void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds, std::vector<String> clientIds,
                             std::vector<tqUserClientPair>& pairs) {
-    tqUserDBManager* manager = tqUserDBManager::getInstance();
     for (const int64_t userId : userIds) {
         for (const String& text : clientIds) {
             if (text.isEmpty()) continue;
             const int64_t clientId = cpp::lang::Int64::getValue(text);
-            if (manager->isClientAuthedForUser(userId, clientId)) pairs.emplace_back(userId, clientId);
+            int64_t accountId = 0;
+            // The pairs decide which rows are written bound: a grant that
+            // cannot be read is a failure here, not "no grant".
+            if (grantedByRole(db, userId, clientId, accountId) ||
+                tqStep(u"IDS_GET_AUTHEN_CLIENTS_ERROR", tqCause::dropped,
+                       [&] { return holdsBoundRow(db, accountId, userId, clientId); })) {
+                pairs.emplace_back(userId, clientId);
+            }
         }
     }
 }

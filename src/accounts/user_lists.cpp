@@ -31,16 +31,14 @@ tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountI
 // rows load into `user`. A failing select gives no rows.
 tqRows loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
                 int64_t position, tqorm::tqTUser& user) {
-    try {
+    return tqIgnoringFailure(tqRows(), [&] {
         // Cut along the account's index in key order, which also holds the
         // name: the users skipped and the reserved names left out cost index
         // entries only, and nothing is sorted.
         return tqPageByKeys(db, user, user.fields, accountUsersExcept(user, accountId, leftOut),
                             tqAscending(user.f_user_id), u"ix_f_account_id_f_user_id_f_user", position,
                             kListPageSize);
-    } catch (const tqorm::tqORMException&) {
-        return tqRows();
-    }
+    });
 }
 
 // The grouped paged list of the users other than `leftOut`.
@@ -75,16 +73,13 @@ int64_t tqGetUserCount(tqorm::tqDatabase* db, int64_t accountId) {
 void tqLoadUserGroups(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqUserGroupInfo>& groups) {
     groups.clear();
     tqorm::tqTUserGroup group;
-    tqRows rows;
-    try {
+    // Groups that cannot be read are none: the lists then show no users.
+    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
         // Key order: the first group, where users of an unlisted group land,
         // is the same on every call.
-        rows = tqSelectRows(db, tqSelectOf(group, group.fields, tqEquals(group.f_account_id, accountId),
+        return tqSelectRows(db, tqSelectOf(group, group.fields, tqEquals(group.f_account_id, accountId),
                                            {tqAscending(group.f_user_group_id)}));
-    } catch (const tqorm::tqORMException&) {
-        // No groups: the lists then show no users.
-        return;
-    }
+    });
     groups = rows.map([&] { return tqInfoOf<tqUserGroupInfo>(group); });
 }
 

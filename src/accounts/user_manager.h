@@ -277,7 +277,8 @@ public:
     // "IDS_CLEAR_AUTH_CLIENT_DESC" (users, old clients) for an empty list,
     // "IDS_EDIT_AUTH_CLIENT_DESC" (users, new clients, dropped clients) or
     // "IDS_EDIT_AUTH_CLIENT_DESC2" (users, new clients). A type-2 client keeps
-    // a bound row only for a user that was authorised for it before. Clients
+    // a bound row only for a user that was authorised for it before (a
+    // failing read of that raises "IDS_GET_AUTHEN_CLIENTS_ERROR"). Clients
     // leaving the set lose their binding to those users (f_user_bind_id 0).
     // Gives the empty text and changes nothing for a group without ordinary
     // users. A user outside the account raises "IDS_ACCOUNT_USER_NOT_EXITS",
@@ -332,8 +333,11 @@ public:
     // agent of a plug-in category (any, for a text that names none). Clients
     // of no client group come in a group with id 0 and an empty name; when
     // no client passes, one such group without members is appended. Nothing
-    // is appended for a user who sees no client. No such user in the account
-    // (a user of another account included) raises the mapping exception.
+    // is appended for a user who sees no client. A client whose binding is
+    // gone or cannot be read is left out; a group (or binding) row of a new
+    // group that cannot be read raises the mapping exception. No such user
+    // in the account (a user of another account included) raises the
+    // mapping exception.
     void getBackupClients(int64_t accountId, int64_t userId, const cpp::lang::String& category, int32_t type,
                           std::vector<tqSourceClientGroup>& groups);
 
@@ -363,7 +367,8 @@ public:
     void getDomainUsers(int64_t accountId, std::vector<tqDomainInfo>& domains);
     // One record per user group (ascending id) holding domain users, with
     // entries "name#memo#"; the record's domain is that of the user met
-    // first. A missing domain or group raises the mapping exception.
+    // first. A failing select gives no record; a missing domain or group
+    // raises the mapping exception.
     void getDomainUsersEx(int64_t accountId, std::vector<tqDomainInfo>& domains);
 
     // Mail notification: one row of switches per user. Only the rows of the
@@ -624,7 +629,9 @@ cpp::lang::String tqGetAuthenClientIds(tqorm::tqDatabase* db, const cpp::lang::S
 // delete, "IDS_CLEAR_AUTHEN_CLIENTS_ERROR".
 cpp::lang::String tqClearAuthenClients(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
 // Appends to `pairs` each (user, client) of the given users and client-id
-// texts (empty texts skipped) for which isClientAuthedForUser holds.
+// texts (empty texts skipped) for which isClientAuthedForUser holds, read
+// on `db`; its failures raise as there, but a failing select of the user's
+// bound row raises "IDS_GET_AUTHEN_CLIENTS_ERROR" instead of answering no.
 void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds, std::vector<cpp::lang::String> clientIds,
                             std::vector<tqUserClientPair>& pairs);
 // Inserts the user's row for a client of the account: bound for a client

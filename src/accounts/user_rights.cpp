@@ -25,13 +25,8 @@ void tqUserDBManager::getFuncCodes(int64_t accountId, int64_t userId, std::vecto
                        tqEquals(user.f_account_id, accountId),
                    {tqAscending(row.f_func_code_id)});
     select.addSource(user);
-    tqRows rows;
-    try {
-        rows = tqSelectRows(_database, select);
-    } catch (const tqorm::tqORMException&) {
-        // Codes that cannot be read grant nothing.
-        return;
-    }
+    // Codes that cannot be read grant nothing.
+    const tqRows rows = tqIgnoringFailure(tqRows(), [&] { return tqSelectRows(_database, select); });
     codes = rows.map([&] { return row.f_func_code.getValue().text; });
 }
 

@@ -263,12 +263,8 @@ int64_t tqUserDBManager::getUserId(int64_t accountId, const String& name) {
 }
 
 bool tqUserDBManager::existUser(int64_t accountId, String name) {
-    try {
-        return tqExistUser(_database, accountId, name);
-    } catch (const tqorm::tqORMException&) {
-        // A name that cannot be looked up is reported as not taken.
-        return false;
-    }
+    // A name that cannot be looked up is reported as not taken.
+    return tqIgnoringFailure(false, [&] { return tqExistUser(_database, accountId, name); });
 }
 
 int32_t tqUserDBManager::getAuthenType(int64_t accountId, int64_t userId) {

@@ -184,12 +184,8 @@ bool tqClientDBManager::isGroupExist(int64_t accountId, const String& name) {
     tqorm::tqTClientGroup group(_database);
     group.f_account_id.setValue(accountId);
     group.f_group.setValue(name);
-    try {
-        group.find();
-        return true;
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    // A name that cannot be looked up is reported as free.
+    return tqIgnoringFailure(false, [&] { return group.tryFind(); });
 }
 
 void tqClientDBManager::getGroupInfo(int64_t accountId, int64_t groupId, tqClientGroupInfo& info) {

@@ -141,12 +141,8 @@ bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
     tqorm::tqTClient client(_database);
     client.f_account_id.setValue(accountId);
     client.f_client_name.setValue(name);
-    try {
-        client.find();
-        return true;
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    // A name that cannot be looked up is reported as free.
+    return tqIgnoringFailure(false, [&] { return client.tryFind(); });
 }
 
 void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {

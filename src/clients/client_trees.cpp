@@ -29,12 +29,11 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
     tqorm::tqTClientGroup source;
     const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId),
                                               {tqAscending(source.f_client_group_id)});
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        return;
-    }
+    const std::vector<tqorm::tqRecord> rows = tqIgnoringFailure(std::vector<tqorm::tqRecord>(), [&] {
+        std::vector<tqorm::tqRecord> read;
+        db->execute(select, &read);
+        return read;
+    });
     const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(rows);
     for (const std::unique_ptr<tqorm::tqTClientGroup>& group : groups) nodes.push_back(tqInfoOf<Node>(*group));
 }
@@ -86,11 +85,8 @@ bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t accountId, int64_t use
             (user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId)));
     select.addSource(user);
     select.limit = 1;
-    try {
-        return tqTryReadRow(db, select);
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    // A row that cannot be read binds nothing.
+    return tqIgnoringFailure(false, [&] { return tqTryReadRow(db, select); });
 }
 
 int64_t tqClientDBManager::getClients(int64_t accountId, int64_t& position, std::vector<tqClientGroupInTree>& nodes) {

@@ -75,12 +75,12 @@ void tqLoadBindNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqCli
     tqorm::tqTClientClusterBind source;
     const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId),
                                               {tqAscending(source.f_cluster_bind_id)});
-    std::vector<tqorm::tqRecord> rows;
-    try {
-        db->execute(select, &rows);
-    } catch (const tqorm::tqORMException&) {
-        return;
-    }
+    // Bindings that cannot be read are none: the lists then place no client.
+    const std::vector<tqorm::tqRecord> rows = tqIgnoringFailure(std::vector<tqorm::tqRecord>(), [&] {
+        std::vector<tqorm::tqRecord> read;
+        db->execute(select, &read);
+        return read;
+    });
     const tqLoadedTables<tqorm::tqTClientClusterBind> binds = tqLoadTables<tqorm::tqTClientClusterBind>(rows);
     for (const std::unique_ptr<tqorm::tqTClientClusterBind>& bind : binds) {
         nodes.push_back(tqInfoOf<tqClientBindInTree>(*bind));

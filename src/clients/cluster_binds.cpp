@@ -111,12 +111,8 @@ bool tqClientBindDBManager::isBindExist(int64_t accountId, const String& name) {
     tqorm::tqTClientClusterBind bind(_database);
     bind.f_account_id.setValue(accountId);
     bind.f_bind_name.setValue(name);
-    try {
-        bind.find();
-        return true;
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    // A name that cannot be looked up is reported as free.
+    return tqIgnoringFailure(false, [&] { return bind.tryFind(); });
 }
 
 int64_t tqClientBindDBManager::addBind(int64_t accountId, int32_t bindType, const String& name,

@@ -32,12 +32,8 @@ String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId) {
 }
 
 int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const String& mac) {
-    try {
-        tqorm::tqTConsoleSvr console(db);
-        console.f_console_svr_mac.setValue(mac);
-        console.find();
-        return console.f_console_svr_id.getValue().int64Value;
-    } catch (const tqorm::tqORMException&) {
-        return 0;
-    }
+    tqorm::tqTConsoleSvr console(db);
+    console.f_console_svr_mac.setValue(mac);
+    // A MAC that cannot be looked up names no console server.
+    return tqIgnoringFailure(0, [&] { return console.tryFind() ? console.f_console_svr_id.getValue().int64Value : 0; });
 }

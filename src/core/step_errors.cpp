@@ -14,3 +14,8 @@ cpp::lang::Exception tqStepError(const cpp::lang::String& key, tqCause cause, co
     if (cause == tqCause::kept || tqTellsLockConflict(failure)) return tqCatalogueError(key, failure, value);
     return tqCatalogueError(key, value);
 }
+
+cpp::lang::Exception tqPlainError(const tqorm::tqORMException& failure) {
+    if (failure.getCause() == nullptr) return cpp::lang::Exception(failure.getMessage(), failure.getErrorId());
+    return cpp::lang::Exception(failure.getMessage(), *failure.getCause(), failure.getErrorId());
+}

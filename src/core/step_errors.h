@@ -9,13 +9,24 @@
 // server's error behind its message (an operator can read why the rights
 // could not be stored), tqCause::dropped where it promises an error without
 // one. A step without a key needs nothing: the mapping layer's exception
-// then passes on to the caller as raised. A failure the operation swallows
-// (documented as such) stays an explicit catch at its place. Where a body
-// cannot well be a lambda, the catch says the same with tqStepError:
+// then passes on to the caller as raised. Where a body cannot well be a
+// lambda, the catch says the same with tqStepError:
 //
 //     } catch (const tqorm::tqORMException& e) {
 //         throw tqStepError(u"IDS_CLEAR_LOG_ERROR", tqCause::dropped, e);
 //     }
+//
+// A step whose failure the operation answers on purpose with a fixed value
+// (its header says so: a list that cannot be read is empty, a name that
+// cannot be looked up is not taken) says so with tqIgnoringFailure:
+//
+//     return tqIgnoringFailure(false, [&] { return group.tryFind(); });
+//
+// Everywhere else a failing statement is never taken for "no row": a read
+// where only "no row" means absent uses tryGet / tryFind / tqTryReadRow
+// and lets the failure raise, through tqStep where the step has a key. An
+// operation whose callers catch the library's plain exception only passes
+// the mapping layer's failures on through tqWithPlainErrors.
 #pragma once
 
 #include <utility>
@@ -75,5 +86,49 @@ auto tqStep(const cpp::lang::String& key, const cpp::lang::String& value, tqCaus
         return std::forward<Body>(body)();
     } catch (const tqorm::tqORMException& e) {
         throw tqStepError(key, cause, e, value);
+    }
+}
+
+// Runs a step whose failure the operation ignores on purpose, as its
+// contract says, and returns what `body` returns; when body fails, with any
+// cpp::lang::Exception (the mapping layer's, or the error of a step inside
+// it), `onFailure` converted to that type instead. A lost lock conflict
+// (tqTellsLockConflict) is never ignored: it passes on as raised, so that
+// a transaction the server has given up is not taken for one that goes on.
+// Anything that is not a cpp::lang::Exception passes on too.
+template <typename Fallback, typename Body>
+auto tqIgnoringFailure(Fallback&& onFailure, Body&& body) -> decltype(body()) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const cpp::lang::Exception& e) {
+        if (tqTellsLockConflict(e)) throw;
+        return std::forward<Fallback>(onFailure);
+    }
+}
+
+// The same for a step without a value: its failure ends the step, and the
+// operation goes on as if it had done nothing more.
+template <typename Body>
+void tqIgnoringFailure(Body&& body) {
+    try {
+        std::forward<Body>(body)();
+    } catch (const cpp::lang::Exception& e) {
+        if (tqTellsLockConflict(e)) throw;
+    }
+}
+
+// The mapping layer's failure raised again as the library's plain
+// exception (cpp::lang::Exception with the same message, error id and
+// cause, no longer of the mapping layer's class), for the operations whose
+// callers catch the library's exception only. Runs `body` and returns what
+// it returns; anything else body raises passes on unchanged.
+cpp::lang::Exception tqPlainError(const tqorm::tqORMException& failure);
+
+template <typename Body>
+auto tqWithPlainErrors(Body&& body) -> decltype(body()) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const tqorm::tqORMException& e) {
+        throw tqPlainError(e);
     }
 }

@@ -47,7 +47,7 @@ namespace {
 // account, an unknown job, and when the select fails, which is not
 // reported.
 std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
-    try {
+    return tqIgnoringFailure(std::vector<tqClientInfo>(), [&] {
         tqorm::tqTJobClients jobClient;
         tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
@@ -65,9 +65,7 @@ std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId
             info.name = jobClient.f_client_name.getValue().text;
             return info;
         });
-    } catch (const tqorm::tqORMException&) {
-        return {};
-    }
+    });
 }
 
 // The account's client with that machine code into `client`; false when
@@ -75,28 +73,19 @@ std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId
 bool findAccountClient(tqorm::tqTClient& client, int64_t accountId, const String& mac) {
     client.f_machine_code.setValue(mac);
     client.f_account_id.setValue(accountId);
-    try {
-        client.find();
-        return true;
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    return tqIgnoringFailure(false, [&] { return client.tryFind(); });
 }
 
 // Whether the user holds the client bound (t_user_client.f_bind 1); a
 // failing select counts as not bound.
 bool isBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
-    try {
-        tqorm::tqTUserClient userClient;
-        tqorm::tqSelect select = tqSelectOf(
-            userClient, {&userClient.f_client_id},
-            (tqEquals(userClient.f_client_id, clientId) && tqEquals(userClient.f_user_id, userId)) &&
-                userClient.f_bind == String(u"1"));
-        select.limit = 1;
-        return tqTryReadRow(db, select);
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    tqorm::tqTUserClient userClient;
+    tqorm::tqSelect select = tqSelectOf(
+        userClient, {&userClient.f_client_id},
+        (tqEquals(userClient.f_client_id, clientId) && tqEquals(userClient.f_user_id, userId)) &&
+            userClient.f_bind == String(u"1"));
+    select.limit = 1;
+    return tqIgnoringFailure(false, [&] { return tqTryReadRow(db, select); });
 }
 
 }  // namespace

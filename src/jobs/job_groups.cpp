@@ -20,7 +20,9 @@ namespace {
 
 int64_t insertDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type,
                            const char16_t* nameKey, const char16_t* descriptionKey, const char16_t* failureKey) {
-    try {
+    // Every failure of the step is the mapping layer's: the catalogue's
+    // texts are looked up without failing.
+    return tqStep(failureKey, tqCause::kept, [&] {
         tqorm::tqTJobGroup group(db);
         group.f_account_id.setValue(accountId);
         group.f_user_id.setValue(userId);
@@ -30,10 +32,7 @@ int64_t insertDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t use
         group.f_type.setValue(static_cast<int32_t>(type));
         group.insert();
         return group.f_job_group_id.getValue().int64Value;
-    } catch (const cpp::lang::Exception& e) {
-        // Any failure, not only the mapping layer's, is the step's.
-        throw tqStepError(failureKey, tqCause::kept, e);
-    }
+    });
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void tqJobDBManager::getJobInfo(int64_t jobId, tqJobInfo& job) {
     if (job.strategyId != 0) {
         // The job follows its strategy; a strategy that cannot be read
         // leaves the job's own values (those copied so far stay).
-        try {
+        tqIgnoringFailure([&] {
             tqStrategyInfo strategy;
             strategy.strategyId = job.strategyId;
             getStrategyInfo(job.accountId, strategy);
@@ -70,8 +70,7 @@ void tqJobDBManager::getJobInfo(int64_t jobId, tqJobInfo& job) {
             job.bakDest = strategy.useMedia ? 0 : -1;
             job.strategyName = strategy.name;
             for (const tqFilterInfo& filter : strategy.filters) job.filters.push_back(filter);
-        } catch (const cpp::lang::Exception&) {
-        }
+        });
         return;
     }
     tqLoadJobFilters(_database, job);

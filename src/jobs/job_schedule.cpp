@@ -20,14 +20,10 @@ void loadJob(tqorm::tqTJob& row, int64_t jobId) {
 
 // Whether the job has an event plan. A failing look-up counts as none.
 bool hasEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
-    try {
-        tqorm::tqTEventPlan plan;
-        tqorm::tqSelect select = tqSelectOf(plan, {&plan.f_event_plan_id}, tqEquals(plan.f_job_id, jobId));
-        select.limit = 1;
-        return tqTryReadRow(db, select);
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    tqorm::tqTEventPlan plan;
+    tqorm::tqSelect select = tqSelectOf(plan, {&plan.f_event_plan_id}, tqEquals(plan.f_job_id, jobId));
+    select.limit = 1;
+    return tqIgnoringFailure(false, [&] { return tqTryReadRow(db, select); });
 }
 
 }  // namespace

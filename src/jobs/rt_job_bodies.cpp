@@ -105,7 +105,8 @@ void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bo
 
 void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& rtJobIds) {
     std::vector<int64_t> found;
-    try {
+    // A select that fails ends the call: nothing is listed or marked.
+    const bool read = tqIgnoringFailure(false, [&] {
         tqorm::tqTRtJob job;
         tqorm::tqTRtBody body;
         tqorm::tqSelect select = tqSelectOf(
@@ -114,10 +115,9 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
             {tqAscending(body.f_rt_body_id)});
         select.addSource(body);
         found = tqSelectIds(_database, select);
-    } catch (const tqorm::tqORMException&) {
-        // Nothing found is nothing to mark.
-        return;
-    }
+        return true;
+    });
+    if (!read) return;
     rtJobIds.insert(rtJobIds.end(), found.begin(), found.end());
     if (rtJobIds.empty()) return;
 

@@ -58,12 +58,7 @@ bool nextUnreferencedId(tqorm::tqDatabase* db, int64_t& id) {
 // raises "IDS_RT_JOB_IS_NOT_EXIST" with the cause.
 void loadJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
     job.f_rt_job_id.setValue(rtJobId);
-    try {
-        job.get();
-    } catch (const cpp::lang::Exception& e) {
-        // Any failure of the read, not only the mapping layer's.
-        throw tqStepError(u"IDS_RT_JOB_IS_NOT_EXIST", tqCause::kept, e);
-    }
+    tqStep(u"IDS_RT_JOB_IS_NOT_EXIST", tqCause::kept, [&] { job.get(); });
 }
 
 // Renames job `rtJobId` to `name`, which fits the column, and with

@@ -98,14 +98,11 @@ cpp::lang::String tqGetStrategyNames(tqorm::tqDatabase* db, const cpp::lang::Str
 }
 
 bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
-    try {
-        tqorm::tqTStrategyGroup group(db);
-        group.f_strategy_group_id.setValue(strategy.groupId);
-        group.f_account_id.setValue(accountId);
-        return group.tryGet();
-    } catch (const tqorm::tqORMException&) {
-        return false;
-    }
+    tqorm::tqTStrategyGroup group(db);
+    group.f_strategy_group_id.setValue(strategy.groupId);
+    group.f_account_id.setValue(accountId);
+    // A group that cannot be read is no group of the account.
+    return tqIgnoringFailure(false, [&] { return group.tryGet(); });
 }
 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {

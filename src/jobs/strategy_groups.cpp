@@ -14,7 +14,9 @@
 #include "schema/strategy_tables.h"
 
 int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
-    try {
+    // Every failure of the step is the mapping layer's: the catalogue's
+    // texts are looked up without failing.
+    return tqStep(u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED", tqCause::kept, [&] {
         tqorm::tqTStrategyGroup group(db);
         group.f_account_id.setValue(accountId);
         group.f_strategy_group.setValue(
@@ -24,10 +26,7 @@ int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
             tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP_DES"), group.f_description));
         group.insert();
         return group.f_strategy_group_id.getValue().int64Value;
-    } catch (const cpp::lang::Exception& e) {
-        // Any failure, not only the mapping layer's, is the step's.
-        throw tqStepError(u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED", tqCause::kept, e);
-    }
+    });
 }
 
 namespace {

@@ -1,6 +1,5 @@
 // Removal of a media server: the checks that keep a server in use, the
 // release of the jobs and strategies placed on it, and the deletion itself.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,22 +47,6 @@ void releaseServer(tqorm::tqDatabase* db, const tqorm::tqTable& table, tqorm::tq
                    const char16_t* key) {
     column.setValue(UNASSIGNED_MEDIA_SVR_ID);
     tqStep(key, tqCause::dropped, [&] { tqUpdateWhere(db, table, {&column}, tqEquals(column, id)); });
-}
-
-// `e` raised again as a plain cpp::lang::Exception with the same message,
-// error id and cause.
-[[noreturn]] void raisePlain(const tqorm::tqORMException& e) {
-    if (e.getCause() != nullptr) throw cpp::lang::Exception(e.getMessage(), *e.getCause(), e.getErrorId());
-    throw cpp::lang::Exception(e.getMessage(), e.getErrorId());
-}
-
-// Runs `step`; a tqORMException escaping it is raised again plain.
-void withPlainErrors(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const tqorm::tqORMException& e) {
-        raisePlain(e);
-    }
 }
 
 }  // namespace
@@ -123,7 +106,7 @@ void tqMediaDBManager::deleteMediaSvr(int64_t id) {
             checking = false;
             if (syncDestination) throw tqCatalogueError(u"IDS_MEDIA_SVR_IS_SYNC_DEST", jobName);
 
-            withPlainErrors([&] {
+            tqWithPlainErrors([&] {
                 std::vector<tqMediaInfo> medias;
                 getMedias(id, medias);
                 const tqMediaSvrInfo server = getMediaSvrInfoById(id);
@@ -146,6 +129,6 @@ void tqMediaDBManager::deleteMediaSvr(int64_t id) {
         // The check's own errors as it raises them; the transaction's (its
         // start, its commit) plain.
         if (checking) throw;
-        raisePlain(e);
+        throw tqPlainError(e);
     }
 }

@@ -45,7 +45,9 @@ void markDeleted(tqorm::tqDatabase* db, int64_t tapeJobId, const String& name) {
 
 int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqorm::tqTJobGroup group(db);
-    try {
+    // Every failure of the step is the mapping layer's: the catalogue's
+    // texts are looked up without failing.
+    tqStep(u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED", tqCause::kept, [&] {
         group.f_account_id.setValue(accountId);
         group.f_user_id.setValue(userId);
         group.f_job_group.setValue(tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP"), group.f_job_group));
@@ -54,10 +56,7 @@ int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, in
             tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES"), group.f_description));
         group.f_type.setValue(static_cast<int32_t>(JOB_GROUP_TAPE));
         group.insert();
-    } catch (const cpp::lang::Exception& e) {
-        // Not only the insert: the catalogue texts can fail too.
-        throw tqStepError(u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED", tqCause::kept, e);
-    }
+    });
     return group.f_job_group_id.getValue().int64Value;
 }
 
@@ -89,7 +88,9 @@ void tqTapeJobDBManager::getJobInfo(const int64_t& tapeJobId, tqTapeJob& job) {
     tqorm::tqTTapeJob row(_database);
     try {
         loadTapeJob(row, tapeJobId);
-    } catch (const cpp::lang::Exception& e) {
+    } catch (const tqorm::tqORMException& e) {
+        // A plain text of its own, not a catalogue key, as its callers
+        // expect it.
         throw cpp::lang::Exception(u"not job exists", e);
     }
     tqFillInfo(job, row);
@@ -110,14 +111,12 @@ void tqTapeJobDBManager::signedDelTapeJob(const int64_t& tapeJobId, const String
 }
 
 void tqDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId) {
-    try {
+    // The job manager's callers catch the library's plain exception.
+    tqWithPlainErrors([&] {
         tqorm::tqTTapeJob row(db);
         loadTapeJob(row, tapeJobId);
         row.del();
-    } catch (const cpp::lang::Exception& e) {
-        // The job manager's callers catch the library's plain exception.
-        throw cpp::lang::Exception(e);
-    }
+    });
 }
 
 void tqTapeJobDBManager::delTapeJob(const int64_t& tapeJobId) { tqDelTapeJob(_database, tapeJobId); }

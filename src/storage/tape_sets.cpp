@@ -162,12 +162,8 @@ tqTapeSetInfo tqTapeDBManager::getTapeSetInfo(const int64_t& setId) {
 tqTapeSetInfo tqTapeDBManager::getTapeSetInfoByJobId(int64_t& jobId) {
     tqorm::tqTTapeJob tapeJob(_database);
     tapeJob.f_job_id.setValue(jobId);
-    try {
-        tapeJob.find();
-    } catch (const cpp::lang::Exception& e) {
-        // Callers of this lookup catch the library's plain exception.
-        throw cpp::lang::Exception(e);
-    }
+    // Callers of this lookup catch the library's plain exception.
+    tqWithPlainErrors([&] { tapeJob.find(); });
     const int64_t setId = tapeJob.f_tape_set_id.getValue().int64Value;
     tqorm::tqTTapeSet row(_database);
     row.f_set_id.setValue(setId);

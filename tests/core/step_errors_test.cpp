@@ -1,8 +1,12 @@
 // tqStep: the mapping layer's failure becomes the step's key, its cause kept
 // or dropped as the call says (a lost lock conflict always kept); anything
-// else passes on unchanged.
+// else passes on unchanged. tqIgnoringFailure: a failure the operation
+// answers with a fixed value. tqWithPlainErrors: the mapping layer's
+// failure as the library's plain exception.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "core/library.h"
@@ -110,6 +114,79 @@ TEST(Step, AKeyWithAValue) {
     });
     EXPECT_EQ(u8(String::format(tqLoadString(u"IDS_CONSOLE_CONFIG_NOT_EXIST"), String(u"/etc/x"))), r.message);
     EXPECT_EQ(2002, r.causeId);
+}
+
+// A failure the operation ignores on purpose gives the fallback, whatever
+// raised it; a lost lock conflict, and what is not the library's
+// exception, pass on.
+TEST(IgnoringFailure, AFailureGivesTheFallbackAndAConflictPassesOn) {
+    EXPECT_EQ(int64_t{7}, tqIgnoringFailure(0, [] { return int64_t{7}; }));
+    const tqorm::tqORMException conflict(String(u"deadlock"), tqorm::TQ_ERR_DEADLOCK);
+    const struct {
+        const char* label;
+        std::function<void()> fail;
+        bool ignored;
+    } cases[] = {
+        {"server error", [] { throw tqorm::tqORMException(String(u"no table"), 1146); }, true},
+        {"no row", [] { throw tqorm::tqORMException(String(u"no row"), tqorm::TQ_ERR_NO_ROW); }, true},
+        {"an inner step's key", [] { throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS"); }, true},
+        {"deadlock", [] { throw tqorm::tqORMException(String(u"deadlock"), tqorm::TQ_ERR_DEADLOCK); }, false},
+        {"lock wait", [] { throw tqorm::tqORMException(String(u"wait"), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT); }, false},
+        {"a key caused by a conflict", [&] { throw tqStepError(kKey, tqCause::dropped, conflict); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.ignored) {
+            EXPECT_EQ(int64_t{-1}, tqIgnoringFailure(-1, [&] {
+                          c.fail();
+                          return int64_t{7};
+                      }));
+            bool ranThrough = true;
+            tqIgnoringFailure([&] {
+                c.fail();
+                ranThrough = false;
+            });
+            EXPECT_TRUE(ranThrough);
+        } else {
+            try {
+                tqIgnoringFailure(false, [&] {
+                    c.fail();
+                    return true;
+                });
+                ADD_FAILURE() << "ignored";
+            } catch (const cpp::lang::Exception& e) {
+                EXPECT_TRUE(tqTellsLockConflict(e));
+            }
+            EXPECT_THROW(tqIgnoringFailure(c.fail), cpp::lang::Exception);
+        }
+    }
+    EXPECT_THROW(tqIgnoringFailure(0, []() -> int { throw std::runtime_error("not ours"); }), std::runtime_error);
+}
+
+// The mapping layer's failure becomes the library's plain exception with
+// the same message, error id and cause; the library's own errors pass on.
+TEST(PlainErrors, TheMappingLayersFailureLosesItsClassOnly) {
+    EXPECT_EQ(3, tqWithPlainErrors([] { return 3; }));
+    const tqorm::tqORMException server(String(u"server says no"), 1146);
+    for (const tqorm::tqORMException& failure :
+         {server, tqorm::tqORMException(String(u"later statement"), server, 1205)}) {
+        SCOPED_TRACE(u8(failure.getMessage()));
+        try {
+            tqWithPlainErrors([&] { throw failure; });
+            ADD_FAILURE() << "nothing raised";
+        } catch (const tqorm::tqORMException&) {
+            ADD_FAILURE() << "still the mapping layer's class";
+        } catch (const cpp::lang::Exception& e) {
+            EXPECT_EQ(u8(failure.getMessage()), u8(e.getMessage()));
+            EXPECT_EQ(failure.getErrorId(), e.getErrorId());
+            EXPECT_EQ(failure.getCause() != nullptr, e.getCause() != nullptr);
+            if (e.getCause() != nullptr) {
+                EXPECT_EQ(1146, e.getCause()->getErrorId());
+            }
+        }
+    }
+    const Raised own = raisedBy([] { tqWithPlainErrors([] { throw tqCatalogueError(kKey); }); });
+    EXPECT_EQ(u8(tqLoadString(kKey)), own.message);
 }
 
 }  // namespace
