@@ -122,10 +122,59 @@ tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqFiel
 tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                          const tqorm::tqExpr& where, tqSortKey byKey, int64_t start, int64_t count);
 
+// The sources of a join, in the order the statement names them: the first
+// is the one whose rows it reads or changes (FOR UPDATE, byKey and
+// forceIndex apply to it); the others are found by the conditions that join
+// them, which go into `where` with the rest.
+using tqSources = std::vector<const tqorm::tqTable*>;
+
+// tqSelectOf over a join: SELECT columns FROM first, second, ... WHERE where
+// [ORDER BY order]; columns and sort keys may be members of any source.
+tqorm::tqSelect tqSelectOf(const tqSources& sources, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where = tqorm::tqRawExpr(), std::vector<tqSortKey> order = {});
+
+// One entry of a grouped select's column list or order: a column's value
+// (a column the rows are grouped by, the same over each group) or an
+// aggregate over the rows of the group (tqSumOf, tqCountOf). A row loads
+// each value into its column's member, an aggregate's as well: the sum of
+// tqSumOf(media.f_free_size) is read from media.f_free_size.
+struct tqGroupColumn {
+    tqGroupColumn(tqorm::tqField* column) : aggregate(tqorm::TQ_COLUMN_VALUE), column(column) {}
+    tqGroupColumn(tqorm::tqAggregate aggregate, tqorm::tqField& column) : aggregate(aggregate), column(&column) {}
+    tqorm::tqAggregate aggregate;
+    tqorm::tqField* column;
+};
+// SUM(column): NULL, read as 0, for a group without a value.
+inline tqGroupColumn tqSumOf(tqorm::tqField& column) { return {tqorm::TQ_SUM, column}; }
+// COUNT(column): the rows of the group whose column is not NULL.
+inline tqGroupColumn tqCountOf(tqorm::tqField& column) { return {tqorm::TQ_COUNT, column}; }
+
+// One entry of a grouped select's order: tqAscending / tqDescending of a
+// column (a tqSortKey) or of an aggregate.
+struct tqGroupSortKey {
+    tqGroupSortKey(tqSortKey key) : ascending(key.first), column(key.second) {}
+    tqGroupSortKey(bool ascending, tqGroupColumn column) : ascending(ascending), column(column) {}
+    bool ascending;
+    tqGroupColumn column;
+};
+inline tqGroupSortKey tqAscending(const tqGroupColumn& column) { return {true, column}; }
+inline tqGroupSortKey tqDescending(const tqGroupColumn& column) { return {false, column}; }
+
+// SELECT columns FROM sources WHERE where GROUP BY groupBy [ORDER BY order]:
+// one row per group of matching rows that agree on the `groupBy` columns;
+// no matching row, no group and no row.
+tqorm::tqSelect tqGroupsOf(const tqSources& sources, std::vector<tqGroupColumn> columns, const tqorm::tqExpr& where,
+                           std::vector<tqorm::tqField*> groupBy, std::vector<tqGroupSortKey> order = {});
+
 // UPDATE source SET column = its member's value, ... WHERE where. Set the
 // members' values first (setValue, setNull); only the listed columns are
 // written.
 tqorm::tqUpdate tqUpdateOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where);
+// The same over a join (UPDATE first, second, ... SET ... WHERE where): the
+// columns written are the first source's; the others' rows only decide,
+// through `where`, which of its rows change.
+tqorm::tqUpdate tqUpdateOf(const tqSources& sources, std::vector<tqorm::tqField*> columns,
                            const tqorm::tqExpr& where);
 
 // DELETE FROM source WHERE where.
@@ -149,6 +198,13 @@ bool tqTryReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select);
 // the failure).
 void tqReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select, const cpp::lang::String& key,
                tqCause cause);
+
+// The greatest value any of the integer columns `columns` holds over every
+// row of their tables, plus `increment` (tqorm::tqSelectGreatest: the server
+// adds it), loaded into `into` (an integer member): true; false, `into` as
+// it was, when no row holds a value.
+bool tqReadGreatest(tqorm::tqDatabase* db, std::vector<const tqorm::tqField*> columns, int64_t increment,
+                    tqorm::tqField& into);
 
 // SELECT COUNT(*) FROM source WHERE where: the number of matching rows.
 int64_t tqCount(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where);

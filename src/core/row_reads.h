@@ -52,12 +52,6 @@ cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField&
                                     tqorm::tqField& valueColumn, const cpp::lang::String& idList,
                                     const cpp::lang::String& separator, const cpp::lang::String& key);
 
-// The number of rows a select matches (it is made a counting select); a
-// failing statement raises the error for `key` (tqCause::dropped). The same
-// as tqStep(key, tqCause::dropped, [&] { return tqCount(db, select); })
-// (core/queries.h).
-int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key);
-
 // Deletes the rows of `column`'s table whose `column` is one of the ids of
 // `idList` (a host id list; nothing for an empty one). A bad list or a
 // failing delete raises the error for `key`.
