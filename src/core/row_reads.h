@@ -31,9 +31,6 @@ std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& sele
 // instead: there only "no row" means absent.
 void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
 void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
-// The older form of the two, tqCause::dropped; new code names the cause.
-inline void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key) { tqGetRow(row, key, tqCause::dropped); }
-inline void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key) { tqFindRow(row, key, tqCause::dropped); }
 
 // The `nameColumn` values of the rows of `nameColumn`'s table whose
 // `idColumn` is one of the ids of `idList` (a host id list, tqParseIdList),

@@ -71,14 +71,14 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
 tqMediaInfo tqMediaDBManager::getMediaInfoById(int64_t id) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(id);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     return tqInfoOf<tqMediaInfo>(media);
 }
 
 void tqMediaDBManager::updateMediaInfo(const tqMediaInfo& info, int64_t reportTime) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(info.id);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     media.f_disk_size.setValue(info.diskSize);
     media.f_free_size.setValue(info.freeSize);
     media.f_data_size.setValue(info.dataSize);
@@ -89,7 +89,7 @@ void tqMediaDBManager::updateMediaInfo(const tqMediaInfo& info, int64_t reportTi
 void tqMediaDBManager::delMedia(int64_t id) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(id);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     tqStep(u"IDS_DEL_MEDIA_ERROR", tqCause::dropped, [&] { media.del(); });
 }
 
