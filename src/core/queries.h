@@ -4,50 +4,91 @@
 // the mapping layer's statements exactly as an operation would by hand, so
 // the SQL text that reaches the server is the same.
 //
-// Which helper for what (start here before writing a statement):
+// Which helper for what (start here before writing a statement): one entry
+// per need; the headers named give the contracts.
 //
-//   "column = number" (an id, a code) ...... tqEquals(column, id); combine
+//   conditions
+//     "column = number" (an id, a code) .... tqEquals(column, id); combine
 //                                            conditions with && and ||
-//   "column in (a select)" ................. tqInSelect(column, select, type)
-//   the rows of a source matching a
-//   condition, in an order ................. tqSelectOf(source, columns, where,
-//                                            {tqAscending(c), tqDescending(d)}),
-//                                            run by tqSelectRows -> tqRows
-//   one page of them ....................... tqPageOf(source, columns, where,
-//                                            tqDescending(c), key, start, count):
-//                                            the key breaks the ties of c;
-//                                            ordered by the key itself, leave
-//                                            the tie-breaker out
-//   one row, absent only for "no row" ...... tqTryReadRow(db, select); give the
+//     "column in (a select)" ............... tqInSelect(column, select, type)
+//     a host id list ....................... tqParseIdList / tqIdListText
+//                                            (core/id_list.h), then tqIn
+//   building
+//     the rows of a source matching a
+//     condition, in an order ............... tqSelectOf(source, columns, where,
+//                                            {tqAscending(c), tqDescending(d)})
+//     the same over a join ................. tqSelectOf({&a, &b}, columns,
+//                                            where); the joining conditions
+//                                            go into where
+//     sums and counts per group ............ tqGroupsOf({&a, &b}, {&key,
+//                                            tqSumOf(c), tqCountOf(d)}, where,
+//                                            {&key}, order)
+//     FOR UPDATE, byKey, forceIndex, limit,
+//     an increment ......................... set them on what tqSelectOf /
+//                                            tqUpdateOf built
+//     an index named in a hint ............. the schema's declaration
+//                                            (tqorm::kIxUserPage.name(),
+//                                            schema/table_frame.h) or, for a
+//                                            reference column's own index,
+//                                            kelvo::schema::referenceIndex
+//   reading
+//     the rows ............................. tqSelectRows(db, select) -> tqRows
+//                                            (core/rows.h): each row loads
+//                                            into the members of the column
+//                                            list; read them by name
+//     one row, absent only for "no row" .... tqTryReadRow(db, select); give the
 //                                            select limit 1 when it can match
 //                                            several and the first is meant
-//   one row, or the step's key ............. tqReadRow(db, select, key, cause);
+//     one row, or the step's key ........... tqReadRow(db, select, key, cause);
 //                                            by a table object's set members:
-//                                            tqGetRow / tqFindRow
-//                                            (core/row_reads.h), tryGet / tryFind
-//   how many rows .......................... tqCount(db, source, where)
-//   change named columns ................... set the members' new values, then
-//                                            tqUpdateWhere(db, source, {&m, ...},
-//                                            where)
-//   delete by condition .................... tqDeleteWhere(db, source, where)
-//   a join, FOR UPDATE, byKey, an increment  build with tqSelectOf / tqUpdateOf /
-//                                            tqDeleteOf, add it to the statement,
-//                                            run with tqSelectRows /
-//                                            db->execute
-//   read the rows .......................... tqRows (core/rows.h): each row is
-//                                            loaded into the members of the
-//                                            select's column list; read them
-//                                            by name
-//   rows <-> records ....................... one mapper per entity beside its
+//                                            tqGetRow / tqFindRow(row, key,
+//                                            cause) (core/row_reads.h);
+//                                            tryGet / tryFind where only "no
+//                                            row" is absent
+//     the greatest value of some columns ... tqReadGreatest(db, columns,
+//                                            increment, into)
+//     ids, names or values of an id list ... tqSelectIds, tqJoinNamesOfIds,
+//                                            tqJoinValuesOfIds, tqReadOwnedRows
+//                                            (core/row_reads.h)
+//     whole rows as table objects .......... tqLoadTables<T>(records)
+//                                            (core/table_loading.h)
+//     rows <-> records ..................... one mapper per entity beside its
 //                                            area (e.g. history/execution_rows.h):
 //                                            tqFillRow(row, info) sets what an
 //                                            insert writes, tqFillInfo(info, row)
-//                                            reads a loaded row
-//   a failure becomes the step's key ....... tqStep(key, tqCause::kept or
+//                                            reads a loaded row (tqInfoOf)
+//   counting and paging
+//     how many rows ........................ tqCount(db, source, where), or
+//                                            tqCount(db, select) for a join;
+//                                            the total beside pages cut on an
+//                                            index counts on that index:
+//                                            tqCountOnIndex (core/paging.h)
+//     one page of them ..................... tqPageOf(source, columns, where,
+//                                            tqDescending(c), key, start, count):
+//                                            the key breaks the ties of c;
+//                                            ordered by the key itself, leave
+//                                            the tie-breaker out. A list of
+//                                            thousands of rows cuts the page's
+//                                            keys on an index first:
+//                                            tqPageByKeys(db, source, key,
+//                                            columns, where, order, index,
+//                                            start, count) (core/paging.h)
+//   writing
+//     change named columns ................. set the members' new values, then
+//                                            tqUpdateWhere(db, source, {&m, ...},
+//                                            where)
+//     delete by condition .................. tqDeleteWhere(db, source, where);
+//                                            by a host id list: tqDeleteWhereIn
+//                                            (core/row_reads.h)
+//     several writes all or nothing ........ tqRunTransaction (core/transaction.h)
+//     texts against their columns .......... tqRequireFits (the host's),
+//                                            tqFitColumn (the library's own)
+//                                            (core/column_text.h)
+//     a name unique under the collation .... tqNameEqualsAny (core/names.h)
+//   failures
+//     a failure becomes the step's key ..... tqStep(key, tqCause::kept or
 //                                            tqCause::dropped, [&] { ... })
 //                                            (core/step_errors.h)
-//   several writes all or nothing .......... tqRunTransaction (core/transaction.h)
-//   host id lists, host texts .............. core/id_list.h, core/column_text.h
 //
 // Failures: unless a helper names a key, a failing statement raises the
 // mapping layer's tqorm::tqORMException (the server's message and error
