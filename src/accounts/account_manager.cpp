@@ -31,6 +31,6 @@ bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAcc
 String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId) {
     tqorm::tqTConsoleSvr console(db);
     console.f_console_svr_id.setValue(consoleSvrId);
-    tqFindRow(console, u"IDS_GET_CONSOLE_NAME_ERROR");
+    tqFindRow(console, u"IDS_GET_CONSOLE_NAME_ERROR", tqCause::dropped);
     return console.f_console_svr_name.getValue().text;
 }

@@ -15,7 +15,7 @@ namespace {
 // the error for `key`.
 void readAccount(tqorm::tqTAccount& account, int64_t accountId, const char16_t* key) {
     account.f_account_id.setValue(accountId);
-    tqGetRow(account, key);
+    tqGetRow(account, key, tqCause::dropped);
 }
 
 // Writes what was assigned to the loaded row; a failure raises the error
@@ -28,7 +28,7 @@ void writeAccount(tqorm::tqTAccount& account, const char16_t* key) {
 // "IDS_GET_AUTO_CLEAN_FAILED".
 void readCleanSetting(tqorm::tqTCleanSetting& setting, int32_t settingType) {
     setting.f_setting_type.setValue(static_cast<int64_t>(settingType));
-    tqFindRow(setting, u"IDS_GET_AUTO_CLEAN_FAILED");
+    tqFindRow(setting, u"IDS_GET_AUTO_CLEAN_FAILED", tqCause::dropped);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void tqSystemSetDBManager::editExecQueueNum(int64_t accountId, int32_t number) {
 void tqSystemSetDBManager::getDownloadSet(int64_t accountId, int64_t& size, int64_t& saveTime) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
-    tqFindRow(account, u"IDS_EDIT_DOWNLOAD_SET_FAILED_1");
+    tqFindRow(account, u"IDS_EDIT_DOWNLOAD_SET_FAILED_1", tqCause::dropped);
     size = account.f_download_size.getValue().int64Value;
     saveTime = account.f_download_save_time.getValue().int64Value;
 }
@@ -117,7 +117,7 @@ void tqSystemSetDBManager::getDownloadSet(int64_t accountId, int64_t& size, int6
 void tqSystemSetDBManager::editDownloadSet(int64_t accountId, int64_t size, int64_t saveTime) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
-    tqFindRow(account, u"IDS_EDIT_DOWNLOAD_SET_FAILED_1");
+    tqFindRow(account, u"IDS_EDIT_DOWNLOAD_SET_FAILED_1", tqCause::dropped);
     account.f_download_size.setValue(size);
     account.f_download_save_time.setValue(saveTime);
     writeAccount(account, u"IDS_EDIT_DOWNLOAD_SET_FAILED_1");
@@ -140,14 +140,14 @@ void tqSystemSetDBManager::setUninstallPwd(int64_t accountId, int32_t need, cons
 int64_t tqSystemSetDBManager::getNeedUninstallPwd(int64_t accountId) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
-    tqFindRow(account, u"IDS_GET_UNINSTALLPWD_FAILED");
+    tqFindRow(account, u"IDS_GET_UNINSTALLPWD_FAILED", tqCause::dropped);
     return account.f_need_uninstall_password.getValue().intValue;
 }
 
 String tqSystemSetDBManager::getUninstallPwd(int64_t accountId) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
-    tqFindRow(account, u"IDS_GET_UNINSTALLPWD_FAILED");
+    tqFindRow(account, u"IDS_GET_UNINSTALLPWD_FAILED", tqCause::dropped);
     return account.f_uninstall_password.getValue().text;
 }
 

@@ -25,7 +25,7 @@ namespace {
 // the error for `key`.
 void readAccount(tqorm::tqTAccount& account, int64_t accountId, const char16_t* key) {
     account.f_account_id.setValue(accountId);
-    tqGetRow(account, key);
+    tqGetRow(account, key, tqCause::dropped);
 }
 
 bool isEnterprise(const String& name) { return name == String(kEnterpriseAccount); }

@@ -45,7 +45,7 @@ void tqUserDBManager::delDomainUser(int64_t accountId, int64_t userId, const Str
     tqorm::tqTUser user(_database);
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
     if (user.f_domain_id.getValue().int64Value != tqGetDomainId(_database, accountId, domain)) {
         throw tqCatalogueError(u"IDS_DOMAIN_USER_NOT_EXITS");
     }

@@ -64,7 +64,7 @@ void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfe
     tqRunTransaction(_database, [&] {
         tqorm::tqTAccount account(_database);
         account.f_account_id.setValue(accountId);
-        tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND");
+        tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND", tqCause::dropped);
         account.f_speed.setValue(transfer.defSpeed);
         account.f_retry_time.setValue(transfer.retryInterval);
         account.f_retry_num.setValue(transfer.retryNum);
@@ -78,7 +78,7 @@ void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfe
 void tqSystemSetDBManager::getNetTransfer(int64_t accountId, tqNetTransfer& transfer) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
-    tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND");
+    tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND", tqCause::dropped);
     transfer.defSpeed = account.f_speed.getValue().int64Value;
     transfer.retryInterval = account.f_retry_time.getValue().intValue;
     transfer.retryNum = account.f_retry_num.getValue().intValue;

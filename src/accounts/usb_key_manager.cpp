@@ -40,7 +40,7 @@ int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, cons
 // The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".
 void findUserKey(tqorm::tqTUsbKey& key, int64_t userId) {
     key.f_user_id.setValue(userId);
-    tqFindRow(key, u"IDS_FIND_KEY_PIN_ERROR");
+    tqFindRow(key, u"IDS_FIND_KEY_PIN_ERROR", tqCause::dropped);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ int32_t getUserAuthenType(tqorm::tqDatabase* db, int64_t accountId, int64_t user
     tqorm::tqTUser user(db);
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
     return user.f_authen_type.getValue().intValue;
 }
 

@@ -111,7 +111,7 @@ private:
         if (named != names_.end()) return named->second;
         tqorm::tqTClientGroup row(db_);
         row.f_client_group_id.setValue(clientGroupId);
-        tqGetRow(row, u"IDS_GET_CLIENT_GROUP_INFO_ERROR");
+        tqGetRow(row, u"IDS_GET_CLIENT_GROUP_INFO_ERROR", tqCause::dropped);
         return row.f_group.getValue().text;
     }
 

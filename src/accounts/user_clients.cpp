@@ -59,7 +59,7 @@ bool grantedByRole(tqorm::tqDatabase* db, int64_t userId, int64_t clientId, int6
     if (tqGetUserRoleFlag(user.f_user.getValue().text) == DEV_USER_NORMAL) return false;
     tqorm::tqTClient client(db);
     client.f_client_id.setValue(clientId);
-    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
+    tqGetRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
     // Only the clients of the user's own account come with the role.
     const int32_t type = client.f_type.getValue().intValue;
     return (type == 0 || type == 1) && client.f_account_id.getValue().int64Value == accountId;
@@ -151,7 +151,7 @@ void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
     client.f_client_id.setValue(clientId);
     // A client of another account counts as absent.
     client.f_account_id.setValue(accountId);
-    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR");
+    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
     int32_t bind = 1;
     if (client.f_type.getValue().intValue == CLIENT_TYPE_BOUND) {
         bind = std::find(boundPairs.begin(), boundPairs.end(), tqUserClientPair(userId, clientId)) !=

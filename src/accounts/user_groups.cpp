@@ -24,7 +24,7 @@ using Moves = std::vector<std::pair<String, String>>;
 void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
     group.f_account_id.setValue(accountId);
     group.f_user_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+    tqGetRow(group, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqCause::dropped);
 }
 
 int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {

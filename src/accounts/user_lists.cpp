@@ -36,8 +36,7 @@ tqRows loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<
         // name: the users skipped and the reserved names left out cost index
         // entries only, and nothing is sorted.
         return tqPageByKeys(db, user, user.fields, accountUsersExcept(user, accountId, leftOut),
-                            tqAscending(user.f_user_id), u"ix_f_account_id_f_user_id_f_user", position,
-                            kListPageSize);
+                            tqAscending(user.f_user_id), tqorm::kIxUserPage.name(), position, kListPageSize);
     });
 }
 
@@ -66,7 +65,7 @@ int64_t tqGetUserCount(tqorm::tqDatabase* db, int64_t accountId) {
     // reads longer entries.
     return tqStep(u"IDS_GET_USER_COUNT_ERROR", tqCause::dropped, [&] {
         return tqCountOnIndex(db, user, accountUsersExcept(user, accountId, {u"system", u"admin"}),
-                              u"ix_f_account_id_f_user");
+                              tqorm::kIxUserByName.name());
     });
 }
 

@@ -54,13 +54,13 @@ tqUserLogin tqUserDBManager::login(const String& accountName, const String& user
                                    const String& usbKeyCode, const String& loginCode) {
     tqorm::tqTAccount account(_database);
     account.f_account.setValue(accountName);
-    tqFindRow(account, u"IDS_ACCOUNT_NOT_EXITS");
+    tqFindRow(account, u"IDS_ACCOUNT_NOT_EXITS", tqCause::dropped);
     const int64_t accountId = account.f_account_id.getValue().int64Value;
 
     tqorm::tqTUser user(_database);
     user.f_account_id.setValue(accountId);
     user.f_user.setValue(userName);
-    tqFindRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    tqFindRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
     if (user.f_enable.getValue().intValue == 0) throw tqCatalogueError(u"IDS_USER_IS_DISABLE");
 
     const int32_t authenType = user.f_authen_type.getValue().intValue;
@@ -97,7 +97,7 @@ void tqUserDBManager::checkPassword(int64_t accountId, int64_t userId, const Str
     tqorm::tqTUser user(_database);
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    tqFindRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+    tqFindRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
     if (user.f_enable.getValue().intValue == 0) throw tqCatalogueError(u"IDS_USER_IS_DISABLE");
     // A domain user's stored digest is the initial password's, never its
     // own: only its domain can tell.

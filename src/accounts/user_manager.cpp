@@ -104,7 +104,7 @@ int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTUserGroup group(db);
     group.f_account_id.setValue(accountId);
     group.f_default.setValue(1);
-    tqFindRow(group, u"IDS_DEF_GROUP_NOT_EXISTS");
+    tqFindRow(group, u"IDS_DEF_GROUP_NOT_EXISTS", tqCause::dropped);
     return group.f_user_group_id.getValue().int64Value;
 }
 
@@ -125,7 +125,7 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& do
     tqorm::tqTDomain row(db);
     row.f_account_id.setValue(accountId);
     row.f_domain.setValue(domain);
-    tqFindRow(row, u"IDS_DOMAIN_NOT_EXISTS");
+    tqFindRow(row, u"IDS_DOMAIN_NOT_EXISTS", tqCause::dropped);
     return row.f_domain_id.getValue().int64Value;
 }
 

@@ -49,14 +49,14 @@ void tqUserDBManager::updateUserSpace(int64_t accountId, int64_t userId, const S
         tqorm::tqTUser user(_database);
         user.f_account_id.setValue(accountId);
         user.f_user_id.setValue(userId);
-        tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS");
+        tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
         // The client is looked for before anything is written.
         const bool forClient = !machineCode.isEmpty();
         tqorm::tqTClient client(_database);
         if (forClient) {
             client.f_machine_code.setValue(machineCode);
             client.f_account_id.setValue(accountId);
-            tqFindRow(client, u"IDS_FIND_CLIENT_ERROR");
+            tqFindRow(client, u"IDS_FIND_CLIENT_ERROR", tqCause::dropped);
         }
         // Added by the server: concurrent reports of one user add up.
         addToColumn(_database, user.f_use_space, user.f_user_id, userId, delta, u"IDS_UPDATE_USER_SPACE_ERROR");

@@ -50,7 +50,7 @@ void tqAddStrategyToGroupNode(tqorm::tqDatabase* db, int64_t strategyGroupId, co
     if (node == nullptr) {
         tqorm::tqTStrategyGroup row(db);
         row.f_strategy_group_id.setValue(strategyGroupId);
-        tqGetRow(row, u"IDS_GET_STRATEGY_GROUP_INFO_ERROR");
+        tqGetRow(row, u"IDS_GET_STRATEGY_GROUP_INFO_ERROR", tqCause::dropped);
         tqGroupInfo group;
         group.id = String::toString(row.f_strategy_group_id.getValue().int64Value);
         group.name = row.f_strategy_group.getValue().text;

@@ -27,7 +27,7 @@ namespace {
 void readUser(tqorm::tqTUser& user, int64_t accountId, int64_t userId, const char16_t* key) {
     user.f_account_id.setValue(accountId);
     user.f_user_id.setValue(userId);
-    tqGetRow(user, key);
+    tqGetRow(user, key, tqCause::dropped);
 }
 
 // The user `userId` of the account, a failure passed on unchanged.
@@ -69,7 +69,7 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name
     tqorm::tqTUser user(db);
     user.f_account_id.setValue(accountId);
     user.f_user.setValue(name);
-    tqFindRow(user, u"IDS_GET_USER_ID_ERROR");
+    tqFindRow(user, u"IDS_GET_USER_ID_ERROR", tqCause::dropped);
     return user.f_user_id.getValue().int64Value;
 }
 

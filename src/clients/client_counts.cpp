@@ -36,7 +36,7 @@ int64_t tqGetClientCount(tqorm::tqDatabase* db, int64_t accountId) {
     return tqStep(u"IDS_GET_CLIENT_COUNT_ERROR", tqCause::dropped, [&] {
         // Counted on the tree's index: its entries alone, no row is read.
         return tqCountOnIndex(db, client, tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0),
-                              kClientTreeIndex);
+                              tqorm::kIxClientTree.name());
     });
 }
 

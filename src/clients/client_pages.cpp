@@ -9,9 +9,6 @@
 
 using cpp::lang::String;
 
-const String kClientTreeIndex = u"ix_f_account_id_f_deleted_f_client_name_f_client_id";
-const String kClientBindingIndex = u"ix_f_account_id_f_cluster_bind_id_f_deleted_f_client_name";
-
 tqRows tqClientPageByName(tqorm::tqDatabase* db, tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
                           const tqorm::tqExpr& where, const String& index, int64_t start, int64_t count) {
     return tqPageByKeys(db, client, client.f_client_id, std::move(columns), where, tqAscending(client.f_client_name),

@@ -16,12 +16,6 @@ namespace tqorm {
 class tqDatabase;
 }
 
-// The index an account's clients that are not deleted are counted and paged
-// through, in name order.
-extern const cpp::lang::String kClientTreeIndex;
-// The same for the account's clients in one cluster binding (or none).
-extern const cpp::lang::String kClientBindingIndex;
-
 // One page of the clients `where` picks (a condition on t_client alone), in
 // name order with the key deciding between equal names: `count` rows from
 // position `start` (0: every row from `start`), `columns` first to last; the
@@ -31,6 +25,8 @@ extern const cpp::lang::String kClientBindingIndex;
 // rows are read for the page's keys alone, through the primary key, and put
 // back in page order. A row still has to match `where` when it is read: a
 // client that left the condition between the two reads is left out. A
-// failing select raises the mapping layer's exception.
+// failing select raises the mapping layer's exception. The indexes of the
+// client pages: tqorm::kIxClientTree and tqorm::kIxClientBinding
+// (schema/client_tables.h).
 tqRows tqClientPageByName(tqorm::tqDatabase* db, tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
                           const tqorm::tqExpr& where, const cpp::lang::String& index, int64_t start, int64_t count);

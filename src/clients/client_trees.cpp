@@ -46,7 +46,7 @@ tqRows treePage(tqorm::tqDatabase* db, tqorm::tqTClient& client, std::vector<tqo
                 int64_t accountId, int64_t position) {
     return tqClientPageByName(db, client, std::move(columns),
                               tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0),
-                              kClientTreeIndex, position, kListPageSize);
+                              tqorm::kIxClientTree.name(), position, kListPageSize);
 }
 
 }  // namespace

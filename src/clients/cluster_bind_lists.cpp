@@ -104,7 +104,8 @@ int64_t tqClientBindDBManager::getClientBindList(int64_t accountId, int64_t& pos
     tqorm::tqTClient client;
     const tqRows rows =
         tqClientPageByName(_database, client, tqNodeMemberColumns(client, client.f_cluster_bind_id),
-                           boundOfAccount(client, accountId), kClientBindingIndex, position, kListPageSize);
+                           boundOfAccount(client, accountId), tqorm::kIxClientBinding.name(), position,
+                           kListPageSize);
     rows.forEach([&] {
         tqFindBindNode(client.f_cluster_bind_id.getValue().int64Value, nodes)
             ->members.push_back(tqInfoOf<tqClientInTreeForBind>(client));
@@ -123,7 +124,8 @@ int64_t tqClientBindDBManager::getUnBindClients(int64_t accountId, int64_t& posi
     tqorm::tqTClient client;
     const tqRows rows =
         tqClientPageByName(_database, client, tqNodeMemberColumns(client, client.f_client_group_id),
-                           unboundOfAccount(client, accountId), kClientBindingIndex, position, kListPageSize);
+                           unboundOfAccount(client, accountId), tqorm::kIxClientBinding.name(), position,
+                           kListPageSize);
     placeUnderGroups(rows, client, groups, position);
     return total;
 }

@@ -27,7 +27,7 @@ int64_t tqGetAccountId(tqorm::tqDatabase* db, const String& accountName) {
 String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTAccount account(db);
     account.f_account_id.setValue(accountId);
-    tqFindRow(account, u"IDS_FIND_ACCOUNT_ERROR");
+    tqFindRow(account, u"IDS_FIND_ACCOUNT_ERROR", tqCause::dropped);
     return account.f_account.getValue().text;
 }
 

@@ -34,11 +34,27 @@ tqorm::tqRawExpr tqInSelect(const tqorm::tqField& column, const tqorm::tqSelect&
 
 tqorm::tqSelect tqSelectOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                            const tqorm::tqExpr& where, std::vector<tqSortKey> order) {
+    return tqSelectOf(tqSources{&source}, std::move(columns), where, std::move(order));
+}
+
+tqorm::tqSelect tqSelectOf(const tqSources& sources, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where, std::vector<tqSortKey> order) {
     tqorm::tqSelect select;
-    select.addSource(source);
+    for (const tqorm::tqTable* source : sources) select.addSource(*source);
     select.fields = std::move(columns);
     select.condition = tqorm::tqRawExpr(where);
     select.orderBy = std::move(order);
+    return select;
+}
+
+tqorm::tqSelect tqGroupsOf(const tqSources& sources, std::vector<tqGroupColumn> columns, const tqorm::tqExpr& where,
+                           std::vector<tqorm::tqField*> groupBy, std::vector<tqGroupSortKey> order) {
+    tqorm::tqSelect select = tqSelectOf(sources, {}, where);
+    for (const tqGroupColumn& column : columns) select.addAggregate(column.aggregate, *column.column);
+    select.groupBy = std::move(groupBy);
+    for (const tqGroupSortKey& key : order) {
+        select.orderByAggregate(key.column.aggregate, key.ascending, *key.column.column);
+    }
     return select;
 }
 
@@ -58,8 +74,13 @@ tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqFiel
 
 tqorm::tqUpdate tqUpdateOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                            const tqorm::tqExpr& where) {
+    return tqUpdateOf(tqSources{&source}, std::move(columns), where);
+}
+
+tqorm::tqUpdate tqUpdateOf(const tqSources& sources, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where) {
     tqorm::tqUpdate update;
-    update.addSource(source);
+    for (const tqorm::tqTable* source : sources) update.addSource(*source);
     update.fields = std::move(columns);
     update.condition = tqorm::tqRawExpr(where);
     return update;
@@ -86,6 +107,19 @@ void tqReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select, const Strin
     tqStep(key, cause, [&] {
         if (!tqTryReadRow(db, select)) throw tqCatalogueError(key);
     });
+}
+
+bool tqReadGreatest(tqorm::tqDatabase* db, std::vector<const tqorm::tqField*> columns, int64_t increment,
+                    tqorm::tqField& into) {
+    const tqorm::tqSelectGreatest greatest(std::move(columns), increment);
+    std::vector<tqorm::tqRecord> records;
+    db->execute(greatest, &records);
+    // One row of one value, NULL when no row holds one: loaded into a copy,
+    // so that `into` keeps its value then.
+    tqorm::tqField value(into);
+    if (!tqRows(std::move(records), {&value}).loadFirst() || value.isNull()) return false;
+    into = value;
+    return true;
 }
 
 int64_t tqCount(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where) {

@@ -4,50 +4,91 @@
 // the mapping layer's statements exactly as an operation would by hand, so
 // the SQL text that reaches the server is the same.
 //
-// Which helper for what (start here before writing a statement):
+// Which helper for what (start here before writing a statement): one entry
+// per need; the headers named give the contracts.
 //
-//   "column = number" (an id, a code) ...... tqEquals(column, id); combine
+//   conditions
+//     "column = number" (an id, a code) .... tqEquals(column, id); combine
 //                                            conditions with && and ||
-//   "column in (a select)" ................. tqInSelect(column, select, type)
-//   the rows of a source matching a
-//   condition, in an order ................. tqSelectOf(source, columns, where,
-//                                            {tqAscending(c), tqDescending(d)}),
-//                                            run by tqSelectRows -> tqRows
-//   one page of them ....................... tqPageOf(source, columns, where,
-//                                            tqDescending(c), key, start, count):
-//                                            the key breaks the ties of c;
-//                                            ordered by the key itself, leave
-//                                            the tie-breaker out
-//   one row, absent only for "no row" ...... tqTryReadRow(db, select); give the
+//     "column in (a select)" ............... tqInSelect(column, select, type)
+//     a host id list ....................... tqParseIdList / tqIdListText
+//                                            (core/id_list.h), then tqIn
+//   building
+//     the rows of a source matching a
+//     condition, in an order ............... tqSelectOf(source, columns, where,
+//                                            {tqAscending(c), tqDescending(d)})
+//     the same over a join ................. tqSelectOf({&a, &b}, columns,
+//                                            where); the joining conditions
+//                                            go into where
+//     sums and counts per group ............ tqGroupsOf({&a, &b}, {&key,
+//                                            tqSumOf(c), tqCountOf(d)}, where,
+//                                            {&key}, order)
+//     FOR UPDATE, byKey, forceIndex, limit,
+//     an increment ......................... set them on what tqSelectOf /
+//                                            tqUpdateOf built
+//     an index named in a hint ............. the schema's declaration
+//                                            (tqorm::kIxUserPage.name(),
+//                                            schema/table_frame.h) or, for a
+//                                            reference column's own index,
+//                                            kelvo::schema::referenceIndex
+//   reading
+//     the rows ............................. tqSelectRows(db, select) -> tqRows
+//                                            (core/rows.h): each row loads
+//                                            into the members of the column
+//                                            list; read them by name
+//     one row, absent only for "no row" .... tqTryReadRow(db, select); give the
 //                                            select limit 1 when it can match
 //                                            several and the first is meant
-//   one row, or the step's key ............. tqReadRow(db, select, key, cause);
+//     one row, or the step's key ........... tqReadRow(db, select, key, cause);
 //                                            by a table object's set members:
-//                                            tqGetRow / tqFindRow
-//                                            (core/row_reads.h), tryGet / tryFind
-//   how many rows .......................... tqCount(db, source, where)
-//   change named columns ................... set the members' new values, then
-//                                            tqUpdateWhere(db, source, {&m, ...},
-//                                            where)
-//   delete by condition .................... tqDeleteWhere(db, source, where)
-//   a join, FOR UPDATE, byKey, an increment  build with tqSelectOf / tqUpdateOf /
-//                                            tqDeleteOf, add it to the statement,
-//                                            run with tqSelectRows /
-//                                            db->execute
-//   read the rows .......................... tqRows (core/rows.h): each row is
-//                                            loaded into the members of the
-//                                            select's column list; read them
-//                                            by name
-//   rows <-> records ....................... one mapper per entity beside its
+//                                            tqGetRow / tqFindRow(row, key,
+//                                            cause) (core/row_reads.h);
+//                                            tryGet / tryFind where only "no
+//                                            row" is absent
+//     the greatest value of some columns ... tqReadGreatest(db, columns,
+//                                            increment, into)
+//     ids, names or values of an id list ... tqSelectIds, tqJoinNamesOfIds,
+//                                            tqJoinValuesOfIds, tqReadOwnedRows
+//                                            (core/row_reads.h)
+//     whole rows as table objects .......... tqLoadTables<T>(records)
+//                                            (core/table_loading.h)
+//     rows <-> records ..................... one mapper per entity beside its
 //                                            area (e.g. history/execution_rows.h):
 //                                            tqFillRow(row, info) sets what an
 //                                            insert writes, tqFillInfo(info, row)
-//                                            reads a loaded row
-//   a failure becomes the step's key ....... tqStep(key, tqCause::kept or
+//                                            reads a loaded row (tqInfoOf)
+//   counting and paging
+//     how many rows ........................ tqCount(db, source, where), or
+//                                            tqCount(db, select) for a join;
+//                                            the total beside pages cut on an
+//                                            index counts on that index:
+//                                            tqCountOnIndex (core/paging.h)
+//     one page of them ..................... tqPageOf(source, columns, where,
+//                                            tqDescending(c), key, start, count):
+//                                            the key breaks the ties of c;
+//                                            ordered by the key itself, leave
+//                                            the tie-breaker out. A list of
+//                                            thousands of rows cuts the page's
+//                                            keys on an index first:
+//                                            tqPageByKeys(db, source, key,
+//                                            columns, where, order, index,
+//                                            start, count) (core/paging.h)
+//   writing
+//     change named columns ................. set the members' new values, then
+//                                            tqUpdateWhere(db, source, {&m, ...},
+//                                            where)
+//     delete by condition .................. tqDeleteWhere(db, source, where);
+//                                            by a host id list: tqDeleteWhereIn
+//                                            (core/row_reads.h)
+//     several writes all or nothing ........ tqRunTransaction (core/transaction.h)
+//     texts against their columns .......... tqRequireFits (the host's),
+//                                            tqFitColumn (the library's own)
+//                                            (core/column_text.h)
+//     a name unique under the collation .... tqNameEqualsAny (core/names.h)
+//   failures
+//     a failure becomes the step's key ..... tqStep(key, tqCause::kept or
 //                                            tqCause::dropped, [&] { ... })
 //                                            (core/step_errors.h)
-//   several writes all or nothing .......... tqRunTransaction (core/transaction.h)
-//   host id lists, host texts .............. core/id_list.h, core/column_text.h
 //
 // Failures: unless a helper names a key, a failing statement raises the
 // mapping layer's tqorm::tqORMException (the server's message and error
@@ -122,10 +163,59 @@ tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqFiel
 tqorm::tqSelect tqPageOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
                          const tqorm::tqExpr& where, tqSortKey byKey, int64_t start, int64_t count);
 
+// The sources of a join, in the order the statement names them: the first
+// is the one whose rows it reads or changes (FOR UPDATE, byKey and
+// forceIndex apply to it); the others are found by the conditions that join
+// them, which go into `where` with the rest.
+using tqSources = std::vector<const tqorm::tqTable*>;
+
+// tqSelectOf over a join: SELECT columns FROM first, second, ... WHERE where
+// [ORDER BY order]; columns and sort keys may be members of any source.
+tqorm::tqSelect tqSelectOf(const tqSources& sources, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where = tqorm::tqRawExpr(), std::vector<tqSortKey> order = {});
+
+// One entry of a grouped select's column list or order: a column's value
+// (a column the rows are grouped by, the same over each group) or an
+// aggregate over the rows of the group (tqSumOf, tqCountOf). A row loads
+// each value into its column's member, an aggregate's as well: the sum of
+// tqSumOf(media.f_free_size) is read from media.f_free_size.
+struct tqGroupColumn {
+    tqGroupColumn(tqorm::tqField* column) : aggregate(tqorm::TQ_COLUMN_VALUE), column(column) {}
+    tqGroupColumn(tqorm::tqAggregate aggregate, tqorm::tqField& column) : aggregate(aggregate), column(&column) {}
+    tqorm::tqAggregate aggregate;
+    tqorm::tqField* column;
+};
+// SUM(column): NULL, read as 0, for a group without a value.
+inline tqGroupColumn tqSumOf(tqorm::tqField& column) { return {tqorm::TQ_SUM, column}; }
+// COUNT(column): the rows of the group whose column is not NULL.
+inline tqGroupColumn tqCountOf(tqorm::tqField& column) { return {tqorm::TQ_COUNT, column}; }
+
+// One entry of a grouped select's order: tqAscending / tqDescending of a
+// column (a tqSortKey) or of an aggregate.
+struct tqGroupSortKey {
+    tqGroupSortKey(tqSortKey key) : ascending(key.first), column(key.second) {}
+    tqGroupSortKey(bool ascending, tqGroupColumn column) : ascending(ascending), column(column) {}
+    bool ascending;
+    tqGroupColumn column;
+};
+inline tqGroupSortKey tqAscending(const tqGroupColumn& column) { return {true, column}; }
+inline tqGroupSortKey tqDescending(const tqGroupColumn& column) { return {false, column}; }
+
+// SELECT columns FROM sources WHERE where GROUP BY groupBy [ORDER BY order]:
+// one row per group of matching rows that agree on the `groupBy` columns;
+// no matching row, no group and no row.
+tqorm::tqSelect tqGroupsOf(const tqSources& sources, std::vector<tqGroupColumn> columns, const tqorm::tqExpr& where,
+                           std::vector<tqorm::tqField*> groupBy, std::vector<tqGroupSortKey> order = {});
+
 // UPDATE source SET column = its member's value, ... WHERE where. Set the
 // members' values first (setValue, setNull); only the listed columns are
 // written.
 tqorm::tqUpdate tqUpdateOf(const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,
+                           const tqorm::tqExpr& where);
+// The same over a join (UPDATE first, second, ... SET ... WHERE where): the
+// columns written are the first source's; the others' rows only decide,
+// through `where`, which of its rows change.
+tqorm::tqUpdate tqUpdateOf(const tqSources& sources, std::vector<tqorm::tqField*> columns,
                            const tqorm::tqExpr& where);
 
 // DELETE FROM source WHERE where.
@@ -149,6 +239,13 @@ bool tqTryReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select);
 // the failure).
 void tqReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select, const cpp::lang::String& key,
                tqCause cause);
+
+// The greatest value any of the integer columns `columns` holds over every
+// row of their tables, plus `increment` (tqorm::tqSelectGreatest: the server
+// adds it), loaded into `into` (an integer member): true; false, `into` as
+// it was, when no row holds a value.
+bool tqReadGreatest(tqorm::tqDatabase* db, std::vector<const tqorm::tqField*> columns, int64_t increment,
+                    tqorm::tqField& into);
 
 // SELECT COUNT(*) FROM source WHERE where: the number of matching rows.
 int64_t tqCount(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where);

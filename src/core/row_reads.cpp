@@ -57,11 +57,6 @@ cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField&
     return names;
 }
 
-int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key) {
-    select.countOnly = true;
-    return tqStep(key, tqCause::dropped, [&] { return tqCount(db, select); });
-}
-
 void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const cpp::lang::String& idList,
                      const cpp::lang::String& key) {
     const cpp::lang::String ids = tqIdListText(idList, key);

@@ -31,9 +31,6 @@ std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& sele
 // instead: there only "no row" means absent.
 void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
 void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
-// The older form of the two, tqCause::dropped; new code names the cause.
-inline void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key) { tqGetRow(row, key, tqCause::dropped); }
-inline void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key) { tqFindRow(row, key, tqCause::dropped); }
 
 // The `nameColumn` values of the rows of `nameColumn`'s table whose
 // `idColumn` is one of the ids of `idList` (a host id list, tqParseIdList),
@@ -51,12 +48,6 @@ cpp::lang::String tqJoinNamesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& 
 cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField& idColumn,
                                     tqorm::tqField& valueColumn, const cpp::lang::String& idList,
                                     const cpp::lang::String& separator, const cpp::lang::String& key);
-
-// The number of rows a select matches (it is made a counting select); a
-// failing statement raises the error for `key` (tqCause::dropped). The same
-// as tqStep(key, tqCause::dropped, [&] { return tqCount(db, select); })
-// (core/queries.h).
-int64_t tqCountRows(tqorm::tqDatabase* db, tqorm::tqSelect& select, const cpp::lang::String& key);
 
 // Deletes the rows of `column`'s table whose `column` is one of the ids of
 // `idList` (a host id list; nothing for an empty one). A bad list or a

@@ -25,10 +25,6 @@ namespace {
 // Days the clean-up keeps when the "enterprise" account is not there.
 constexpr int64_t kDefaultDownloadDays = 20;
 
-// The index the three reads walk: a user's records in download time order,
-// the key after the time (schema/execution_tables.cpp).
-const char16_t* const kByDownloadTime = u"ix_f_account_id_f_user_id_f_download_time";
-
 // The account and user of the three reads: account (left), user (right).
 tqorm::tqRawExpr userCondition(const tqorm::tqTDownloadRecord& record, int64_t accountId, int64_t userId) {
     return tqorm::tqRawExpr(tqEquals(record.f_account_id, accountId) && tqEquals(record.f_user_id, userId));
@@ -94,13 +90,14 @@ String tqExecDBManager::getDownloadUrl(int64_t accountId, int64_t userId) {
     // The first row of the newest-first page.
     tqorm::tqSelect newest = tqPageOf(record, {&record.f_url}, userCondition(record, accountId, userId),
                                       tqDescending(record.f_download_time), record.f_download_record_id, 0, 1);
-    newest.forceIndex = kByDownloadTime;
+    newest.forceIndex = tqorm::kIxDownloadRecordByTime.name();
     return tqTryReadRow(_database, newest) ? record.f_url.getValue().text : String();
 }
 
 int64_t tqExecDBManager::getDownloadUrlsTotalNum(int64_t accountId, int64_t userId) {
     const tqorm::tqTDownloadRecord record;
-    return tqCountOnIndex(_database, record, userCondition(record, accountId, userId), kByDownloadTime);
+    return tqCountOnIndex(_database, record, userCondition(record, accountId, userId),
+                          tqorm::kIxDownloadRecordByTime.name());
 }
 
 void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t start, int64_t count,
@@ -112,7 +109,7 @@ void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t
     // The page's keys are cut on the index, whole rows read for them alone.
     const tqRows rows = tqPageByKeys(_database, record, record.f_download_record_id, std::move(columns),
                                      userCondition(record, accountId, userId), tqDescending(record.f_download_time),
-                                     kByDownloadTime, start, count);
+                                     tqorm::kIxDownloadRecordByTime.name(), start, count);
     rows.forEach([&] { records.push_back(tqInfoOf<tqDownloadRecordInfo>(record)); });
 }
 

@@ -21,11 +21,6 @@ namespace {
 
 const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 
-// The indexes of a user's executions, in key order and by end time
-// (schema/execution_tables.cpp).
-const char16_t* const kByUser = u"ix_f_account_id_f_user_id";
-const char16_t* const kByEndTime = u"ix_f_account_id_f_user_id_f_end_time";
-
 // The index the history's pages and totals are read on, newest id first.
 // Without a period the user's entries of the account and user index, walked
 // backwards in key order: a page reads the entries before it and its own
@@ -38,7 +33,7 @@ const char16_t* const kByEndTime = u"ix_f_account_id_f_user_id_f_end_time";
 // is by id and the range is on the end time. Under a type, result or name
 // filter the index does not hold the condition, and the rows are read to
 // test it.
-String pageIndex(int64_t from) { return String(from != 0 ? kByEndTime : kByUser); }
+String pageIndex(int64_t from) { return (from != 0 ? tqorm::kIxExecuteByEndTime : tqorm::kIxExecuteByUser).name(); }
 
 // The records of listed rows of `execute` (tqExecutionListColumns); the
 // filter fixes account and user, which are not selected.

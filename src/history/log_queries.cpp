@@ -13,21 +13,14 @@ using cpp::lang::String;
 
 namespace {
 
-// The indexes the pages, counts and exports read (schema/user_tables.cpp).
-// Each holds every column of its condition, so that a page's keys and the
-// count are cut on index entries alone, in f_log_id order (the server
-// appends the key to every index): an owner's logs of a kind, those of one
-// severity and those of one activity; an account's logs of a kind and those
-// of one severity.
-const char16_t* const kByOwner = u"ix_f_belong_id_f_account_id_f_log_type";
-const char16_t* const kByOwnerSeverity = u"ix_f_belong_id_f_account_id_f_log_type_f_info_type";
-const char16_t* const kByOwnerActivity = u"ix_f_belong_id_f_account_id_f_log_type_f_log_category";
-const char16_t* const kByKind = u"ix_f_account_id_f_log_type";
-const char16_t* const kBySeverity = u"ix_f_account_id_f_log_type_f_info_type";
-
-// `unfiltered` for filter 0, else `filtered`.
-String indexFor(int32_t filter, const char16_t* unfiltered, const char16_t* filtered) {
-    return String(filter == 0 ? unfiltered : filtered);
+// The index a page, count or export reads (schema/user_tables.h): the
+// one of `unfiltered` for filter 0, else the one of `filtered`. Each holds
+// every column of its condition, so that a page's keys and the count are
+// cut on index entries alone, in f_log_id order (the server appends the key
+// to every index).
+String indexFor(int32_t filter, const kelvo::schema::IndexRegistration& unfiltered,
+                const kelvo::schema::IndexRegistration& filtered) {
+    return (filter == 0 ? unfiltered : filtered).name();
 }
 
 // `condition`, narrowed to rows whose `column` equals `filter` unless the
@@ -79,34 +72,34 @@ void tqLogDBManager::getLogs(int64_t accountId, int64_t ownerId, int32_t start, 
                              tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
     readPage(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_info_type, filter), start, count,
-             info, indexFor(filter, kByOwner, kByOwnerSeverity));
+             info, indexFor(filter, tqorm::kIxLogByOwner, tqorm::kIxLogByOwnerSeverity));
 }
 
 void tqLogDBManager::getAuditLogs(int64_t accountId, int64_t ownerId, int32_t start, int32_t count,
                                   tqLogsInfo& info, tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
     readPage(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_log_category, filter), start,
-             count, info, indexFor(filter, kByOwner, kByOwnerActivity));
+             count, info, indexFor(filter, tqorm::kIxLogByOwner, tqorm::kIxLogByOwnerActivity));
 }
 
 void tqLogDBManager::getLogs(int64_t accountId, int32_t start, int32_t count, tqLogsInfo& info, tqLogsType kind,
                              int32_t filter) {
     tqorm::tqTLog log;
     readPage(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), start, count, info,
-             indexFor(filter, kByKind, kBySeverity));
+             indexFor(filter, tqorm::kIxLogByKind, tqorm::kIxLogByKindSeverity));
 }
 
 void tqLogDBManager::exportLogs(int64_t accountId, int64_t ownerId, tqLogsInfo& info, tqLogsType kind,
                                 int32_t filter) {
     tqorm::tqTLog log;
     readAll(_database, filtered(logsCondition(accountId, ownerId, kind), log.f_info_type, filter), info,
-            indexFor(filter, kByOwner, kByOwnerSeverity));
+            indexFor(filter, tqorm::kIxLogByOwner, tqorm::kIxLogByOwnerSeverity));
 }
 
 void tqLogDBManager::exportLogs(int64_t accountId, tqLogsInfo& info, tqLogsType kind, int32_t filter) {
     tqorm::tqTLog log;
     readAll(_database, filtered(logsCondition(accountId, kind), log.f_info_type, filter), info,
-            indexFor(filter, kByKind, kBySeverity));
+            indexFor(filter, tqorm::kIxLogByKind, tqorm::kIxLogByKindSeverity));
 }
 
 // ------------------------------------------------------------- pages

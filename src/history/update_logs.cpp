@@ -9,13 +9,6 @@
 #include "relmap/relmap.h"
 #include "schema/update_tables.h"
 
-namespace {
-
-// An account's entries in key order (schema/update_tables.cpp).
-const char16_t* const kByAccount = u"ix_f_account_id";
-
-}  // namespace
-
 void tqUpdateDBManager::insertUpdateLog(int64_t accountId, int32_t type, int32_t category, int64_t time,
                                         const cpp::lang::String& description) {
     tqorm::tqTUpdateLog log(_database);
@@ -36,9 +29,9 @@ void tqUpdateDBManager::getUpdateLogs(int32_t start, int32_t count, int64_t& tot
     // reads the index alone.
     const tqRows rows = tqStep(u"IDS_GET_UPDATE_LOGS_ERROR", tqCause::dropped, [&] {
         return tqPageByKeys(_database, log, tqUpdateLogColumns(log), ofAccount, tqDescending(log.f_log_id),
-                            kByAccount, start, count);
+                            tqorm::kIxUpdateLogByAccount.name(), start, count);
     });
-    const int64_t counted = tqCountOnIndex(_database, log, ofAccount, kByAccount);
+    const int64_t counted = tqCountOnIndex(_database, log, ofAccount, tqorm::kIxUpdateLogByAccount.name());
 
     const std::vector<tqUpdateLog> found = rows.map([&] { return tqInfoOf<tqUpdateLog>(log); });
     total = counted;

@@ -45,12 +45,12 @@ bool nextUnreferencedId(tqorm::tqDatabase* db, int64_t& id) {
     tqorm::tqTRtBody body;
     tqorm::tqTRtPausePeriod period;
     tqorm::tqTMediaSyncJob settings;
-    const tqorm::tqSelectGreatest next(
-        {&job.f_rt_job_id, &body.f_rt_job_id, &period.f_rt_job_id, &settings.f_rt_job_id}, 1);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(next, &rows);
-    if (rows.empty() || rows.front().isNull(0)) return false;
-    id = rows.front().toInt64(0);
+    tqorm::tqTRtJob next;
+    if (!tqReadGreatest(db, {&job.f_rt_job_id, &body.f_rt_job_id, &period.f_rt_job_id, &settings.f_rt_job_id}, 1,
+                        next.f_rt_job_id)) {
+        return false;
+    }
+    id = next.f_rt_job_id.getValue().int64Value;
     return true;
 }
 

@@ -40,6 +40,11 @@ namespace tqorm {
     COLUMN(f_deleted, "0", 4, 0x11)               \
     COLUMN(f_reserved, "0", 10, 0x11)
 TQ_DECLARE_TABLE(tqTClient, TQ_CLIENT_COLUMNS)
+// The index an account's clients that are not deleted are counted and
+// paged through, in name order; the same for its clients in one cluster
+// binding (or none).
+TQ_DECLARE_INDEX(kIxClientTree)
+TQ_DECLARE_INDEX(kIxClientBinding)
 
 // t_client_group: the client groups of an account. Key f_client_group_id,
 // generated. f_default 1 marks the account's default group.

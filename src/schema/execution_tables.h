@@ -27,6 +27,10 @@ namespace tqorm {
     COLUMN(f_begin_time, "", 20, 0x02) \
     COLUMN(f_end_time, "", 20, 0x02)
 TQ_DECLARE_TABLE(tqTExecute, TQ_EXECUTE_COLUMNS)
+// The indexes a user's history is counted and paged through: by account and
+// user, and those with a period of end times.
+TQ_DECLARE_INDEX(kIxExecuteByUser)
+TQ_DECLARE_INDEX(kIxExecuteByEndTime)
 
 // t_exec_report: the figures of one execution body in one execution.
 // f_finish_file_num is the only count without a default.
@@ -71,5 +75,7 @@ TQ_DECLARE_TABLE(tqTExecuteExport, TQ_EXECUTE_EXPORT_COLUMNS)
     COLUMN(f_download_time, "", 20, 0x02)      \
     COLUMN(f_url, "", 100, 0x03)
 TQ_DECLARE_TABLE(tqTDownloadRecord, TQ_DOWNLOAD_RECORD_COLUMNS)
+// The index a user's download records are counted and listed through.
+TQ_DECLARE_INDEX(kIxDownloadRecordByTime)
 
 }  // namespace tqorm

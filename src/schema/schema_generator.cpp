@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "corra/exception.h"
 #include "corra/number.h"
@@ -121,8 +122,11 @@ TableRegistration::~TableRegistration() {
     r.entries.erase(std::remove(r.entries.begin(), r.entries.end(), this), r.entries.end());
 }
 
-IndexRegistration::IndexRegistration(const String& table, const char* columns) : table_(table) {
-    for (const String& column : String::fromUtf8(columns).split(u",")) columns_.push_back(column.trim());
+IndexRegistration::IndexRegistration(const String& table, const char* columns) : table_(table), name_(u"ix") {
+    for (const String& column : String::fromUtf8(columns).split(u",")) {
+        columns_.push_back(column.trim());
+        name_ += String(u"_") + columns_.back();
+    }
     Registry& r = registry();
     std::lock_guard<std::recursive_mutex> lock(r.mutex);
     r.indexes.push_back(this);
@@ -145,19 +149,20 @@ struct DeclaredIndex {
 // The indexes registered for `table`, each checked against the table's own
 // columns, in the order of registration.
 std::vector<DeclaredIndex> declaredIndexes(const tqorm::tqTable& table) {
-    std::vector<std::vector<String>> declared;
+    // Names and columns copied while the registry is locked.
+    std::vector<std::pair<String, std::vector<String>>> declared;
     {
         Registry& r = registry();
         std::lock_guard<std::recursive_mutex> lock(r.mutex);
         for (const IndexRegistration* index : r.indexes) {
-            if (index->table() == table.tableName) declared.push_back(index->columns());
+            if (index->table() == table.tableName) declared.emplace_back(index->name(), index->columns());
         }
     }
     std::vector<DeclaredIndex> indexes;
-    for (const std::vector<String>& columns : declared) {
-        String name(u"ix");
+    for (const auto& index : declared) {
+        const String& name = index.first;
         std::vector<const tqFieldType*> types;
-        for (const String& column : columns) {
+        for (const String& column : index.second) {
             const tqFieldType* type = nullptr;
             for (const tqorm::tqField* field : table.fields) {
                 if (field->type->getColumnName() == column) type = field->type;
@@ -166,7 +171,6 @@ std::vector<DeclaredIndex> declaredIndexes(const tqorm::tqTable& table) {
                 usageError(String::format(u"an index of %s names the unknown column \"%s\"", table.tableName, column));
             }
             types.push_back(type);
-            name += String(u"_") + column;
         }
         if (types.empty() || name.getLength() > 64) {
             usageError(String::format(u"an index of %s has no column or too long a name", table.tableName));

@@ -43,8 +43,9 @@ private:
 };
 
 // A secondary index of one table, declared beside its table class with
-// TQ_DEFINE_INDEX (schema/table_frame.h) and written into the table's
-// CREATE TABLE statement. Lives as long as the registering unit.
+// TQ_DEFINE_INDEX or TQ_DEFINE_NAMED_INDEX (schema/table_frame.h) and
+// written into the table's CREATE TABLE statement. Lives as long as the
+// registering unit.
 class IndexRegistration {
 public:
     // `table` must stay alive as long as the registration; `columns` is the
@@ -56,10 +57,15 @@ public:
 
     const cpp::lang::String& table() const { return table_; }
     const std::vector<cpp::lang::String>& columns() const { return columns_; }
+    // The index's name in the schema, "ix_" and its columns joined by "_"
+    // (`ix_f_account_id_f_user`): the name createStatement gives it, and the
+    // one a select that reads through it names (tqorm::tqSelect::forceIndex).
+    const cpp::lang::String& name() const { return name_; }
 
 private:
     const cpp::lang::String& table_;
     std::vector<cpp::lang::String> columns_;
+    cpp::lang::String name_;
 };
 
 // The names of the registered tables, in the order of the table name list

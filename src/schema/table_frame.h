@@ -116,6 +116,21 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
     static const ::kelvo::schema::IndexRegistration TQ_INDEX_NAME(tqIndexRegistration_, __LINE__)( \
         TableName, #__VA_ARGS__);
 
+// An index that statements name, to read through it (a page's keys, a
+// count: tqorm::tqSelect::forceIndex), takes a name in code: declared in
+// the table's header, beside its class,
+//     TQ_DECLARE_INDEX(kIxUserPage)
+// and defined in the family's .cpp in place of TQ_DEFINE_INDEX,
+//     TQ_DEFINE_NAMED_INDEX(kIxUserPage, kTUser, f_account_id, f_user_id, f_user)
+// A statement then names kIxUserPage.name() (`ix_f_account_id_f_user_id_f_user`),
+// the name the schema generator gives the index: a change to the index's
+// columns changes the name every statement uses, and an index removed
+// leaves no statement naming it. Read name() while the program runs, not
+// while static objects of other units are made (their order is not fixed).
+#define TQ_DECLARE_INDEX(Name) extern const ::kelvo::schema::IndexRegistration Name;
+#define TQ_DEFINE_NAMED_INDEX(Name, TableName, ...) \
+    const ::kelvo::schema::IndexRegistration Name(TableName, #__VA_ARGS__);
+
 #define TQ_DEFINE_TABLE(Class, TableName, COLUMNS)                             \
     Class::Class() : ::tqorm::tqTable(nullptr) { defineFields(); }             \
     TQ_FRAME_DEFINE(Class, TableName, COLUMNS)

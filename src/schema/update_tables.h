@@ -50,5 +50,7 @@ TQ_DECLARE_DB_TABLE(tqTUpdateConfigure, TQ_UPDATE_CONFIGURE_COLUMNS)
     COLUMN(f_log_desc, "", 0, 0x03)               \
     COLUMN(f_reserved, "", 11, 0x41)
 TQ_DECLARE_DB_TABLE(tqTUpdateLog, TQ_UPDATE_LOG_COLUMNS)
+// The index an account's update log is paged and counted through.
+TQ_DECLARE_INDEX(kIxUpdateLogByAccount)
 
 }  // namespace tqorm

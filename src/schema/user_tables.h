@@ -43,6 +43,10 @@ namespace tqorm {
     COLUMN(f_use_space, "0", 20, 0x12)                       \
     COLUMN(f_code_kind, "0", 4, 0x11)
 TQ_DECLARE_TABLE(tqTUser, TQ_USER_COLUMNS)
+// The indexes an account's users are counted (by account and name) and
+// paged (by account, key and name) through.
+TQ_DECLARE_INDEX(kIxUserByName)
+TQ_DECLARE_INDEX(kIxUserPage)
 
 // t_log: the console log of every account; rows are inserted and deleted,
 // never updated. Key f_log_id, generated; lists are ordered by it.
@@ -63,5 +67,13 @@ TQ_DECLARE_TABLE(tqTUser, TQ_USER_COLUMNS)
     COLUMN(f_error_id, "", 20, 0x42)              \
     COLUMN(f_error_add, "", 0, 0x43)
 TQ_DECLARE_TABLE(tqTLog, TQ_LOG_COLUMNS)
+// The indexes the log pages, counts and exports read: an owner's logs of a
+// kind, those of one severity and those of one activity; an account's logs
+// of a kind and those of one severity.
+TQ_DECLARE_INDEX(kIxLogByOwner)
+TQ_DECLARE_INDEX(kIxLogByOwnerSeverity)
+TQ_DECLARE_INDEX(kIxLogByOwnerActivity)
+TQ_DECLARE_INDEX(kIxLogByKind)
+TQ_DECLARE_INDEX(kIxLogByKindSeverity)
 
 }  // namespace tqorm

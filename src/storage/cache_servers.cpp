@@ -12,26 +12,18 @@
 #include "storage/media_manager.h"
 #include "storage/media_rows.h"
 
-namespace {
-
-using cpp::lang::String;
-
-}  // namespace
-
 // --- The cache-server query ---
 
 tqCacheSvrQuery::tqCacheSvrQuery() {
     std::vector<tqorm::tqField*> columns = {&binding.f_buffer_svr_id, &binding.f_account_id, &account.f_account};
     for (tqorm::tqField* column : tqMediaSvrListColumns(server)) columns.push_back(column);
-    select = tqSelectOf(server, std::move(columns),
+    select = tqSelectOf({&server, &binding, &account}, std::move(columns),
                         binding.f_account_id == account.f_account_id && binding.f_media_svr_id == server.f_media_svr_id,
                         {tqAscending(binding.f_buffer_svr_id)});
-    select.addSource(binding);
-    select.addSource(account);
 }
 
 void tqCacheSvrQuery::onlyAccount(int64_t accountId) {
-    select.condition = tqorm::tqRawExpr(select.condition && account.f_account_id == String::toString(accountId));
+    select.condition = tqorm::tqRawExpr(select.condition && tqEquals(account.f_account_id, accountId));
 }
 
 tqRows tqCacheSvrQuery::run(tqorm::tqDatabase* db) { return tqSelectRows(db, select); }

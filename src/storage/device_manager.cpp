@@ -45,7 +45,7 @@ bool findDevice(tqorm::tqTNasDevice& device, tqorm::tqField& column, const Strin
 // The device with `machineCode` for a read: any failure is the read's key.
 void readDevice(tqorm::tqTNasDevice& device, const String& machineCode) {
     device.f_machine_code.setValue(machineCode);
-    tqFindRow(device, kDeviceNotExist);
+    tqFindRow(device, kDeviceNotExist, tqCause::dropped);
 }
 
 // Deletes the device found, unless it is the master device.

@@ -17,11 +17,11 @@ using cpp::lang::String;
 // The join of a medium with its server, the server given by `serverTerm` (a
 // condition over `server`) and the medium by `mediumTerm`: a medium is found
 // only when its server is registered. Sources: t_media_svr, then t_media.
-void onServer(tqorm::tqSelect& select, const tqorm::tqTMediaSvr& server, const tqorm::tqTMedia& media,
-              const tqorm::tqExpr& serverTerm, const tqorm::tqExpr& mediumTerm) {
-    select.addSource(server);
-    select.addSource(media);
-    select.condition = tqorm::tqRawExpr((media.f_media_svr_id == server.f_media_svr_id && serverTerm) && mediumTerm);
+tqorm::tqSelect onServer(const tqorm::tqTMediaSvr& server, const tqorm::tqTMedia& media,
+                         std::vector<tqorm::tqField*> columns, const tqorm::tqExpr& serverTerm,
+                         const tqorm::tqExpr& mediumTerm, std::vector<tqSortKey> order = {}) {
+    return tqSelectOf({&server, &media}, std::move(columns),
+                      (media.f_media_svr_id == server.f_media_svr_id && serverTerm) && mediumTerm, std::move(order));
 }
 
 // Whether the registered server `mediaSvrId` has a medium whose `column` (a
@@ -29,9 +29,8 @@ void onServer(tqorm::tqSelect& select, const tqorm::tqTMediaSvr& server, const t
 // "IDS_ADD_MEDIAS_ERROR".
 bool serverHasMedium(tqorm::tqDatabase* db, const tqorm::tqTMediaSvr& server, tqorm::tqTMedia& media,
                      int64_t mediaSvrId, const tqorm::tqField& column, const String& value) {
-    tqorm::tqSelect select;
-    onServer(select, server, media, tqEquals(server.f_media_svr_id, mediaSvrId), column == value);
-    select.fields.push_back(&media.f_media_id);
+    tqorm::tqSelect select =
+        onServer(server, media, {&media.f_media_id}, tqEquals(server.f_media_svr_id, mediaSvrId), column == value);
     select.limit = 1;
     return tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] { return !tqSelectRows(db, select).empty(); });
 }
@@ -42,10 +41,8 @@ bool serverHasMedium(tqorm::tqDatabase* db, const tqorm::tqTMediaSvr& server, tq
 void firstMediumAtPath(tqorm::tqDatabase* db, std::vector<tqorm::tqField*> columns, tqorm::tqTMedia& media,
                        const String& machineCode, const String& path) {
     const tqorm::tqTMediaSvr server;
-    tqorm::tqSelect select;
-    select.fields = std::move(columns);
-    onServer(select, server, media, server.f_machine_code == machineCode, media.f_storage_path == path);
-    select.orderBy.push_back(tqAscending(media.f_media_id));
+    tqorm::tqSelect select = onServer(server, media, std::move(columns), server.f_machine_code == machineCode,
+                                      media.f_storage_path == path, {tqAscending(media.f_media_id)});
     select.limit = 1;
     if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS");
 }
@@ -74,14 +71,14 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
 tqMediaInfo tqMediaDBManager::getMediaInfoById(int64_t id) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(id);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     return tqInfoOf<tqMediaInfo>(media);
 }
 
 void tqMediaDBManager::updateMediaInfo(const tqMediaInfo& info, int64_t reportTime) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(info.id);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     media.f_disk_size.setValue(info.diskSize);
     media.f_free_size.setValue(info.freeSize);
     media.f_data_size.setValue(info.dataSize);
@@ -92,7 +89,7 @@ void tqMediaDBManager::updateMediaInfo(const tqMediaInfo& info, int64_t reportTi
 void tqMediaDBManager::delMedia(int64_t id) {
     tqorm::tqTMedia media(_database);
     media.f_media_id.setValue(id);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS");
+    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
     tqStep(u"IDS_DEL_MEDIA_ERROR", tqCause::dropped, [&] { media.del(); });
 }
 

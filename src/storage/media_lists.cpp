@@ -7,7 +7,6 @@
 
 #include "core/library.h"
 #include "core/queries.h"
-#include "core/row_reads.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
@@ -25,11 +24,10 @@ using cpp::lang::String;
 int64_t tqGetMediaCountByCache(tqorm::tqDatabase* db, bool cache) {
     tqorm::tqTMedia media;
     tqorm::tqTMediaSvr server;
-    tqorm::tqSelect select =
-        tqSelectOf(media, {&media.f_media_id},
+    const tqorm::tqSelect select =
+        tqSelectOf({&media, &server}, {&media.f_media_id},
                    media.f_media_svr_id == server.f_media_svr_id && server.f_is_cache == String(cache ? u"1" : u"0"));
-    select.addSource(server);
-    return tqCountRows(db, select, u"IDS_GET_MEDIA_COUNT_ERROR");
+    return tqStep(u"IDS_GET_MEDIA_COUNT_ERROR", tqCause::dropped, [&] { return tqCount(db, select); });
 }
 
 // The rows of `columns` of the ordinary (non-cache) servers, in id order.
@@ -183,14 +181,12 @@ int64_t tqMediaDBManager::getSimpleCacheInfo(int64_t accountId, int64_t& count,
     tqorm::tqTAccount account;
     tqorm::tqTBufferSvr binding;
     tqorm::tqTMediaSvr server;
-    tqorm::tqSelect select = tqSelectOf(
-        account, {&server.f_is_cache, &binding.f_media_svr_id, &server.f_host_name, &server.f_status},
-        (tqEquals(account.f_account_id, accountId) && binding.f_account_id == account.f_account_id) &&
-            binding.f_media_svr_id == server.f_media_svr_id,
-        {tqAscending(binding.f_buffer_svr_id)});
-    select.addSource(binding);
-    select.addSource(server);
-    const tqRows rows = tqSelectRows(_database, select);
+    const tqRows rows = tqSelectRows(
+        _database, tqSelectOf({&account, &binding, &server},
+                              {&server.f_is_cache, &binding.f_media_svr_id, &server.f_host_name, &server.f_status},
+                              (tqEquals(account.f_account_id, accountId) && binding.f_account_id == account.f_account_id) &&
+                                  binding.f_media_svr_id == server.f_media_svr_id,
+                              {tqAscending(binding.f_buffer_svr_id)}));
 
     std::vector<tqSimpleSvrInfo> listed;
     rows.forEach([&] {

@@ -4,7 +4,6 @@
 
 #include "core/library.h"
 #include "core/queries.h"
-#include "core/row_reads.h"
 #include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
@@ -49,25 +48,16 @@ struct Candidate {
 std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTMediaSvr server;
     tqorm::tqTMedia media;
-    tqorm::tqSelect select;
-    select.addSource(server);
-    select.addSource(media);
-    select.fields.push_back(&server.f_media_svr_id);
-    select.addAggregate(tqorm::TQ_SUM, media.f_free_size);
-    select.fields.push_back(&server.f_default);
-    select.condition = tqorm::tqRawExpr(((server.f_media_svr_id == media.f_media_svr_id &&
-                                          server.f_status == String::toString(SVR_STATUS_ONLINE)) &&
-                                         server.f_type == String::toString(MEDIA_SVR_TYPE_BACKUP)) &&
-                                        tqMediaSvrUsableBy(server, accountId));
-    select.groupBy.push_back(&server.f_media_svr_id);
-    select.orderByAggregate(tqorm::TQ_SUM, false, media.f_free_size);
-    select.orderBy.emplace_back(true, &server.f_media_svr_id);
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    std::vector<Candidate> candidates;
-    candidates.reserve(rows.size());
-    for (const tqorm::tqRecord& row : rows) candidates.push_back(Candidate{row.toInt64(0), row.toInt64(1)});
-    return candidates;
+    const tqorm::tqSelect select = tqGroupsOf(
+        {&server, &media}, {&server.f_media_svr_id, tqSumOf(media.f_free_size), &server.f_default},
+        ((server.f_media_svr_id == media.f_media_svr_id && server.f_status == String::toString(SVR_STATUS_ONLINE)) &&
+         server.f_type == String::toString(MEDIA_SVR_TYPE_BACKUP)) &&
+            tqMediaSvrUsableBy(server, accountId),
+        {&server.f_media_svr_id}, {tqDescending(tqSumOf(media.f_free_size)), tqAscending(server.f_media_svr_id)});
+    // media.f_free_size holds the server's sum.
+    return tqSelectRows(db, select).map([&] {
+        return Candidate{server.f_media_svr_id.getValue().int64Value, media.f_free_size.getValue().int64Value};
+    });
 }
 
 // The number of jobs (of every account) placed on some server.
@@ -82,18 +72,14 @@ int64_t placedJobCount(tqorm::tqDatabase* db) {
 int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
     tqorm::tqTJob job;
     tqorm::tqTMediaSvr server;
-    tqorm::tqSelect select;
-    select.addSource(job);
-    select.addSource(server);
-    select.addAggregate(tqorm::TQ_COUNT, job.f_job_id);
-    select.condition = tqorm::tqRawExpr(server.f_media_svr_id == job.f_media_svr_id &&
-                                        server.f_media_svr_id == String::toString(mediaSvrId));
     // A server without jobs forms no group: no row.
-    select.groupBy.push_back(&server.f_media_svr_id);
+    const tqorm::tqSelect select = tqGroupsOf({&job, &server}, {tqCountOf(job.f_job_id)},
+                                              server.f_media_svr_id == job.f_media_svr_id &&
+                                                  server.f_media_svr_id == String::toString(mediaSvrId),
+                                              {&server.f_media_svr_id});
     return tqStep(u"IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR", tqCause::dropped, [&] {
-        std::vector<tqorm::tqRecord> rows;
-        db->execute(select, &rows);
-        return rows.empty() ? int64_t{0} : rows.front().toInt64(0);
+        // The count is loaded into the member of the column it counts.
+        return tqTryReadRow(db, select) ? job.f_job_id.getValue().int64Value : int64_t{0};
     });
 }
 
@@ -103,10 +89,10 @@ int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
 int64_t storedServerOf(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select = tqSelectOf(job, {&job.f_media_svr_id},
-                                        (tqEquals(job.f_job_id, jobId) && job.f_job_group_id == group.f_job_group_id) &&
-                                            tqEquals(group.f_account_id, accountId));
-    select.addSource(group);
+    tqorm::tqSelect select =
+        tqSelectOf({&job, &group}, {&job.f_media_svr_id},
+                   (tqEquals(job.f_job_id, jobId) && job.f_job_group_id == group.f_job_group_id) &&
+                       tqEquals(group.f_account_id, accountId));
     select.limit = 1;
     tqReadRow(db, select, u"IDS_SPECIAL_JOBID_NOT_EXIST", tqCause::dropped);
     return job.f_media_svr_id.getValue().int64Value;
@@ -121,13 +107,11 @@ bool placeIfUnplaced(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId, in
     tqorm::tqTJob job;
     const tqorm::tqTJobGroup group;
     const tqorm::tqTMediaSvr server;
-    tqorm::tqUpdate update = tqUpdateOf(
-        job, {&job.f_media_svr_id},
+    const tqorm::tqUpdate update = tqUpdateOf(
+        {&job, &group, &server}, {&job.f_media_svr_id},
         (tqEquals(job.f_job_id, jobId) && tqEquals(job.f_media_svr_id, UNASSIGNED_MEDIA_SVR_ID)) &&
             (group.f_job_group_id == job.f_job_group_id && tqEquals(group.f_account_id, accountId)) &&
             (tqEquals(server.f_media_svr_id, mediaSvrId) && tqMediaSvrUsableBy(server, accountId)));
-    update.addSource(group);
-    update.addSource(server);
     job.f_media_svr_id.setValue(mediaSvrId);
     return tqStep(u"IDS_ASSIGN_MEDIA_SVR_TO_JOB_ERROR", tqCause::dropped, [&] { return db->execute(update) > 0; });
 }

@@ -121,7 +121,7 @@ void tqMediaDBManager::deleteMediaSvr(int64_t id) {
 
                 tqorm::tqTMediaSvr row(_database);
                 row.f_media_svr_id.setValue(id);
-                tqGetRow(row, u"IDS_MEDIASVR_NOT_EXISTS");
+                tqGetRow(row, u"IDS_MEDIASVR_NOT_EXISTS", tqCause::dropped);
                 tqStep(u"IDS_DEL_MEDIASVR_ERROR", tqCause::dropped, [&] { row.del(); });
             });
         });

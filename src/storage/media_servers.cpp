@@ -20,7 +20,7 @@ using cpp::lang::String;
 
 tqorm::tqTMediaSvr& findServer(tqorm::tqTMediaSvr& server, int64_t mediaSvrId) {
     server.f_media_svr_id.setValue(mediaSvrId);
-    tqFindRow(server, u"IDS_FIND_MEDIA_ERROR");
+    tqFindRow(server, u"IDS_FIND_MEDIA_ERROR", tqCause::dropped);
     return server;
 }
 
@@ -129,7 +129,7 @@ cpp::lang::String tqGetMediaSvrNameByMac(tqorm::tqDatabase* db, cpp::lang::Strin
 cpp::lang::String tqGetMediaName(tqorm::tqDatabase* db, int64_t mediaId) {
     tqorm::tqTMedia media(db);
     media.f_media_id.setValue(mediaId);
-    tqFindRow(media, u"IDS_FIND_MEDIA_ERROR");
+    tqFindRow(media, u"IDS_FIND_MEDIA_ERROR", tqCause::dropped);
     return media.f_name.getValue().text;
 }
 
@@ -206,7 +206,7 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
 tqMediaSvrInfo tqGetMediaSvrInfoById(tqorm::tqDatabase* db, int64_t id) {
     tqorm::tqTMediaSvr server(db);
     server.f_media_svr_id.setValue(id);
-    tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
+    tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR", tqCause::dropped);
     return serverRecord(server);
 }
 
@@ -254,7 +254,7 @@ cpp::lang::String tqMediaDBManager::getMediaName(cpp::lang::String machineCode) 
 int64_t tqMediaDBManager::setMediaSvrType(int64_t id, int32_t type) {
     tqorm::tqTMediaSvr server(_database);
     server.f_media_svr_id.setValue(id);
-    tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR");
+    tqGetRow(server, u"IDS_GET_MEDIA_SVR_INFO_BY_ID_ERROR", tqCause::dropped);
     server.f_type.setValue(type);
     tqStep(u"IDS_SET_MEDIA_SVR_TYPE_ERROR", tqCause::dropped, [&] { server.update(); });
     return id;

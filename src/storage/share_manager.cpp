@@ -26,14 +26,14 @@ using cpp::lang::String;
 int64_t getDevIdByMachineCode(tqorm::tqDatabase* db, const String& machineCode) {
     tqorm::tqTNasDevice device(db);
     device.f_machine_code.setValue(machineCode);
-    tqFindRow(device, u"IDS_SPECIAL_DEVICE_NOT_EXIST");
+    tqFindRow(device, u"IDS_SPECIAL_DEVICE_NOT_EXIST", tqCause::dropped);
     return device.f_device_id.getValue().int64Value;
 }
 
 // The t_user row of `userName` (the first with the name).
 void findUser(tqorm::tqTUser& user, const String& userName) {
     user.f_user.setValue(userName);
-    tqFindRow(user, u"IDS_SPECIAL_USER_NOT_EXIST");
+    tqFindRow(user, u"IDS_SPECIAL_USER_NOT_EXIST", tqCause::dropped);
 }
 
 int64_t getUserIdByUserName(tqorm::tqDatabase* db, const String& userName) {
@@ -45,7 +45,7 @@ int64_t getUserIdByUserName(tqorm::tqDatabase* db, const String& userName) {
 int64_t getUserGroupIdByGroupName(tqorm::tqDatabase* db, const String& groupName) {
     tqorm::tqTUserGroup group(db);
     group.f_group.setValue(groupName);
-    tqFindRow(group, u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
+    tqFindRow(group, u"IDS_SPECIAL_USER_GROUP_NOT_EXIST", tqCause::dropped);
     return group.f_user_group_id.getValue().int64Value;
 }
 
@@ -223,7 +223,7 @@ void tqShareDBManager::getShareList(const cpp::lang::String& machineCode, const 
     // account is another group.
     tqorm::tqTUserGroup group(_database);
     group.f_user_group_id.setValue(user.f_user_group_id.getValue().int64Value);
-    tqGetRow(group, u"IDS_SPECIAL_USER_GROUP_NOT_EXIST");
+    tqGetRow(group, u"IDS_SPECIAL_USER_GROUP_NOT_EXIST", tqCause::dropped);
     std::vector<tqShareInfo> groupShares;
     getGroupShareList(_database, devId, group.f_user_group_id.getValue().int64Value, groupShares);
     // A user's own grant wins over a group grant of the same share name.

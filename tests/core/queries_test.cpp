@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/library.h"
@@ -31,6 +32,16 @@ const cpp::lang::String kMissingTable(u"qh_missing");
 TQ_DECLARE_TABLE(tqTQhItem, QHTEST_ITEM_COLUMNS)
 TQ_DEFINE_TABLE(tqTQhItem, kItemTable, QHTEST_ITEM_COLUMNS)
 
+const cpp::lang::String kTagTable(u"qh_tag");
+
+// qh_tag: rows joined to qh_item by f_item_id, each with a weight.
+#define QHTEST_TAG_COLUMNS(COLUMN)       \
+    COLUMN(f_tag_id, "", 20, 0xA2)       \
+    COLUMN(f_item_id, "", 20, 0x02)      \
+    COLUMN(f_weight, "0", 20, 0x12)
+TQ_DECLARE_TABLE(tqTQhTag, QHTEST_TAG_COLUMNS)
+TQ_DEFINE_TABLE(tqTQhTag, kTagTable, QHTEST_TAG_COLUMNS)
+
 // A table the database does not have: every statement on it fails.
 #define QHTEST_MISSING_COLUMNS(COLUMN) \
     COLUMN(f_missing_id, "", 20, 0xA2) \
@@ -46,6 +57,7 @@ namespace kt = kelvo::test;
 using cpp::lang::String;
 using qhtest::tqTQhItem;
 using qhtest::tqTQhMissing;
+using qhtest::tqTQhTag;
 
 const char16_t* const kKey = u"IDS_GET_ALL_PACKAGE_ERROR";
 
@@ -59,6 +71,9 @@ protected:
                  " f_owner_id BIGINT NOT NULL, f_rank INT NOT NULL DEFAULT 0,"
                  " f_name VARCHAR(50) NOT NULL, f_note VARCHAR(50) NULL) ENGINE=InnoDB CHARACTER SET utf8mb4");
         kt::exec("TRUNCATE TABLE qh_item");
+        kt::exec("CREATE TABLE IF NOT EXISTS qh_tag (f_tag_id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                 " f_item_id BIGINT NOT NULL, f_weight BIGINT NOT NULL DEFAULT 0) ENGINE=InnoDB CHARACTER SET utf8mb4");
+        kt::exec("TRUNCATE TABLE qh_tag");
         db = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(kt::connectionText()));
     }
     void TearDown() override { tqorm::tqDatabase::deleteInstance(); }
@@ -136,6 +151,86 @@ TEST_F(Queries, BuildTheStatementsAManagerWritesByHand) {
     EXPECT_EQ("UPDATE `qh_item` SET `qh_item`.`f_name` = 'new', `qh_item`.`f_rank` = 4 WHERE " + u8(ranked),
               sqlOf(tqUpdateOf(item, {&item.f_name, &item.f_rank},
                                tqEquals(item.f_owner_id, 7) && tqEquals(item.f_rank, 2))));
+}
+
+// Joins and groups too: the same text as the statement assembled by hand.
+TEST_F(Queries, JoinsAndGroupsBuildTheStatementsAManagerWritesByHand) {
+    tqTQhItem item;
+    tqTQhTag tag;
+
+    tqorm::tqSelect join;
+    join.addSource(item);
+    join.addSource(tag);
+    join.fields = {&item.f_name, &tag.f_weight};
+    join.condition = tqorm::tqRawExpr(item.f_item_id == tag.f_item_id && item.f_owner_id == String(u"7"));
+    join.orderBy.emplace_back(true, &tag.f_tag_id);
+
+    tqorm::tqSelect grouped;
+    grouped.addSource(item);
+    grouped.addSource(tag);
+    grouped.fields.push_back(&item.f_item_id);
+    grouped.addAggregate(tqorm::TQ_SUM, tag.f_weight);
+    grouped.addAggregate(tqorm::TQ_COUNT, tag.f_tag_id);
+    grouped.fields.push_back(&item.f_name);
+    grouped.condition = tqorm::tqRawExpr(item.f_item_id == tag.f_item_id);
+    grouped.groupBy.push_back(&item.f_item_id);
+    grouped.orderByAggregate(tqorm::TQ_SUM, false, tag.f_weight);
+    grouped.orderBy.emplace_back(true, &item.f_item_id);
+
+    tqorm::tqUpdate update;
+    update.addSource(item);
+    update.addSource(tag);
+    update.fields = {&item.f_rank};
+    update.condition = tqorm::tqRawExpr(item.f_item_id == tag.f_item_id && tag.f_weight == String(u"3"));
+    item.f_rank.setValue(1);
+
+    EXPECT_EQ(sqlOf(join), sqlOf(tqSelectOf({&item, &tag}, {&item.f_name, &tag.f_weight},
+                                            item.f_item_id == tag.f_item_id && tqEquals(item.f_owner_id, 7),
+                                            {tqAscending(tag.f_tag_id)})));
+    const std::string groups =
+        sqlOf(tqGroupsOf({&item, &tag}, {&item.f_item_id, tqSumOf(tag.f_weight), tqCountOf(tag.f_tag_id), &item.f_name},
+                         item.f_item_id == tag.f_item_id, {&item.f_item_id},
+                         {tqDescending(tqSumOf(tag.f_weight)), tqAscending(item.f_item_id)}));
+    EXPECT_EQ(sqlOf(grouped), groups);
+    EXPECT_EQ("SELECT `qh_item`.`f_item_id`, SUM(`qh_tag`.`f_weight`), COUNT(`qh_tag`.`f_tag_id`), "
+              "`qh_item`.`f_name` FROM `qh_item`, `qh_tag` WHERE `qh_item`.`f_item_id` = `qh_tag`.`f_item_id` "
+              "GROUP BY `qh_item`.`f_item_id` ORDER BY SUM(`qh_tag`.`f_weight`) DESC, `qh_item`.`f_item_id` ASC",
+              groups);
+    EXPECT_EQ(sqlOf(update), sqlOf(tqUpdateOf({&item, &tag}, {&item.f_rank},
+                                              item.f_item_id == tag.f_item_id && tqEquals(tag.f_weight, 3))));
+}
+
+// A grouped row reads back by member, an aggregate from its column's
+// member; the greatest value reads into the member given, and no value
+// leaves it as it was.
+TEST_F(Queries, GroupsAndTheGreatestValueReadByMember) {
+    tqTQhItem item;
+    tqTQhTag tag;
+    tqTQhItem next;
+    next.f_item_id.setValue(-1);
+    EXPECT_FALSE(tqReadGreatest(db, {&item.f_item_id, &tag.f_item_id}, 1, next.f_item_id));
+    EXPECT_EQ(-1, next.f_item_id.getValue().int64Value);
+
+    const int64_t light = add(1, 0, "light");
+    const int64_t heavy = add(1, 0, "heavy");
+    add(1, 0, "untagged");
+    for (const auto& weight : std::vector<std::pair<int64_t, int>>{{light, 1}, {heavy, 5}, {light, 2}, {heavy, 4}}) {
+        kt::exec("INSERT INTO qh_tag (f_item_id, f_weight) VALUES (" + std::to_string(weight.first) + ", " +
+                 std::to_string(weight.second) + ")");
+    }
+    const tqRows rows = tqSelectRows(
+        db, tqGroupsOf({&item, &tag}, {&item.f_name, tqSumOf(tag.f_weight), tqCountOf(tag.f_tag_id)},
+                       item.f_item_id == tag.f_item_id, {&item.f_item_id},
+                       {tqDescending(tqSumOf(tag.f_weight)), tqAscending(item.f_item_id)}));
+    EXPECT_EQ((std::vector<std::string>{"heavy:9:2", "light:3:2"}), rows.map([&] {
+        return u8(item.f_name.getValue().text) + ":" + std::to_string(tag.f_weight.getValue().int64Value) + ":" +
+               std::to_string(tag.f_tag_id.getValue().int64Value);
+    }));
+
+    // The greatest of both tables' columns, plus the increment.
+    kt::exec("INSERT INTO qh_tag (f_item_id) VALUES (" + std::to_string(heavy + 40) + ")");
+    ASSERT_TRUE(tqReadGreatest(db, {&item.f_item_id, &tag.f_item_id}, 1, next.f_item_id));
+    EXPECT_EQ(heavy + 41, next.f_item_id.getValue().int64Value);
 }
 
 // A page must end its order in a key column: anything else could repeat

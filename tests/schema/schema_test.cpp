@@ -10,8 +10,12 @@
 #include "kelvo_test/library_db.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
+#include "schema/client_tables.h"
+#include "schema/execution_tables.h"
 #include "schema/schema_generator.h"
 #include "schema/table_names.h"
+#include "schema/update_tables.h"
+#include "schema/user_tables.h"
 #include "schema_tables.h"
 
 namespace {
@@ -80,6 +84,42 @@ TEST(SchemaStatement, TheOwnIndexOfAReferenceByName) {
     const String name(u"t_client_group");
     ks::IndexRegistration leading(name, "f_account_id, f_group");
     refused(table.f_account_id);
+}
+
+// The indexes the lists and counts read through are named in code: each
+// gives the name the CREATE TABLE statement of its table writes, and the
+// names are the ones the statements have always sent.
+TEST(SchemaStatement, NamedIndexesGiveTheNamesTheSchemaWrites) {
+    const struct {
+        const ks::IndexRegistration& index;
+        const String& table;
+        std::string name;
+    } cases[] = {
+        {tqorm::kIxUserByName, kTUser, "ix_f_account_id_f_user"},
+        {tqorm::kIxUserPage, kTUser, "ix_f_account_id_f_user_id_f_user"},
+        {tqorm::kIxLogByOwner, kTLog, "ix_f_belong_id_f_account_id_f_log_type"},
+        {tqorm::kIxLogByOwnerSeverity, kTLog, "ix_f_belong_id_f_account_id_f_log_type_f_info_type"},
+        {tqorm::kIxLogByOwnerActivity, kTLog, "ix_f_belong_id_f_account_id_f_log_type_f_log_category"},
+        {tqorm::kIxLogByKind, kTLog, "ix_f_account_id_f_log_type"},
+        {tqorm::kIxLogByKindSeverity, kTLog, "ix_f_account_id_f_log_type_f_info_type"},
+        {tqorm::kIxExecuteByUser, kTExecute, "ix_f_account_id_f_user_id"},
+        {tqorm::kIxExecuteByEndTime, kTExecute, "ix_f_account_id_f_user_id_f_end_time"},
+        {tqorm::kIxDownloadRecordByTime, kTDownloadRecord, "ix_f_account_id_f_user_id_f_download_time"},
+        {tqorm::kIxUpdateLogByAccount, kTUpdateLog, "ix_f_account_id"},
+        {tqorm::kIxClientTree, kTClient, "ix_f_account_id_f_deleted_f_client_name_f_client_id"},
+        {tqorm::kIxClientBinding, kTClient, "ix_f_account_id_f_cluster_bind_id_f_deleted_f_client_name"},
+    };
+    const std::vector<String> statements = ks::createStatements();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.name, c.index.name().toUtf8());
+        EXPECT_EQ(String(c.table), c.index.table());
+        const String create = String(u"CREATE TABLE IF NOT EXISTS `") + c.table + u"` (";
+        const auto table = std::find_if(statements.begin(), statements.end(),
+                                        [&](const String& statement) { return statement.startsWith(create); });
+        ASSERT_NE(table, statements.end());
+        EXPECT_NE(String::NO_POSITION, table->find(String(u"  KEY `") + c.index.name() + u"` ("));
+    }
 }
 
 TEST(SchemaStatement, TwoColumnKeyNullableColumnsAndQuotedDefaults) {
