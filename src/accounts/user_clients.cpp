@@ -4,12 +4,12 @@
 
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
-#include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
+#include "core/user_roles.h"
 #include "corra/number.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "core/contract_ids.h"
 #include "corra/exception.h"
-#include "core/helpers.h"
 #include "hostrim/hostrim.h"
 #include "records/rt_job_records.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/transaction.h"

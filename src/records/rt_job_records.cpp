@@ -1,7 +1,7 @@
 #include "records/rt_job_records.h"
 
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "corra/exception.h"
 #include "schema/rt_job_tables.h"
 

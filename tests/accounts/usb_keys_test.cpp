@@ -3,7 +3,6 @@
 
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
-#include "core/helpers.h"
 #include "kelvo_test/manager_db.h"
 #include "lifecycle/life_cycle.h"
 #include "relmap/relmap.h"

@@ -2,7 +2,7 @@
 // deleting a strategy whose jobs keep its settings.
 #include <gtest/gtest.h>
 
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "strategy_testing.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/system_set_manager.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "corra/date.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"

@@ -1,28 +1,8 @@
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 
 #include <cstdlib>
 
-#include "corra/guid.h"
-
 using cpp::lang::String;
-
-String makeGUID() {
-    String text = cpp::lang::Guid().toString();
-    text = text.trim(u'{').trim(u'}');
-    for (std::size_t pos = text.find(u'-'); pos != String::NO_POSITION; pos = text.find(u'-')) {
-        text = text.remove(pos);
-    }
-    return text;
-}
-
-DEV_USER_TYPE tqGetUserRoleFlag(const String& userName) {
-    // compareIgnoreCase compares whole texts, so a name that only begins
-    // with one of the role names is a normal user.
-    if (userName.compareIgnoreCase(String(u"system")) == 0) return DEV_USER_SYSTEM;
-    if (userName.compareIgnoreCase(String(u"admin")) == 0) return DEV_USER_ADMIN;
-    if (userName.compareIgnoreCase(String(u"audit")) == 0) return DEV_USER_AUDIT;
-    return DEV_USER_NORMAL;
-}
 
 int32_t tqGetPluginCategoryFlag(const String& contractId) {
     struct Category {
