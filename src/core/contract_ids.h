@@ -1,6 +1,7 @@
 // Component contract IDs: the texts that name a plug-in category, an
 // execution-queue item or a data source kind, each under the deployment's
-// vendor domain. Raises nothing of its own and needs no message catalogue.
+// vendor domain. Only tqRequireVendorDomainFits raises, and none of them
+// needs the message catalogue.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,15 @@ int32_t tqGetPluginCategoryFlag(const cpp::lang::String& contractId);
 // when it is unset or empty. The reference stays valid for the life of the
 // process.
 const cpp::lang::String& tqVendorDomain();
+
+// The execution-queue item contract ID of a media-sync job, the type its
+// real-time job row carries: "@", the vendor domain (tqVendorDomain()), then
+// "/execqueueitem/mediasync;1".
+cpp::lang::String tqMediaSyncJobType();
+
+// The deployment's vendor domain must leave room for the media-sync contract
+// ID in a real-time job's type column (50 characters): a domain of at most
+// 23 characters does nothing; a longer one raises cpp::lang::Exception
+// (NO_MAPPED_ERROR_ID) whose message names the setting KELVO_VENDOR_DOMAIN,
+// the domain and the limit. The library refuses to start with such a domain.
+void tqRequireVendorDomainFits(const cpp::lang::String& vendorDomain);

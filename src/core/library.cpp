@@ -5,7 +5,6 @@
 #include "core/contract_ids.h"
 #include "corra/exception.h"
 #include "hostrim/hostrim.h"
-#include "records/rt_job_records.h"
 
 cpp::util::IResourceLoader* moduleResourceLoader = nullptr;
 

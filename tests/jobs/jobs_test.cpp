@@ -6,6 +6,7 @@
 #include <string>
 
 #include "clients/client_bind_manager.h"
+#include "core/contract_ids.h"
 #include "job_fixture.h"
 #include "relmap/relmap.h"
 

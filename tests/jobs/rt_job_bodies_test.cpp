@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/contract_ids.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
 #include "relmap/relmap.h"
