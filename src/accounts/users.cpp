@@ -1,6 +1,7 @@
 // Users: creating, editing, deleting and reading them.
 #include <vector>
 
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
@@ -14,7 +15,6 @@
 #include "core/transaction.h"
 #include "core/user_roles.h"
 #include "corra/date.h"
-#include "lifecycle/life_cycle.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"

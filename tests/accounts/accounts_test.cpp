@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "account_fixture.h"
+#include "accounts/life_cycle.h"
 #include "corra/date.h"
-#include "lifecycle/life_cycle.h"
 
 namespace account_test {
 namespace {

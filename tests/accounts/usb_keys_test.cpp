@@ -1,10 +1,10 @@
 // USB keys: binding, the PIN, the key-login code, unbinding.
 #include <gtest/gtest.h>
 
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "kelvo_test/manager_db.h"
-#include "lifecycle/life_cycle.h"
 #include "relmap/relmap.h"
 
 namespace {

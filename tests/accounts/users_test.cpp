@@ -1,12 +1,12 @@
 // Users: adding, editing, enabling, passwords, the built-in users, deleting.
 #include <gtest/gtest.h>
 
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "core/settings.h"
 #include "hostrim/hostrim.h"
 #include "kelvo_test/manager_db.h"
-#include "lifecycle/life_cycle.h"
 #include "relmap/relmap.h"
 #include "schema/user_tables.h"
 
