@@ -61,12 +61,16 @@ void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
 }
 
 bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
-    tqorm::tqTUser user(_database);
+    return tqIsClientAuthedForUser(_database, userId, clientId);
+}
+
+bool tqIsClientAuthedForUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
+    tqorm::tqTUser user(db);
     user.f_user_id.setValue(userId);
     user.get();
     const int64_t accountId = user.f_account_id.getValue().int64Value;
     if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
-        tqorm::tqTClient client(_database);
+        tqorm::tqTClient client(db);
         client.f_client_id.setValue(clientId);
         tqGetRow(client, u"IDS_FIND_CLIENT_ERROR");
         // Only the clients of the user's own account come with the role.
@@ -84,7 +88,7 @@ bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
     select.addSource(client);
     select.limit = 1;
     try {
-        return tqTryReadRow(_database, select);
+        return tqTryReadRow(db, select);
     } catch (const tqorm::tqORMException&) {
         // A grant that cannot be read is no grant.
         return false;
@@ -116,14 +120,13 @@ String tqClearAuthenClients(tqorm::tqDatabase* db, const String& userIdList) {
     return oldNames;
 }
 
-void tqGetAuthedClientPairs(tqorm::tqDatabase* /*db*/, std::vector<int64_t> userIds, std::vector<String> clientIds,
+void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds, std::vector<String> clientIds,
                             std::vector<tqUserClientPair>& pairs) {
-    tqUserDBManager* manager = tqUserDBManager::getInstance();
     for (const int64_t userId : userIds) {
         for (const String& text : clientIds) {
             if (text.isEmpty()) continue;
             const int64_t clientId = cpp::lang::Int64::getValue(text);
-            if (manager->isClientAuthedForUser(userId, clientId)) pairs.emplace_back(userId, clientId);
+            if (tqIsClientAuthedForUser(db, userId, clientId)) pairs.emplace_back(userId, clientId);
         }
     }
 }

@@ -614,6 +614,8 @@ using tqUserClientPair = std::pair<int64_t, int64_t>;
 // Whether the user's row for the client is bound. User 0 gives false
 // without a read; no row, or a failing read, raises the mapping exception.
 bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);
+// isClientAuthedForUser on `db`: the same answer, reads and failures.
+bool tqIsClientAuthedForUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);
 // The client ids of the rows of the users of `userIdList`, bound or not,
 // one per row, joined by ","; "" for an empty list. A failing select (or a
 // list that is not decimal ids) raises "IDS_GET_AUTHEN_CLIENTS_ERROR".
@@ -624,7 +626,9 @@ cpp::lang::String tqGetAuthenClientIds(tqorm::tqDatabase* db, const cpp::lang::S
 // delete, "IDS_CLEAR_AUTHEN_CLIENTS_ERROR".
 cpp::lang::String tqClearAuthenClients(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
 // Appends to `pairs` each (user, client) of the given users and client-id
-// texts (empty texts skipped) for which isClientAuthedForUser holds.
+// texts (empty texts skipped) for which isClientAuthedForUser holds, read on
+// `db` (the caller's transaction sees its own writes); raises what that
+// test raises.
 void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds, std::vector<cpp::lang::String> clientIds,
                             std::vector<tqUserClientPair>& pairs);
 // Inserts the user's row for a client of the account: bound for a client
