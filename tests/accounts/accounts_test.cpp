@@ -127,7 +127,7 @@ TEST_F(Accounts, AddAccountIsAllOrNothing) {
         SCOPED_TRACE(std::string(c.table) + " " + c.condition);
         kt::FailingStatement failing(c.table, c.event, c.condition);
         if (c.withCause) {
-            expectErrorWithCause(add, c.key);
+            kt::expectErrorWithCause(add, c.key, kt::FailingStatement::kSignalled);
         } else if (c.key != nullptr) {
             kt::expectCatalogueError(add, c.key);
         } else {
@@ -392,7 +392,8 @@ TEST_F(LifeCycle, InitAccount) {
     const int64_t beta = kt::addAccount("beta");
     {
         kt::FailingStatement failing("t_strategy_group", "INSERT", "TRUE");
-        expectErrorWithCause([&] { tqInitAccount(db, beta); }, u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED");
+        kt::expectErrorWithCause([&] { tqInitAccount(db, beta); }, u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED",
+                                 kt::FailingStatement::kSignalled);
     }
     {
         tqorm::tqTransaction caller(db);

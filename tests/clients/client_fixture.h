@@ -57,17 +57,4 @@ protected:
 };
 using ClientTest = ClientTestWith<>;
 
-// Runs f and checks that it raised the library's error for `key` with the
-// mapping exception that made the step fail as its cause.
-inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const cpp::lang::Exception& e) {
-        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8());
-        EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
-        EXPECT_NE(e.getCause(), nullptr);
-    }
-}
-
 }  // namespace clienttest

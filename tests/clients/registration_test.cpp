@@ -301,7 +301,8 @@ TEST_F(Deletion, AFailureHalfWayLeavesTheClientAsItWas) {
     for (const auto& f : failures) {
         kt::FailingStatement failing(f.table, f.event, f.condition);
         if (f.withCause) {
-            expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR");
+            kt::expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR",
+                                     kt::FailingStatement::kSignalled);
         } else {
             kt::expectCatalogueError([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR");
         }
@@ -310,7 +311,8 @@ TEST_F(Deletion, AFailureHalfWayLeavesTheClientAsItWas) {
     // A failing read of the client is not an absent client.
     {
         kt::MissingTable missing("t_client");
-        expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR");
+        kt::expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR",
+                                 kt::MissingTable::kNoSuchTable);
     }
     EXPECT_EQ(snapshot(), before);
 }

@@ -170,19 +170,19 @@ TEST_F(ShellJobs, FailuresAreReportedAndMakeNoSecondShellJob) {
     kt::expectCatalogueError([&] { jobs->getShellJob(alpha, cid + 100); }, u"IDS_DEF_JOB_GROUP_NOT_EXISTS");
     {
         kt::FailingStatement failing("t_job", "INSERT", "1 = 1");
-        expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
     }
     const int64_t id = jobs->getShellJob(alpha, ann);
     kt::exec("UPDATE t_job SET f_deleted = 1");
     {
         kt::FailingStatement failing("t_job", "UPDATE", "1 = 1");
-        expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
     }
     EXPECT_EQ(kt::scalar("SELECT f_deleted FROM t_job WHERE f_job_id = " + s(id)), "1");
     {
         // A failing look-up is not taken for "no shell job".
         kt::MissingTable missing("t_job");
-        expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", 1146);
+        kt::expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", 1146);
     }
     EXPECT_EQ(count("t_job"), "1");
 }

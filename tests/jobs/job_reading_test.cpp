@@ -145,7 +145,7 @@ TEST_F(JobReading, OptionRowsAndEventPlansByKind) {
 TEST_F(JobReading, TapeJobs) {
     const int64_t tape = addKindJob(annGroup, "tape", kind("tapebak"));
     tqJobInfo info;
-    expectErrorWithCause([&] { manager->getJobInfo(tape, info); }, u"IDS_SPECIAL_TAPE_JOBID_NOT_EXIST",
+    kt::expectErrorWithCause([&] { manager->getJobInfo(tape, info); }, u"IDS_SPECIAL_TAPE_JOBID_NOT_EXIST",
                          tqorm::TQ_ERR_NO_ROW);
     const int64_t tapeJob = kt::insertRow("t_tape_job", {{"f_job_id", n(tape)},
                                                          {"f_tape_set_id", 21},
@@ -161,7 +161,7 @@ TEST_F(JobReading, TapeJobs) {
 
 TEST_F(JobReading, NoJobOrNoOwner) {
     tqJobInfo info;
-    expectErrorWithCause([&] { manager->getJobInfo(999999, info); }, u"IDS_SPECIAL_JOBID_NOT_EXIST",
+    kt::expectErrorWithCause([&] { manager->getJobInfo(999999, info); }, u"IDS_SPECIAL_JOBID_NOT_EXIST",
                          tqorm::TQ_ERR_NO_ROW);
     // A job whose group, or whose group's account, has no row.
     const int64_t lost = addKindJob(888888, "lost", kind("file"));

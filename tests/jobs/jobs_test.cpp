@@ -139,7 +139,7 @@ TEST_F(Jobs, NamesAreUniqueWithinTheKindTheyAreCheckedIn) {
 TEST_F(Jobs, AFailingNameCheckCarriesItsCause) {
     kt::MissingTable missing("t_job");
     tqJobInfo job = record(annNormal, "daily");
-    expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_CHK_REPEAT_JOB_NAME_FAILED", 1146);
+    kt::expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_CHK_REPEAT_JOB_NAME_FAILED", 1146);
 }
 
 TEST_F(Jobs, AddRefusesMembersOfAnotherAccountOrUser) {
@@ -215,7 +215,7 @@ TEST_F(Jobs, AddIsAllOrNothing) {
     {
         kt::FailingStatement failing("t_job", "INSERT", "1 = 1");
         tqJobInfo job = record(annNormal, "fails");
-        expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_SAVE_JOB_INFO_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_SAVE_JOB_INFO_FAILED", kSignalled);
     }
 }
 

@@ -224,14 +224,14 @@ TEST_F(RTJobParts, PausePeriodsAreReplacedWhole) {
     const Rows before = periods();
     {
         kt::FailingStatement failing("t_rt_pause_period", "INSERT", "NEW.f_type = 9");
-        expectErrorWithCause(
+        kt::expectErrorWithCause(
             [&] { manager->setPausePeriods(job, {tqPausePeriod{1, 0, 0, 0, 0}, tqPausePeriod{9, 0, 0, 0, 0}}); },
             u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", kSignalled);
     }
     EXPECT_EQ(periods(), before);
     {
         kt::MissingTable missing("t_rt_pause_period");
-        expectErrorWithCause([&] { manager->getPausePeriods(job, read); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
+        kt::expectErrorWithCause([&] { manager->getPausePeriods(job, read); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
         EXPECT_EQ(read.size(), 3u);
     }
 

@@ -160,12 +160,12 @@ TEST_F(RTJobs, FailedAddLeavesNoJob) {
     }
     {
         kt::FailingStatement failing("t_rt_job", "INSERT", "NEW.f_rt_job_name = 'poison'");
-        expectErrorWithCause([&] { manager->addRTJob(cdpJob("poison")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED",
+        kt::expectErrorWithCause([&] { manager->addRTJob(cdpJob("poison")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED",
                              kSignalled);
     }
     {
         kt::MissingTable missing("t_job");
-        expectErrorWithCause([&] { manager->addRTJob(cdpJob("no jobs")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED", 1146);
+        kt::expectErrorWithCause([&] { manager->addRTJob(cdpJob("no jobs")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED", 1146);
     }
     EXPECT_TRUE(rtJobs().empty());
     EXPECT_EQ(kt::count("t_rt_body"), "0");
@@ -224,7 +224,7 @@ TEST_F(RTJobs, StatusAndKeepTime) {
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.first);
-        expectErrorWithCause(call.second, u"IDS_RT_JOB_IS_NOT_EXIST", tqorm::TQ_ERR_NO_ROW);
+        kt::expectErrorWithCause(call.second, u"IDS_RT_JOB_IS_NOT_EXIST", tqorm::TQ_ERR_NO_ROW);
     }
     EXPECT_EQ(kt::query("SELECT f_status, f_msgs_save_time FROM t_rt_job"), (Rows{{"7", "86400"}}));
 }
@@ -267,7 +267,7 @@ TEST_F(RTJobs, JobsOfAConsoleServer) {
 
     // A failing pause-period read leaves the list as it was.
     kt::MissingTable missing("t_rt_pause_period");
-    expectErrorWithCause([&] { manager->getRTJobs(u"CONSOLE-MAC", jobs); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
+    kt::expectErrorWithCause([&] { manager->getRTJobs(u"CONSOLE-MAC", jobs); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
     EXPECT_EQ(jobs.size(), 3u);
 }
 

@@ -102,7 +102,7 @@ TEST_F(Strategies, AFailingAddIsUndoneWhole) {
     EXPECT_EQ(count("t_strategy_dir_filter"), "0");
     {
         kt::FailingStatement failing("t_strategy", "INSERT", "NEW.f_strategy_name = 'nightly'");
-        expectErrorWithCause([&] { manager->addStrategy(alpha, strategy); }, u"IDS_ADD_STRATEGY_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { manager->addStrategy(alpha, strategy); }, u"IDS_ADD_STRATEGY_FAILED", kSignalled);
     }
     EXPECT_EQ(count("t_strategy"), "0");
 }
@@ -174,8 +174,8 @@ TEST_F(Strategies, FailingUpdatesCarryTheirCause) {
     kt::FailingStatement failing("t_strategy", "UPDATE", "OLD.f_strategy_name = 'mine'");
     tqStrategyInfo strategy = newStrategy(alphaDefault, "mine");
     strategy.strategyId = id;
-    expectErrorWithCause([&] { manager->editStrategy(alpha, strategy); }, u"IDS_EDIT_STRATEGY_FAILED", kSignalled);
-    expectErrorWithCause([&] { manager->editStrategyOption(alpha, strategy); }, u"IDS_EDIT_STRATEGY_OPTION_FAILED",
+    kt::expectErrorWithCause([&] { manager->editStrategy(alpha, strategy); }, u"IDS_EDIT_STRATEGY_FAILED", kSignalled);
+    kt::expectErrorWithCause([&] { manager->editStrategyOption(alpha, strategy); }, u"IDS_EDIT_STRATEGY_OPTION_FAILED",
                          kSignalled);
 }
 
