@@ -13,6 +13,7 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace clienttest {
 
@@ -44,9 +45,10 @@ protected:
                                         {"f_client_id", static_cast<long long>(clientId)},
                                         {"f_bind", bind}});
     }
-    // The listed columns of one client row; no row gives no rows.
-    static Rows client(int64_t clientId, const std::string& columns) {
-        return kt::query("SELECT " + columns + " FROM t_client WHERE f_client_id = " + s(clientId));
+    // The listed columns of one client row, by name; no row gives an empty
+    // row.
+    static kt::NamedRow client(int64_t clientId, const std::vector<std::string>& columns) {
+        return kt::namedRow("t_client", columns, "f_client_id = " + s(clientId));
     }
     static std::string column(int64_t clientId, const std::string& name) {
         return kt::scalar("SELECT " + name + " FROM t_client WHERE f_client_id = " + s(clientId));

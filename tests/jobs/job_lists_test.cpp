@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job_fixture.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -196,7 +197,8 @@ TEST_F(ShellJobs, DesktopPathsAreAddedOnce) {
     const std::string sources =
         "SELECT f_job_id, f_client_id, f_source, f_plugin_cid, f_full_path FROM t_data_source ORDER BY f_source_id";
     EXPECT_EQ(kt::query(sources), expected);
-    EXPECT_EQ(kt::query("SELECT f_job_id, f_client_mac FROM t_job_clients"), (Rows{{s(id), "MC-1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_job_clients", {"f_job_id", "f_client_mac"}, "TRUE"),
+                        (kt::NamedRow{{"f_job_id", s(id)}, {"f_client_mac", "MC-1"}}));
 
     jobs->saveShellDataSource(id, pc1, u"C:\\Users\\ann\\Documents||C:\\Users\\ann\\Desktop");
     EXPECT_EQ(kt::query(sources), expected);

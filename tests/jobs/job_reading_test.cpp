@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/contract_ids.h"
+#include "kelvo_test/table_rows.h"
 #include "strategy_testing.h"
 
 namespace {
@@ -227,8 +228,9 @@ TEST_F(StrategyDeletion, BoundJobsKeepTheStrategysSettings) {
         EXPECT_EQ(jobFilters(id), (Rows{{"dir", "1", "/s"}, {"time", "0", "1,2,3,4,5"}}));
     }
     // The option row of the Oracle job keeps its values.
-    EXPECT_EQ(kt::query("SELECT f_reserve_days, f_reserve_times FROM t_job_oracle WHERE f_job_id = " + s(job)),
-              (Rows{{"11", "12"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_job_oracle", {"f_reserve_days", "f_reserve_times"}, "f_job_id = " + s(job)),
+                        (kt::NamedRow{{"f_reserve_days", "11"}, {"f_reserve_times", "12"}}));
     EXPECT_EQ(jobRow(untouched), freeBefore);
 }
 
