@@ -44,6 +44,19 @@ protected:
         info.fullPath = String::fromUtf8("C:" + path);
         return info;
     }
+    // The data source of the job after `job` that the tests leave in place.
+    kt::NamedRow otherJobsSource() const {
+        return {{"f_job_id", s(job + 1)},
+                {"f_client_id", s(pc1)},
+                {"f_source", "/other job"},
+                {"f_plugin_cid", "plugin"},
+                {"f_full_path", "//other job"}};
+    }
+    // The one data source row left, by name.
+    static kt::NamedRow onlySource() {
+        return kt::namedRow("t_data_source", {"f_job_id", "f_client_id", "f_source", "f_plugin_cid", "f_full_path"},
+                            "TRUE");
+    }
     static Rows sources() {
         return kt::query("SELECT f_job_id, f_client_id, f_source, f_plugin_cid, f_full_path FROM t_data_source "
                          "ORDER BY f_source_id");
@@ -83,14 +96,7 @@ TEST_F(JobDataSources, NewAddsEditReplaces) {
     // An edit with no data sources leaves none; job clients stay.
     addDataSource(job + 1, pc1, "/other job");
     tqSaveJobDataSources(db, job, tqJobInfo(), false);
-    EXPECT_PRED_FORMAT2(
-        kt::sameColumns,
-        kt::namedRow("t_data_source", {"f_job_id", "f_client_id", "f_source", "f_plugin_cid", "f_full_path"}, "TRUE"),
-        (kt::NamedRow{{"f_job_id", s(job + 1)},
-                      {"f_client_id", s(pc1)},
-                      {"f_source", "/other job"},
-                      {"f_plugin_cid", "plugin"},
-                      {"f_full_path", "//other job"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, onlySource(), otherJobsSource());
     EXPECT_EQ(jobClients().size(), 3u);
 }
 
@@ -210,14 +216,7 @@ TEST_F(JobDataSources, DeletingAndReading) {
     EXPECT_EQ(record.dataSources.size(), 5u);
 
     tqDeleteJobDataSources(db, job);
-    EXPECT_PRED_FORMAT2(
-        kt::sameColumns,
-        kt::namedRow("t_data_source", {"f_job_id", "f_client_id", "f_source", "f_plugin_cid", "f_full_path"}, "TRUE"),
-        (kt::NamedRow{{"f_job_id", s(job + 1)},
-                      {"f_client_id", s(pc1)},
-                      {"f_source", "/other job"},
-                      {"f_plugin_cid", "plugin"},
-                      {"f_full_path", "//other job"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, onlySource(), otherJobsSource());
     kt::MissingTable missing("t_data_source");
     expectORMError([&] { tqDeleteJobDataSources(db, job); }, 1146);
     expectORMError([&] { tqLoadJobDataSources(db, record); }, 1146);

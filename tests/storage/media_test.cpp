@@ -62,6 +62,14 @@ void expectStoredMedium(const tqMediaInfo& got, int64_t id, int64_t mediaSvrId, 
 
 int64_t mediumCount() { return std::stoll(kt::count("t_media")); }
 
+// The stored columns of the medium `id` a test writes, by name.
+kt::NamedRow storedMedium(int64_t id) {
+    return kt::namedRow("t_media",
+                        {"f_name", "f_storage_path", "f_option", "f_media_svr_id", "f_disk_size", "f_free_size",
+                         "f_data_size", "f_last_update_report"},
+                        "f_media_id = " + std::to_string(id));
+}
+
 void expectOrmError(const std::function<void()>& f, int errorId) {
     try {
         f();
@@ -122,11 +130,7 @@ TEST_F(Media, AddStoresTheGivenServerAndNoDataSize) {
     tqMediaInfo info = medium("disk-a", "/srv/a");
     info.mediaSvrId = other;
     const int64_t id = mgr->addMedia(server, info);
-    EXPECT_PRED_FORMAT2(kt::sameColumns,
-                        kt::namedRow("t_media",
-                                     {"f_name", "f_storage_path", "f_option", "f_media_svr_id", "f_disk_size",
-                                      "f_free_size", "f_data_size", "f_last_update_report"},
-                                     "f_media_id = " + std::to_string(id)),
+    EXPECT_PRED_FORMAT2(kt::sameColumns, storedMedium(id),
                         (kt::NamedRow{{"f_name", "disk-a"},
                                       {"f_storage_path", "/srv/a"},
                                       {"f_option", "3"},
@@ -172,11 +176,7 @@ TEST_F(Media, ReadUpdateAndDeleteById) {
     info.mediaSvrId = other;
     info.option = 9;
     mgr->updateMediaInfo(info, 123456789);
-    EXPECT_PRED_FORMAT2(kt::sameColumns,
-                        kt::namedRow("t_media",
-                                     {"f_name", "f_storage_path", "f_option", "f_media_svr_id", "f_disk_size",
-                                      "f_free_size", "f_data_size", "f_last_update_report"},
-                                     "f_media_id = " + std::to_string(id)),
+    EXPECT_PRED_FORMAT2(kt::sameColumns, storedMedium(id),
                         (kt::NamedRow{{"f_name", "disk-a"},
                                       {"f_storage_path", "/srv/a"},
                                       {"f_option", "5"},

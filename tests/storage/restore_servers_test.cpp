@@ -48,6 +48,13 @@ protected:
                                                {"f_version", "1.0"},
                                                {"f_default", isDefault}});
     }
+    // The one restore server row, by name.
+    static kt::NamedRow theServer() {
+        return kt::namedRow("t_restore_svr",
+                            {"f_host_name", "f_machine_code", "f_lan_ip", "f_wan_ip", "f_port", "f_os_type", "f_status",
+                             "f_version", "f_default", "f_reserved"},
+                            "TRUE");
+    }
     static Rows serverRows() {
         return kt::query("SELECT f_host_name, f_machine_code, f_lan_ip, f_wan_ip, f_port, f_os_type, f_status, "
                          "f_version, f_default, f_reserved FROM t_restore_svr ORDER BY f_restore_svr_id");
@@ -79,11 +86,7 @@ protected:
 TEST_F(RestoreServers, RegistrationInsertsOnceThenRewritesAndKeepsTheDefaultMark) {
     EXPECT_TRUE(mgr->addRestoreSvrInfo(u"MC-1", u"rs-one", u"10.1.1.1", u"198.51.100.1", 9903, cpp::system::OS_WIN7,
                                        u"1.0"));
-    EXPECT_PRED_FORMAT2(kt::sameColumns,
-                        kt::namedRow("t_restore_svr",
-                                     {"f_host_name", "f_machine_code", "f_lan_ip", "f_wan_ip", "f_port", "f_os_type",
-                                      "f_status", "f_version", "f_default", "f_reserved"},
-                                     "TRUE"),
+    EXPECT_PRED_FORMAT2(kt::sameColumns, theServer(),
                         (kt::NamedRow{{"f_host_name", "rs-one"},
                                       {"f_machine_code", "MC-1"},
                                       {"f_lan_ip", "10.1.1.1"},
@@ -101,11 +104,7 @@ TEST_F(RestoreServers, RegistrationInsertsOnceThenRewritesAndKeepsTheDefaultMark
     EXPECT_FALSE(mgr->addRestoreSvrInfo(u"MC-1", u"rs-o'ne", u"10.1.1.2", u"198.51.100.2", 9910,
                                         cpp::system::OS_LINUX, u"2.0"));
     // Back on line, every reported column rewritten, the default mark kept.
-    EXPECT_PRED_FORMAT2(kt::sameColumns,
-                        kt::namedRow("t_restore_svr",
-                                     {"f_host_name", "f_machine_code", "f_lan_ip", "f_wan_ip", "f_port", "f_os_type",
-                                      "f_status", "f_version", "f_default", "f_reserved"},
-                                     "TRUE"),
+    EXPECT_PRED_FORMAT2(kt::sameColumns, theServer(),
                         (kt::NamedRow{{"f_host_name", "rs-o'ne"},
                                       {"f_machine_code", "MC-1"},
                                       {"f_lan_ip", "10.1.1.2"},
