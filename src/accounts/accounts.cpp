@@ -2,6 +2,7 @@
 // period and their space.
 #include "accounts/account_manager.h"
 #include "accounts/account_rows.h"
+#include "accounts/life_cycle.h"
 #include "accounts/system_set_manager.h"
 #include "accounts/user_lists.h"
 #include "accounts/user_manager.h"
@@ -12,7 +13,6 @@
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
-#include "lifecycle/life_cycle.h"
 #include "nodebook/nodebook.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"

@@ -9,7 +9,7 @@
 #include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
 #include "clients/visible_clients.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "core/queries.h"
 #include "core/table_loading.h"
 #include "relmap/relmap.h"

@@ -2,7 +2,7 @@
 
 #include "accounts/user_manager.h"
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/guid_text.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"

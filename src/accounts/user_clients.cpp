@@ -4,12 +4,12 @@
 
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
-#include "core/helpers.h"
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
+#include "core/user_roles.h"
 #include "corra/number.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
@@ -96,10 +96,14 @@ void tqUserDBManager::addBind(int64_t userId, int64_t clientId) {
 }
 
 bool tqUserDBManager::isClientAuthedForUser(int64_t userId, int64_t clientId) {
+    return tqIsClientAuthedForUser(_database, userId, clientId);
+}
+
+bool tqIsClientAuthedForUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
     int64_t accountId = 0;
-    if (grantedByRole(_database, userId, clientId, accountId)) return true;
+    if (grantedByRole(db, userId, clientId, accountId)) return true;
     // A grant that cannot be read is no grant.
-    return tqIgnoringFailure(false, [&] { return holdsBoundRow(_database, accountId, userId, clientId); });
+    return tqIgnoringFailure(false, [&] { return holdsBoundRow(db, accountId, userId, clientId); });
 }
 
 bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {

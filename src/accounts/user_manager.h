@@ -619,6 +619,8 @@ using tqUserClientPair = std::pair<int64_t, int64_t>;
 // Whether the user's row for the client is bound. User 0 gives false
 // without a read; no row, or a failing read, raises the mapping exception.
 bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);
+// isClientAuthedForUser on `db`: the same answer, reads and failures.
+bool tqIsClientAuthedForUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId);
 // The client ids of the rows of the users of `userIdList`, bound or not,
 // one per row, joined by ","; "" for an empty list. A failing select (or a
 // list that is not decimal ids) raises "IDS_GET_AUTHEN_CLIENTS_ERROR".

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "accounts/user_manager.h"
-#include "core/helpers.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
+#include "core/user_roles.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/user_admin_tables.h"

@@ -1,19 +1,20 @@
 // Users: creating, editing, deleting and reading them.
 #include <vector>
 
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/guid_text.h"
 #include "core/library.h"
 #include "core/names.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/settings.h"
 #include "core/transaction.h"
+#include "core/user_roles.h"
 #include "corra/date.h"
-#include "lifecycle/life_cycle.h"
 #include "relmap/relmap.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"

@@ -2,10 +2,9 @@
 
 #include <new>
 
+#include "core/contract_ids.h"
 #include "corra/exception.h"
-#include "core/helpers.h"
 #include "hostrim/hostrim.h"
-#include "records/rt_job_records.h"
 
 cpp::util::IResourceLoader* moduleResourceLoader = nullptr;
 

@@ -5,8 +5,15 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "hostrim/hostrim.h"
+#include "schema/user_tables.h"
 
 using cpp::lang::String;
+
+namespace {
+// The column default of t_user.f_password comes from here; given when the
+// library is loaded, before any table is built.
+const bool initialPasswordGiven = (kelvo::schema::setInitialPasswordSource(&tqInitialPasswordHash), true);
+}  // namespace
 
 String tqDeploymentSetting(const char* name) {
     const char* value = std::getenv(name);

@@ -14,5 +14,6 @@ cpp::lang::String tqDeploymentSetting(const char* name);
 cpp::lang::String tqInitialPassword();
 
 // The MD5 text of the initial password: what a new user's row stores, and
-// the column default of t_user.f_password.
+// the column default of t_user.f_password (given to the schema's
+// kelvo::schema::setInitialPasswordSource when the library is loaded).
 cpp::lang::String tqInitialPasswordHash();

@@ -113,6 +113,8 @@ void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t
     rows.forEach([&] { records.push_back(tqInfoOf<tqDownloadRecordInfo>(record)); });
 }
 
+// The system log lines of the two clean-ups below keep the words they have
+// always had, which readers of the log may search for.
 void tqExecDBManager::deleteDownloadRecord(int64_t accountId, int64_t days) {
     try {
         const AgedOut aged = agedOut(cpp::global::Date::getCurrentTime(), days);

@@ -28,7 +28,8 @@ void tqDelClusterJobs(tqorm::tqDatabase* db, int64_t clusterBindId) {
             record.groupId = job.f_job_group_id.getValue().int64Value;
             record.name = job.f_job_name.getValue().text;
             record.jobType = job.f_job_type.getValue().text;
-            tqSignedDelJob(db, group.f_account_id.getValue().int64Value, group.f_user_id.getValue().int64Value, record);
+            tqDeleteJobOrMarkDeleted(db, group.f_account_id.getValue().int64Value,
+                                     group.f_user_id.getValue().int64Value, record);
         });
     });
 }

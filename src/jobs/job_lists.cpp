@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/id_index.h"
 #include "core/queries.h"

@@ -452,10 +452,15 @@ bool tqIsJobKind(const cpp::lang::String& jobType, const cpp::lang::String& cate
 
 // Jobs.
 
-// hasJobExist, signedDelJob, delJob and clearJobEventPlan on `db`: the same
-// checks, rows and failures.
-void tqHasJobExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
-void tqSignedDelJob(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job);
+// The job manager's steps on `db`, with the same checks, rows and failures:
+// tqRequireJobInGroup is hasJobExist (raises "IDS_SPECIAL_JOB_NOT_EXIST"
+// unless the job lies in that group of that account and user, and returns
+// nothing); tqDeleteJobOrMarkDeleted is signedDelJob (deletes a job that
+// has no media server and is not a CDP job, marks any other deleted under
+// its deletion name); tqDelJob and tqClearJobEventPlan are delJob and
+// clearJobEventPlan.
+void tqRequireJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
+void tqDeleteJobOrMarkDeleted(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job);
 void tqDelJob(tqorm::tqDatabase* db, int64_t jobId);
 void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId);
 

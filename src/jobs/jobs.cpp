@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/transaction.h"
@@ -234,7 +234,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     return added;
 }
 
-void tqHasJobExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
+void tqRequireJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
     tqorm::tqTJobGroup group;
     tqorm::tqTJob job;
     tqorm::tqSelect select = tqSelectOf(
@@ -248,7 +248,7 @@ void tqHasJobExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int
 }
 
 void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
-    tqHasJobExist(_database, accountId, userId, jobId, groupId);
+    tqRequireJobInGroup(_database, accountId, userId, jobId, groupId);
 }
 
 void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job) {
@@ -323,9 +323,9 @@ void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJo
     });
 }
 
-void tqSignedDelJob(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job) {
+void tqDeleteJobOrMarkDeleted(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job) {
     tqRunTransaction(db, [&] {
-        tqHasJobExist(db, accountId, userId, job.jobId, job.groupId);
+        tqRequireJobInGroup(db, accountId, userId, job.jobId, job.groupId);
 
         tqorm::tqTJob row(db);
         row.f_job_id.setValue(job.jobId);
@@ -352,7 +352,7 @@ void tqSignedDelJob(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, co
 }
 
 void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJobInfo& job) {
-    tqSignedDelJob(_database, accountId, userId, job);
+    tqDeleteJobOrMarkDeleted(_database, accountId, userId, job);
 }
 
 void tqDelJob(tqorm::tqDatabase* db, int64_t jobId) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/column_text.h"
+#include "core/contract_ids.h"
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"

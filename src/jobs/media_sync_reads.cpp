@@ -2,6 +2,7 @@
 // account's jobs, the synchronisation paths and the destination.
 #include <vector>
 
+#include "core/contract_ids.h"
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"

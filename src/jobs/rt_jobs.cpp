@@ -3,7 +3,7 @@
 
 #include "core/account_lookups.h"
 #include "core/column_text.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/transaction.h"

@@ -2,7 +2,6 @@
 // their own, then the strategy goes with its grants, plans and filters.
 #include <vector>
 
-#include "core/helpers.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"

@@ -55,7 +55,8 @@ struct tqRTJobInfo {
     // How long the job's messages are kept, in ticks: seven days unless set.
     int64_t msgsSaveTime = 7 * cpp::global::Date::ticksPerDay;
     cpp::lang::String name;
-    // The job's execution-queue item contract ID, e.g. tqMediaSyncJobType().
+    // The job's execution-queue item contract ID, e.g. tqMediaSyncJobType()
+    // (core/contract_ids.h).
     cpp::lang::String type;
     int32_t status = TQ_RT_STATUS_NEW;
     std::vector<tqRTBodyInfo> bodies;
@@ -96,15 +97,3 @@ struct tqSyncPath {
     int64_t sourceMediaSvrId;
     int64_t destMediaSvrId;
 };
-
-// The execution-queue item contract ID of a media-sync job, the type its
-// real-time job row carries: "@", the vendor domain (tqVendorDomain()), then
-// "/execqueueitem/mediasync;1".
-cpp::lang::String tqMediaSyncJobType();
-
-// The deployment's vendor domain must leave room for the media-sync contract
-// ID in a real-time job's type column (50 characters): a domain of at most
-// 23 characters does nothing; a longer one raises cpp::lang::Exception
-// (NO_MAPPED_ERROR_ID) whose message names the setting KELVO_VENDOR_DOMAIN,
-// the domain and the limit. The library refuses to start with such a domain.
-void tqRequireVendorDomainFits(const cpp::lang::String& vendorDomain);

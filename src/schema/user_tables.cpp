@@ -1,6 +1,28 @@
 #include "schema/user_tables.h"
 
+#include "corra/exception.h"
 #include "schema/table_names.h"
+
+namespace kelvo {
+namespace schema {
+namespace {
+// Constant-initialised: null until the settings give their function, which
+// happens while the library is loaded, before any table is built.
+InitialPasswordSource initialPasswordSource = nullptr;
+}  // namespace
+
+void setInitialPasswordSource(InitialPasswordSource source) { initialPasswordSource = source; }
+
+cpp::lang::String initialPasswordHash() {
+    if (initialPasswordSource == nullptr) {
+        throw cpp::lang::Exception(u"The initial password of new users has no source.",
+                                   cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+    }
+    return initialPasswordSource();
+}
+
+}  // namespace schema
+}  // namespace kelvo
 
 namespace tqorm {
 

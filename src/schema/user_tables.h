@@ -5,42 +5,59 @@
 // k of `fields`.
 #pragma once
 
-#include "core/settings.h"
+#include "corra/string.h"
 #include "schema/table_frame.h"
+
+namespace kelvo {
+namespace schema {
+
+// The column default of t_user.f_password: the MD5 text of the deployment's
+// initial password of new users. The schema reads no setting of its own:
+// the library's settings give their function for it when the library is
+// loaded (tqInitialPasswordHash, core/settings.h), and initialPasswordHash
+// calls that function and raises what it raises. Before a function is
+// given, it raises cpp::lang::Exception (NO_MAPPED_ERROR_ID).
+using InitialPasswordSource = cpp::lang::String (*)();
+void setInitialPasswordSource(InitialPasswordSource source);
+cpp::lang::String initialPasswordHash();
+
+}  // namespace schema
+}  // namespace kelvo
 
 namespace tqorm {
 
 // t_user: the console users of every account. Key f_user_id, generated.
 // f_password holds MD5 text; its column default is the MD5 text of the
-// deployment's initial password (tqInitialPasswordHash), so a row inserted
-// without a password gets that. The setting is read when the definitions
-// are built, on the first construction in the process: when it is missing
-// that construction raises cpp::lang::Exception ("IDS_SETTING_MISSING"), the
-// column counts as not built and the next construction tries again.
+// deployment's initial password (kelvo::schema::initialPasswordHash), so a
+// row inserted without a password gets that. The setting is read when the
+// definitions are built, on the first construction in the process: when it
+// is missing that construction raises cpp::lang::Exception
+// ("IDS_SETTING_MISSING"), the column counts as not built and the next
+// construction tries again.
 // f_domain_id -1 marks a local user, otherwise it refers to t_domain;
 // f_user_group_id refers to t_user_group. f_authen_type bits: 1 password,
 // 2 USB key. f_enable 0 refuses log-in. f_code_kind tells what
 // f_login_code holds (tqLoginCodeKind, accounts/user_manager.h): a log-in
 // token, the one-time code a USB key presents, or a verify code; the code
 // column holds the code alone.
-#define TQ_USER_COLUMNS(COLUMN)                              \
-    COLUMN(f_user_id, "", 20, 0xA2)                          \
-    COLUMN(f_account_id, "", 20, 0x02)                       \
-    COLUMN(f_user, "", 50, 0x03)                             \
-    COLUMN(f_login_code, "", 50, 0x43)                       \
-    COLUMN(f_email, "", 250, 0x43)                           \
-    COLUMN(f_password, tqInitialPasswordHash(), 50, 0x13)    \
-    COLUMN(f_user_group_id, "", 20, 0x02)                    \
-    COLUMN(f_domain_id, "", 20, 0x42)                        \
-    COLUMN(f_backup_key, "", 50, 0x43)                       \
-    COLUMN(f_login_time, "0", 20, 0x52)                      \
-    COLUMN(f_authen_type, "1", 4, 0x11)                      \
-    COLUMN(f_reserved, "0", 10, 0x11)                        \
-    COLUMN(f_memo, "", 0, 0x43)                              \
-    COLUMN(f_enable, "1", 4, 0x11)                           \
-    COLUMN(f_create_time, "0", 20, 0x12)                     \
-    COLUMN(f_space, "0", 20, 0x12)                           \
-    COLUMN(f_use_space, "0", 20, 0x12)                       \
+#define TQ_USER_COLUMNS(COLUMN)                                          \
+    COLUMN(f_user_id, "", 20, 0xA2)                                      \
+    COLUMN(f_account_id, "", 20, 0x02)                                   \
+    COLUMN(f_user, "", 50, 0x03)                                         \
+    COLUMN(f_login_code, "", 50, 0x43)                                   \
+    COLUMN(f_email, "", 250, 0x43)                                       \
+    COLUMN(f_password, ::kelvo::schema::initialPasswordHash(), 50, 0x13) \
+    COLUMN(f_user_group_id, "", 20, 0x02)                                \
+    COLUMN(f_domain_id, "", 20, 0x42)                                    \
+    COLUMN(f_backup_key, "", 50, 0x43)                                   \
+    COLUMN(f_login_time, "0", 20, 0x52)                                  \
+    COLUMN(f_authen_type, "1", 4, 0x11)                                  \
+    COLUMN(f_reserved, "0", 10, 0x11)                                    \
+    COLUMN(f_memo, "", 0, 0x43)                                          \
+    COLUMN(f_enable, "1", 4, 0x11)                                       \
+    COLUMN(f_create_time, "0", 20, 0x12)                                 \
+    COLUMN(f_space, "0", 20, 0x12)                                       \
+    COLUMN(f_use_space, "0", 20, 0x12)                                   \
     COLUMN(f_code_kind, "0", 4, 0x11)
 TQ_DECLARE_TABLE(tqTUser, TQ_USER_COLUMNS)
 // The indexes an account's users are counted (by account and name) and

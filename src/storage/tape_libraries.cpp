@@ -237,6 +237,8 @@ void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
     tqorm::tqTTapeDrive row(_database);
     row.f_lib_product_id.setValue(drive.libProductId);
     row.f_drive_path.setValue(drive.drivePath);
+    // Plain texts, not catalogue keys, in the words hosts have always
+    // received and may match on (the slot's too); so they keep them.
     if (row.tryFind()) throw cpp::lang::Exception(u"the drive already exist");
     row.f_drive_libid.setValue(numbers.driveNo);
     if (numbers.hasSlot) row.f_slot_libid.setValue(numbers.slotNo);

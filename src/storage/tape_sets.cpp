@@ -22,6 +22,8 @@ namespace {
 const int32_t kNewSetBlockSize = 9;
 const int32_t kUpdatedSetBlockSize = 10;
 
+// A plain text, not a catalogue key, in the words hosts have always received
+// and may match on; so it keeps them, unlike the catalogue's voice.
 const char16_t* const kSetNameTaken = u"this name of tape set is already exist!";
 const char16_t* const kTextTooLong = u"IDS_TAPE_TEXT_TOO_LONG";
 

@@ -36,18 +36,6 @@ inline int64_t addAccountOn(const std::string& name, int64_t consoleId, int64_t 
                                        {"f_svc_end_time", static_cast<long long>(serviceEnd)}});
 }
 
-// Runs f and checks that it raised the library's error for `key` with a
-// cause (steps that report what made them fail).
-inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const cpp::lang::Exception& e) {
-        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8());
-        EXPECT_NE(e.getCause(), nullptr);
-    }
-}
-
 // Runs f and checks that the mapping layer's own exception reached the
 // caller unchanged.
 inline void expectMappingError(const std::function<void()>& f) {

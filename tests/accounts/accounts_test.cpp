@@ -5,8 +5,9 @@
 #include <thread>
 
 #include "account_fixture.h"
+#include "accounts/life_cycle.h"
 #include "corra/date.h"
-#include "lifecycle/life_cycle.h"
+#include "kelvo_test/table_rows.h"
 
 namespace account_test {
 namespace {
@@ -57,16 +58,26 @@ TEST_F(Accounts, AddAccountGivesTheRowGroupsUsersAndWebAddress) {
     EXPECT_EQ(info.endTime, startOfDay(end.getTicks()));
 
     const std::string id = s(info.accountId);
-    EXPECT_EQ(kt::query("SELECT f_account, f_console_svr_id, f_create_time, f_space, f_use_space, f_svc_end_time, "
-                        "f_web_url, f_description FROM t_account WHERE f_account_id = " + id),
-              (Rows{{"alpha", s(console), s(info.createTime), "5000", "0", s(info.endTime), "https://backup.example",
-                     "NULL"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_account",
+                                     {"f_account", "f_console_svr_id", "f_create_time", "f_space", "f_use_space",
+                                      "f_svc_end_time", "f_web_url", "f_description"},
+                                     "f_account_id = " + id),
+                        (kt::NamedRow{{"f_account", "alpha"},
+                                      {"f_console_svr_id", s(console)},
+                                      {"f_create_time", s(info.createTime)},
+                                      {"f_space", "5000"},
+                                      {"f_use_space", "0"},
+                                      {"f_svc_end_time", s(info.endTime)},
+                                      {"f_web_url", "https://backup.example"},
+                                      {"f_description", "NULL"}}));
     const std::string defaults = "f_account_id = " + id + " AND f_default = 1";
     EXPECT_EQ(count("t_user_group", defaults), "1");
     EXPECT_EQ(count("t_client_group", defaults), "1");
-    EXPECT_EQ(kt::query("SELECT f_strategy_group, f_description FROM t_strategy_group WHERE " + defaults),
-              (Rows{{tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP").toUtf8(),
-                     tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP_DES").toUtf8()}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_strategy_group", {"f_strategy_group", "f_description"}, defaults),
+        (kt::NamedRow{{"f_strategy_group", tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP").toUtf8()},
+                      {"f_description", tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP_DES").toUtf8()}}));
     EXPECT_EQ(kt::query("SELECT f_user, f_enable FROM t_user WHERE f_account_id = " + id + " ORDER BY f_user_id"),
               (Rows{{"system", "0"}, {"admin", "1"}, {"audit", "0"}}));
 }
@@ -86,8 +97,10 @@ TEST_F(Accounts, AddAccountDefaultService) {
         const tqAccountInfo info = accounts->addAccount(u"beta", console);
         EXPECT_EQ(info.space, 0);
         EXPECT_EQ(info.endTime, 0);
-        EXPECT_EQ(kt::query("SELECT f_space, f_svc_end_time FROM t_account WHERE f_account_id = " + s(info.accountId)),
-                  (Rows{{"0", "0"}}));
+        EXPECT_PRED_FORMAT2(
+            kt::sameColumns,
+            kt::namedRow("t_account", {"f_space", "f_svc_end_time"}, "f_account_id = " + s(info.accountId)),
+            (kt::NamedRow{{"f_space", "0"}, {"f_svc_end_time", "0"}}));
     }
 }
 
@@ -127,7 +140,7 @@ TEST_F(Accounts, AddAccountIsAllOrNothing) {
         SCOPED_TRACE(std::string(c.table) + " " + c.condition);
         kt::FailingStatement failing(c.table, c.event, c.condition);
         if (c.withCause) {
-            expectErrorWithCause(add, c.key);
+            kt::expectErrorWithCause(add, c.key, kt::FailingStatement::kSignalled);
         } else if (c.key != nullptr) {
             kt::expectCatalogueError(add, c.key);
         } else {
@@ -180,8 +193,9 @@ TEST_F(Accounts, EditAccount) {
     EXPECT_EQ(accounts->editAccount(alpha, u"alpha", other).toUtf8(), "alpha");  // own name: no test
     EXPECT_EQ(accounts->editAccount(alpha, u"ALPHA", other).toUtf8(), "alpha");  // letter case only
     EXPECT_EQ(accounts->editAccount(alpha, u"gamma", console).toUtf8(), "ALPHA");
-    EXPECT_EQ(kt::query("SELECT f_account, f_console_svr_id FROM t_account WHERE f_account_id = " + s(alpha)),
-              (Rows{{"gamma", s(console)}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_account", {"f_account", "f_console_svr_id"}, "f_account_id = " + s(alpha)),
+                        (kt::NamedRow{{"f_account", "gamma"}, {"f_console_svr_id", s(console)}}));
 
     const struct {
         int64_t id;
@@ -328,15 +342,18 @@ TEST_F(Accounts, ServiceAndSpace) {
     accounts->updateAccountSpace(alpha, 300);
     accounts->updateAccountSpace(alpha, -100);
     accounts->updateAccountTotalSpace(alpha, -1000);
-    EXPECT_EQ(kt::query("SELECT f_space, f_use_space FROM t_account WHERE f_account_id = " + s(alpha)),
-              (Rows{{"8000", "200"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_account", {"f_space", "f_use_space"}, "f_account_id = " + s(alpha)),
+                        (kt::NamedRow{{"f_space", "8000"}, {"f_use_space", "200"}}));
     accounts->updateAccountSpace(alpha, -500);  // below 0: 0
     accounts->updateAccountTotalSpace(alpha, 5000);
-    EXPECT_EQ(kt::query("SELECT f_space, f_use_space FROM t_account WHERE f_account_id = " + s(alpha)),
-              (Rows{{"13000", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_account", {"f_space", "f_use_space"}, "f_account_id = " + s(alpha)),
+                        (kt::NamedRow{{"f_space", "13000"}, {"f_use_space", "0"}}));
     accounts->updateAccountSpaceByMedias(alpha, -5, 70);  // stored as given
-    EXPECT_EQ(kt::query("SELECT f_space, f_use_space FROM t_account WHERE f_account_id = " + s(alpha)),
-              (Rows{{"-5", "70"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_account", {"f_space", "f_use_space"}, "f_account_id = " + s(alpha)),
+                        (kt::NamedRow{{"f_space", "-5"}, {"f_use_space", "70"}}));
 
     // Delta 0 touches nothing, not even a missing account.
     EXPECT_NO_THROW(accounts->updateAccountSpace(alpha + 100, 0));
@@ -369,8 +386,9 @@ TEST_F(Accounts, ConcurrentSpaceChangesAddUp) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
     const int sum = kRounds * kThreads * (kThreads + 1) / 2;
-    EXPECT_EQ(kt::query("SELECT f_use_space, f_space FROM t_account WHERE f_account_id = " + s(alpha)),
-              (Rows{{s(sum), s(2 * sum)}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_account", {"f_use_space", "f_space"}, "f_account_id = " + s(alpha)),
+                        (kt::NamedRow{{"f_use_space", s(sum)}, {"f_space", s(2 * sum)}}));
 }
 
 class LifeCycle : public Accounts {};
@@ -392,7 +410,8 @@ TEST_F(LifeCycle, InitAccount) {
     const int64_t beta = kt::addAccount("beta");
     {
         kt::FailingStatement failing("t_strategy_group", "INSERT", "TRUE");
-        expectErrorWithCause([&] { tqInitAccount(db, beta); }, u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED");
+        kt::expectErrorWithCause([&] { tqInitAccount(db, beta); }, u"IDS_CREATE_DEFAULT_STRATEGY_GROUP_FAILED",
+                                 kt::FailingStatement::kSignalled);
     }
     {
         tqorm::tqTransaction caller(db);
@@ -405,8 +424,9 @@ TEST_F(LifeCycle, InitAccount) {
 TEST_F(LifeCycle, InitAccountForNasAndRemoveAccount) {
     const int64_t alpha = kt::addAccount("alpha");
     tqInitAccountForNas(db, alpha);
-    EXPECT_EQ(kt::query("SELECT f_group, f_default FROM t_user_group WHERE f_account_id = " + s(alpha)),
-              (Rows{{"DefaultGroup", "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_user_group", {"f_group", "f_default"}, "f_account_id = " + s(alpha)),
+                        (kt::NamedRow{{"f_group", "DefaultGroup"}, {"f_default", "1"}}));
     EXPECT_EQ(count("t_client_group") + count("t_strategy_group"), "00");
 
     // Without windows: no failure. With windows: only the account's go.

@@ -91,6 +91,17 @@ TEST_F(AuthorisedClients, WhoIsAuthorised) {
     EXPECT_THROW(tqIsUserClientBound(db, admin, pc1), tqorm::tqORMException);
 }
 
+TEST_F(AuthorisedClients, EarlierGrantsAreReadOnTheCallersConnection) {
+    manager->addBind(ann, pc0);
+    manager->addBind(ann, nas);
+    // No user manager: the pairs come from the connection the caller gives.
+    tqUserDBManager::delInstance();
+    manager = nullptr;
+    std::vector<tqUserClientPair> pairs;
+    tqGetAuthedClientPairs(db, {admin, ann}, {String::toString(pc0), String(), String::toString(nas)}, pairs);
+    EXPECT_EQ(pairs, (std::vector<tqUserClientPair>{{admin, pc0}, {ann, pc0}, {ann, nas}}));
+}
+
 TEST_F(AuthorisedClients, AddBindTwiceGivesTwoRows) {
     manager->addBind(ann, pc0);
     manager->addBind(ann, pc0);

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "account_fixture.h"
+#include "accounts/life_cycle.h"
 #include "corra/date.h"
 #include "kelvo_test/table_rows.h"
-#include "lifecycle/life_cycle.h"
 
 namespace account_test {
 namespace {

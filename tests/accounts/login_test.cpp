@@ -8,6 +8,7 @@
 #include "hostrim/hostrim.h"
 #include "kelvo_test/fake_agent_service.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "vob/settings.h"
 
@@ -113,8 +114,9 @@ TEST_F(Login, AuthenticationTypes) {
     kt::expectCatalogueError([&] { login(u"pw", key); }, u"IDS_KEY_AUTH_NOT_PASSWORD_ERROR");
     const tqUserLogin byKey = login(u"", key);
     EXPECT_NE(byKey.loginCode, key);
-    EXPECT_EQ(kt::query("SELECT f_login_code, f_code_kind FROM t_user WHERE f_user_id = " + std::to_string(ann)),
-              (std::vector<std::vector<std::string>>{{byKey.loginCode.toUtf8(), "0"}}));  // a token now
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_user", {"f_login_code", "f_code_kind"}, "f_user_id = " + std::to_string(ann)),
+        (kt::NamedRow{{"f_login_code", byKey.loginCode.toUtf8()}, {"f_code_kind", "0"}}));  // a token now
     kt::expectCatalogueError([&] { login(u"", key); }, u"IDS_USB_KEY_AUTH_FAILED");  // used up
     manager->setVerifyCode(account, ann, u"55");
     kt::expectCatalogueError([&] { login(u"", u"55"); }, u"IDS_USB_KEY_AUTH_FAILED");

@@ -3,6 +3,7 @@
 
 #include "accounts/user_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST_F(MailNotify, FailingStatements) {
         kt::expectCatalogueError([&] { manager->editMailNotify(account, ann, tqMailNotifyInfo()); },
                                  u"IDS_EDIT_USER_MAIL_NOTIFY_ERROR");
     }
-    EXPECT_EQ(kt::query("SELECT f_bak_success, f_bak_error FROM t_mail_notify"), (Rows{{"1", "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_mail_notify", {"f_bak_success", "f_bak_error"}, "TRUE"),
+                        (kt::NamedRow{{"f_bak_success", "1"}, {"f_bak_error", "1"}}));
     kt::MissingTable missing("t_mail_notify");
     kt::expectCatalogueError([&] { tqAddMailNotify(db, bob); }, u"IDS_INSERT_USER_MAIL_NOTIFY_ERROR");
     kt::expectCatalogueError([&] { tqDelMailNotify(db, ann); }, u"IDS_DEL_MAIL_NOTIFY_ERROR");

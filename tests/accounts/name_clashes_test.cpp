@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "account_fixture.h"
+#include "accounts/life_cycle.h"
 #include "kelvo_test/name_clashes.h"
-#include "lifecycle/life_cycle.h"
 
 namespace {
 

@@ -560,8 +560,8 @@ TEST_F(Tenants, AUserAndAClientByIdJoinWithinOneAccountOnly) {
     users->addBind(dan, aPc);
     EXPECT_TRUE(users->isClientAuthedForUser(dan, aPc));
     EXPECT_TRUE(users->isClientAuthedForUser(ann, aPc));
-    EXPECT_EQ(kt::query("SELECT f_bind, f_rights FROM t_user_client WHERE f_user_id = " + s(dan)),
-              (Rows{{"1", "3"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_user_client", {"f_bind", "f_rights"}, "f_user_id = " + s(dan)),
+                        (kt::NamedRow{{"f_bind", "1"}, {"f_rights", "3"}}));
 }
 
 TEST_F(Tenants, UsbKeyManagerKeepsToTheAccount) {

@@ -1,11 +1,11 @@
 // USB keys: binding, the PIN, the key-login code, unbinding.
 #include <gtest/gtest.h>
 
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
-#include "core/helpers.h"
 #include "kelvo_test/manager_db.h"
-#include "lifecycle/life_cycle.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -48,7 +48,9 @@ TEST_F(UsbKeys, BindMovesAndReplacesKeys) {
 
     // The key of another user moves; the user's earlier key goes.
     manager->addUsbKey(account, ann, key(u"SN-2", u"3333"));
-    EXPECT_EQ(keys(), (Rows{{id(ann), "SN-2", "acme", "3333"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_usb_key", {"f_user_id", "f_sn", "f_provider", "f_user_pin"}, "TRUE"),
+        (kt::NamedRow{{"f_user_id", id(ann)}, {"f_sn", "SN-2"}, {"f_provider", "acme"}, {"f_user_pin", "3333"}}));
     EXPECT_EQ(manager->getUsbKeyPin(account, ann, u"").toUtf8(), "3333");
 
     kt::expectCatalogueError([&] { manager->addUsbKey(account, bob + 100, key(u"SN-9", u"9")); },
@@ -117,8 +119,9 @@ TEST_F(UsbKeys, KeyLoginCodeOnlyForKeyUsersWithAKey) {
     EXPECT_EQ(userName.toUtf8(), "ann");
     // A GUID text, stored alone and marked as a key code (never a log-in token).
     EXPECT_EQ(code.getLength(), 32u) << code.toUtf8();
-    EXPECT_EQ(kt::query("SELECT f_login_code, f_code_kind FROM t_user WHERE f_user_id = " + id(ann)),
-              (Rows{{code.toUtf8(), "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_user", {"f_login_code", "f_code_kind"}, "f_user_id = " + id(ann)),
+                        (kt::NamedRow{{"f_login_code", code.toUtf8()}, {"f_code_kind", "1"}}));
 
     String second;
     manager->getUsbKeyLogin(account, ann, accountName, userName, second);
@@ -133,7 +136,9 @@ TEST_F(UsbKeys, ClearKey) {
 
     manager->clearUsbKey(account, ann);
     manager->clearUsbKey(account, ann);  // no key left: nothing to do
-    EXPECT_EQ(keys(), (Rows{{id(bob), "SN-2", "acme", "2"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_usb_key", {"f_user_id", "f_sn", "f_provider", "f_user_pin"}, "TRUE"),
+        (kt::NamedRow{{"f_user_id", id(bob)}, {"f_sn", "SN-2"}, {"f_provider", "acme"}, {"f_user_pin", "2"}}));
     kt::expectCatalogueError([&] { manager->clearUsbKey(account, other); }, u"IDS_ACCOUNT_USER_NOT_EXITS");
 
     {

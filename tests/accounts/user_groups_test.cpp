@@ -3,6 +3,7 @@
 
 #include "accounts/user_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -35,10 +36,12 @@ protected:
 TEST_F(UserGroups, DefaultGroup) {
     EXPECT_EQ(manager->getDefGroupId(account), def);
     kt::expectCatalogueError([&] { manager->createDefGroup(account); }, u"IDS_DEFAULT_USER_GROUP_EXISTS");
-    EXPECT_EQ(kt::query("SELECT f_group = f_description, f_default FROM t_user_group"), (Rows{{"1", "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_user_group", {"f_group = f_description", "f_default"}, "TRUE"),
+                        (kt::NamedRow{{"f_group = f_description", "1"}, {"f_default", "1"}}));
     const int64_t nas = tqCreateDefaultUserGroupForNas(db, kt::addAccount("nas"));
-    EXPECT_EQ(kt::query("SELECT f_group, f_description FROM t_user_group WHERE f_user_group_id = " + s(nas)),
-              (Rows{{"DefaultGroup", "Default user group set in advance"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_user_group", {"f_group", "f_description"}, "f_user_group_id = " + s(nas)),
+        (kt::NamedRow{{"f_group", "DefaultGroup"}, {"f_description", "Default user group set in advance"}}));
     {
         // A failing lookup is not "no default group".
         kt::MissingTable missing("t_user_group");
@@ -138,8 +141,9 @@ TEST_F(UserGroups, DeletingAGroup) {
         EXPECT_EQ(kt::count("t_user"), "3");
     }
     manager->delGroup(account, day, true, name);
-    EXPECT_EQ(kt::query("SELECT f_user_id, f_user_group_id FROM t_user WHERE f_user <> 'admin'"),
-              (Rows{{s(audit), s(day)}}));  // a built-in user stays in place
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_user", {"f_user_id", "f_user_group_id"}, "f_user <> 'admin'"),
+        (kt::NamedRow{{"f_user_id", s(audit)}, {"f_user_group_id", s(day)}}));  // a built-in user stays in place
 }
 
 class Domains : public UserGroups {};

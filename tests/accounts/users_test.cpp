@@ -1,12 +1,13 @@
 // Users: adding, editing, enabling, passwords, the built-in users, deleting.
 #include <gtest/gtest.h>
 
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "core/settings.h"
 #include "hostrim/hostrim.h"
 #include "kelvo_test/manager_db.h"
-#include "lifecycle/life_cycle.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "schema/user_tables.h"
 
@@ -37,9 +38,22 @@ protected:
 
 TEST_F(Users, AddGivesEverythingANewUserHas) {
     const int64_t ann = manager->addUser(account, group, u"ann", u"", 1000, AUTHEN_TYPE_PASSWORD, u"");
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_user_group_id, f_user, f_domain_id, f_space, f_authen_type, f_enable, "
-                        "f_memo, f_email, f_login_code, f_login_time FROM t_user WHERE f_user_id = " + s(ann)),
-              (Rows{{s(account), s(group), "ann", "-1", "1000", "1", "1", "NULL", "NULL", "NULL", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_user",
+                                     {"f_account_id", "f_user_group_id", "f_user", "f_domain_id", "f_space",
+                                      "f_authen_type", "f_enable", "f_memo", "f_email", "f_login_code", "f_login_time"},
+                                     "f_user_id = " + s(ann)),
+                        (kt::NamedRow{{"f_account_id", s(account)},
+                                      {"f_user_group_id", s(group)},
+                                      {"f_user", "ann"},
+                                      {"f_domain_id", "-1"},
+                                      {"f_space", "1000"},
+                                      {"f_authen_type", "1"},
+                                      {"f_enable", "1"},
+                                      {"f_memo", "NULL"},
+                                      {"f_email", "NULL"},
+                                      {"f_login_code", "NULL"},
+                                      {"f_login_time", "0"}}));
     EXPECT_EQ(col("f_password", ann), tqInitialPasswordHash().toUtf8());
     EXPECT_EQ(col("LENGTH(f_backup_key)", ann), "32");
     EXPECT_NE(col("f_create_time", ann), "0");
@@ -137,8 +151,10 @@ TEST_F(Users, EditUser) {
     kt::expectCatalogueError([&] { manager->editUser(account, 5, admin, u"bob", u"m", 7, AUTHEN_TYPE_PASSWORD, u""); },
                              u"IDS_USER_NAME_IS_EXISTS");
     manager->editUser(account, 5, admin, u"newname", u"memo", 7, AUTHEN_TYPE_PASSWORD, u"");
-    EXPECT_EQ(kt::query("SELECT f_user, f_user_group_id, f_memo, f_space FROM t_user WHERE f_user_id = " + s(admin)),
-              (Rows{{"admin", "5", "memo", "7"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_user", {"f_user", "f_user_group_id", "f_memo", "f_space"}, "f_user_id = " + s(admin)),
+        (kt::NamedRow{{"f_user", "admin"}, {"f_user_group_id", "5"}, {"f_memo", "memo"}, {"f_space", "7"}}));
     kt::expectCatalogueError([&] { manager->editUser(other, 5, admin, u"x", u"", 0, AUTHEN_TYPE_PASSWORD, u""); },
                              u"IDS_EDIT_USER_ERROR");
 }

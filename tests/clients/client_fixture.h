@@ -13,6 +13,7 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace clienttest {
 
@@ -44,9 +45,10 @@ protected:
                                         {"f_client_id", static_cast<long long>(clientId)},
                                         {"f_bind", bind}});
     }
-    // The listed columns of one client row; no row gives no rows.
-    static Rows client(int64_t clientId, const std::string& columns) {
-        return kt::query("SELECT " + columns + " FROM t_client WHERE f_client_id = " + s(clientId));
+    // The listed columns of one client row, by name; no row gives an empty
+    // row.
+    static kt::NamedRow client(int64_t clientId, const std::vector<std::string>& columns) {
+        return kt::namedRow("t_client", columns, "f_client_id = " + s(clientId));
     }
     static std::string column(int64_t clientId, const std::string& name) {
         return kt::scalar("SELECT " + name + " FROM t_client WHERE f_client_id = " + s(clientId));
@@ -56,18 +58,5 @@ protected:
     int64_t beta = 0;
 };
 using ClientTest = ClientTestWith<>;
-
-// Runs f and checks that it raised the library's error for `key` with the
-// mapping exception that made the step fail as its cause.
-inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const cpp::lang::Exception& e) {
-        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8());
-        EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
-        EXPECT_NE(e.getCause(), nullptr);
-    }
-}
 
 }  // namespace clienttest

@@ -4,6 +4,7 @@
 
 #include "client_fixture.h"
 #include "core/library.h"
+#include "kelvo_test/table_rows.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 
@@ -49,9 +50,11 @@ protected:
 
 TEST_F(ClientGroups, DefaultGroup) {
     const std::string name = tqLoadString(u"IDS_DEFAULT_CLIENT_GROUP").toUtf8();
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_group, f_description, f_default FROM t_client_group "
-                        "WHERE f_client_group_id = " + s(def)),
-              (Rows{{s(alpha), name, name, "1"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_client_group", {"f_account_id", "f_group", "f_description", "f_default"},
+                     "f_client_group_id = " + s(def)),
+        (kt::NamedRow{{"f_account_id", s(alpha)}, {"f_group", name}, {"f_description", name}, {"f_default", "1"}}));
     EXPECT_EQ(manager->getDefaultGroup(alpha), def);
     EXPECT_EQ(manager->getDefaultGroup(beta), betaDef);
 
@@ -92,9 +95,12 @@ TEST_F(ClientGroups, AddGroupWithMoves) {
                                          {{String::toString(servers), list({pc2})},  // pc2 ends here
                                           {String::toString(servers), u""},          // nothing
                                           {u"999999", list({gone})}});               // no such group: stored
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_group, f_description, f_default FROM t_client_group "
-                        "WHERE f_client_group_id = " + s(id)),
-              (Rows{{s(alpha), "desktops", "all desks", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_client_group", {"f_account_id", "f_group", "f_description", "f_default"},
+                     "f_client_group_id = " + s(id)),
+        (kt::NamedRow{
+            {"f_account_id", s(alpha)}, {"f_group", "desktops"}, {"f_description", "all desks"}, {"f_default", "0"}}));
     EXPECT_EQ(groupOf(pc1), s(id));
     EXPECT_EQ(groupOf(pc2), s(servers));
     EXPECT_EQ(groupOf(gone), "999999");
@@ -184,9 +190,10 @@ TEST_F(ClientGroups, AddAndEditAreAllOrNothing) {
 TEST_F(ClientGroups, EditGroup) {
     const int64_t servers = addGroupRow(alpha, "servers");
     manager->editGroup(alpha, servers, u"racks", u"the racks", list({pc1}), {});
-    EXPECT_EQ(kt::query("SELECT f_group, f_description, f_default FROM t_client_group WHERE f_client_group_id = " +
-                        s(servers)),
-              (Rows{{"racks", "the racks", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_client_group", {"f_group", "f_description", "f_default"}, "f_client_group_id = " + s(servers)),
+        (kt::NamedRow{{"f_group", "racks"}, {"f_description", "the racks"}, {"f_default", "0"}}));
     EXPECT_EQ(groupOf(pc1), s(servers));
     // The default group can be renamed and stays the default.
     manager->editGroup(alpha, def, u"main", u"", u"", {});

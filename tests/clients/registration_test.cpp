@@ -4,6 +4,7 @@
 
 #include "client_fixture.h"
 #include "core/library.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -37,9 +38,20 @@ TEST_F(Registration, NewKnownAndDeletedClients) {
     // New: into the default group, under its host name.
     EXPECT_TRUE(online(u"alpha", u"MC-1", u"host1", 3, u"10.0.0.1", u"1.0"));
     const int64_t id = tqGetClientId(db, alpha, u"MC-1");
-    EXPECT_EQ(client(id, "f_status, f_deleted, f_client_group_id, f_client_name, f_priority, f_type, f_os_type, "
-                         "f_machine_code, f_host_name, f_client_ip, f_ver"),
-              (Rows{{"1", "0", s(alphaGroup), "host1", "0", "3", "7", "MC-1", "host1", "10.0.0.1", "1.0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        client(id, {"f_status", "f_deleted", "f_client_group_id", "f_client_name", "f_priority",
+                                    "f_type", "f_os_type", "f_machine_code", "f_host_name", "f_client_ip", "f_ver"}),
+                        (kt::NamedRow{{"f_status", "1"},
+                                      {"f_deleted", "0"},
+                                      {"f_client_group_id", s(alphaGroup)},
+                                      {"f_client_name", "host1"},
+                                      {"f_priority", "0"},
+                                      {"f_type", "3"},
+                                      {"f_os_type", "7"},
+                                      {"f_machine_code", "MC-1"},
+                                      {"f_host_name", "host1"},
+                                      {"f_client_ip", "10.0.0.1"},
+                                      {"f_ver", "1.0"}}));
     // The same machine code in another account is another client.
     EXPECT_TRUE(online(u"beta", u"MC-1", u"host1"));
     const int64_t theirs = tqGetClientId(db, beta, u"MC-1");
@@ -52,19 +64,32 @@ TEST_F(Registration, NewKnownAndDeletedClients) {
     manager->manageClient(alpha, id, 5, 9, u"finance pc");
     kt::exec("UPDATE t_client SET f_status = 0, f_last_bak = 1234, f_client_group_id = " + s(otherGroup) +
              ", f_cluster_bind_id = 8, f_user_bind_id = 6 WHERE f_client_id = " + s(id));
-    const std::string kept = "f_client_name, f_priority, f_agent_kinds, f_last_bak, f_client_group_id, "
-                             "f_cluster_bind_id, f_user_bind_id";
-    const Rows settings{{"finance pc", "5", "9", "1234", s(otherGroup), "8", "6"}};
+    const kt::NamedRow settings{{"f_client_name", "finance pc"},
+                                {"f_priority", "5"},
+                                {"f_agent_kinds", "9"},
+                                {"f_last_bak", "1234"},
+                                {"f_client_group_id", s(otherGroup)},
+                                {"f_cluster_bind_id", "8"},
+                                {"f_user_bind_id", "6"}};
+    std::vector<std::string> kept;
+    for (const auto& column : settings) kept.push_back(column.first);
     EXPECT_FALSE(online(u"alpha", u"MC-1", u"host2", 4, u"10.0.0.2", u"2.0"));
-    EXPECT_EQ(client(id, "f_status, f_type, f_host_name, f_client_ip, f_ver"),
-              (Rows{{"1", "4", "host2", "10.0.0.2", "2.0"}}));
-    EXPECT_EQ(client(id, kept), settings);
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(id, {"f_status", "f_type", "f_host_name", "f_client_ip", "f_ver"}),
+                        (kt::NamedRow{{"f_status", "1"},
+                                      {"f_type", "4"},
+                                      {"f_host_name", "host2"},
+                                      {"f_client_ip", "10.0.0.2"},
+                                      {"f_ver", "2.0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(id, kept), settings);
 
     // Deleted: live again under its host name, with what the console gave it.
     manager->delClient(alpha, id);
     EXPECT_TRUE(online(u"alpha", u"MC-1", u"host3", 4, u"10.0.0.2", u"2.0"));
-    EXPECT_EQ(client(id, "f_deleted, f_status, f_client_name"), (Rows{{"0", "1", "host3"}}));
-    EXPECT_EQ(client(id, "f_priority, f_agent_kinds, f_client_group_id"), (Rows{{"5", "9", s(otherGroup)}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(id, {"f_deleted", "f_status", "f_client_name"}),
+                        (kt::NamedRow{{"f_deleted", "0"}, {"f_status", "1"}, {"f_client_name", "host3"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, client(id, {"f_priority", "f_agent_kinds", "f_client_group_id"}),
+        (kt::NamedRow{{"f_priority", "5"}, {"f_agent_kinds", "9"}, {"f_client_group_id", s(otherGroup)}}));
     EXPECT_EQ(count("t_client"), "2");
 }
 
@@ -115,7 +140,8 @@ TEST_F(Registration, AFailedFlipLeavesTheClientAsItWas) {
         kt::FailingStatement failing("t_user_client", "UPDATE", "1");
         EXPECT_THROW(online(u"alpha", u"MC-1", u"renamed", 3), tqorm::tqORMException);
     }
-    EXPECT_EQ(client(id, "f_type, f_status, f_host_name"), (Rows{{"2", "0", "pc"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(id, {"f_type", "f_status", "f_host_name"}),
+                        (kt::NamedRow{{"f_type", "2"}, {"f_status", "0"}, {"f_host_name", "pc"}}));
     EXPECT_EQ(kt::scalar("SELECT f_bind FROM t_user_client WHERE f_client_id = " + s(id)), "0");
 }
 
@@ -130,7 +156,8 @@ TEST_F(Registration, AccountWithoutDefaultGroupRegistersNothing) {
     }
     EXPECT_FALSE(isNew);
     EXPECT_EQ(count("t_client", "f_account_id = " + s(gamma)), "1");
-    EXPECT_EQ(client(known, "f_status, f_host_name"), (Rows{{"0", "pc7"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(known, {"f_status", "f_host_name"}),
+                        (kt::NamedRow{{"f_status", "0"}, {"f_host_name", "pc7"}}));
 
     // No such account: the account lookup's own error.
     kt::expectCatalogueError([&] { manager->setClientOnline(1, 7, u"nobody", u"MC-1", u"h", u"ip", u"v", isNew); },
@@ -182,12 +209,14 @@ TEST_F(Registration, ManageClient) {
     const int64_t mine = kt::addClient(alpha, "MC-1", "pc");
     const int64_t theirs = kt::addClient(beta, "MC-2", "theirs");
     manager->manageClient(alpha, mine, 4, 6, u"accounts");
-    EXPECT_EQ(client(mine, "f_priority, f_agent_kinds, f_client_name, f_host_name"),
-              (Rows{{"4", "6", "accounts", "pc"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, client(mine, {"f_priority", "f_agent_kinds", "f_client_name", "f_host_name"}),
+        (kt::NamedRow{
+            {"f_priority", "4"}, {"f_agent_kinds", "6"}, {"f_client_name", "accounts"}, {"f_host_name", "pc"}}));
 
-    const std::string columns = "f_priority, f_agent_kinds, f_client_name";
-    const Rows mineBefore = client(mine, columns);
-    const Rows theirsBefore = client(theirs, columns);
+    const std::vector<std::string> columns{"f_priority", "f_agent_kinds", "f_client_name"};
+    const kt::NamedRow mineBefore = client(mine, columns);
+    const kt::NamedRow theirsBefore = client(theirs, columns);
     const String tooLong = String::fromUtf8(std::string(51, 'x'));
     const struct {
         int64_t clientId;
@@ -201,8 +230,8 @@ TEST_F(Registration, ManageClient) {
         kt::expectCatalogueError([&] { manager->manageClient(alpha, c.clientId, 1, 1, c.name); },
                                  u"IDS_MANAGE_CLIENT_FAILED");
     }
-    EXPECT_EQ(client(mine, columns), mineBefore);
-    EXPECT_EQ(client(theirs, columns), theirsBefore);
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(mine, columns), mineBefore);
+    EXPECT_PRED_FORMAT2(kt::sameColumns, client(theirs, columns), theirsBefore);
 
     kt::MissingTable missing("t_client");
     kt::expectCatalogueError([&] { manager->manageClient(alpha, mine, 1, 1, u"y"); }, u"IDS_MANAGE_CLIENT_FAILED");
@@ -238,8 +267,9 @@ protected:
                               "SELECT 'user', f_client_id FROM t_user_client UNION ALL "
                               "SELECT 'log', CONCAT(f_account_id, '/', f_log_type, '/', f_belong_id) FROM t_log "
                               "ORDER BY 1, 2");
-        for (const auto& row : client(pc, "f_deleted, f_client_name, f_status, f_client_group_id, f_user_bind_id, "
-                                          "f_type")) {
+        for (const auto& row : kt::query("SELECT f_deleted, f_client_name, f_status, f_client_group_id, "
+                                         "f_user_bind_id, f_type FROM t_client WHERE f_client_id = " +
+                                         s(pc))) {
             rows.push_back(row);
         }
         return rows;
@@ -259,8 +289,15 @@ TEST_F(Deletion, OnlyTheAccountsClientIsDeleted) {
 
     manager->delClient(alpha, pc);
     const std::string name = deletedName(u"pc");
-    EXPECT_EQ(client(pc, "f_deleted, f_client_name, f_status, f_client_group_id, f_user_bind_id, f_type"),
-              (Rows{{"1", name, "1", "77", "5", "2"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        client(pc, {"f_deleted", "f_client_name", "f_status", "f_client_group_id", "f_user_bind_id", "f_type"}),
+        (kt::NamedRow{{"f_deleted", "1"},
+                      {"f_client_name", name},
+                      {"f_status", "1"},
+                      {"f_client_group_id", "77"},
+                      {"f_user_bind_id", "5"},
+                      {"f_type", "2"}}));
     EXPECT_EQ(kt::query("SELECT f_client_id FROM t_data_source ORDER BY f_client_id"),
               (Rows{{s(keep)}, {s(theirs)}}));
     EXPECT_EQ(kt::query("SELECT f_client_id FROM t_user_client ORDER BY f_client_id"),
@@ -301,7 +338,8 @@ TEST_F(Deletion, AFailureHalfWayLeavesTheClientAsItWas) {
     for (const auto& f : failures) {
         kt::FailingStatement failing(f.table, f.event, f.condition);
         if (f.withCause) {
-            expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR");
+            kt::expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR",
+                                     kt::FailingStatement::kSignalled);
         } else {
             kt::expectCatalogueError([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR");
         }
@@ -310,7 +348,8 @@ TEST_F(Deletion, AFailureHalfWayLeavesTheClientAsItWas) {
     // A failing read of the client is not an absent client.
     {
         kt::MissingTable missing("t_client");
-        expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR");
+        kt::expectErrorWithCause([&] { manager->delClient(alpha, pc); }, u"IDS_DEL_CLIENT_ERROR",
+                                 kt::MissingTable::kNoSuchTable);
     }
     EXPECT_EQ(snapshot(), before);
 }

@@ -6,7 +6,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
-tree() {  # a clean tree: every floor including the one below it
+tree() {  # a clean tree: every floor including one below it
     rm -rf "$work/src" && mkdir -p "$work/src"/{core,schema,records,storage,jobs,clients,accounts,history,lifecycle}
     echo '#include "schema/a.h"' >"$work/src/core/a.cpp"
     echo '#include "core/a.h"' >"$work/src/records/a.h"
@@ -17,8 +17,8 @@ tree() {  # a clean tree: every floor including the one below it
     echo 'x = tqorm::tqDatabase::createInstance("mysql", text);' >"$work/src/history/a.cpp"
     echo '    Class* Class::createInstance(tqorm::tqDatabase* database) {' >"$work/src/core/manager_frame.h"
     echo '#include "accounts/a.h"' >"$work/src/lifecycle/a.cpp"
-    echo '#include "core/a.h"' >"$work/src/lifecycle/life_cycle.h"
-    echo '#include "lifecycle/life_cycle.h"' >"$work/src/accounts/b.cpp"
+    echo '#include "accounts/life_cycle.h"' >"$work/src/lifecycle/life_cycle.h"
+    echo '#include "accounts/life_cycle.h"' >"$work/src/accounts/b.cpp"
 }
 
 expect() {  # expect WHAT STATUS: runs the check on the tree
@@ -42,8 +42,13 @@ cases=(
     "jobs/b.h|  #  include \"clients/a.h\"|an include written with blanks"
     "jobs/b.cpp|    tqMediaDBManager::createInstance(_database);|a manager creates another's singleton"
     "history/b.cpp|tqLogDBManager::createInstance (db);|a singleton created with a blank before the call"
-    "lifecycle/life_cycle.h|#include \"jobs/job_manager.h\"|the life-cycle header includes an area"
     "records/b.h|#include \"lifecycle/life_cycle.h\"|records include the life-cycle header"
+    "schema/user_tables.h|#include \"core/settings.h\"|the schema includes core"
+    "schema/b.cpp|#include \"records/a.h\"|the schema includes records"
+    "core/library.cpp|#include \"records/rt_job_records.h\"|core includes records"
+    "accounts/accounts.cpp|#include \"lifecycle/life_cycle.h\"|the account manager includes the life cycle"
+    "accounts/users.cpp|#include \"lifecycle/life_cycle.h\"|the user manager includes the life cycle"
+    "history/b.cpp|#include \"lifecycle/life_cycle.h\"|history includes the life cycle"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file text what <<<"$c"

@@ -12,6 +12,7 @@
 #include "corra/diagnostics.h"
 #include "history/exec_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "statement_plans.h"
 
@@ -65,9 +66,18 @@ TEST_F(DownloadRecords, StoreAndReadAUsersRecords) {
     manager->saveDownloadUrl(1, 2, u"mid.zip", 300, 2000, u"http://h/mid");
     manager->saveDownloadUrl(1, 3, u"other user.zip", 1, 9000, u"http://h/u");
     manager->saveDownloadUrl(4, 2, u"other account.zip", 1, 9000, u"http://h/a");
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_user_id, f_name, f_file_length, f_download_time, f_url "
-                        "FROM t_download_record ORDER BY f_download_record_id LIMIT 1"),
-              (Rows{{"1", "2", "old.zip", "100", "1000", "http://h/old?a='1'"}}));
+    // The first record stored.
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_download_record",
+                     {"f_account_id", "f_user_id", "f_name", "f_file_length", "f_download_time", "f_url"},
+                     "f_download_record_id = (SELECT MIN(f_download_record_id) FROM t_download_record)"),
+        (kt::NamedRow{{"f_account_id", "1"},
+                      {"f_user_id", "2"},
+                      {"f_name", "old.zip"},
+                      {"f_file_length", "100"},
+                      {"f_download_time", "1000"},
+                      {"f_url", "http://h/old?a='1'"}}));
 
     EXPECT_EQ(manager->getDownloadUrl(1, 2).toUtf8(), "http://h/new");  // newest download first
     EXPECT_EQ(manager->getDownloadUrlsTotalNum(1, 2), 3);

@@ -15,6 +15,7 @@
 #include "history/exec_manager.h"
 #include "history/retention.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "rows_read.h"
 
@@ -274,9 +275,19 @@ tqExecHistoryInfo someExecution() {
 TEST_F(ExecHistory, SaveExecutionWithItsMessages) {
     const int64_t id = manager->saveExecution(someExecution(), threeMessages("third"));
     EXPECT_NE(id, 999);
-    EXPECT_EQ(kt::query("SELECT f_execute_id, f_account_id, f_user_id, f_type, f_result, f_name, f_begin_time, "
-                        "f_end_time FROM t_execute"),
-              (Rows{{s(id), "7", "8", "backup", "4", "nightly 'full'", "1000", "2000"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_execute",
+                                     {"f_execute_id", "f_account_id", "f_user_id", "f_type", "f_result", "f_name",
+                                      "f_begin_time", "f_end_time"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_execute_id", s(id)},
+                                      {"f_account_id", "7"},
+                                      {"f_user_id", "8"},
+                                      {"f_type", "backup"},
+                                      {"f_result", "4"},
+                                      {"f_name", "nightly 'full'"},
+                                      {"f_begin_time", "1000"},
+                                      {"f_end_time", "2000"}}));
 
     std::vector<tqExecMessage> messages(1);  // emptied first
     manager->getExecutionMsgs(id, messages);

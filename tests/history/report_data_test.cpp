@@ -11,6 +11,7 @@
 #include "history/report_manager.h"
 #include "kelvo_test/files.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "storage/media_manager.h"
 
@@ -48,9 +49,11 @@ TEST_F(ReportSamples, EachCallAddsOneRow) {
                     {"2", "alpha", "20", "0", "1", "NULL"},
                     {"4", "alpha", "25", "0", "0", "NULL"}}));
     EXPECT_EQ(kt::scalar("SELECT f_data_time FROM t_report_data WHERE f_data_type = 4"), "12345");
-    EXPECT_EQ(kt::query("SELECT f_device_id, f_cur_energy, f_max_energy, "
-                        "f_time_point BETWEEN " + s(before) + " AND " + s(after) + " FROM t_energy_report"),
-              (Rows{{"9", "150", "400", "1"}}));
+    const std::string stampedNow = "f_time_point BETWEEN " + s(before) + " AND " + s(after);
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_energy_report", {"f_device_id", "f_cur_energy", "f_max_energy", stampedNow}, "TRUE"),
+        (kt::NamedRow{{"f_device_id", "9"}, {"f_cur_energy", "150"}, {"f_max_energy", "400"}, {stampedNow, "1"}}));
 }
 
 TEST_F(ReportSamples, FailingInsertsRaiseTheirKeys) {

@@ -11,6 +11,7 @@
 #include "corra/exception.h"
 #include "history/report_manager.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -43,13 +44,30 @@ TEST_F(IscsiRecords, AddsStoreTheFiguresStampedNow) {
     manager->addISCSISpaceInfo(300, 100, 200, u"iqn.t'1");
     const int64_t after = Date::getCurrentTime();
     EXPECT_EQ(name.toUtf8(), "lun 'a'");
-    EXPECT_EQ(kt::query("SELECT f_iscsi_name, f_iscsi_totalspace, f_iscsi_usedspace, f_iscsi_freespace, "
-                        "f_time BETWEEN " + s(before) + " AND " + s(after) + ", f_iscsi_serverip, "
-                        "f_iscsi_serverport, f_iscsi_targetname FROM t_iscsi"),
-              (Rows{{"lun 'a'", "300", "100", "200", "1", "192.168.1.20", "3260", "iqn.t'1"}}));
-    EXPECT_EQ(kt::query("SELECT f_iscsi_targetname, f_iscsi_totalspace, f_iscsi_usedspace, f_iscsi_freespace, "
-                        "f_time BETWEEN " + s(before) + " AND " + s(after) + " FROM t_iscsi_info"),
-              (Rows{{"iqn.t'1", "300", "100", "200", "1"}}));
+    const std::string stampedNow = "f_time BETWEEN " + s(before) + " AND " + s(after);
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_iscsi",
+                                     {"f_iscsi_name", "f_iscsi_totalspace", "f_iscsi_usedspace", "f_iscsi_freespace",
+                                      stampedNow, "f_iscsi_serverip", "f_iscsi_serverport", "f_iscsi_targetname"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_iscsi_name", "lun 'a'"},
+                                      {"f_iscsi_totalspace", "300"},
+                                      {"f_iscsi_usedspace", "100"},
+                                      {"f_iscsi_freespace", "200"},
+                                      {stampedNow, "1"},
+                                      {"f_iscsi_serverip", "192.168.1.20"},
+                                      {"f_iscsi_serverport", "3260"},
+                                      {"f_iscsi_targetname", "iqn.t'1"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_iscsi_info",
+                     {"f_iscsi_targetname", "f_iscsi_totalspace", "f_iscsi_usedspace", "f_iscsi_freespace", stampedNow},
+                     "TRUE"),
+        (kt::NamedRow{{"f_iscsi_targetname", "iqn.t'1"},
+                      {"f_iscsi_totalspace", "300"},
+                      {"f_iscsi_usedspace", "100"},
+                      {"f_iscsi_freespace", "200"},
+                      {stampedNow, "1"}}));
 
     // A port that is not a decimal number stores nothing; a target's second
     // current-figures row breaks the key and passes on.
@@ -88,7 +106,16 @@ TEST_F(IscsiRecords, UpkeepByTargetName) {
     // Each removal leaves the other table alone.
     manager->removeISCSIInfo(u"new'1");
     EXPECT_EQ(samples().size(), 3u);
-    EXPECT_EQ(infos(), (Rows{{"other", "100", "20", "80", "555"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_iscsi_info",
+                     {"f_iscsi_targetname", "f_iscsi_totalspace", "f_iscsi_usedspace", "f_iscsi_freespace", "f_time"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_iscsi_targetname", "other"},
+                      {"f_iscsi_totalspace", "100"},
+                      {"f_iscsi_usedspace", "20"},
+                      {"f_iscsi_freespace", "80"},
+                      {"f_time", "555"}}));
     manager->removeISCSISpaceInfo(u"other");
     EXPECT_EQ(samples(), (Rows{{"new'1", "10"}, {"new'1", "30"}}));
     EXPECT_EQ(infos().size(), 1u);

@@ -67,11 +67,23 @@ TEST_F(Updates, SaveFolderOfAnAccount) {
 
 TEST_F(Updates, PackagesAreKeyedByIdAndAccount) {
     EXPECT_TRUE(addPackage(5, 1, "pkg'a", "2024-01-01"));
-    EXPECT_EQ(kt::query("SELECT f_package_id, f_account_id, f_package_name, f_package_type, f_package_date, "
-                        "f_package_version, f_valid_version, f_contract_id, f_package_note, f_package_size, "
-                        "f_package_description FROM t_package"),
-              (Rows{{"5", "1", "pkg'a", "pkg'a type", "2024-01-01", "2.0", "1.0", "c1", "pkg'a note", "1005",
-                     "pkg'a description"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_package",
+                                     {"f_package_id", "f_account_id", "f_package_name", "f_package_type",
+                                      "f_package_date", "f_package_version", "f_valid_version", "f_contract_id",
+                                      "f_package_note", "f_package_size", "f_package_description"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_package_id", "5"},
+                                      {"f_account_id", "1"},
+                                      {"f_package_name", "pkg'a"},
+                                      {"f_package_type", "pkg'a type"},
+                                      {"f_package_date", "2024-01-01"},
+                                      {"f_package_version", "2.0"},
+                                      {"f_valid_version", "1.0"},
+                                      {"f_contract_id", "c1"},
+                                      {"f_package_note", "pkg'a note"},
+                                      {"f_package_size", "1005"},
+                                      {"f_package_description", "pkg'a description"}}));
     // The same id of another account does not block; the account's own
     // does, and nothing is written.
     EXPECT_TRUE(addPackage(5, 2, "pkg-b", "2024-02-01"));
@@ -197,9 +209,11 @@ TEST_F(Updates, UpdateLogEntriesWithTheirTexts) {
     };
     for (const auto& c : cases) manager->insertUpdateLog(1, c.type, c.category, time, u"it's done");
     manager->insertUpdateLog(2, 0, 0, time, u"other account");
-    EXPECT_EQ(kt::query("SELECT f_log_type, f_log_category FROM t_update_log WHERE f_account_id = 1 "
-                        "ORDER BY f_log_id DESC LIMIT 1"),
-              (Rows{{"-1", "4"}}));
+    // The account's newest entry.
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_update_log", {"f_log_type", "f_log_category"},
+                                     "f_log_id = (SELECT MAX(f_log_id) FROM t_update_log WHERE f_account_id = 1)"),
+                        (kt::NamedRow{{"f_log_type", "-1"}, {"f_log_category", "4"}}));
 
     std::vector<tqUpdateLog> entries;
     int64_t total = 0;

@@ -94,12 +94,12 @@ TEST_F(JobClients, ClusterNameOfTheJobsBinding) {
     EXPECT_EQ(manager->getJobClusterName(job).toUtf8(), "file cluster");
 
     const int64_t plain = addJob(addGroup(alpha, 1, "more", 0), "plain");
-    expectErrorWithCause([&] { manager->getJobClusterName(plain); }, u"IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST",
+    kt::expectErrorWithCause([&] { manager->getJobClusterName(plain); }, u"IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST",
                          tqorm::TQ_ERR_NO_ROW);
-    expectErrorWithCause([&] { manager->getJobClusterName(plain + 100); }, u"IDS_SPECIAL_JOBID_NOT_EXIST",
+    kt::expectErrorWithCause([&] { manager->getJobClusterName(plain + 100); }, u"IDS_SPECIAL_JOBID_NOT_EXIST",
                          tqorm::TQ_ERR_NO_ROW);
     kt::MissingTable missing("t_client_cluster_bind");
-    expectErrorWithCause([&] { manager->getJobClusterName(job); }, u"IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST", 1146);
+    kt::expectErrorWithCause([&] { manager->getJobClusterName(job); }, u"IDS_SPECIAL_CLUSTER_BIND_ID_NOT_EXIST", 1146);
 }
 
 TEST_F(JobClients, ListMatchesTheAccountsClients) {

@@ -6,6 +6,7 @@
 #include "jobs/job_manager.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -42,6 +43,19 @@ protected:
         info.pluginCid = u"@kelvo.local/datasource/desktop;1";
         info.fullPath = String::fromUtf8("C:" + path);
         return info;
+    }
+    // The data source of the job after `job` that the tests leave in place.
+    kt::NamedRow otherJobsSource() const {
+        return {{"f_job_id", s(job + 1)},
+                {"f_client_id", s(pc1)},
+                {"f_source", "/other job"},
+                {"f_plugin_cid", "plugin"},
+                {"f_full_path", "//other job"}};
+    }
+    // The one data source row left, by name.
+    static kt::NamedRow onlySource() {
+        return kt::namedRow("t_data_source", {"f_job_id", "f_client_id", "f_source", "f_plugin_cid", "f_full_path"},
+                            "TRUE");
     }
     static Rows sources() {
         return kt::query("SELECT f_job_id, f_client_id, f_source, f_plugin_cid, f_full_path FROM t_data_source "
@@ -82,7 +96,7 @@ TEST_F(JobDataSources, NewAddsEditReplaces) {
     // An edit with no data sources leaves none; job clients stay.
     addDataSource(job + 1, pc1, "/other job");
     tqSaveJobDataSources(db, job, tqJobInfo(), false);
-    EXPECT_EQ(sources(), (Rows{{s(job + 1), s(pc1), "/other job", "plugin", "//other job"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, onlySource(), otherJobsSource());
     EXPECT_EQ(jobClients().size(), 3u);
 }
 
@@ -96,8 +110,17 @@ TEST_F(JobDataSources, ClusterJobHasOneClientAndOneBody) {
     record.dataSources = {source(pc2, "/a"), source(pc1, "/b"), source(pc3, "/c")};
     tqSaveJobDataSources(db, job, record, true);
     EXPECT_EQ(sources().size(), 3u);
-    EXPECT_EQ(jobClients(), (Rows{{s(job), "MC-2", "db cluster"}}));
-    EXPECT_EQ(bodies(), (Rows{{s(rtJob), "MC-2", "3", text(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_job_clients", {"f_job_id", "f_client_mac", "f_client_name"}, "TRUE"),
+        (kt::NamedRow{{"f_job_id", s(job)}, {"f_client_mac", "MC-2"}, {"f_client_name", "db cluster"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_rt_body", {"f_rt_job_id", "f_execbody_mac", "f_status", "f_status_desc", "f_deleted"}, "TRUE"),
+        (kt::NamedRow{{"f_rt_job_id", s(rtJob)},
+                      {"f_execbody_mac", "MC-2"},
+                      {"f_status", "3"},
+                      {"f_status_desc", text(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE")},
+                      {"f_deleted", "0"}}));
 }
 
 TEST_F(JobDataSources, RealTimeBodiesFollowTheClients) {
@@ -193,7 +216,7 @@ TEST_F(JobDataSources, DeletingAndReading) {
     EXPECT_EQ(record.dataSources.size(), 5u);
 
     tqDeleteJobDataSources(db, job);
-    EXPECT_EQ(sources(), (Rows{{s(job + 1), s(pc1), "/other job", "plugin", "//other job"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, onlySource(), otherJobsSource());
     kt::MissingTable missing("t_data_source");
     expectORMError([&] { tqDeleteJobDataSources(db, job); }, 1146);
     expectORMError([&] { tqLoadJobDataSources(db, record); }, 1146);

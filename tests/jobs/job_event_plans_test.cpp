@@ -8,6 +8,7 @@
 
 #include "jobs/job_manager.h"
 #include "jobs_testing.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -105,7 +106,15 @@ TEST_F(EventPlans, NoPlanIsAnExceptionAndStillTheText) {
             EXPECT_EQ(thrown, text);
         }
     }
-    EXPECT_EQ(plans(), (Rows{{"5", "1", "2", "0", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_event_plan", {"f_job_id", "f_event_type", "f_total_num", "f_exec_num", "f_backup_type"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_job_id", "5"},
+                      {"f_event_type", "1"},
+                      {"f_total_num", "2"},
+                      {"f_exec_num", "0"},
+                      {"f_backup_type", "0"}}));
 
     kt::MissingTable missing("t_event_plan");
     try {

@@ -1,7 +1,7 @@
 // Job and strategy filters, and the option rows of Oracle and CDP jobs.
 #include <gtest/gtest.h>
 
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "jobs/job_manager.h"
 #include "jobs_testing.h"
 #include "relmap/relmap.h"

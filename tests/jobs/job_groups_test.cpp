@@ -6,6 +6,7 @@
 #include "jobs/job_manager.h"
 #include "jobs_testing.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 
 namespace {
 
@@ -84,9 +85,17 @@ protected:
 
 TEST_F(JobGroups, NewGroupNameIsUniquePerUserAndKind) {
     const int64_t id = manager->addGroup(account, ann, u"weekly", u"every week", u"", {}, JOB_GROUP_NORMAL);
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_user_id, f_job_group, f_description, f_default, f_type "
-                        "FROM t_job_group WHERE f_job_group_id = " + s(id)),
-              (Rows{{s(account), s(ann), "weekly", "every week", "0", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_job_group",
+                     {"f_account_id", "f_user_id", "f_job_group", "f_description", "f_default", "f_type"},
+                     "f_job_group_id = " + s(id)),
+        (kt::NamedRow{{"f_account_id", s(account)},
+                      {"f_user_id", s(ann)},
+                      {"f_job_group", "weekly"},
+                      {"f_description", "every week"},
+                      {"f_default", "0"},
+                      {"f_type", "0"}}));
     const Rows before = groups();
     kt::expectCatalogueError([&] { manager->addGroup(account, ann, u"weekly", u"", u"", {}, JOB_GROUP_NORMAL); },
                              u"IDS_JOB_GROUP_EXISTS");
@@ -130,9 +139,12 @@ TEST_F(JobGroups, AddAndEditMoveTheListedJobs) {
     manager->editGroup(account, annNight, u"late night", u"after midnight", u(s(j1)),
                        {{u(s(annDefault)), u(s(j1) + "," + s(j3))}});
     EXPECT_EQ(jobs(), (Rows{{s(j1), s(annDefault)}, {s(j2), s(id)}, {s(j3), s(annDefault)}, {s(c1), s(annMirror)}}));
-    EXPECT_EQ(kt::query("SELECT f_job_group, f_description, f_default, f_type FROM t_job_group "
-                        "WHERE f_job_group_id = " + s(annNight)),
-              (Rows{{"late night", "after midnight", "0", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_job_group", {"f_job_group", "f_description", "f_default", "f_type"},
+                     "f_job_group_id = " + s(annNight)),
+        (kt::NamedRow{
+            {"f_job_group", "late night"}, {"f_description", "after midnight"}, {"f_default", "0"}, {"f_type", "0"}}));
 }
 
 TEST_F(JobGroups, EditMayRepeatANameAndRenameTheDefault) {

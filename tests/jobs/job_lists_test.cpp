@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job_fixture.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -170,19 +171,19 @@ TEST_F(ShellJobs, FailuresAreReportedAndMakeNoSecondShellJob) {
     kt::expectCatalogueError([&] { jobs->getShellJob(alpha, cid + 100); }, u"IDS_DEF_JOB_GROUP_NOT_EXISTS");
     {
         kt::FailingStatement failing("t_job", "INSERT", "1 = 1");
-        expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
     }
     const int64_t id = jobs->getShellJob(alpha, ann);
     kt::exec("UPDATE t_job SET f_deleted = 1");
     {
         kt::FailingStatement failing("t_job", "UPDATE", "1 = 1");
-        expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", kSignalled);
     }
     EXPECT_EQ(kt::scalar("SELECT f_deleted FROM t_job WHERE f_job_id = " + s(id)), "1");
     {
         // A failing look-up is not taken for "no shell job".
         kt::MissingTable missing("t_job");
-        expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", 1146);
+        kt::expectErrorWithCause([&] { jobs->getShellJob(alpha, ann); }, u"IDS_CREATE_SHELL_JOB_FAILED", 1146);
     }
     EXPECT_EQ(count("t_job"), "1");
 }
@@ -196,7 +197,8 @@ TEST_F(ShellJobs, DesktopPathsAreAddedOnce) {
     const std::string sources =
         "SELECT f_job_id, f_client_id, f_source, f_plugin_cid, f_full_path FROM t_data_source ORDER BY f_source_id";
     EXPECT_EQ(kt::query(sources), expected);
-    EXPECT_EQ(kt::query("SELECT f_job_id, f_client_mac FROM t_job_clients"), (Rows{{s(id), "MC-1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_job_clients", {"f_job_id", "f_client_mac"}, "TRUE"),
+                        (kt::NamedRow{{"f_job_id", s(id)}, {"f_client_mac", "MC-1"}}));
 
     jobs->saveShellDataSource(id, pc1, u"C:\\Users\\ann\\Documents||C:\\Users\\ann\\Desktop");
     EXPECT_EQ(kt::query(sources), expected);

@@ -2,7 +2,8 @@
 // deleting a strategy whose jobs keep its settings.
 #include <gtest/gtest.h>
 
-#include "core/helpers.h"
+#include "core/contract_ids.h"
+#include "kelvo_test/table_rows.h"
 #include "strategy_testing.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST_F(JobReading, OptionRowsAndEventPlansByKind) {
 TEST_F(JobReading, TapeJobs) {
     const int64_t tape = addKindJob(annGroup, "tape", kind("tapebak"));
     tqJobInfo info;
-    expectErrorWithCause([&] { manager->getJobInfo(tape, info); }, u"IDS_SPECIAL_TAPE_JOBID_NOT_EXIST",
+    kt::expectErrorWithCause([&] { manager->getJobInfo(tape, info); }, u"IDS_SPECIAL_TAPE_JOBID_NOT_EXIST",
                          tqorm::TQ_ERR_NO_ROW);
     const int64_t tapeJob = kt::insertRow("t_tape_job", {{"f_job_id", n(tape)},
                                                          {"f_tape_set_id", 21},
@@ -161,7 +162,7 @@ TEST_F(JobReading, TapeJobs) {
 
 TEST_F(JobReading, NoJobOrNoOwner) {
     tqJobInfo info;
-    expectErrorWithCause([&] { manager->getJobInfo(999999, info); }, u"IDS_SPECIAL_JOBID_NOT_EXIST",
+    kt::expectErrorWithCause([&] { manager->getJobInfo(999999, info); }, u"IDS_SPECIAL_JOBID_NOT_EXIST",
                          tqorm::TQ_ERR_NO_ROW);
     // A job whose group, or whose group's account, has no row.
     const int64_t lost = addKindJob(888888, "lost", kind("file"));
@@ -227,8 +228,9 @@ TEST_F(StrategyDeletion, BoundJobsKeepTheStrategysSettings) {
         EXPECT_EQ(jobFilters(id), (Rows{{"dir", "1", "/s"}, {"time", "0", "1,2,3,4,5"}}));
     }
     // The option row of the Oracle job keeps its values.
-    EXPECT_EQ(kt::query("SELECT f_reserve_days, f_reserve_times FROM t_job_oracle WHERE f_job_id = " + s(job)),
-              (Rows{{"11", "12"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_job_oracle", {"f_reserve_days", "f_reserve_times"}, "f_job_id = " + s(job)),
+                        (kt::NamedRow{{"f_reserve_days", "11"}, {"f_reserve_times", "12"}}));
     EXPECT_EQ(jobRow(untouched), freeBefore);
 }
 

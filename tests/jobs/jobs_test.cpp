@@ -6,7 +6,9 @@
 #include <string>
 
 #include "clients/client_bind_manager.h"
+#include "core/contract_ids.h"
 #include "job_fixture.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -53,10 +55,18 @@ TEST_F(Jobs, AddCdpJobMakesItsRealTimeJobAndNoEventPlans) {
     const int64_t id = jobs->addJob(alpha, ann, job);
     ASSERT_GT(job.rtJobId, 0);
     EXPECT_EQ(kt::scalar("SELECT f_rt_job_id FROM t_job WHERE f_job_id = " + s(id)), s(job.rtJobId));
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_user_id, f_rt_job_name, f_rt_job_type, f_status, f_deleted "
-                        "FROM t_rt_job"),
-              (Rows{{s(alpha), s(ann), "mirror", tqCdpRTJobType().toUtf8(), "3", "0"}}));
-    EXPECT_EQ(kt::query("SELECT f_rt_job_id, f_execbody_mac FROM t_rt_body"), (Rows{{s(job.rtJobId), "MC-1"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_rt_job",
+                     {"f_account_id", "f_user_id", "f_rt_job_name", "f_rt_job_type", "f_status", "f_deleted"}, "TRUE"),
+        (kt::NamedRow{{"f_account_id", s(alpha)},
+                      {"f_user_id", s(ann)},
+                      {"f_rt_job_name", "mirror"},
+                      {"f_rt_job_type", tqCdpRTJobType().toUtf8()},
+                      {"f_status", "3"},
+                      {"f_deleted", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_rt_body", {"f_rt_job_id", "f_execbody_mac"}, "TRUE"),
+                        (kt::NamedRow{{"f_rt_job_id", s(job.rtJobId)}, {"f_execbody_mac", "MC-1"}}));
     EXPECT_EQ(kt::scalar("SELECT f_file_dup_num FROM t_job_cdp WHERE f_job_id = " + s(id)), "12");
     EXPECT_EQ(count("t_event_plan"), "0");
 }
@@ -67,9 +77,17 @@ TEST_F(Jobs, AddTapeJobMakesALiveTapeJob) {
     job.tapeBakType = 2;
     const int64_t id = jobs->addJob(alpha, ann, job);
     ASSERT_GT(job.tapeJobId, 0);
-    EXPECT_EQ(kt::query("SELECT f_tape_job_id, f_job_id, f_tape_set_id, f_tape_job_name, f_tape_job_baktype, "
-                        "f_tape_job_deleted FROM t_tape_job"),
-              (Rows{{s(job.tapeJobId), s(id), "44", "to tape", "2", "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_tape_job",
+                                     {"f_tape_job_id", "f_job_id", "f_tape_set_id", "f_tape_job_name",
+                                      "f_tape_job_baktype", "f_tape_job_deleted"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_tape_job_id", s(job.tapeJobId)},
+                                      {"f_job_id", s(id)},
+                                      {"f_tape_set_id", "44"},
+                                      {"f_tape_job_name", "to tape"},
+                                      {"f_tape_job_baktype", "2"},
+                                      {"f_tape_job_deleted", "1"}}));
     EXPECT_EQ(kt::scalar("SELECT f_reserved FROM t_job WHERE f_job_id = " + s(id)), s(job.tapeJobId));
 }
 
@@ -138,7 +156,7 @@ TEST_F(Jobs, NamesAreUniqueWithinTheKindTheyAreCheckedIn) {
 TEST_F(Jobs, AFailingNameCheckCarriesItsCause) {
     kt::MissingTable missing("t_job");
     tqJobInfo job = record(annNormal, "daily");
-    expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_CHK_REPEAT_JOB_NAME_FAILED", 1146);
+    kt::expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_CHK_REPEAT_JOB_NAME_FAILED", 1146);
 }
 
 TEST_F(Jobs, AddRefusesMembersOfAnotherAccountOrUser) {
@@ -214,7 +232,7 @@ TEST_F(Jobs, AddIsAllOrNothing) {
     {
         kt::FailingStatement failing("t_job", "INSERT", "1 = 1");
         tqJobInfo job = record(annNormal, "fails");
-        expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_SAVE_JOB_INFO_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { jobs->addJob(alpha, ann, job); }, u"IDS_SAVE_JOB_INFO_FAILED", kSignalled);
     }
 }
 
@@ -338,8 +356,9 @@ TEST_F(JobEdits, TheStoredKindDecides) {
                                       {"f_rt_job_id", "0"}}));
     EXPECT_EQ(count("t_job_cdp", "f_job_id = " + s(daily)), "0");
     EXPECT_EQ(count("t_event_plan", "f_job_id = " + s(daily)), "1");
-    EXPECT_EQ(kt::query("SELECT f_execbody_mac, f_deleted FROM t_rt_body WHERE f_rt_job_id = " + s(mirrorRt)),
-              (Rows{{"MC-1", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_rt_body", {"f_execbody_mac", "f_deleted"}, "f_rt_job_id = " + s(mirrorRt)),
+                        (kt::NamedRow{{"f_execbody_mac", "MC-1"}, {"f_deleted", "0"}}));
 
     job.jobType = kind(u"oracle");
     jobs->editJobOption(alpha, ann, job);
@@ -434,9 +453,16 @@ TEST_F(JobEdits, EditOfATapeJobRewritesItsTapeJob) {
     job.tapeSetId = 2;
     job.tapeBakType = 4;
     jobs->editJob(alpha, ann, annTape, job);
-    EXPECT_EQ(kt::query("SELECT f_tape_job_name, f_tape_set_id, f_tape_job_baktype, f_tape_job_deleted, f_job_id "
-                        "FROM t_tape_job"),
-              (Rows{{"tape renamed", "2", "4", "1", s(id)}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_tape_job",
+                     {"f_tape_job_name", "f_tape_set_id", "f_tape_job_baktype", "f_tape_job_deleted", "f_job_id"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_tape_job_name", "tape renamed"},
+                      {"f_tape_set_id", "2"},
+                      {"f_tape_job_baktype", "4"},
+                      {"f_tape_job_deleted", "1"},
+                      {"f_job_id", s(id)}}));
 }
 
 TEST_F(JobEdits, EditIsAllOrNothing) {
@@ -505,7 +531,8 @@ TEST_F(JobDeletes, ACdpJobIsAlwaysKeptAndSoIsItsRealTimeJob) {
     del(id);
     const std::string name = kt::scalar("SELECT f_job_name FROM t_job WHERE f_job_id = " + s(id));
     EXPECT_EQ(withoutTime(name), deletedName("mirror"));
-    EXPECT_EQ(kt::query("SELECT f_rt_job_name, f_deleted FROM t_rt_job"), (Rows{{name, "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_rt_job", {"f_rt_job_name", "f_deleted"}, "TRUE"),
+                        (kt::NamedRow{{"f_rt_job_name", name}, {"f_deleted", "1"}}));
     EXPECT_EQ(parts(id), "000001");
 }
 
@@ -516,8 +543,9 @@ TEST_F(JobDeletes, TapeJobsFollowTheirJobsAndTheManagerStays) {
     del(kept);
     del(gone);
     const std::string name = kt::scalar("SELECT f_job_name FROM t_job WHERE f_job_id = " + s(kept));
-    EXPECT_EQ(kt::query("SELECT f_job_id, f_tape_job_name, f_tape_job_deleted FROM t_tape_job"),
-              (Rows{{s(kept), name, "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_tape_job", {"f_job_id", "f_tape_job_name", "f_tape_job_deleted"}, "TRUE"),
+                        (kt::NamedRow{{"f_job_id", s(kept)}, {"f_tape_job_name", name}, {"f_tape_job_deleted", "0"}}));
     EXPECT_EQ(count("t_job", "f_job_id = " + s(gone)), "0");
 
     // The host's pointer to the tape-job manager is still the manager.

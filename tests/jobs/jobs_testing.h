@@ -87,23 +87,6 @@ inline int64_t addEventPlan(int64_t jobId, int eventType, int totalNum, int exec
                                           {"f_backup_type", backupType}});
 }
 
-// Runs f and checks that it raised the library's error for `key` whose cause
-// carries `causeId` (the mapping layer's id or the server's error number).
-inline void expectErrorWithCause(const std::function<void()>& f, const char16_t* key, int causeId) {
-    const std::string name = cpp::lang::String(key).toUtf8();
-    try {
-        f();
-        ADD_FAILURE() << "no exception; expected " << name;
-    } catch (const cpp::lang::Exception& e) {
-        EXPECT_EQ(typeid(e), typeid(cpp::lang::Exception)) << name << ": " << e.toString().toUtf8();
-        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8()) << name;
-        EXPECT_NE(e.getMessage().toUtf8(), name) << "the catalogue has no text for " << name;
-        EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID) << name;
-        ASSERT_NE(e.getCause(), nullptr) << name;
-        EXPECT_EQ(e.getCause()->getErrorId(), causeId) << name << ": " << e.getCause()->toString().toUtf8();
-    }
-}
-
 // Runs f and checks that the mapping layer's own exception with `errorId`
 // reached the caller unchanged.
 inline void expectORMError(const std::function<void()>& f, int errorId) {
@@ -118,6 +101,6 @@ inline void expectORMError(const std::function<void()>& f, int errorId) {
 }
 
 // The error number a FailingStatement trigger makes the server raise.
-constexpr int kSignalled = 1644;
+constexpr int kSignalled = kt::FailingStatement::kSignalled;
 
 }  // namespace jobs_testing

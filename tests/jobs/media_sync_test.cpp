@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "core/library.h"
 #include "corra/system.h"
 #include "jobs/media_sync_manager.h"

@@ -391,7 +391,7 @@ TEST_F(OtherAccounts, JobManager) {
              return "";
          },
          [](const std::function<void()>& call) {
-             expectErrorWithCause(call, u"IDS_SPECIAL_STRATEGY_NOT_EXIST", tqorm::TQ_ERR_NO_ROW);
+             kt::expectErrorWithCause(call, u"IDS_SPECIAL_STRATEGY_NOT_EXIST", tqorm::TQ_ERR_NO_ROW);
          },
          ""},
         {"editStrategyPlan of bravo's strategy",

@@ -113,8 +113,9 @@ TEST_F(OverLongJobNames, NamesThatFillTheirColumnsAreStoredWhole) {
     rtJobs->editRTJobName(added, text(rtLimit, "r"));
     EXPECT_EQ(rtName(added), std::string(rtLimit, 'r'));
     rtJobs->signedDelRTJob(added, text(rtLimit, "d"));
-    EXPECT_EQ(kt::query("SELECT f_rt_job_name, f_deleted FROM t_rt_job WHERE f_rt_job_id = " + s(added)),
-              (Rows{{std::string(rtLimit, 'd'), "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_rt_job", {"f_rt_job_name", "f_deleted"}, "f_rt_job_id = " + s(added)),
+                        (kt::NamedRow{{"f_rt_job_name", std::string(rtLimit, 'd')}, {"f_deleted", "1"}}));
 
     // A CDP job: the job and its real-time job bear the whole name.
     tqJobInfo job = record(annCdp, "", u"cdp");
@@ -145,8 +146,9 @@ TEST_F(OverLongJobNames, TheJobManagersOwnNamesAreCut) {
     const std::string name = jobName(id);
     ASSERT_GT(String::fromUtf8(name).getLength(), rtLimit);
     EXPECT_EQ(withoutTime(name), deletedName(std::string(rtLimit, 'n')));
-    EXPECT_EQ(kt::query("SELECT f_rt_job_name, f_deleted FROM t_rt_job WHERE f_rt_job_id = " + s(job.rtJobId)),
-              (Rows{{name.substr(0, rtLimit), "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_rt_job", {"f_rt_job_name", "f_deleted"}, "f_rt_job_id = " + s(job.rtJobId)),
+                        (kt::NamedRow{{"f_rt_job_name", name.substr(0, rtLimit)}, {"f_deleted", "1"}}));
 
     // A CDP job whose stored name is longer than the real-time job's column
     // (a row written by hand) stays editable under that name.

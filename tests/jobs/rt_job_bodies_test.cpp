@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 
+#include "core/contract_ids.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -88,7 +90,14 @@ TEST_F(RTJobParts, RemovingAndChangingOneBody) {
         expectORMError([&] { manager->delRTBody(job, u"B"); }, kSignalled);
     }
     manager->delRTBody(job, u"B");
-    EXPECT_EQ(bodies(), (Rows{{s(job), "A", "8", "copying", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_rt_body", {"f_rt_job_id", "f_execbody_mac", "f_status", "f_status_desc", "f_deleted"}, "TRUE"),
+        (kt::NamedRow{{"f_rt_job_id", s(job)},
+                      {"f_execbody_mac", "A"},
+                      {"f_status", "8"},
+                      {"f_status_desc", "copying"},
+                      {"f_deleted", "0"}}));
 }
 
 // A machine code or status text longer than its column: refused before
@@ -141,8 +150,10 @@ TEST_F(RTJobParts, BodyTextsTooLongForTheirColumnsAreRefusedBeforeAnyWrite) {
     full.statusDesc = text(50, "\xc3\xa9");
     manager->saveRTBodys(job, withBodies({full}), true);
     manager->changeRTExecBodyStatus(job, mac50, RT_STATUS_INITIAL, text(50, "\xc3\xa8"));
-    EXPECT_EQ(kt::query("SELECT CHAR_LENGTH(f_execbody_mac), f_status_desc FROM t_rt_body WHERE f_execbody_mac <> 'A'"),
-              (Rows{{"50", text(50, "\xc3\xa8").toUtf8()}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_rt_body", {"CHAR_LENGTH(f_execbody_mac)", "f_status_desc"}, "f_execbody_mac <> 'A'"),
+        (kt::NamedRow{{"CHAR_LENGTH(f_execbody_mac)", "50"}, {"f_status_desc", text(50, "\xc3\xa8").toUtf8()}}));
 }
 
 TEST_F(RTJobParts, ReadingBodiesAppends) {
@@ -223,19 +234,28 @@ TEST_F(RTJobParts, PausePeriodsAreReplacedWhole) {
     const Rows before = periods();
     {
         kt::FailingStatement failing("t_rt_pause_period", "INSERT", "NEW.f_type = 9");
-        expectErrorWithCause(
+        kt::expectErrorWithCause(
             [&] { manager->setPausePeriods(job, {tqPausePeriod{1, 0, 0, 0, 0}, tqPausePeriod{9, 0, 0, 0, 0}}); },
             u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", kSignalled);
     }
     EXPECT_EQ(periods(), before);
     {
         kt::MissingTable missing("t_rt_pause_period");
-        expectErrorWithCause([&] { manager->getPausePeriods(job, read); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
+        kt::expectErrorWithCause([&] { manager->getPausePeriods(job, read); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
         EXPECT_EQ(read.size(), 3u);
     }
 
     manager->setPausePeriods(job, {});
-    EXPECT_EQ(periods(), (Rows{{s(other), "1", "1", "1", "1", "1"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_rt_pause_period",
+                     {"f_rt_job_id", "f_begin_time", "f_end_time", "f_type", "f_week_days", "f_month_days"}, "TRUE"),
+        (kt::NamedRow{{"f_rt_job_id", s(other)},
+                      {"f_begin_time", "1"},
+                      {"f_end_time", "1"},
+                      {"f_type", "1"},
+                      {"f_week_days", "1"},
+                      {"f_month_days", "1"}}));
 }
 
 // The rows the filter text matches, by id.

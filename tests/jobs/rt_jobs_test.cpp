@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "accounts/system_set_manager.h"
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "corra/date.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 
 namespace {
@@ -79,8 +80,19 @@ TEST_F(RTJobs, NewJobStartsInitialForSevenDaysWithItsBodies) {
     ASSERT_GT(id, 0);
     EXPECT_NE(id, job.rtJobId);  // generated, not the host's
     const std::string key = s(id);
-    EXPECT_EQ(rtJobs(),
-              (Rows{{key, s(owner), s(user), "nightly", tqCdpRTJobType().toUtf8(), "3", s(kSevenDays), "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_rt_job",
+                                     {"f_rt_job_id", "f_account_id", "f_user_id", "f_rt_job_name", "f_rt_job_type",
+                                      "f_status", "f_msgs_save_time", "f_deleted"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_rt_job_id", key},
+                                      {"f_account_id", s(owner)},
+                                      {"f_user_id", s(user)},
+                                      {"f_rt_job_name", "nightly"},
+                                      {"f_rt_job_type", tqCdpRTJobType().toUtf8()},
+                                      {"f_status", "3"},
+                                      {"f_msgs_save_time", s(kSevenDays)},
+                                      {"f_deleted", "0"}}));
     EXPECT_EQ(kt::query("SELECT f_rt_job_id, f_status, f_status_desc, f_execbody_mac, f_deleted FROM t_rt_body "
                         "ORDER BY f_rt_body_id"),
               (Rows{{key, "3", "new source", "MAC-A", "0"}, {key, "3", "new source", "MAC-B", "0"}}));
@@ -160,12 +172,12 @@ TEST_F(RTJobs, FailedAddLeavesNoJob) {
     }
     {
         kt::FailingStatement failing("t_rt_job", "INSERT", "NEW.f_rt_job_name = 'poison'");
-        expectErrorWithCause([&] { manager->addRTJob(cdpJob("poison")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED",
+        kt::expectErrorWithCause([&] { manager->addRTJob(cdpJob("poison")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED",
                              kSignalled);
     }
     {
         kt::MissingTable missing("t_job");
-        expectErrorWithCause([&] { manager->addRTJob(cdpJob("no jobs")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED", 1146);
+        kt::expectErrorWithCause([&] { manager->addRTJob(cdpJob("no jobs")); }, u"IDS_SAVE_RT_JOB_INFO_FAILED", 1146);
     }
     EXPECT_TRUE(rtJobs().empty());
     EXPECT_EQ(kt::count("t_rt_body"), "0");
@@ -180,8 +192,9 @@ TEST_F(RTJobs, RenameSoftAndHardDelete) {
     manager->editRTJobName(id, u"renamed");
     EXPECT_EQ(manager->getRTJobName(id).toUtf8(), "renamed");
     manager->signedDelRTJob(id, u"renamed (deleted)");
-    EXPECT_EQ(kt::query("SELECT f_rt_job_name, f_deleted FROM t_rt_job WHERE f_rt_job_id = " + s(id)),
-              (Rows{{"renamed (deleted)", "1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_rt_job", {"f_rt_job_name", "f_deleted"}, "f_rt_job_id = " + s(id)),
+                        (kt::NamedRow{{"f_rt_job_name", "renamed (deleted)"}, {"f_deleted", "1"}}));
 
     expectORMError([&] { manager->signedDelRTJob(id + 100, u"x"); }, tqorm::TQ_ERR_NO_ROW);
     expectORMError([&] { manager->editRTJobName(id + 100, u"x"); }, tqorm::TQ_ERR_NO_ROW);
@@ -224,9 +237,10 @@ TEST_F(RTJobs, StatusAndKeepTime) {
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.first);
-        expectErrorWithCause(call.second, u"IDS_RT_JOB_IS_NOT_EXIST", tqorm::TQ_ERR_NO_ROW);
+        kt::expectErrorWithCause(call.second, u"IDS_RT_JOB_IS_NOT_EXIST", tqorm::TQ_ERR_NO_ROW);
     }
-    EXPECT_EQ(kt::query("SELECT f_status, f_msgs_save_time FROM t_rt_job"), (Rows{{"7", "86400"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_rt_job", {"f_status", "f_msgs_save_time"}, "TRUE"),
+                        (kt::NamedRow{{"f_status", "7"}, {"f_msgs_save_time", "86400"}}));
 }
 
 TEST_F(RTJobs, JobsOfAConsoleServer) {
@@ -267,7 +281,7 @@ TEST_F(RTJobs, JobsOfAConsoleServer) {
 
     // A failing pause-period read leaves the list as it was.
     kt::MissingTable missing("t_rt_pause_period");
-    expectErrorWithCause([&] { manager->getRTJobs(u"CONSOLE-MAC", jobs); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
+    kt::expectErrorWithCause([&] { manager->getRTJobs(u"CONSOLE-MAC", jobs); }, u"IDS_GET_RT_PAUSE_PERIOD_FAILED", 1146);
     EXPECT_EQ(jobs.size(), 3u);
 }
 

@@ -1,6 +1,7 @@
 // Strategies: adding, editing and reading them within their account.
 #include <gtest/gtest.h>
 
+#include "kelvo_test/table_rows.h"
 #include "strategy_testing.h"
 
 namespace {
@@ -44,8 +45,21 @@ TEST_F(Strategies, AddStoresTheRowFiltersAndPlans) {
     strategy.eventPlans.push_back(tqEventPlanInfo{});
     manager->addStrategy(alpha, strategy);
     ASSERT_GT(strategy.strategyId, 0);
-    EXPECT_EQ(strategyRows(),
-              (Rows{{s(strategy.strategyId), s(alphaSecond), "0", "nightly", "file", "2", "3", "4", "desc"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_strategy",
+                     {"f_strategy_id", "f_strategy_group_id", "f_media_svr_id", "f_strategy_name", "f_strategy_type",
+                      "f_compress", "f_max_connect", "f_ent_duplicates", "f_description"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_strategy_id", s(strategy.strategyId)},
+                      {"f_strategy_group_id", s(alphaSecond)},
+                      {"f_media_svr_id", "0"},
+                      {"f_strategy_name", "nightly"},
+                      {"f_strategy_type", "file"},
+                      {"f_compress", "2"},
+                      {"f_max_connect", "3"},
+                      {"f_ent_duplicates", "4"},
+                      {"f_description", "desc"}}));
     EXPECT_EQ(count("t_strategy_dir_filter"), "1");
     EXPECT_EQ(count("t_strategy_plan"), "2");
 
@@ -102,7 +116,7 @@ TEST_F(Strategies, AFailingAddIsUndoneWhole) {
     EXPECT_EQ(count("t_strategy_dir_filter"), "0");
     {
         kt::FailingStatement failing("t_strategy", "INSERT", "NEW.f_strategy_name = 'nightly'");
-        expectErrorWithCause([&] { manager->addStrategy(alpha, strategy); }, u"IDS_ADD_STRATEGY_FAILED", kSignalled);
+        kt::expectErrorWithCause([&] { manager->addStrategy(alpha, strategy); }, u"IDS_ADD_STRATEGY_FAILED", kSignalled);
     }
     EXPECT_EQ(count("t_strategy"), "0");
 }
@@ -122,10 +136,19 @@ TEST_F(Strategies, EditKeepsKindOptionsFiltersAndPlans) {
     strategy.entDuplicates = 9;
     strategy.description = u"new text";
     manager->editStrategy(alpha, strategy);
-    EXPECT_EQ(kt::query("SELECT f_strategy_group_id, f_media_svr_id, f_strategy_name, f_strategy_type, f_compress, "
-                        "f_max_connect, f_ent_duplicates, f_description FROM t_strategy WHERE f_strategy_id = " +
-                        s(id)),
-              (Rows{{s(alphaSecond), "-1", "mine", "file", "1", "2", "3", "new text"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_strategy",
+                                     {"f_strategy_group_id", "f_media_svr_id", "f_strategy_name", "f_strategy_type",
+                                      "f_compress", "f_max_connect", "f_ent_duplicates", "f_description"},
+                                     "f_strategy_id = " + s(id)),
+                        (kt::NamedRow{{"f_strategy_group_id", s(alphaSecond)},
+                                      {"f_media_svr_id", "-1"},
+                                      {"f_strategy_name", "mine"},
+                                      {"f_strategy_type", "file"},
+                                      {"f_compress", "1"},
+                                      {"f_max_connect", "2"},
+                                      {"f_ent_duplicates", "3"},
+                                      {"f_description", "new text"}}));
     EXPECT_EQ(count("t_strategy_file_filter"), "1");
     EXPECT_EQ(count("t_strategy_plan"), "1");
 
@@ -174,8 +197,8 @@ TEST_F(Strategies, FailingUpdatesCarryTheirCause) {
     kt::FailingStatement failing("t_strategy", "UPDATE", "OLD.f_strategy_name = 'mine'");
     tqStrategyInfo strategy = newStrategy(alphaDefault, "mine");
     strategy.strategyId = id;
-    expectErrorWithCause([&] { manager->editStrategy(alpha, strategy); }, u"IDS_EDIT_STRATEGY_FAILED", kSignalled);
-    expectErrorWithCause([&] { manager->editStrategyOption(alpha, strategy); }, u"IDS_EDIT_STRATEGY_OPTION_FAILED",
+    kt::expectErrorWithCause([&] { manager->editStrategy(alpha, strategy); }, u"IDS_EDIT_STRATEGY_FAILED", kSignalled);
+    kt::expectErrorWithCause([&] { manager->editStrategyOption(alpha, strategy); }, u"IDS_EDIT_STRATEGY_OPTION_FAILED",
                          kSignalled);
 }
 
@@ -189,9 +212,18 @@ TEST_F(Strategies, EditOptionChangesOptionsAndFiltersOnly) {
     strategy.maxConnect = 8;
     strategy.filters.push_back(textFilter(FILTER_DIR, "/new"));
     manager->editStrategyOption(alpha, strategy);
-    EXPECT_EQ(kt::query("SELECT f_strategy_group_id, f_media_svr_id, f_strategy_name, f_compress, f_max_connect, "
-                        "f_ent_duplicates, f_description FROM t_strategy"),
-              (Rows{{s(alphaDefault), "0", "mine", "7", "8", "3", "mine text"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_strategy",
+                                     {"f_strategy_group_id", "f_media_svr_id", "f_strategy_name", "f_compress",
+                                      "f_max_connect", "f_ent_duplicates", "f_description"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_strategy_group_id", s(alphaDefault)},
+                                      {"f_media_svr_id", "0"},
+                                      {"f_strategy_name", "mine"},
+                                      {"f_compress", "7"},
+                                      {"f_max_connect", "8"},
+                                      {"f_ent_duplicates", "3"},
+                                      {"f_description", "mine text"}}));
     EXPECT_EQ(count("t_strategy_file_filter"), "0");
     EXPECT_EQ(kt::scalar("SELECT f_dir_name FROM t_strategy_dir_filter"), "/new");
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library.h"
+#include "kelvo_test/table_rows.h"
 #include "strategy_testing.h"
 
 namespace {
@@ -20,10 +21,13 @@ protected:
 TEST_F(StrategyGroups, DefaultGroupHasTheCatalogueTexts) {
     const int64_t account = kt::addAccount("gamma");
     const int64_t id = tqCreateDefaultStrategyGroup(db, account);
-    EXPECT_EQ(kt::query("SELECT f_strategy_group, f_default, f_description FROM t_strategy_group "
-                        "WHERE f_strategy_group_id = " + s(id)),
-              (Rows{{tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP").toUtf8(), "1",
-                     tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP_DES").toUtf8()}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_strategy_group", {"f_strategy_group", "f_default", "f_description"},
+                     "f_strategy_group_id = " + s(id)),
+        (kt::NamedRow{{"f_strategy_group", tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP").toUtf8()},
+                      {"f_default", "1"},
+                      {"f_description", tqLoadString(u"IDS_USER_DEFAULT_STRATEGY_GROUP_DES").toUtf8()}}));
     EXPECT_EQ(tqGetDefaultStrategyGroup(db, account), id);
 }
 
@@ -35,9 +39,12 @@ TEST_F(StrategyGroups, AddChecksTheNameWithinTheAccount) {
 
     // The same name in another account, no moves: only the group row.
     const int64_t id = manager->addStrategyGroup(beta, u"second", u"desc", u"", {});
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_strategy_group, f_default, f_description FROM t_strategy_group "
-                        "WHERE f_strategy_group_id = " + s(id)),
-              (Rows{{s(beta), "second", "0", "desc"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_strategy_group", {"f_account_id", "f_strategy_group", "f_default", "f_description"},
+                     "f_strategy_group_id = " + s(id)),
+        (kt::NamedRow{
+            {"f_account_id", s(beta)}, {"f_strategy_group", "second"}, {"f_default", "0"}, {"f_description", "desc"}}));
     EXPECT_EQ(groups().size(), before.size() + 1);
 }
 
@@ -110,9 +117,11 @@ TEST_F(StrategyGroups, EditRenamesAnyGroupOfTheAccountOnly) {
     // The name of another group is accepted; the default group stays the
     // default.
     manager->editStrategyGroup(alpha, alphaDefault, u"second", u"renamed", u"", {});
-    EXPECT_EQ(kt::query("SELECT f_strategy_group, f_default, f_description FROM t_strategy_group "
-                        "WHERE f_strategy_group_id = " + s(alphaDefault)),
-              (Rows{{"second", "1", "renamed"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_strategy_group", {"f_strategy_group", "f_default", "f_description"},
+                     "f_strategy_group_id = " + s(alphaDefault)),
+        (kt::NamedRow{{"f_strategy_group", "second"}, {"f_default", "1"}, {"f_description", "renamed"}}));
     EXPECT_EQ(tqGetDefaultStrategyGroup(db, alpha), alphaDefault);
 
     const Rows before = groups();

@@ -4,7 +4,9 @@
 #include <set>
 #include <string>
 
-#include "core/helpers.h"
+#include "core/contract_ids.h"
+#include "core/guid_text.h"
+#include "core/user_roles.h"
 
 namespace {
 

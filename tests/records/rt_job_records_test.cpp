@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/helpers.h"
+#include "core/contract_ids.h"
 #include "records/rt_job_records.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "corra/string.h"
 #include "kelvo_test/database.h"
 #include "kelvo_test/library_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 #include "schema/client_tables.h"
@@ -268,16 +269,25 @@ TEST_F(LiveSchema, UnsetColumnsTakeTheirDefaults) {
     ASSERT_TRUE(group.f_client_group_id.isSet());
     const int64_t id = group.f_client_group_id.getValue().int64Value;
     EXPECT_GT(id, 0);
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_group, f_description, f_default FROM t_client_group "
-                        "WHERE f_client_group_id = " + std::to_string(id)),
-              (Rows{{"5", "nightly", "", "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_client_group", {"f_account_id", "f_group", "f_description", "f_default"},
+                     "f_client_group_id = " + std::to_string(id)),
+        (kt::NamedRow{{"f_account_id", "5"}, {"f_group", "nightly"}, {"f_description", ""}, {"f_default", "0"}}));
 
     schematest::tqTUserClient link(db);
     link.f_user_id.setValue(int64_t{1});
     link.f_client_id.setValue(int64_t{2});
     link.insert();
-    EXPECT_EQ(kt::query("SELECT f_user_id, f_client_id, f_rights, f_note, f_label, f_job_id FROM t_user_client"),
-              (Rows{{"1", "2", "7", "NULL", "it's", "-1"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_user_client",
+                                     {"f_user_id", "f_client_id", "f_rights", "f_note", "f_label", "f_job_id"}, "TRUE"),
+                        (kt::NamedRow{{"f_user_id", "1"},
+                                      {"f_client_id", "2"},
+                                      {"f_rights", "7"},
+                                      {"f_note", "NULL"},
+                                      {"f_label", "it's"},
+                                      {"f_job_id", "-1"}}));
 
     // Read back through a table object as well.
     schematest::tqTUserClient found(db);
@@ -319,7 +329,8 @@ TEST_F(LiveSchema, CreatingAgainAddsTheDeclaredIndexesATableLacks) {
                         "WHERE table_schema = DATABASE() AND table_name = 't_client' "
                         "AND index_name = 'ix_f_account_id_f_machine_code'"),
               (Rows{{"f_account_id,f_machine_code"}}));
-    EXPECT_EQ(kt::query("SELECT f_account_id, f_machine_code FROM t_client"), (Rows{{"4", "MC-4"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_client", {"f_account_id", "f_machine_code"}, "TRUE"),
+                        (kt::NamedRow{{"f_account_id", "4"}, {"f_machine_code", "MC-4"}}));
     kt::clearTables();
 }
 

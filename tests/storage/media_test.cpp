@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "kelvo_test/own_server.h"
+#include "kelvo_test/table_rows.h"
 #include "media_fixture.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 #include "schema/media_tables.h"
 #include "schema/schema_generator.h"
-#include "kelvo_test/own_server.h"
 
 namespace {
 
@@ -60,6 +61,14 @@ void expectStoredMedium(const tqMediaInfo& got, int64_t id, int64_t mediaSvrId, 
 }
 
 int64_t mediumCount() { return std::stoll(kt::count("t_media")); }
+
+// The stored columns of the medium `id` a test writes, by name.
+kt::NamedRow storedMedium(int64_t id) {
+    return kt::namedRow("t_media",
+                        {"f_name", "f_storage_path", "f_option", "f_media_svr_id", "f_disk_size", "f_free_size",
+                         "f_data_size", "f_last_update_report"},
+                        "f_media_id = " + std::to_string(id));
+}
 
 void expectOrmError(const std::function<void()>& f, int errorId) {
     try {
@@ -121,11 +130,15 @@ TEST_F(Media, AddStoresTheGivenServerAndNoDataSize) {
     tqMediaInfo info = medium("disk-a", "/srv/a");
     info.mediaSvrId = other;
     const int64_t id = mgr->addMedia(server, info);
-    EXPECT_EQ(kt::query("SELECT f_name, f_storage_path, f_option, f_media_svr_id, f_disk_size, f_free_size, "
-                        "f_data_size, f_last_update_report FROM t_media WHERE f_media_id = " +
-                        std::to_string(id)),
-              (std::vector<std::vector<std::string>>{
-                  {"disk-a", "/srv/a", "3", std::to_string(server), "1000", "500", "0", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, storedMedium(id),
+                        (kt::NamedRow{{"f_name", "disk-a"},
+                                      {"f_storage_path", "/srv/a"},
+                                      {"f_option", "3"},
+                                      {"f_media_svr_id", std::to_string(server)},
+                                      {"f_disk_size", "1000"},
+                                      {"f_free_size", "500"},
+                                      {"f_data_size", "0"},
+                                      {"f_last_update_report", "0"}}));
 }
 
 TEST_F(Media, AddToAnUnregisteredServerFindsNoDuplicates) {
@@ -163,11 +176,15 @@ TEST_F(Media, ReadUpdateAndDeleteById) {
     info.mediaSvrId = other;
     info.option = 9;
     mgr->updateMediaInfo(info, 123456789);
-    EXPECT_EQ(kt::query("SELECT f_name, f_storage_path, f_option, f_media_svr_id, f_disk_size, f_free_size, "
-                        "f_data_size, f_last_update_report FROM t_media WHERE f_media_id = " +
-                        std::to_string(id)),
-              (std::vector<std::vector<std::string>>{
-                  {"disk-a", "/srv/a", "5", std::to_string(server), "1000", "500", "400", "123456789"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, storedMedium(id),
+                        (kt::NamedRow{{"f_name", "disk-a"},
+                                      {"f_storage_path", "/srv/a"},
+                                      {"f_option", "5"},
+                                      {"f_media_svr_id", std::to_string(server)},
+                                      {"f_disk_size", "1000"},
+                                      {"f_free_size", "500"},
+                                      {"f_data_size", "400"},
+                                      {"f_last_update_report", "123456789"}}));
 
     mgr->delMedia(id);
     EXPECT_EQ(mediumCount(), 0);

@@ -378,9 +378,10 @@ TEST_F(OverLongStorageTexts, TapeAndShareTextsThatFillTheirColumnsAreStored) {
     full.tapeGuid = text(100, "\xc3\xa9");
     lib.slots.push_back(full);
     tapes->insertTapeLibrary(lib);
-    EXPECT_EQ(kt::query("SELECT CHAR_LENGTH(f_lib_product_id), CHAR_LENGTH(f_drive_path) FROM t_tape_drive "
-                        "WHERE f_drive_path <> '/dev/st0'"),
-              (Rows{{"100", "100"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_tape_drive", {"CHAR_LENGTH(f_lib_product_id)", "CHAR_LENGTH(f_drive_path)"},
+                                     "f_drive_path <> '/dev/st0'"),
+                        (kt::NamedRow{{"CHAR_LENGTH(f_lib_product_id)", "100"}, {"CHAR_LENGTH(f_drive_path)", "100"}}));
     EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_slot_barcode) FROM t_tape_slot WHERE f_lib_product_id <> 'LIB-1'"),
               "100");
 
@@ -393,13 +394,15 @@ TEST_F(OverLongStorageTexts, TapeAndShareTextsThatFillTheirColumnsAreStored) {
     tapeJobs->initTapeJobInfo(tapeJobId, text(512, "\xc3\xa9"));
     EXPECT_EQ(kt::scalar("SELECT CHAR_LENGTH(f_sources) FROM t_tape_job"), "512");
     tapeJobs->signedDelTapeJob(tapeJobId, text(100, "\xc3\xa9"));
-    EXPECT_EQ(kt::query("SELECT f_tape_job_name, f_tape_job_deleted FROM t_tape_job"),
-              (Rows{{text(100, "\xc3\xa9").toUtf8(), "0"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns, kt::namedRow("t_tape_job", {"f_tape_job_name", "f_tape_job_deleted"}, "TRUE"),
+        (kt::NamedRow{{"f_tape_job_name", text(100, "\xc3\xa9").toUtf8()}, {"f_tape_job_deleted", "0"}}));
 
     shares->editShareDir(u"DEV-1", text(255, "\xc3\xa9"), text(255, "\xc3\xa9"), {grant(true, u"staff")});
-    EXPECT_EQ(kt::query("SELECT CHAR_LENGTH(f_share_name), CHAR_LENGTH(f_share_path) FROM t_group_share_list "
-                        "WHERE f_share_path <> '/data'"),
-              (Rows{{"255", "255"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_group_share_list", {"CHAR_LENGTH(f_share_name)", "CHAR_LENGTH(f_share_path)"},
+                                     "f_share_path <> '/data'"),
+                        (kt::NamedRow{{"CHAR_LENGTH(f_share_name)", "255"}, {"CHAR_LENGTH(f_share_path)", "255"}}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "corra/diagnostics.h"
 #include "corra/system.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
 #include "storage/media_manager.h"
 #include "storage/restore_svr_manager.h"
@@ -47,6 +48,13 @@ protected:
                                                {"f_version", "1.0"},
                                                {"f_default", isDefault}});
     }
+    // The one restore server row, by name.
+    static kt::NamedRow theServer() {
+        return kt::namedRow("t_restore_svr",
+                            {"f_host_name", "f_machine_code", "f_lan_ip", "f_wan_ip", "f_port", "f_os_type", "f_status",
+                             "f_version", "f_default", "f_reserved"},
+                            "TRUE");
+    }
     static Rows serverRows() {
         return kt::query("SELECT f_host_name, f_machine_code, f_lan_ip, f_wan_ip, f_port, f_os_type, f_status, "
                          "f_version, f_default, f_reserved FROM t_restore_svr ORDER BY f_restore_svr_id");
@@ -78,7 +86,17 @@ protected:
 TEST_F(RestoreServers, RegistrationInsertsOnceThenRewritesAndKeepsTheDefaultMark) {
     EXPECT_TRUE(mgr->addRestoreSvrInfo(u"MC-1", u"rs-one", u"10.1.1.1", u"198.51.100.1", 9903, cpp::system::OS_WIN7,
                                        u"1.0"));
-    EXPECT_EQ(serverRows(), (Rows{{"rs-one", "MC-1", "10.1.1.1", "198.51.100.1", "9903", "6", "1", "1.0", "0", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, theServer(),
+                        (kt::NamedRow{{"f_host_name", "rs-one"},
+                                      {"f_machine_code", "MC-1"},
+                                      {"f_lan_ip", "10.1.1.1"},
+                                      {"f_wan_ip", "198.51.100.1"},
+                                      {"f_port", "9903"},
+                                      {"f_os_type", "6"},
+                                      {"f_status", "1"},
+                                      {"f_version", "1.0"},
+                                      {"f_default", "0"},
+                                      {"f_reserved", "0"}}));
 
     mgr->setDefaultRestoreSvr(u"MC-1");
     mgr->setSpecifiedSvrOffLine(u"MC-1");
@@ -86,8 +104,17 @@ TEST_F(RestoreServers, RegistrationInsertsOnceThenRewritesAndKeepsTheDefaultMark
     EXPECT_FALSE(mgr->addRestoreSvrInfo(u"MC-1", u"rs-o'ne", u"10.1.1.2", u"198.51.100.2", 9910,
                                         cpp::system::OS_LINUX, u"2.0"));
     // Back on line, every reported column rewritten, the default mark kept.
-    EXPECT_EQ(serverRows(),
-              (Rows{{"rs-o'ne", "MC-1", "10.1.1.2", "198.51.100.2", "9910", "10", "1", "2.0", "1", "5"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, theServer(),
+                        (kt::NamedRow{{"f_host_name", "rs-o'ne"},
+                                      {"f_machine_code", "MC-1"},
+                                      {"f_lan_ip", "10.1.1.2"},
+                                      {"f_wan_ip", "198.51.100.2"},
+                                      {"f_port", "9910"},
+                                      {"f_os_type", "10"},
+                                      {"f_status", "1"},
+                                      {"f_version", "2.0"},
+                                      {"f_default", "1"},
+                                      {"f_reserved", "5"}}));
 }
 
 TEST_F(RestoreServers, RegistrationRewritesOnlyTheFirstRowOfAMachine) {

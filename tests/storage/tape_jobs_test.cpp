@@ -10,6 +10,7 @@
 #include "core/library.h"
 #include "corra/exception.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/exception.h"
 #include "schema/job_tables.h"
 #include "storage/tape_job_manager.h"
@@ -42,9 +43,11 @@ void expectNoRow(const std::function<void()>& f) {
 
 class TapeJobs : public kt::ManagersTest<tqTapeJobDBManager> {
 protected:
-    Rows row(int64_t id) {
-        return kt::query("SELECT f_job_id, f_tape_set_id, f_tape_job_name, f_tape_job_baktype, f_tape_job_deleted, "
-                         "f_sources FROM t_tape_job WHERE f_tape_job_id = " + std::to_string(id));
+    kt::NamedRow row(int64_t id) {
+        return kt::namedRow(
+            "t_tape_job",
+            {"f_job_id", "f_tape_set_id", "f_tape_job_name", "f_tape_job_baktype", "f_tape_job_deleted", "f_sources"},
+            "f_tape_job_id = " + std::to_string(id));
     }
 };
 
@@ -56,9 +59,15 @@ TEST_F(TapeJobs, AddStoresTheRecordAndReadsBack) {
     EXPECT_NE(id, 999);
     EXPECT_EQ(kt::scalar("SELECT MAX(f_tape_job_id) FROM t_tape_job"), std::to_string(id));
     // Soft-deleted as the record says; no sources yet.
-    EXPECT_EQ(row(id), (Rows{{"10", "4", "nightly", "2", "0", "NULL"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, row(id),
+                        (kt::NamedRow{{"f_job_id", "10"},
+                                      {"f_tape_set_id", "4"},
+                                      {"f_tape_job_name", "nightly"},
+                                      {"f_tape_job_baktype", "2"},
+                                      {"f_tape_job_deleted", "0"},
+                                      {"f_sources", "NULL"}}));
     const int64_t live = manager->addTapeJob(tapeJob(11, 4, u"weekly"));
-    EXPECT_EQ(row(live)[0][4], "1");
+    EXPECT_EQ(row(live).at("f_tape_job_deleted"), "1");
 
     tqTapeJob read;
     manager->getJobInfo(id, read);
@@ -82,7 +91,13 @@ TEST_F(TapeJobs, EditChangesNameTypeAndSetOnly) {
     tqTapeJob edited = tapeJob(99, 5, u"renamed", 3, false);
     edited.sources = u"other";
     manager->editTapeJob(id, edited);
-    EXPECT_EQ(row(id), (Rows{{"10", "5", "renamed", "3", "0", "C:\\data"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, row(id),
+                        (kt::NamedRow{{"f_job_id", "10"},
+                                      {"f_tape_set_id", "5"},
+                                      {"f_tape_job_name", "renamed"},
+                                      {"f_tape_job_baktype", "3"},
+                                      {"f_tape_job_deleted", "0"},
+                                      {"f_sources", "C:\\data"}}));
 }
 
 TEST_F(TapeJobs, SoftDeletedJobsStayListed) {
@@ -90,7 +105,13 @@ TEST_F(TapeJobs, SoftDeletedJobsStayListed) {
     const int64_t gone = manager->addTapeJob(tapeJob(11, 4, u"weekly", 1));
     manager->addTapeJob(tapeJob(12, 5, u"other set"));
     manager->signedDelTapeJob(gone, u"weekly(deleted)");
-    EXPECT_EQ(row(gone), (Rows{{"11", "4", "weekly(deleted)", "1", "0", "NULL"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, row(gone),
+                        (kt::NamedRow{{"f_job_id", "11"},
+                                      {"f_tape_set_id", "4"},
+                                      {"f_tape_job_name", "weekly(deleted)"},
+                                      {"f_tape_job_baktype", "1"},
+                                      {"f_tape_job_deleted", "0"},
+                                      {"f_sources", "NULL"}}));
 
     std::vector<tqTapeJob> jobs;
     manager->getTapeJobs(4, jobs);
@@ -116,9 +137,10 @@ TEST_F(TapeJobs, SoftDeletedJobsStayListed) {
     // The job manager's own deletion name is cut to the column (a host's
     // name that long is refused: over_long_texts_test).
     tqSignedDelTapeJob(db, kept, String(std::u16string(120, u'n')));
-    EXPECT_EQ(kt::query("SELECT f_tape_job_name, f_tape_job_deleted FROM t_tape_job WHERE f_tape_job_id = " +
-                        std::to_string(kept)),
-              (Rows{{std::string(100, 'n'), "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_tape_job", {"f_tape_job_name", "f_tape_job_deleted"},
+                                     "f_tape_job_id = " + std::to_string(kept)),
+                        (kt::NamedRow{{"f_tape_job_name", std::string(100, 'n')}, {"f_tape_job_deleted", "0"}}));
 
     manager->delTapeJob(gone);
     EXPECT_TRUE(row(gone).empty());

@@ -9,6 +9,7 @@
 #include "corra/date.h"
 #include "corra/exception.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/exception.h"
 #include "storage/tape_manager.h"
 
@@ -100,9 +101,20 @@ TEST_F(TapeLibraries, InsertStoresFlagsInvertedAndReadsBack) {
     manager->insertTapeLibrary(library());
     const int64_t after = cpp::global::Date::getCurrentTime();
 
-    EXPECT_EQ(kt::query("SELECT f_lib_product_id, f_lib_dev_name, f_lib_vendor, f_lib_changer, f_lib_dev_ip, "
-                        "f_lib_type, f_lib_drive_no, f_lib_slot_no, f_lib_vtl FROM t_tape_library_info"),
-              (Rows{{"LIB-1", "changer-a", "vendor-a", "/dev/sg0", "10.0.0.5", "2", "2", "3", "0"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns,
+                        kt::namedRow("t_tape_library_info",
+                                     {"f_lib_product_id", "f_lib_dev_name", "f_lib_vendor", "f_lib_changer",
+                                      "f_lib_dev_ip", "f_lib_type", "f_lib_drive_no", "f_lib_slot_no", "f_lib_vtl"},
+                                     "TRUE"),
+                        (kt::NamedRow{{"f_lib_product_id", "LIB-1"},
+                                      {"f_lib_dev_name", "changer-a"},
+                                      {"f_lib_vendor", "vendor-a"},
+                                      {"f_lib_changer", "/dev/sg0"},
+                                      {"f_lib_dev_ip", "10.0.0.5"},
+                                      {"f_lib_type", "2"},
+                                      {"f_lib_drive_no", "2"},
+                                      {"f_lib_slot_no", "3"},
+                                      {"f_lib_vtl", "0"}}));
     const int64_t changed = std::stoll(kt::scalar("SELECT f_lib_chg_time FROM t_tape_library_info"));
     EXPECT_GE(changed, before);
     EXPECT_LE(changed, after);
@@ -255,9 +267,17 @@ TEST_F(TapeLibraries, UpdateRewritesTheLibraryAndItsListedRowsOnly) {
     changed.slots = {slot(u"LIB-1", u"2", true, false, u"", u"BC22", u"G-9"), slot(u"LIB-1", u"9", true)};
     manager->updateTapeLibrary(changed);
 
-    EXPECT_EQ(kt::query("SELECT f_lib_dev_name, f_lib_vendor, f_lib_type, f_lib_drive_no, f_lib_slot_no, f_lib_vtl "
-                        "FROM t_tape_library_info"),
-              (Rows{{"changer-b", "vendor-b", "4", "8", "3", "1"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_tape_library_info",
+                     {"f_lib_dev_name", "f_lib_vendor", "f_lib_type", "f_lib_drive_no", "f_lib_slot_no", "f_lib_vtl"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_lib_dev_name", "changer-b"},
+                      {"f_lib_vendor", "vendor-b"},
+                      {"f_lib_type", "4"},
+                      {"f_lib_drive_no", "8"},
+                      {"f_lib_slot_no", "3"},
+                      {"f_lib_vtl", "1"}}));
     // Drive 0 moved, its write-once flag untouched; drive 1 unlisted and
     // unchanged; drive 7 has no row and is not added.
     EXPECT_EQ(drives(), (Rows{{"LIB-1", "0", "/dev/nst5", "4", "0"}, drivesBefore[1]}));

@@ -8,6 +8,7 @@
 
 #include "corra/exception.h"
 #include "kelvo_test/manager_db.h"
+#include "kelvo_test/table_rows.h"
 #include "relmap/exception.h"
 #include "storage/tape_manager.h"
 
@@ -105,16 +106,40 @@ TEST_F(TapeSets, TapesStoreTheirFlagsInverted) {
     tape.reserved1 = 99;
     tape.reserved3 = 99;
     manager->insertTape(tape);
-    const std::string columns =
-        "SELECT f_tape_guid, f_tape_worm, f_tape_erased, f_tape_dirty, f_tape_first_write, f_tape_last_write, "
-        "f_tape_capacity, f_tape_used, f_tape_blksize, f_tape_next_guid FROM t_tape_info";
-    EXPECT_EQ(kt::query(columns), (Rows{{"T-1", "0", "0", "0", "11", "12", "800", "100", "NULL", "NULL"}}));
+    const auto stored = [] {
+        return kt::namedRow(
+            "t_tape_info",
+            {"f_tape_guid", "f_tape_worm", "f_tape_erased", "f_tape_dirty", "f_tape_first_write", "f_tape_last_write",
+             "f_tape_capacity", "f_tape_used", "f_tape_blksize", "f_tape_next_guid"},
+            "TRUE");
+    };
+    EXPECT_PRED_FORMAT2(kt::sameColumns, stored(),
+                        (kt::NamedRow{{"f_tape_guid", "T-1"},
+                                      {"f_tape_worm", "0"},
+                                      {"f_tape_erased", "0"},
+                                      {"f_tape_dirty", "0"},
+                                      {"f_tape_first_write", "11"},
+                                      {"f_tape_last_write", "12"},
+                                      {"f_tape_capacity", "800"},
+                                      {"f_tape_used", "100"},
+                                      {"f_tape_blksize", "NULL"},
+                                      {"f_tape_next_guid", "NULL"}}));
 
     tape.worm = tape.erased = tape.dirty = false;
     tape.used = 700;
     tape.lastWrite = 13;
     manager->updateTapeInfo(tape);
-    EXPECT_EQ(kt::query(columns), (Rows{{"T-1", "1", "1", "1", "11", "13", "800", "700", "NULL", "NULL"}}));
+    EXPECT_PRED_FORMAT2(kt::sameColumns, stored(),
+                        (kt::NamedRow{{"f_tape_guid", "T-1"},
+                                      {"f_tape_worm", "1"},
+                                      {"f_tape_erased", "1"},
+                                      {"f_tape_dirty", "1"},
+                                      {"f_tape_first_write", "11"},
+                                      {"f_tape_last_write", "13"},
+                                      {"f_tape_capacity", "800"},
+                                      {"f_tape_used", "700"},
+                                      {"f_tape_blksize", "NULL"},
+                                      {"f_tape_next_guid", "NULL"}}));
 
     tape.guid = u"T-2";
     expectNoRow([&] { manager->updateTapeInfo(tape); });
@@ -128,9 +153,21 @@ TEST_F(TapeSets, InsertTakesItsSlotsByNumberInItsLibrary) {
     // The slot record's own library is ignored: slot 1 is LIB-1's.
     manager->insertTapeSet(tapeSet(u"weekly", {slotNo(u"1", u"LIB-2"), slotNo(u"3")}));
 
-    EXPECT_EQ(kt::query("SELECT f_set_name, f_set_prefix, f_client_ip, f_lib_product_id, f_set_create_time, "
-                        "f_set_modify_time, f_set_appe_limit, f_set_ovwrite_limit, f_set_block_size FROM t_tape_set"),
-              (Rows{{"weekly", "W", "10.0.0.7", "LIB-1", "1000", "2000", "30", "60", "9"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_tape_set",
+                     {"f_set_name", "f_set_prefix", "f_client_ip", "f_lib_product_id", "f_set_create_time",
+                      "f_set_modify_time", "f_set_appe_limit", "f_set_ovwrite_limit", "f_set_block_size"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_set_name", "weekly"},
+                      {"f_set_prefix", "W"},
+                      {"f_client_ip", "10.0.0.7"},
+                      {"f_lib_product_id", "LIB-1"},
+                      {"f_set_create_time", "1000"},
+                      {"f_set_modify_time", "2000"},
+                      {"f_set_appe_limit", "30"},
+                      {"f_set_ovwrite_limit", "60"},
+                      {"f_set_block_size", "9"}}));
     // Slot 3 moved over from set "old".
     EXPECT_EQ(slotSets(), (Rows{{"LIB-1", "1", "weekly"},
                                 {"LIB-1", "2", "NULL"},
@@ -175,9 +212,17 @@ TEST_F(TapeSets, UpdateMovesTheSlotsAndKeepsTheClientAddress) {
     changed.appendLimit = 31;
     manager->updateTapeSet(changed);
 
-    EXPECT_EQ(kt::query("SELECT f_set_id, f_set_name, f_set_prefix, f_client_ip, f_set_appe_limit, f_set_block_size "
-                        "FROM t_tape_set"),
-              (Rows{{std::to_string(id), "weekly-2", "X", "10.0.0.7", "31", "10"}}));
+    EXPECT_PRED_FORMAT2(
+        kt::sameColumns,
+        kt::namedRow("t_tape_set",
+                     {"f_set_id", "f_set_name", "f_set_prefix", "f_client_ip", "f_set_appe_limit", "f_set_block_size"},
+                     "TRUE"),
+        (kt::NamedRow{{"f_set_id", std::to_string(id)},
+                      {"f_set_name", "weekly-2"},
+                      {"f_set_prefix", "X"},
+                      {"f_client_ip", "10.0.0.7"},
+                      {"f_set_appe_limit", "31"},
+                      {"f_set_block_size", "10"}}));
     // Released slots hold the empty text.
     EXPECT_EQ(slotSets()[0][2], "");
     EXPECT_EQ(slotSets()[1][2], "");

@@ -94,7 +94,12 @@ MissingTable::~MissingTable() {
     }
 }
 
-void expectCatalogueError(const std::function<void()>& f, const char16_t* key, int errorId) {
+namespace {
+
+// Runs f and checks that it raised the library's error for `key`: a plain
+// cpp::lang::Exception with the key's catalogue text and `errorId`; without
+// a cause, or with one whose error id is `*causeId`.
+void expectLibraryError(const std::function<void()>& f, const char16_t* key, int errorId, const int* causeId) {
     const std::string name = cpp::lang::String(key).toUtf8();
     try {
         f();
@@ -104,8 +109,23 @@ void expectCatalogueError(const std::function<void()>& f, const char16_t* key, i
         EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8()) << name;
         EXPECT_NE(e.getMessage().toUtf8(), name) << "the catalogue has no text for " << name;
         EXPECT_EQ(e.getErrorId(), errorId) << name;
-        EXPECT_EQ(e.getCause(), nullptr) << name;
+        if (causeId == nullptr) {
+            EXPECT_EQ(e.getCause(), nullptr) << name;
+            return;
+        }
+        ASSERT_NE(e.getCause(), nullptr) << name << ": no cause";
+        EXPECT_EQ(e.getCause()->getErrorId(), *causeId) << name << ": " << e.getCause()->toString().toUtf8();
     }
+}
+
+}  // namespace
+
+void expectCatalogueError(const std::function<void()>& f, const char16_t* key, int errorId) {
+    expectLibraryError(f, key, errorId, nullptr);
+}
+
+void expectErrorWithCause(const std::function<void()>& f, const char16_t* key, int causeId) {
+    expectLibraryError(f, key, cpp::lang::Exception::NO_MAPPED_ERROR_ID, &causeId);
 }
 
 void ManagerTest::SetUp() {

@@ -77,6 +77,9 @@ int64_t addConsoleSvr(const std::string& name, const std::string& mac);
 // earlier ones stays.
 class FailingStatement {
 public:
+    // The error number the server raises for the trigger.
+    static constexpr int kSignalled = 1644;
+
     FailingStatement(const std::string& table, const std::string& event, const std::string& condition);
     ~FailingStatement();
     FailingStatement(const FailingStatement&) = delete;
@@ -90,6 +93,9 @@ private:
 // away and back): a failing query, as opposed to one that finds no row.
 class MissingTable {
 public:
+    // The error number the server raises for a statement on the table.
+    static constexpr int kNoSuchTable = 1146;
+
     explicit MissingTable(const std::string& table);
     ~MissingTable();
     MissingTable(const MissingTable&) = delete;
@@ -104,6 +110,13 @@ private:
 // cause. A test failure otherwise.
 void expectCatalogueError(const std::function<void()>& f, const char16_t* key,
                           int errorId = cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+
+// Runs f and checks that it raised the library's error for `key` for a step
+// that reports what made it fail: a plain cpp::lang::Exception with the
+// key's catalogue text and NO_MAPPED_ERROR_ID whose cause carries `causeId`
+// (the mapping layer's id or the server's error number, e.g.
+// FailingStatement::kSignalled). A test failure otherwise.
+void expectErrorWithCause(const std::function<void()>& f, const char16_t* key, int causeId);
 
 // Every test starts with empty tables and the catalogue open; `db` is the
 // library's database.

@@ -1,4 +1,4 @@
-#include "lifecycle/life_cycle.h"
+#include "accounts/life_cycle.h"
 
 #include "accounts/system_set_manager.h"
 #include "accounts/usb_key_manager.h"
@@ -6,9 +6,9 @@
 #include "clients/client_manager.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
-#include "storage/tape_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
+#include "storage/tape_job_manager.h"
 
 namespace {
 

@@ -1,27 +1,12 @@
-// Small helpers shared by the managers: compact GUID texts, the role of a
-// log-in name, component contract IDs and the bit of a plug-in category.
-// None of them raises anything of its own, and none needs the message
-// catalogue.
+// Component contract IDs: the texts that name a plug-in category, an
+// execution-queue item or a data source kind, each under the deployment's
+// vendor domain. Only tqRequireVendorDomainFits raises, and none of them
+// needs the message catalogue.
 #pragma once
 
 #include <cstdint>
 
 #include "corra/string.h"
-#include "nodebook/nodebook.h"
-
-// A new globally unique value as its 32 hexadecimal digits, without braces
-// or hyphens (the digits' letter case is that of cpp::lang::Guid's text).
-// Every call gives a new value.
-cpp::lang::String makeGUID();
-
-// The role of a log-in name: "system", "admin" and "audit" (whole name,
-// ASCII letter case ignored) give DEV_USER_SYSTEM, DEV_USER_ADMIN and
-// DEV_USER_AUDIT; every other name, the empty one included, DEV_USER_NORMAL.
-// For a stored user name this agrees with the database's lookups by name:
-// the user writers refuse every name the database takes for a role name
-// (tqIsRoleName), so only the built-in users, stored under the literals
-// themselves, bear one.
-DEV_USER_TYPE tqGetUserRoleFlag(const cpp::lang::String& userName);
 
 // A component contract ID: "@", the vendor domain (tqVendorDomain(), or
 // `vendorDomain`), then `ending` ("/pluginCategory/cdp",
@@ -43,3 +28,15 @@ int32_t tqGetPluginCategoryFlag(const cpp::lang::String& contractId);
 // when it is unset or empty. The reference stays valid for the life of the
 // process.
 const cpp::lang::String& tqVendorDomain();
+
+// The execution-queue item contract ID of a media-sync job, the type its
+// real-time job row carries: "@", the vendor domain (tqVendorDomain()), then
+// "/execqueueitem/mediasync;1".
+cpp::lang::String tqMediaSyncJobType();
+
+// The deployment's vendor domain must leave room for the media-sync contract
+// ID in a real-time job's type column (50 characters): a domain of at most
+// 23 characters does nothing; a longer one raises cpp::lang::Exception
+// (NO_MAPPED_ERROR_ID) whose message names the setting KELVO_VENDOR_DOMAIN,
+// the domain and the limit. The library refuses to start with such a domain.
+void tqRequireVendorDomainFits(const cpp::lang::String& vendorDomain);
