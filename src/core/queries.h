@@ -89,6 +89,13 @@
 //     a failure becomes the step's key ..... tqStep(key, tqCause::kept or
 //                                            tqCause::dropped, [&] { ... })
 //                                            (core/step_errors.h)
+//     a failure the operation answers on
+//     purpose (false, empty, 0) ............ tqIgnoringFailure(answer,
+//                                            [&] { ... }): only where the
+//                                            operation documents it; a lost
+//                                            lock conflict still passes on
+//     the layer's failure as the plain
+//     exception the contract names ......... tqWithPlainErrors([&] { ... })
 //
 // Failures: unless a helper names a key, a failing statement raises the
 // mapping layer's tqorm::tqORMException (the server's message and error
