@@ -3,10 +3,16 @@
 // few freed blocks of a size at hand, so most of a page's objects would go
 // back to its shared lists and be sorted out again for the next page. Each
 // thread keeps instead up to kKept freed blocks of each size class for its
-// own next objects. Under AddressSanitizer every object goes to the
-// allocator, so that a use after delete is still caught.
+// own next objects, and the storage of up to kKeptStorage objects' table
+// names and member lists: a new object takes over a dropped one's buffers
+// (they already have room for a name and a list of members), where it
+// would otherwise make two allocations that its row does not need. Under
+// AddressSanitizer every object and buffer goes to the allocator, so that
+// a use after delete is still caught.
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "relmap/table.h"
 
@@ -29,15 +35,27 @@ namespace {
 constexpr std::size_t kGranule = 64;   // bytes per size class
 constexpr std::size_t kClasses = 32;   // objects up to 2 KB
 constexpr std::size_t kKept = 64;      // blocks kept per class and thread
+constexpr std::size_t kKeptStorage = 64;  // names and member lists kept per thread
+
+// A dropped object's name and member list, emptied, with their buffers.
+struct Storage {
+    cpp::lang::String name;
+    std::vector<tqField*> fields;
+};
 
 // Trivially destructible, so it can still be read after the thread's
 // Release below has run (a table object deleted by a later destructor).
+// The kept storage lies in raw slots for the same reason.
 struct Kept {
     void* blocks[kClasses][kKept];
     unsigned char count[kClasses];
+    alignas(Storage) unsigned char storage[kKeptStorage][sizeof(Storage)];
+    unsigned char storageCount;
     bool closed;
 };
 thread_local Kept kept;
+
+Storage* storageSlot(std::size_t i) { return std::launder(reinterpret_cast<Storage*>(kept.storage[i])); }
 
 struct Release {
     ~Release() {
@@ -45,6 +63,7 @@ struct Release {
         for (std::size_t c = 0; c < kClasses; ++c) {
             while (kept.count[c] != 0) ::operator delete(kept.blocks[c][--kept.count[c]]);
         }
+        while (kept.storageCount != 0) storageSlot(--kept.storageCount)->~Storage();
     }
 };
 thread_local Release release;
@@ -75,10 +94,32 @@ void tqTable::operator delete(void* memory, std::size_t size) noexcept {
     }
     ::operator delete(memory);
 }
+
+void tqTable::takeKeptStorage() noexcept {
+    if (kept.storageCount == 0) return;
+    Storage* slot = storageSlot(--kept.storageCount);
+    tableName = std::move(slot->name);
+    fields = std::move(slot->fields);
+    slot->~Storage();
+}
+
+void tqTable::keepStorage() noexcept {
+    if (kept.closed || kept.storageCount == kKeptStorage || fields.capacity() == 0) return;
+    (void)&release;  // the thread's storage is given back when it ends
+    // Emptied, not released: the copy assignment of an empty text and
+    // clear() keep the buffers.
+    tableName = cpp::lang::String::EMPTY;
+    fields.clear();
+    new (kept.storage[kept.storageCount++]) Storage{std::move(tableName), std::move(fields)};
+}
 #else
 void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
 
 void tqTable::operator delete(void* memory, std::size_t) noexcept { ::operator delete(memory); }
+
+void tqTable::takeKeptStorage() noexcept {}
+
+void tqTable::keepStorage() noexcept {}
 #endif
 
 }  // namespace tqorm

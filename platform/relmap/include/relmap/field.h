@@ -72,6 +72,8 @@ public:
     explicit tqField(const tqFieldType* type = nullptr) : type(type) {}
     tqField(const tqField&) = default;
     tqField& operator=(const tqField&) = default;
+    tqField(tqField&&) noexcept = default;
+    tqField& operator=(tqField&&) noexcept = default;
     ~tqField() = default;
 
     // Setting a value marks the member as set, so that insert writes it and
@@ -82,7 +84,8 @@ public:
     void setValue(int value);
     void setValue(int64_t value);
     void setValue(long long value) { setValue(static_cast<int64_t>(value)); }
-    void setValue(const cpp::lang::String& value);
+    // A text is moved into the member (a caller's lvalue is copied once).
+    void setValue(cpp::lang::String value);
     void setValue(const char16_t* value) { setValue(cpp::lang::String(value)); }
     // Marks the member as holding NULL (a nullable column).
     void setNull();
@@ -105,8 +108,8 @@ public:
     // a quoted and escaped text, NULL, or DEFAULT for a member never set.
     cpp::lang::String toSqlLiteral() const;
     // Fills the member from a result value (NULL given as isNull); the member
-    // is then set and not changed.
-    void loadText(const cpp::lang::String& text, bool isNull);
+    // is then set and not changed. The text is moved into the member.
+    void loadText(cpp::lang::String text, bool isNull);
 
     bool flag = true;
     tqFieldValue value;

@@ -11,6 +11,7 @@ namespace tqorm {
 
 class tqDatabase;
 class tqRecord;
+class tqResultRow;
 
 class tqTable {
 public:
@@ -56,6 +57,7 @@ public:
     // Fills member k from value k of a whole-row result; a row with another
     // number of values raises.
     void loadRecord(const tqRecord& row);
+    void loadRecord(const tqResultRow& row);
 
     // The text of member K (counted from 0 in column order).
     cpp::lang::String getFieldString1() const { return fieldText(1); }
@@ -82,6 +84,10 @@ public:
     std::vector<tqField*> fields;
 
 private:
+    // The buffers of a dropped object's name and member list, emptied, for
+    // this new one; given back when it is destroyed (table_memory.cpp).
+    void takeKeptStorage() noexcept;
+    void keepStorage() noexcept;
     cpp::lang::String fieldText(std::size_t k) const;
     tqDatabase& requireDatabase(const char16_t* operation) const;
     void loadMatching(const char16_t* operation);
@@ -99,5 +105,7 @@ private:
 // an integer, a number out of range) raises tqORMException and leaves every
 // member as it was; afterwards each member is set and not changed.
 void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members);
+// The same from a row of a tqResult.
+void tqLoadFields(const tqResultRow& row, const std::vector<tqField*>& members);
 
 }  // namespace tqorm
