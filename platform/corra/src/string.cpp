@@ -199,15 +199,21 @@ std::size_t String::convertFromUtf8(const char* utf8, std::size_t length, char16
 }
 
 std::string String::toUtf8() const {
+    std::string out;
+    toUtf8(out);
+    return out;
+}
+
+void String::toUtf8(std::string& out) const {
     // The ASCII start of the text (usually all of it, e.g. an SQL statement)
     // is narrowed in one go; the rest is encoded unit by unit.
     const std::size_t n = text_.size();
     const char16_t* const p = text_.data();
-    std::string out(n, '\0');
+    out.resize(n);
     char* const o = &out[0];
     std::size_t ascii = narrowAscii(p, n, o);
     for (; ascii < n && p[ascii] < 0x80; ++ascii) o[ascii] = static_cast<char>(p[ascii]);
-    if (ascii == n) return out;
+    if (ascii == n) return;
     out.resize(ascii);
     for (std::size_t i = ascii; i < n; ++i) {
         uint32_t c = text_[i];
@@ -220,7 +226,6 @@ std::string String::toUtf8() const {
         }
         appendUtf8(out, c);
     }
-    return out;
 }
 
 int String::compare(const String& other) const {

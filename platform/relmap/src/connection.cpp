@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "record_access.h"
-#include "sql_text.h"
 #include "relmap/exception.h"
 
 namespace tqorm {
@@ -209,7 +208,7 @@ int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
 int64_t tqConnection::runStored(const std::string& sql, StoredResult& result) { return attempt(sql, &result); }
 
 const std::string& tqConnection::utf8(const String& sql) {
-    tqUtf8Of(sql, utf8_);
+    sql.toUtf8(utf8_);
     return utf8_;
 }
 

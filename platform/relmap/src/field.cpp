@@ -28,14 +28,15 @@ tqFieldType::tqFieldType(const String& table, const String& column, const String
         throw tqORMException(String::format(u"column %s.%s has a negative length", table, column),
                              TQ_ERR_USAGE);
     }
-}
-
-String tqFieldType::getFullName() const {
-    // Both names were checked by the constructor.
+    // Both names were checked above.
     std::u16string name;
     name.reserve(table_.getLength() + column_.getLength() + 5);
-    tqAppendFullName(name, *this);
-    return String(std::move(name));
+    name += u'`';
+    name += table_.str();
+    name += u"`.`";
+    name += column_.str();
+    name += u'`';
+    fullName_ = String(std::move(name));
 }
 
 String tqFieldType::getQuotedName() const { return tqQuoteIdentifier(column_); }

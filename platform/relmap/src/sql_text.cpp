@@ -1,7 +1,5 @@
 #include "sql_text.h"
 
-#include <cstring>
-
 #include "corra/number.h"
 #include "relmap/exception.h"
 
@@ -20,56 +18,6 @@ String tqTextOfUtf8(const char* utf8, std::size_t n) {
     std::u16string text(n, u'\0');
     text.resize(String::convertFromUtf8(utf8, n, &text[0]));
     return String(std::move(text));
-}
-
-namespace {
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-}  // namespace
-
-void tqUtf8Of(const String& text, std::string& out) {
-    const char16_t* const p = text.getBuffer();
-    const std::size_t n = text.getLength();
-    // The ASCII start (usually all of an SQL statement), four units at a time.
-    out.resize(n);
-    char* const o = &out[0];
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t units;
-        std::memcpy(&units, p + i, sizeof units);
-        if ((units & 0xFF80FF80FF80FF80ull) != 0) break;
-        for (std::size_t k = 0; k < 4; ++k) o[i + k] = static_cast<char>(p[i + k]);
-    }
-    for (; i < n && p[i] < 0x80; ++i) o[i] = static_cast<char>(p[i]);
-    if (i == n) return;
-    out.resize(i);
-    for (; i < n; ++i) {
-        uint32_t c = p[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
-        }
-        appendUtf8(out, c);
-    }
 }
 
 void tqAppendTypedLiteral(std::u16string& out, const tqFieldType& type, const String& value) {

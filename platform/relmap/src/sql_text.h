@@ -20,13 +20,7 @@ void tqAppendQuotedText(std::u16string& out, const cpp::lang::String& text);
 
 // Appends `table`.`column`: the names were checked to be plain identifiers
 // when the definition was built, and a definition never changes after.
-inline void tqAppendFullName(std::u16string& out, const tqFieldType& type) {
-    out += u'`';
-    out += type.getTableName().str();
-    out += u"`.`";
-    out += type.getColumnName().str();
-    out += u'`';
-}
+inline void tqAppendFullName(std::u16string& out, const tqFieldType& type) { out += type.getFullName().str(); }
 
 // Parses the n units at s (UTF-16 units, or the bytes of a UTF-8 text) when
 // they are an integer written exactly as the layer renders numbers itself
@@ -62,10 +56,6 @@ inline bool tqParseCanonicalInteger(const cpp::lang::String& text, bool int32, i
 // The text of n bytes of UTF-8, converted as String::fromUtf8 converts it;
 // one allocation at most (none for a text that fits the String itself).
 cpp::lang::String tqTextOfUtf8(const char* utf8, std::size_t n);
-
-// Writes the UTF-8 form of `text` to `out`, replacing what it held and
-// keeping its buffer: the same bytes as text.toUtf8().
-void tqUtf8Of(const cpp::lang::String& text, std::string& out);
 
 // The text of a select of `fields` (every column for none) from the table
 // `source`, matching the condition `where`, limit 1: what a tqSelect of

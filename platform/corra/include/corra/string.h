@@ -32,6 +32,9 @@ public:
     // of units written. For filling one buffer with many values.
     static std::size_t convertFromUtf8(const char* utf8, std::size_t length, char16_t* out);
     std::string toUtf8() const;
+    // The same bytes written into `out`, replacing what it held and keeping
+    // its buffer: for converting many texts (statements, say) into one.
+    void toUtf8(std::string& out) const;
 
     const std::u16string& str() const { return text_; }
     const char16_t* getBuffer() const { return text_.c_str(); }

@@ -29,8 +29,9 @@ public:
     tqFieldType(const cpp::lang::String& table, const cpp::lang::String& column,
                 const cpp::lang::String& defaultText, int32_t length, int32_t code);
 
-    // `table`.`column`, the column's qualified name in SQL text.
-    cpp::lang::String getFullName() const;
+    // `table`.`column`, the column's qualified name in SQL text (written
+    // once, when the definition is built).
+    const cpp::lang::String& getFullName() const { return fullName_; }
     // `column`, unqualified.
     cpp::lang::String getQuotedName() const;
 
@@ -51,6 +52,7 @@ private:
     cpp::lang::String default_;
     int32_t length_;
     int32_t code_;
+    cpp::lang::String fullName_;
 };
 
 // The value of a column member. `state` is the layer's own: whether the
