@@ -190,12 +190,8 @@ void BM_LayerPage50(benchmark::State& state) {
         select.orderBy.push_back({true, &source.f_group});
         select.limit = kPage;
         select.offset = offset;
-        std::vector<tqorm::tqRecord> rows;
-        layer()->execute(select, &rows);
-        std::vector<tqorm::tqTClientGroup*> groups;
-        kelvo::core::loadTables(rows, groups);
+        const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(layer(), select);
         benchmark::DoNotOptimize(groups.size());
-        kelvo::core::deleteTables(groups);
         offset = (offset + kPage) % (kRows - kPage);
     }
 }
