@@ -185,6 +185,14 @@ String::String(const char16_t* text) {
 String::String(const char16_t* text, std::size_t length)
     : text_(text != nullptr ? text : u"", text != nullptr ? length : 0) {}
 
+void String::assign(const char16_t* text, std::size_t length) {
+    if (text == nullptr) {
+        text_.clear();
+    } else {
+        text_.assign(text, length);
+    }
+}
+
 String String::fromUtf8(const std::string& utf8) {
     return String(utf8ToUtf16(utf8.data(), utf8.size()));
 }

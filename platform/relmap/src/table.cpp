@@ -182,6 +182,9 @@ public:
         return tqParseCanonicalInteger(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k), int32, number);
     }
     String text(std::size_t k) const { return tqRecordAccess::text(row_, k); }
+    void assignText(std::size_t k, String& text) const {
+        text.assign(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
 
 private:
     const tqRecord& row_;
@@ -195,7 +198,12 @@ public:
     bool parse(std::size_t k, bool int32, int64_t& number) const {
         return tqParseCanonicalInteger(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k), int32, number);
     }
-    String text(std::size_t k) const { return tqTextOfUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k)); }
+    String text(std::size_t k) const {
+        return tqTextOfUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
+    void assignText(std::size_t k, String& text) const {
+        tqAssignUtf8(text, tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
 
 private:
     const tqResultRow& row_;
@@ -221,7 +229,7 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
     // A value that does not fit must leave the members as they were. Every
     // integer value written the usual way is parsed, and so known to fit,
     // before anything is assigned; only then are the members filled in
-    // place, each value converted once and moved into its member.
+    // place, each value converted once.
     constexpr std::size_t kOnStack = 32;
     int64_t onStack[kOnStack];
     std::vector<int64_t> onHeap;
@@ -245,14 +253,20 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
         return;
     }
     // What loadText leaves in each member: set and not changed, and the
-    // value in all three forms (NULL and texts with zero numbers).
+    // value in all three forms (NULL and texts with zero numbers). Each text
+    // goes into the buffer its member has (a member loaded row after row, or
+    // one that took over a dropped object's, allocates nothing).
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = members[k]->value;
         const bool null = row.isNull(k);
         value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
         value.intValue = static_cast<int32_t>(numbers[k]);
         value.int64Value = numbers[k];
-        value.text = null ? String() : row.text(k);
+        if (null) {
+            value.text.assign(nullptr, 0);
+        } else {
+            row.assignText(k, value.text);
+        }
     }
 }
 

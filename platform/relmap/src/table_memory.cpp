@@ -9,6 +9,7 @@
 // would otherwise make two allocations that its row does not need. Under
 // AddressSanitizer every object and buffer goes to the allocator, so that
 // a use after delete is still caught.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -36,11 +37,14 @@ constexpr std::size_t kGranule = 64;   // bytes per size class
 constexpr std::size_t kClasses = 32;   // objects up to 2 KB
 constexpr std::size_t kKept = 64;      // blocks kept per class and thread
 constexpr std::size_t kKeptStorage = 64;  // names and member lists kept per thread
+constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
 
-// A dropped object's name and member list, emptied, with their buffers.
+// A dropped object's name, member list and member texts, emptied, with
+// their buffers.
 struct Storage {
     cpp::lang::String name;
     std::vector<tqField*> fields;
+    std::vector<cpp::lang::String> texts;
 };
 
 // Trivially destructible, so it can still be read after the thread's
@@ -100,17 +104,45 @@ void tqTable::takeKeptStorage() noexcept {
     Storage* slot = storageSlot(--kept.storageCount);
     tableName = std::move(slot->name);
     fields = std::move(slot->fields);
+    keptTexts_ = std::move(slot->texts);
     slot->~Storage();
+}
+
+void tqTable::takeFieldTexts() noexcept {
+    // Member k takes the buffer of the dropped object's member k: of the
+    // same column when it was of the same class.
+    const std::size_t n = std::min(fields.size(), keptTexts_.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (fields[k] != nullptr && fields[k]->value.text.isEmpty()) fields[k]->value.text = std::move(keptTexts_[k]);
+    }
+    keptTexts_.clear();
+}
+
+void tqTable::keepFieldTexts() noexcept {
+    keptTexts_.clear();
+    try {
+        keptTexts_.reserve(fields.size());
+    } catch (const std::bad_alloc&) {
+        return;  // nothing is kept
+    }
+    for (tqField* f : fields) {
+        // A long text's buffer is not worth holding on to.
+        if (f == nullptr || f->value.text.getLength() > kLongestKeptText) {
+            keptTexts_.emplace_back();
+            continue;
+        }
+        keptTexts_.push_back(std::move(f->value.text));
+        keptTexts_.back().assign(nullptr, 0);  // emptied, the buffer kept
+    }
 }
 
 void tqTable::keepStorage() noexcept {
     if (kept.closed || kept.storageCount == kKeptStorage || fields.capacity() == 0) return;
     (void)&release;  // the thread's storage is given back when it ends
-    // Emptied, not released: the copy assignment of an empty text and
-    // clear() keep the buffers.
-    tableName = cpp::lang::String::EMPTY;
+    // Emptied, not released: assign and clear() keep the buffers.
+    tableName.assign(nullptr, 0);
     fields.clear();
-    new (kept.storage[kept.storageCount++]) Storage{std::move(tableName), std::move(fields)};
+    new (kept.storage[kept.storageCount++]) Storage{std::move(tableName), std::move(fields), std::move(keptTexts_)};
 }
 #else
 void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
@@ -120,6 +152,10 @@ void tqTable::operator delete(void* memory, std::size_t) noexcept { ::operator d
 void tqTable::takeKeptStorage() noexcept {}
 
 void tqTable::keepStorage() noexcept {}
+
+void tqTable::takeFieldTexts() noexcept {}
+
+void tqTable::keepFieldTexts() noexcept {}
 #endif
 
 }  // namespace tqorm

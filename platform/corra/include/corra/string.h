@@ -23,6 +23,11 @@ public:
     String(const char16_t* text, std::size_t length);
     String(std::u16string text) : text_(std::move(text)) {}
 
+    // Replaces the text by `length` units at `text` (null: the empty text),
+    // in the buffer the text already has when it has room: for filling the
+    // same text again and again without an allocation each time.
+    void assign(const char16_t* text, std::size_t length);
+
     // Invalid UTF-8 sequences become U+FFFD.
     static String fromUtf8(const std::string& utf8);
     static String fromUtf8(const char* utf8);

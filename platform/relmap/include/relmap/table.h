@@ -83,11 +83,24 @@ public:
     // The object's own members in column order; not owned.
     std::vector<tqField*> fields;
 
+protected:
+    // For table classes, which call takeFieldTexts once their members are
+    // bound and listed in `fields`, and keepFieldTexts in their destructor:
+    // the text buffers of a dropped object's members then serve, emptied,
+    // the members of the thread's next object (table_memory.cpp), which
+    // load their values into them without an allocation. Neither changes
+    // what a member holds: a new member's text stays empty.
+    void takeFieldTexts() noexcept;
+    void keepFieldTexts() noexcept;
+
 private:
     // The buffers of a dropped object's name and member list, emptied, for
     // this new one; given back when it is destroyed (table_memory.cpp).
     void takeKeptStorage() noexcept;
     void keepStorage() noexcept;
+    // The emptied text buffers between takeKeptStorage and takeFieldTexts,
+    // and between keepFieldTexts and keepStorage.
+    std::vector<cpp::lang::String> keptTexts_;
     cpp::lang::String fieldText(std::size_t k) const;
     tqDatabase& requireDatabase(const char16_t* operation) const;
     void loadMatching(const char16_t* operation);
