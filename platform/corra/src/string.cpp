@@ -185,6 +185,23 @@ String::String(const char16_t* text) {
 String::String(const char16_t* text, std::size_t length)
     : text_(text != nullptr ? text : u"", text != nullptr ? length : 0) {}
 
+void String::assignUtf8(const char* utf8, std::size_t length) {
+    // No byte gives more than one unit: a short text is converted on the
+    // stack and copied into the buffer, a long one converted in it.
+    constexpr std::size_t kOnStack = 256;
+    if (utf8 == nullptr) {
+        text_.clear();
+    } else if (length <= kOnStack) {
+        char16_t units[kOnStack];
+        const std::size_t n = utf8ToUtf16(utf8, length, units);
+        text_.clear();
+        text_.append(units, n);
+    } else {
+        text_.resize(length);
+        text_.resize(utf8ToUtf16(utf8, length, &text_[0]));
+    }
+}
+
 void String::assign(const char16_t* text, std::size_t length) {
     if (text == nullptr) {
         text_.clear();

@@ -20,16 +20,6 @@ String tqTextOfUtf8(const char* utf8, std::size_t n) {
     return String(std::move(text));
 }
 
-void tqAssignUtf8(String& text, const char* utf8, std::size_t n) {
-    constexpr std::size_t kOnStack = 256;
-    if (n > kOnStack) {
-        text = tqTextOfUtf8(utf8, n);
-        return;
-    }
-    char16_t units[kOnStack];
-    text.assign(units, String::convertFromUtf8(utf8, n, units));
-}
-
 void tqAppendTypedLiteral(std::u16string& out, const tqFieldType& type, const String& value) {
     if (type.getValueType() == FT_TEXT) {
         tqAppendQuotedText(out, value);

@@ -56,8 +56,6 @@ inline bool tqParseCanonicalInteger(const cpp::lang::String& text, bool int32, i
 // The text of n bytes of UTF-8, converted as String::fromUtf8 converts it;
 // one allocation at most (none for a text that fits the String itself).
 cpp::lang::String tqTextOfUtf8(const char* utf8, std::size_t n);
-// The same written into `text`, in the buffer it has when that has room.
-void tqAssignUtf8(cpp::lang::String& text, const char* utf8, std::size_t n);
 
 // The text of a select of `fields` (every column for none) from the table
 // `source`, matching the condition `where`, limit 1: what a tqSelect of

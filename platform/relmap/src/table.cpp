@@ -202,7 +202,7 @@ public:
         return tqTextOfUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
     }
     void assignText(std::size_t k, String& text) const {
-        tqAssignUtf8(text, tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+        text.assignUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
     }
 
 private:

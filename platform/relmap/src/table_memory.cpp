@@ -37,6 +37,7 @@ constexpr std::size_t kGranule = 64;   // bytes per size class
 constexpr std::size_t kClasses = 32;   // objects up to 2 KB
 constexpr std::size_t kKept = 64;      // blocks kept per class and thread
 constexpr std::size_t kKeptStorage = 64;  // names and member lists kept per thread
+constexpr std::size_t kShortText = 7;          // units a String holds without a buffer of its own
 constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
 
 // A dropped object's name, member list and member texts, emptied, with
@@ -44,7 +45,7 @@ constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose b
 struct Storage {
     cpp::lang::String name;
     std::vector<tqField*> fields;
-    std::vector<cpp::lang::String> texts;
+    std::vector<std::pair<std::size_t, cpp::lang::String>> texts;
 };
 
 // Trivially destructible, so it can still be read after the thread's
@@ -111,9 +112,10 @@ void tqTable::takeKeptStorage() noexcept {
 void tqTable::takeFieldTexts() noexcept {
     // Member k takes the buffer of the dropped object's member k: of the
     // same column when it was of the same class.
-    const std::size_t n = std::min(fields.size(), keptTexts_.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        if (fields[k] != nullptr && fields[k]->value.text.isEmpty()) fields[k]->value.text = std::move(keptTexts_[k]);
+    for (auto& [k, text] : keptTexts_) {
+        if (k < fields.size() && fields[k] != nullptr && fields[k]->value.text.isEmpty()) {
+            fields[k]->value.text = std::move(text);
+        }
     }
     keptTexts_.clear();
 }
@@ -125,14 +127,14 @@ void tqTable::keepFieldTexts() noexcept {
     } catch (const std::bad_alloc&) {
         return;  // nothing is kept
     }
-    for (tqField* f : fields) {
-        // A long text's buffer is not worth holding on to.
-        if (f == nullptr || f->value.text.getLength() > kLongestKeptText) {
-            keptTexts_.emplace_back();
-            continue;
-        }
-        keptTexts_.push_back(std::move(f->value.text));
-        keptTexts_.back().assign(nullptr, 0);  // emptied, the buffer kept
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        // A text that fits the String itself has no buffer to hand on; a
+        // long text's buffer is not worth holding on to.
+        if (fields[k] == nullptr) continue;
+        cpp::lang::String& text = fields[k]->value.text;
+        if (text.getLength() <= kShortText || text.getLength() > kLongestKeptText) continue;
+        keptTexts_.emplace_back(k, std::move(text));
+        keptTexts_.back().second.assign(nullptr, 0);  // emptied, the buffer kept
     }
 }
 

@@ -27,6 +27,9 @@ public:
     // in the buffer the text already has when it has room: for filling the
     // same text again and again without an allocation each time.
     void assign(const char16_t* text, std::size_t length);
+    // The same with `length` bytes of UTF-8 at `utf8`, converted as
+    // fromUtf8 converts them, straight into the buffer.
+    void assignUtf8(const char* utf8, std::size_t length);
 
     // Invalid UTF-8 sequences become U+FFFD.
     static String fromUtf8(const std::string& utf8);

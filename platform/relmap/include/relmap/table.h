@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "corra/string.h"
@@ -98,9 +99,10 @@ private:
     // this new one; given back when it is destroyed (table_memory.cpp).
     void takeKeptStorage() noexcept;
     void keepStorage() noexcept;
-    // The emptied text buffers between takeKeptStorage and takeFieldTexts,
-    // and between keepFieldTexts and keepStorage.
-    std::vector<cpp::lang::String> keptTexts_;
+    // The emptied text buffers, each with the position of the member it
+    // came from, between takeKeptStorage and takeFieldTexts, and between
+    // keepFieldTexts and keepStorage.
+    std::vector<std::pair<std::size_t, cpp::lang::String>> keptTexts_;
     cpp::lang::String fieldText(std::size_t k) const;
     tqDatabase& requireDatabase(const char16_t* operation) const;
     void loadMatching(const char16_t* operation);
