@@ -185,7 +185,8 @@ public:
     int64_t execute(const cpp::lang::String& sql, std::vector<tqRecord>* rows);
     // Runs a statement; `result` then holds its rows (what it held before
     // goes), read by position and loaded into column members. The number of
-    // rows, or of changed rows for a statement without rows.
+    // rows, or of changed rows for a statement without rows. A failing
+    // statement raises and leaves `result` as it was.
     int64_t execute(const tqSQL& sql, tqResult& result);
     int64_t execute(const cpp::lang::String& sql, tqResult& result);
 
