@@ -185,6 +185,7 @@ public:
     void assignText(std::size_t k, String& text) const {
         text.assign(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
     }
+    void assignNumber(std::size_t k, String& text) const { assignText(k, text); }
 
 private:
     const tqRecord& row_;
@@ -203,6 +204,15 @@ public:
     }
     void assignText(std::size_t k, String& text) const {
         text.assignUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
+    // A value parse took for a number: at most 20 ASCII characters, each
+    // its own unit.
+    void assignNumber(std::size_t k, String& text) const {
+        const char* const digits = tqRecordAccess::data(row_, k);
+        const std::size_t n = tqRecordAccess::length(row_, k);
+        char16_t units[20];
+        for (std::size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(digits[i]);
+        text.assign(units, n);
     }
 
 private:
@@ -259,11 +269,14 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = members[k]->value;
         const bool null = row.isNull(k);
+        bool int32 = false;
         value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
         value.intValue = static_cast<int32_t>(numbers[k]);
         value.int64Value = numbers[k];
         if (null) {
             value.text.assign(nullptr, 0);
+        } else if (integerColumn(*members[k], int32)) {
+            row.assignNumber(k, value.text);
         } else {
             row.assignText(k, value.text);
         }
