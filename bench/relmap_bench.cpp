@@ -6,16 +6,22 @@
 // Each pair is BM_Layer<Name> and BM_Hand<Name>. After the usual table the
 // program prints one line per pair: the layer's wall and CPU time per
 // iteration, the hand-written loop's, and their ratios, from the median of
-// the repetitions (--benchmark_repetitions; a single run without them).
+// the repetitions (--benchmark_repetitions; a single run without them);
+// then what an iteration of each allocates (operator new, counted by this
+// program, in every library it loads: the calls and their bytes), also per
+// row it loads. The client library's own malloc calls are not counted: the
+// layer and the hand-written loop make the same ones.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +35,83 @@
 
 extern const char* const kBenchDatabase = "kelvo_bench";
 
+// ------------------------------------------------------------- allocations
+//
+// Every operator new of the process comes here (the program's definitions
+// replace the library's for every shared object): each call and its bytes
+// are counted on the calling thread.
+
 namespace {
+
+thread_local uint64_t allocationCalls = 0;
+thread_local uint64_t allocatedBytes = 0;
+
+void* counted(std::size_t size) {
+    ++allocationCalls;
+    allocatedBytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+void* countedAligned(std::size_t size, std::align_val_t alignment) {
+    ++allocationCalls;
+    allocatedBytes += size;
+    const std::size_t a = static_cast<std::size_t>(alignment);
+    // aligned_alloc takes a non-zero multiple of the alignment.
+    if (void* p = std::aligned_alloc(a, std::max(a, (size + a - 1) / a * a))) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return countedAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return countedAligned(size, alignment); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+// The allocations of a benchmark's timed loop: made before the loop,
+// finished after it; the counters show them per iteration and per row
+// loaded (`rows` an iteration).
+class Allocations {
+public:
+    explicit Allocations(benchmark::State& state, int rows)
+        : state_(state), rows_(rows), calls_(allocationCalls), bytes_(allocatedBytes) {}
+    ~Allocations() {
+        const double calls = static_cast<double>(allocationCalls - calls_);
+        const double bytes = static_cast<double>(allocatedBytes - bytes_);
+        state_.counters["allocs"] = benchmark::Counter(calls, benchmark::Counter::kAvgIterations);
+        state_.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+        state_.counters["allocs/row"] = benchmark::Counter(calls / rows_, benchmark::Counter::kAvgIterations);
+    }
+    Allocations(const Allocations&) = delete;
+    Allocations& operator=(const Allocations&) = delete;
+
+private:
+    benchmark::State& state_;
+    int rows_;
+    uint64_t calls_;
+    uint64_t bytes_;
+};
 
 using cpp::lang::String;
 
@@ -75,6 +157,7 @@ const char* const kColumns =
 void BM_LayerGetByKey(benchmark::State& state) {
     const auto ids = keys();
     std::size_t i = 0;
+    const Allocations allocations(state, 1);
     for (auto _ : state) {
         tqorm::tqTClientGroup g(layer());
         g.f_client_group_id.setValue(ids[i++ % ids.size()]);
@@ -86,6 +169,7 @@ void BM_LayerGetByKey(benchmark::State& state) {
 void BM_HandGetByKey(benchmark::State& state) {
     const auto ids = keys();
     std::size_t i = 0;
+    const Allocations allocations(state, 1);
     for (auto _ : state) {
         const std::string sql = std::string("SELECT ") + kColumns +
                                 " FROM `t_client_group` WHERE `t_client_group`.`f_client_group_id` = " +
@@ -96,6 +180,7 @@ void BM_HandGetByKey(benchmark::State& state) {
 
 void BM_LayerPage50(benchmark::State& state) {
     int64_t offset = 0;
+    const Allocations allocations(state, kPage);
     for (auto _ : state) {
         tqorm::tqTClientGroup source;
         tqorm::tqSelect select;
@@ -105,18 +190,15 @@ void BM_LayerPage50(benchmark::State& state) {
         select.orderBy.push_back({true, &source.f_group});
         select.limit = kPage;
         select.offset = offset;
-        std::vector<tqorm::tqRecord> rows;
-        layer()->execute(select, &rows);
-        std::vector<tqorm::tqTClientGroup*> groups;
-        kelvo::core::loadTables(rows, groups);
+        const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(layer(), select);
         benchmark::DoNotOptimize(groups.size());
-        kelvo::core::deleteTables(groups);
         offset = (offset + kPage) % (kRows - kPage);
     }
 }
 
 void BM_HandPage50(benchmark::State& state) {
     int64_t offset = 0;
+    const Allocations allocations(state, kPage);
     for (auto _ : state) {
         const std::string sql = std::string("SELECT ") + kColumns +
                                 " FROM `t_client_group` WHERE `t_client_group`.`f_account_id` = 1"
@@ -152,6 +234,12 @@ public:
             } else {
                 t.wall.push_back(run.GetAdjustedRealTime() * scale);
                 t.cpu.push_back(run.GetAdjustedCPUTime() * scale);
+                const auto calls = run.counters.find("allocs");
+                const auto bytes = run.counters.find("bytes");
+                if (calls != run.counters.end() && bytes != run.counters.end()) {
+                    t.allocs.push_back(calls->second.value);
+                    t.bytes.push_back(bytes->second.value);
+                }
             }
         }
     }
@@ -159,24 +247,36 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
-        bool header = false;
+        std::string times;
+        std::string allocations;
         for (auto& [name, layer] : times_) {
             const std::string prefix = "BM_Layer";
             if (name.compare(0, prefix.size(), prefix) != 0) continue;
             const std::string pair = name.substr(prefix.size());
-            auto hand = times_.find("BM_Hand" + pair);
-            if (hand == times_.end() || !layer.ready() || !hand->second.ready()) continue;
-            if (!header) {
-                out << "\nlayer against hand-written Connector/C (median of the runs, per iteration):\n";
-                header = true;
-            }
+            auto found = times_.find("BM_Hand" + pair);
+            if (found == times_.end() || !layer.ready() || !found->second.ready()) continue;
+            const Times& hand = found->second;
             char line[256];
             std::snprintf(line, sizeof line,
                           "%-10s layer %9.1f us wall %8.1f us CPU | hand %9.1f us wall %8.1f us CPU | "
                           "ratio %.2f wall %.2f CPU\n",
-                          pair.c_str(), layer.wallUs(), layer.cpuUs(), hand->second.wallUs(), hand->second.cpuUs(),
-                          layer.wallUs() / hand->second.wallUs(), layer.cpuUs() / hand->second.cpuUs());
-            out << line;
+                          pair.c_str(), layer.wallUs(), layer.cpuUs(), hand.wallUs(), hand.cpuUs(),
+                          layer.wallUs() / hand.wallUs(), layer.cpuUs() / hand.cpuUs());
+            times += line;
+            if (layer.allocs.empty() || hand.allocs.empty()) continue;
+            const double rows = rowsOf(pair);
+            std::snprintf(line, sizeof line,
+                          "%-10s layer %7.1f calls %8.0f bytes (%5.2f a row) | hand %7.1f calls %8.0f bytes "
+                          "(%5.2f a row)\n",
+                          pair.c_str(), median(layer.allocs), median(layer.bytes), median(layer.allocs) / rows,
+                          median(hand.allocs), median(hand.bytes), median(hand.allocs) / rows);
+            allocations += line;
+        }
+        if (!times.empty()) {
+            out << "\nlayer against hand-written Connector/C (median of the runs, per iteration):\n" << times;
+        }
+        if (!allocations.empty()) {
+            out << "\noperator new per iteration (median of the runs; per row loaded):\n" << allocations;
         }
         out.flush();
     }
@@ -185,6 +285,8 @@ private:
     struct Times {
         std::vector<double> wall;
         std::vector<double> cpu;
+        std::vector<double> allocs;  // per iteration, one entry a run
+        std::vector<double> bytes;
         bool hasMedian = false;
         double medianWall = 0;
         double medianCpu = 0;
@@ -192,6 +294,9 @@ private:
         double wallUs() const { return hasMedian ? medianWall : median(wall); }
         double cpuUs() const { return hasMedian ? medianCpu : median(cpu); }
     };
+
+    // The rows a pair's iteration loads.
+    static double rowsOf(const std::string& pair) { return pair.find("Page") == 0 ? kPage : 1; }
 
     static double median(std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -20,6 +20,11 @@
 // see the same data and must give the same answers: the report compares
 // each answer's digest at the smallest size with a file of recorded ones.
 //
+// Beside the history export stands its floor, timed the same way: the
+// reads it cannot do without (its count and one select of the same rows
+// through the same index) sent by hand through Connector/C, so that the
+// export's time can be set against it at each size.
+//
 // Each request runs once to warm the server, then N times; its time is the
 // median. Its statements are counted, and explained, in one further run
 // with the server's general log on (the log is off while timing).
@@ -310,7 +315,9 @@ struct Request {
     bool last = false;
 };
 
-std::vector<Request> requests(tqorm::tqDatabase* db) {
+// The requests through the library on `db`, and the floors beside them:
+// the same reads sent by hand on `raw`, a connection of their own.
+std::vector<Request> requests(tqorm::tqDatabase* db, MYSQL* raw) {
     tqClientDBManager* clients = tqClientDBManager::createInstance(db);
     tqUserDBManager* users = tqUserDBManager::createInstance(db);
     tqExecDBManager* executions = tqExecDBManager::createInstance(db);
@@ -383,6 +390,18 @@ std::vector<Request> requests(tqorm::tqDatabase* db) {
              cpp::io::StringStreamWriter out;
              executions->exportExecutions(account, admin, u"", u"", EXEC_RESULT_ANY, 0, 0, EXEC_EXPORT_XML, &out);
              return digest(out.getText().toUtf8());
+         }},
+        {"history export, admin: its floor",
+         [=] {
+             // What the export cannot do without, sent by hand: its count,
+             // and one select of the same rows through the same index, each
+             // row's values copied out once.
+             const std::string from = " FROM t_execute FORCE INDEX (ix_f_account_id_f_user_id) WHERE f_account_id = " +
+                                      n(account) + " AND f_user_id = " + n(admin);
+             scalar(raw, "SELECT COUNT(*)" + from);
+             query(raw, "SELECT f_execute_id, f_type, f_result, f_name, f_begin_time, f_end_time" + from +
+                            " ORDER BY f_execute_id DESC");
+             return std::string();  // a floor, not an answer
          }},
         {"getUserList, middle page",
          [=] {
@@ -709,11 +728,12 @@ int measure(int64_t size, int repeat, const std::string& out) {
     tqorm::tqDatabase* db = tqorm::tqDatabase::createInstance(u"mysql", String::fromUtf8(text));
     kelvo::schema::createSchema(db);
     MYSQL* c = connectRaw(database);
+    MYSQL* floors = connectRaw(database);
     fill(c, size);
     openCatalogue();
 
     std::ofstream file(out);
-    for (const Request& r : requests(db)) {
+    for (const Request& r : requests(db, floors)) {
         const std::string answer = r.call();  // warms the server; the answer
         std::vector<double> times;
         if (!r.last) {
@@ -732,6 +752,7 @@ int measure(int64_t size, int repeat, const std::string& out) {
         std::fprintf(stderr, "x%lld %-40s %9.2f ms\n", static_cast<long long>(size), r.name.c_str(), median);
     }
     probeCleanups(db, c, database, file, size);
+    mysql_close(floors);
     mysql_close(c);
     return 0;
 }

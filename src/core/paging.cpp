@@ -36,28 +36,26 @@ tqRows pageOf(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqFiel
     const std::size_t keyColumn = keyColumnOf(columns, key);
     keys.forceIndex = index;
     const std::vector<int64_t> ids = tqSelectIds(db, keys);
-    if (ids.empty()) return tqRows({}, std::move(columns));
+    if (ids.empty()) return tqRows(tqorm::tqResult(), std::move(columns));
 
     tqorm::tqSelect rows = tqSelectOf(source, columns, tqorm::tqIn(key, tqorm::tqFormatIdList(ids)) && where);
     rows.byKey = true;
-    std::vector<tqorm::tqRecord> found;
-    db->execute(rows, &found);
+    tqorm::tqResult found;
+    db->execute(rows, found);
 
+    // The result's row of each key, in the keys' order; a key whose row
+    // left the condition has none.
     std::unordered_map<int64_t, std::size_t> place;
     for (std::size_t i = 0; i < ids.size(); ++i) place.emplace(ids[i], i);
-    std::vector<tqorm::tqRecord> slots(ids.size());
-    std::vector<bool> filled(ids.size(), false);
-    for (tqorm::tqRecord& record : found) {
-        const std::size_t i = place.at(record.toInt64(keyColumn));
-        slots[i] = std::move(record);
-        filled[i] = true;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> rowOfKey(ids.size(), kNone);
+    for (std::size_t r = 0; r < found.size(); ++r) rowOfKey[place.at(found.row(r).toInt64(keyColumn))] = r;
+    std::vector<std::size_t> order;
+    order.reserve(found.size());
+    for (const std::size_t r : rowOfKey) {
+        if (r != kNone) order.push_back(r);
     }
-    std::vector<tqorm::tqRecord> ordered;
-    ordered.reserve(found.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (filled[i]) ordered.push_back(std::move(slots[i]));
-    }
-    return tqRows(std::move(ordered), std::move(columns));
+    return tqRows(std::move(found), std::move(columns), std::move(order));
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ tqorm::tqDelete tqDeleteOf(const tqorm::tqTable& source, const tqorm::tqExpr& wh
 }
 
 tqRows tqSelectRows(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
-    std::vector<tqorm::tqRecord> records;
-    db->execute(select, &records);
-    return tqRows(std::move(records), select.fields);
+    tqorm::tqResult result;
+    db->execute(select, result);
+    return tqRows(std::move(result), select.fields);
 }
 
 bool tqTryReadRow(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
@@ -128,9 +128,9 @@ int64_t tqCount(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm
 
 int64_t tqCount(tqorm::tqDatabase* db, tqorm::tqSelect select) {
     select.countOnly = true;
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
-    return rows.empty() ? 0 : rows.front().toInt64(0);
+    tqorm::tqResult rows;
+    db->execute(select, rows);
+    return rows.empty() ? 0 : rows.row(0).toInt64(0);
 }
 
 int64_t tqUpdateWhere(tqorm::tqDatabase* db, const tqorm::tqTable& source, std::vector<tqorm::tqField*> columns,

@@ -11,11 +11,11 @@
 #include "relmap/sql.h"
 
 std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& select) {
-    std::vector<tqorm::tqRecord> rows;
-    db->execute(select, &rows);
+    tqorm::tqResult rows;
+    db->execute(select, rows);
     std::vector<int64_t> ids;
     ids.reserve(rows.size());
-    for (const tqorm::tqRecord& row : rows) ids.push_back(row.toInt64(0));
+    for (std::size_t i = 0; i < rows.size(); ++i) ids.push_back(rows.row(i).toInt64(0));
     return ids;
 }
 

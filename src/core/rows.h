@@ -30,13 +30,24 @@ public:
     // load.
     tqRows(std::vector<tqorm::tqRecord> records, std::vector<tqorm::tqField*> members)
         : records_(std::move(records)), members_(std::move(members)) {}
+    // The same from the select's result, each row loaded straight from it
+    // (no record on the way).
+    tqRows(tqorm::tqResult result, std::vector<tqorm::tqField*> members)
+        : result_(std::move(result)), members_(std::move(members)) {}
+    // The same with the result's rows in another order, or some of them:
+    // row i is the result's row order[i].
+    tqRows(tqorm::tqResult result, std::vector<tqorm::tqField*> members, std::vector<std::size_t> order)
+        : result_(std::move(result)), order_(std::move(order)), ordered_(true), members_(std::move(members)) {}
 
-    std::size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
+    std::size_t size() const {
+        return !records_.empty() ? records_.size() : ordered_ ? order_.size() : result_.size();
+    }
+    bool empty() const { return size() == 0; }
 
-    // Loads row `i` (below size()) into the members: each is then set, not
-    // changed, and holds the row's value. A value that does not fit its
-    // member raises tqorm::tqORMException and changes no member.
+    // Loads row `i` into the members: each is then set, not changed, and
+    // holds the row's value. A value that does not fit its member raises
+    // tqorm::tqORMException and changes no member; an `i` not below size()
+    // raises std::out_of_range.
     void load(std::size_t i) const;
     // Loads the first row: true; false, the members untouched, when there is
     // no row.
@@ -46,7 +57,8 @@ public:
     // A row that does not load raises, the rows before it handled.
     template <typename Each>
     void forEach(Each&& each) const {
-        for (std::size_t i = 0; i < records_.size(); ++i) {
+        const std::size_t n = size();
+        for (std::size_t i = 0; i < n; ++i) {
             load(i);
             each();
         }
@@ -56,13 +68,16 @@ public:
     template <typename Map>
     auto map(Map&& map) const -> std::vector<std::decay_t<decltype(map())>> {
         std::vector<std::decay_t<decltype(map())>> out;
-        out.reserve(records_.size());
+        out.reserve(size());
         forEach([&] { out.push_back(map()); });
         return out;
     }
 
 private:
     std::vector<tqorm::tqRecord> records_;
+    tqorm::tqResult result_;
+    std::vector<std::size_t> order_;
+    bool ordered_ = false;  // the rows are result_'s rows order_
     std::vector<tqorm::tqField*> members_;
 };
 

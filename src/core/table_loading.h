@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "relmap/database.h"
+#include "relmap/sql.h"
 #include "relmap/table.h"
 
 // The table objects loaded from result rows, each owned by its entry: they
@@ -23,6 +24,26 @@ tqLoadedTables<T> tqLoadTables(const std::vector<tqorm::tqRecord>& rows) {
     for (const tqorm::tqRecord& row : rows) {
         std::unique_ptr<T> table(new T());
         table->loadRecord(row);
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+// Runs `select`, a select of T's columns in T's column order (T's fields,
+// or none for every column), and gives one default-form T (null database)
+// per row, in row order: each object is filled straight from its row of the
+// result, with no record on the way. A failing statement raises the mapping
+// layer's exception; when constructing or loading an object raises, every
+// object made so far is released and the exception propagates.
+template <class T>
+tqLoadedTables<T> tqLoadTables(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
+    tqorm::tqResult result;
+    db->execute(select, result);
+    tqLoadedTables<T> tables;
+    tables.reserve(result.size());
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        std::unique_ptr<T> table(new T());
+        table->loadRecord(result.row(i));
         tables.push_back(std::move(table));
     }
     return tables;

@@ -8,8 +8,8 @@
 // The history of a user can hold hundreds of thousands of executions: a
 // page of the list reads the rows it returns and the index entries before
 // them, never the rows it skips; the export (exportExecutions) writes the
-// history as it reads it, one page at a time, so its memory does not grow
-// with the history.
+// history as it reads it, one page at a time, so the rows it holds do not
+// grow with the history.
 #pragma once
 
 #include <cstdint>
@@ -88,9 +88,13 @@ class tqExecDBManager {
     // (EXEC_EXPORT_XML) or serializeToFile (EXEC_EXPORT_TEXT), but read
     // and written `pageRows` executions at a time (below 1:
     // EXEC_EXPORT_PAGE_ROWS), newest first, so that no more than one page
-    // is held in memory. The count and every page read one snapshot of the
-    // history (one read-only transaction; inside a caller's transaction,
-    // the caller's): an execution saved or deleted while the export runs
+    // of executions is held in memory (with a period, also the ids of the
+    // period's executions, 8 bytes each). Each page is one select that reads
+    // the index entries and rows of that page alone, however many pages came
+    // before it; with a period one select before them sorts the period's
+    // index entries by id once. The count and every page read one snapshot
+    // of the history (one read-only transaction; inside a caller's
+    // transaction, the caller's): an execution saved or deleted while the export runs
     // is written and counted as it stood when the export began, and the
     // written total always equals the executions written. A failing
     // statement raises the mapping layer's exception, as the list does; an

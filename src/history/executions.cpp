@@ -1,5 +1,6 @@
 // Executions: saving them with their messages and body reports, the history
 // filter, lists, counts, messages, reports and the three deletions.
+#include <algorithm>
 #include <vector>
 
 #include "core/column_text.h"
@@ -47,19 +48,44 @@ std::vector<tqExecHistoryInfo> listedExecutions(const tqRows& rows, const tqorm:
     });
 }
 
-// The next page of an export: the `pageRows` newest executions under
-// `filter` with an id below `before` (0: from the newest), its keys cut on
-// pageIndex(from) and then their rows. Every page starts at position 0 of
-// what is left, so no page skips anything.
+// The export's pages are each one select, reading the index entries and the
+// rows of the page alone, however many pages came before it.
+//
+// Without a period: the next `pageRows` executions under `filter` with an
+// id below `before` (0: from the newest), whole rows read backwards along
+// the user's index from where the last page ended.
 std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const String& filter, int64_t accountId,
-                                          int64_t userId, int64_t from, int64_t before, int64_t pageRows) {
+                                          int64_t userId, int64_t before, int64_t pageRows) {
     tqorm::tqTExecute execute;
     const tqorm::tqRawExpr where(before == 0 ? tqorm::tqRawExpr(filter)
                                              : tqorm::tqRawExpr(tqorm::tqRawExpr(filter) &&
                                                                 execute.f_execute_id < String::toString(before)));
-    const tqRows rows = tqPageByKeys(db, execute, tqExecutionListColumns(execute), where,
-                                     tqDescending(execute.f_execute_id), pageIndex(from), 0, pageRows);
-    return listedExecutions(rows, execute, accountId, userId);
+    tqorm::tqSelect page = tqPageOf(execute, tqExecutionListColumns(execute), where,
+                                    tqDescending(execute.f_execute_id), 0, pageRows);
+    page.forceIndex = kByUser;
+    return listedExecutions(tqSelectRows(db, page), execute, accountId, userId);
+}
+
+// With a period the end-time index does not give the order by id: its
+// entries for the period are sorted once, for every key of the export
+// (entries, not rows), and each page then reads the rows of its keys by
+// primary key, newest first.
+std::vector<int64_t> periodKeys(tqorm::tqDatabase* db, const String& filter) {
+    tqorm::tqTExecute execute;
+    tqorm::tqSelect keys =
+        tqSelectOf(execute, {&execute.f_execute_id}, tqorm::tqRawExpr(filter), {tqDescending(execute.f_execute_id)});
+    keys.forceIndex = kByEndTime;
+    return tqSelectIds(db, keys);
+}
+
+std::vector<tqExecHistoryInfo> rowsOfKeys(tqorm::tqDatabase* db, const std::vector<int64_t>& keys,
+                                          int64_t accountId, int64_t userId) {
+    tqorm::tqTExecute execute;
+    tqorm::tqSelect rows = tqSelectOf(execute, tqExecutionListColumns(execute),
+                                      tqorm::tqIn(execute.f_execute_id, tqorm::tqFormatIdList(keys)),
+                                      {tqDescending(execute.f_execute_id)});
+    rows.byKey = true;
+    return listedExecutions(tqSelectRows(db, rows), execute, accountId, userId);
 }
 
 }  // namespace
@@ -173,10 +199,7 @@ int64_t tqExecDBManager::exportExecutions(int64_t accountId, int64_t userId, con
             writer, getExecutionsTotalNum(accountId, userId, type, name, result, from, to));
     }
     int64_t written = 0;
-    int64_t before = 0;
-    for (;;) {
-        const std::vector<tqExecHistoryInfo> page =
-            exportPage(_database, filter, accountId, userId, from, before, pageRows);
+    const auto write = [&](const std::vector<tqExecHistoryInfo>& page) {
         for (const tqExecHistoryInfo& execution : page) {
             if (xml) {
                 execution.serializeToXml(writer);
@@ -185,8 +208,21 @@ int64_t tqExecDBManager::exportExecutions(int64_t accountId, int64_t userId, con
             }
         }
         written += static_cast<int64_t>(page.size());
-        if (static_cast<int64_t>(page.size()) < pageRows) break;
-        before = page.back().id;
+    };
+    if (from != 0) {
+        const std::vector<int64_t> keys = periodKeys(_database, filter);
+        for (std::size_t first = 0; first < keys.size(); first += static_cast<std::size_t>(pageRows)) {
+            const std::size_t last = std::min(keys.size(), first + static_cast<std::size_t>(pageRows));
+            write(rowsOfKeys(_database, std::vector<int64_t>(keys.begin() + first, keys.begin() + last), accountId,
+                             userId));
+        }
+    } else {
+        for (int64_t before = 0;;) {
+            const std::vector<tqExecHistoryInfo> page = exportPage(_database, filter, accountId, userId, before, pageRows);
+            write(page);
+            if (static_cast<int64_t>(page.size()) < pageRows) break;
+            before = page.back().id;
+        }
     }
     if (xml) tqExecHistoryForExport::serializeXmlTail(writer);
     snapshot.commit();

@@ -12,12 +12,20 @@ namespace {
 
 const char16_t* const kDashes = u"---";
 
-// Text between two tags of the export document: & < > become entity
-// references, everything else passes unchanged.
-String escapeCharacterData(const String& text) {
+// Writes text between two tags of the export document: & < > become entity
+// references, everything else passes unchanged (a text without them is
+// written as it is).
+void writeCharacterData(cpp::io::StreamWriter* writer, const String& text) {
+    const std::u16string& in = text.str();
+    bool plain = true;
+    for (char16_t c : in) plain = plain && c != u'&' && c != u'<' && c != u'>';
+    if (plain) {
+        writer->write(text);
+        return;
+    }
     std::u16string out;
-    out.reserve(text.getLength());
-    for (char16_t c : text.str()) {
+    out.reserve(in.size() + 8);
+    for (char16_t c : in) {
         switch (c) {
             case u'&': out += u"&amp;"; break;
             case u'<': out += u"&lt;"; break;
@@ -25,14 +33,25 @@ String escapeCharacterData(const String& text) {
             default: out += c; break;
         }
     }
-    return String(std::move(out));
+    writer->write(String(std::move(out)));
 }
 
+// The two tags of an element of the export document, written once: an
+// export writes them for every execution.
+struct Tags {
+    explicit Tags(const char16_t* name)
+        : open(String(u"<") + name + u">"), close(String(u"</") + name + u">") {}
+    const String open;
+    const String close;
+};
+const Tags kExecuteTags(u"execute"), kIdTags(u"id"), kTypeTags(u"type"), kNameTags(u"name"),
+    kResultTags(u"result"), kStartTimeTags(u"startTime"), kEndTimeTags(u"endTime"), kTotalTags(u"total");
+
 // <name>escaped value</name>, written piece by piece.
-void writeRawElement(cpp::io::StreamWriter* writer, const char16_t* name, const String& value) {
-    writer->write(String(u"<") + name + u">");
-    writer->write(escapeCharacterData(value));
-    writer->write(String(u"</") + name + u">");
+void writeRawElement(cpp::io::StreamWriter* writer, const Tags& tags, const String& value) {
+    writer->write(tags.open);
+    writeCharacterData(writer, value);
+    writer->write(tags.close);
 }
 
 // The catalogue key of a result's text, or null for a result without one.
@@ -127,14 +146,14 @@ void tqExecHistoryInfo::serialize(cpp::xml::XmlTextWriter* writer) const {
 }
 
 void tqExecHistoryInfo::serializeToXml(cpp::io::StreamWriter* writer) const {
-    writer->write(u"<execute>");
-    writeRawElement(writer, u"id", String::toString(id));
-    writeRawElement(writer, u"type", type);
-    writeRawElement(writer, u"name", name);
-    writeRawElement(writer, u"result", String::toString(result));
-    writeRawElement(writer, u"startTime", tqBeginDateToString(beginTime));
-    writeRawElement(writer, u"endTime", dateToString(endTime));
-    writer->write(u"</execute>");
+    writer->write(kExecuteTags.open);
+    writeRawElement(writer, kIdTags, String::toString(id));
+    writeRawElement(writer, kTypeTags, type);
+    writeRawElement(writer, kNameTags, name);
+    writeRawElement(writer, kResultTags, String::toString(result));
+    writeRawElement(writer, kStartTimeTags, tqBeginDateToString(beginTime));
+    writeRawElement(writer, kEndTimeTags, dateToString(endTime));
+    writer->write(kExecuteTags.close);
 }
 
 void tqExecHistoryInfo::serializeToFile(cpp::io::StreamWriter* writer) const {
@@ -157,7 +176,7 @@ void tqExecHistoryForExport::serializeXmlHead(cpp::io::StreamWriter* writer, int
     writer->write(u"<?xml version='1.0' encoding='UTF-8'?>");
     writer->write(u"<?xml-stylesheet type=\"text/xsl\" href=\"exports\\history.xsl\"?>");
     writer->write(u"<executes>");
-    writeRawElement(writer, u"total", String::toString(total));
+    writeRawElement(writer, kTotalTags, String::toString(total));
 }
 
 void tqExecHistoryForExport::serializeXmlTail(cpp::io::StreamWriter* writer) { writer->write(u"</executes>"); }

@@ -31,7 +31,9 @@
 //     and destroyed when the program ends or the library is unloaded, in the
 //     reverse order of building. Safe when several threads construct at once.
 //   - binds every member to its definition (flag true, empty text, not set)
-//     and appends its address to `fields`, in column order.
+//     and appends its address to `fields`, in column order;
+//   - gives the members the text buffers of the thread's last dropped table
+//     object (tqTable::takeFieldTexts), which the destructor hands on.
 // When building a definition raises (tqorm::tqORMException for a name that
 // is not a plain identifier, an unknown value type or a negative length),
 // the constructor raises that exception unchanged; that definition counts as
@@ -91,13 +93,14 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
 
 #define TQ_FRAME_DEFINE(Class, TableName, COLUMNS)                                             \
     Class::Class(::tqorm::tqDatabase* database) : ::tqorm::tqTable(database) { defineFields(); } \
-    Class::~Class() = default;                                                                  \
+    Class::~Class() { keepFieldTexts(); }                                                       \
     void Class::defineFields() {                                                                \
         tableName = TableName;                                                                  \
         COLUMNS(TQ_FRAME_BUILD)                                                                 \
         COLUMNS(TQ_FRAME_BIND)                                                                  \
         fields.reserve(0 COLUMNS(TQ_FRAME_COUNT));                                              \
         COLUMNS(TQ_FRAME_APPEND)                                                                \
+        takeFieldTexts();                                                                       \
     }                                                                                           \
     static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \
         TableName, []() -> ::std::unique_ptr<::tqorm::tqTable> {                                  \

@@ -3,6 +3,7 @@
 // they read, page, count, change and delete are checked on the server.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/paging.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
+#include "core/table_loading.h"
 #include "corra/exception.h"
 #include "kelvo_test/database.h"
 #include "relmap/relmap.h"
@@ -284,6 +286,51 @@ TEST_F(Queries, PagesReadEveryRowOnceByMember) {
     const tqRows all = tqSelectRows(db, tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 2)));
     EXPECT_EQ(std::vector<std::string>{"other owner"}, all.map([&] { return u8(item.f_name.getValue().text); }));
     EXPECT_TRUE(tqSelectRows(db, tqSelectOf(item, {&item.f_name}, tqEquals(item.f_owner_id, 3))).empty());
+    EXPECT_THROW(all.load(1), std::out_of_range);
+}
+
+// Whole rows straight into table objects: one object per row, in row
+// order, each member from its column (NULL too), set and not changed; a
+// select of columns that do not fit the class, or a failing one, raises.
+TEST_F(Queries, TablesLoadStraightFromTheirRows) {
+    const int64_t first = add(1, 2, "first");
+    const int64_t second = add(1, 1, "second");
+    add(2, 0, "other owner");
+    kt::exec("UPDATE qh_item SET f_note = 'a note' WHERE f_item_id = " + std::to_string(second));
+
+    tqTQhItem item;
+    const tqLoadedTables<tqTQhItem> loaded =
+        tqLoadTables<tqTQhItem>(db, tqSelectOf(item, item.fields, tqEquals(item.f_owner_id, 1),
+                                               {tqDescending(item.f_rank)}));
+    ASSERT_EQ(2u, loaded.size());
+    const struct {
+        int64_t id;
+        int rank;
+        const char* name;
+        const char* note;  // null for NULL
+    } expected[] = {{first, 2, "first", nullptr}, {second, 1, "second", "a note"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const tqTQhItem& t = *loaded[i];
+        EXPECT_EQ(nullptr, t.database);
+        EXPECT_EQ(expected[i].id, t.f_item_id.getValue().int64Value);
+        EXPECT_EQ(1, t.f_owner_id.getValue().int64Value);
+        EXPECT_EQ(expected[i].rank, t.f_rank.getValue().intValue);
+        EXPECT_EQ(expected[i].name, u8(t.f_name.getValue().text));
+        EXPECT_EQ(expected[i].note == nullptr, t.f_note.isNull());
+        if (expected[i].note != nullptr) {
+            EXPECT_EQ(expected[i].note, u8(t.f_note.getValue().text));
+        }
+        for (const tqorm::tqField* f : t.fields) {
+            EXPECT_TRUE(f->isSet());
+            EXPECT_FALSE(f->isChanged());
+        }
+    }
+    EXPECT_EQ(3u, tqLoadTables<tqTQhItem>(db, tqSelectOf(item, {})).size());  // SELECT *
+
+    EXPECT_THROW(tqLoadTables<tqTQhItem>(db, tqSelectOf(item, {&item.f_name})), tqorm::tqORMException);
+    tqTQhMissing missing;
+    EXPECT_THROW(tqLoadTables<tqTQhMissing>(db, tqSelectOf(missing, missing.fields)), tqorm::tqORMException);
 }
 
 // A page cut on an index's keys and read back by key holds the rows, in

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "corra/string.h"
 #include "frame_tables.h"
@@ -153,6 +155,48 @@ TEST(TableFrame, CopyAssigningAMemberCopiesItsDefinitionAndValue) {
     EXPECT_EQ(target.f_group.type, source.f_group.type);
     EXPECT_EQ(target.fields[2], &target.f_group);
     EXPECT_EQ(target.getFieldString2(), String(u"backup"));
+}
+
+// Objects made after others were dropped, of their class and of another,
+// on the heap and on the stack, are as new: their members take over the
+// dropped ones' text buffers but hold nothing of their values, and a value
+// loaded into them is that value alone.
+TEST(TableFrame, ObjectsAfterDroppedOnesAreNew) {
+    const String longText(u"a text long enough to need a buffer of its own, and then some");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            std::vector<std::unique_ptr<tqorm::tqTable>> dropped;
+            for (int i = 0; i < 20; ++i) {
+                auto group = std::make_unique<tqTTestGroup>();
+                group->f_client_group_id.setValue(int64_t{1234567890123} + i);
+                group->f_group.setValue(longText + String::toString(i));
+                group->f_description.setValue(longText);
+                group->f_default.setNull();
+                dropped.push_back(std::move(group));
+                auto bind = std::make_unique<tqTTestBind>(nullptr);
+                bind->f_note.setValue(longText);
+                dropped.push_back(std::move(bind));
+            }
+        }
+        tqTTestBind bind(nullptr);
+        expectFreshlyBound(bind, u"t_user_client", kBindLines, kBindMembers);
+        auto group = std::make_unique<tqTTestGroup>();
+        expectFreshlyBound(*group, u"t_client_group", kGroupLines, kGroupMembers);
+
+        tqorm::tqRecord row;
+        for (const char16_t* value : {u"7", u"8", u"g", u"", u"1"}) row.append(value);
+        group->loadRecord(row);
+        EXPECT_EQ(group->f_client_group_id.getValue().text, String(u"7"));
+        EXPECT_EQ(group->f_group.getValue().text, String(u"g"));
+        EXPECT_TRUE(group->f_description.getValue().text.isEmpty());
+        EXPECT_EQ(group->f_default.getValue().intValue, 1);
+        for (const tqorm::tqField* f : group->fields) {
+            EXPECT_TRUE(f->isSet());
+            EXPECT_FALSE(f->isNull());
+            EXPECT_FALSE(f->isChanged());
+        }
+    }
 }
 
 TEST(TableFrame, BareBaseHasNoNameAndNoColumns) {

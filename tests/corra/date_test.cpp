@@ -189,6 +189,11 @@ TEST(DateText, Patterns) {
     EXPECT_EQ(d.toTimeString(TimePattern(2)), String(u"07:08"));
 
     EXPECT_EQ(Date(-1).toString(cpp::global::FULL_DATE_LONG), String(u"1969-12-31 23:59:59"));
+    // Years of other widths, as "%04d" writes them.
+    const int64_t second = cpp::global::Date::ticksPerSecond;
+    EXPECT_EQ(Date(253402300800LL * second).toString(FullDatePattern(0)), String(u"10000-01-01 00:00:00"));
+    EXPECT_EQ(Date(-62135596800LL * second).toString(FullDatePattern(1)), String(u"0001-01-01 00:00"));
+    EXPECT_EQ(Date(-62198755200LL * second).toString(FullDatePattern(0)), String(u"-001-01-01 00:00:00"));
 
     EXPECT_THROW(d.toString(FullDatePattern(3)), ArgumentException);
     EXPECT_THROW(d.toString(FullDatePattern(-1)), ArgumentException);

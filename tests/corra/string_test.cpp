@@ -79,6 +79,28 @@ TEST(StringUtf8, RoundTripsNonAscii) {
     EXPECT_EQ(emoji.charAt(1), 0xDE00);
 }
 
+// Converting into a buffer gives what toUtf8 gives, whatever the buffer
+// held before; assign replaces a text whole, also by a shorter one or none.
+TEST(StringUtf8, IntoABufferAndAssignedTextsReplaceWhatWasThere) {
+    std::string out = "a much longer text that was there before, all of it to go";
+    for (const std::string& s : {std::string("SELECT 1"), std::string("Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x98\x80"),
+                                 std::string()}) {
+        String::fromUtf8(s).toUtf8(out);
+        EXPECT_EQ(out, s);
+    }
+    String(u"\xD800x").toUtf8(out);
+    EXPECT_EQ(out, "\xEF\xBF\xBDx");
+
+    String text(u"the first text, long enough to need a buffer of its own");
+    const char16_t shorter[] = u"second";
+    text.assign(shorter, 6);
+    EXPECT_EQ(text, String(u"second"));
+    text.assign(u"third, again a longer one than the second", 41);
+    EXPECT_EQ(text, String(u"third, again a longer one than the second"));
+    text.assign(nullptr, 0);
+    EXPECT_TRUE(text.isEmpty());
+}
+
 TEST(StringUtf8, InvalidInputBecomesReplacementCharacter) {
     const struct {
         std::string bytes;

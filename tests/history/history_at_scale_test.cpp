@@ -206,6 +206,65 @@ TEST_F(HistoryAtScale, ExportIsTheListedHistoryByteForByte) {
     EXPECT_GT(list.size(), 8u);
 }
 
+// Each page of the export is one select that reads that page alone:
+// without a period, whole rows backwards along the user's index from below
+// the last id written; with a period, one sort of the period's index
+// entries by id first, then each page's rows by primary key. Ids that run
+// against the end times, and equal end times on both sides of a page's end,
+// still come out newest id first, each execution once.
+TEST_F(HistoryAtScale, ExportPagesAreOneSelectEach) {
+    // The general log and the sessions are a node's own.
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only";
+    // Users 1 and 2 in turn; user 2's k-th execution ends on day 3 - k / 4.
+    kt::exec("INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_result, f_name, f_begin_time, f_end_time) "
+             "SELECT 1, 1 + seq % 2, 'backup', 1, CONCAT('e', seq), 0, (3 - (seq DIV 2) DIV 4) * " + s(kDay) +
+             " FROM seq_0_to_19");
+    const struct {
+        const char* what;
+        int64_t from, to;
+        int64_t executions;
+    } periods[] = {{"no period", 0, 0, 10}, {"a period", kDay, 2 * kDay, 6}};
+    for (const auto& p : periods) {
+        for (const int64_t pageRows : {3, 5}) {
+            SCOPED_TRACE(std::string(p.what) + ", pages of " + s(pageRows));
+            const Filter f{p.what, 2, u"", u"", EXEC_RESULT_ANY, p.from, p.to};
+            cpp::io::StringStreamWriter out;
+            const std::vector<std::string> plans = executionPlansOf([&] {
+                EXPECT_EQ(manager->exportExecutions(1, 2, u"", u"", EXEC_RESULT_ANY, p.from, p.to, EXEC_EXPORT_TEXT,
+                                                    &out, pageRows),
+                          p.executions);
+            });
+            EXPECT_EQ(out.getText().toUtf8(), listedExport(manager, f, EXEC_EXPORT_TEXT).toUtf8());
+
+            std::vector<tqExecHistoryInfo> all;
+            manager->getExecutionList(1, 2, u"", u"", EXEC_RESULT_ANY, p.from, p.to, all);
+            const std::size_t pages = static_cast<std::size_t>((p.executions + pageRows - 1) / pageRows);
+            if (p.from == 0) {
+                // A full last page is followed by one that finds nothing.
+                ASSERT_EQ(plans.size(), static_cast<std::size_t>(p.executions / pageRows + 1));
+                for (std::size_t i = 0; i < plans.size(); ++i) {
+                    SCOPED_TRACE(plans[i]);
+                    EXPECT_TRUE(has(plans[i], "-> ix_f_account_id_f_user_id / "));
+                    EXPECT_FALSE(has(plans[i], "filesort"));
+                    EXPECT_EQ(has(plans[i], "`f_execute_id` < "), i > 0);
+                    if (i > 0) {
+                        EXPECT_TRUE(has(plans[i], "`f_execute_id` < " + s(all[i * pageRows - 1].id) + ")"));
+                    }
+                }
+            } else {
+                ASSERT_EQ(plans.size(), 1 + pages);
+                EXPECT_TRUE(has(plans[0], "-> ix_f_account_id_f_user_id_f_end_time / Using where; Using index"))
+                    << plans[0];
+                for (std::size_t i = 1; i < plans.size(); ++i) {
+                    SCOPED_TRACE(plans[i]);
+                    EXPECT_TRUE(has(plans[i], "-> PRIMARY / "));
+                    EXPECT_FALSE(has(plans[i], "filesort"));
+                }
+            }
+        }
+    }
+}
+
 // Executions saved and deleted by another connection while the export runs
 // (after its first page) change neither the total nor the executions
 // written: the export is the history as it stood when it began.

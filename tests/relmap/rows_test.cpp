@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "kelvo_test/statement_plans.h"
 #include "relmap_fixture.h"
 
 namespace relmap_test {
@@ -71,6 +72,45 @@ TEST_F(RowOps, GetAndFindLoadTheMatchingRow) {
             EXPECT_EQ(*c.ref == '\0', t.ref.isNull());
             for (const tqField* f : t.fields) EXPECT_TRUE(f->isSet());
             EXPECT_GT(t.id.getValue().int64Value, 0);
+        }
+    }
+}
+
+// What get and find send: one select of every member, the set members
+// matched in column order, joined pair by pair, texts quoted and escaped,
+// numbers written from the number, NULL members as IS NULL; limit 1.
+TEST_F(RowOps, GetAndFindSendOneSelectOfTheSetMembers) {
+    const std::string all =
+        "SELECT `rm_item`.`id`, `rm_item`.`qty`, `rm_item`.`ref`, `rm_item`.`name`, `rm_item`.`note` "
+        "FROM `rm_item` WHERE ";
+    const struct {
+        const char* label;
+        std::function<void(ItemTable&)> set;
+        std::string where;
+    } cases[] = {
+        {"the key", [&](ItemTable& t) { t.id.setValue(beta); }, "`rm_item`.`id` = " + std::to_string(beta)},
+        {"two members",
+         [&](ItemTable& t) {
+             t.qty.setValue(u"002");
+             t.ref.setValue(int64_t{20});
+         },
+         "(`rm_item`.`qty` = 2) and (`rm_item`.`ref` = 20)"},
+        {"three members, one NULL, a text with quotes",
+         [&](ItemTable& t) {
+             t.qty.setValue(2);
+             t.ref.setNull();
+             t.name.setValue(u"it's \"g\"\\");
+         },
+         "((`rm_item`.`qty` = 2) and (`rm_item`.`ref` IS NULL)) and (`rm_item`.`name` = 'it\\'s \\\"g\\\"\\\\')"},
+    };
+    for (const auto& c : cases) {
+        for (const bool useGet : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (useGet ? " (get)" : " (find)"));
+            ItemTable t(db());
+            c.set(t);
+            const auto plans = kt::plansOf("rm_item", [&] { useGet ? (void)t.tryGet() : (void)t.tryFind(); });
+            ASSERT_EQ(1u, plans.size());
+            EXPECT_EQ(all + c.where + " LIMIT 1", plans[0].statement);
         }
     }
 }

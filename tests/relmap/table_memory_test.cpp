@@ -1,7 +1,8 @@
 // Table objects made and dropped in bulk, by several threads, some dropped
 // by another thread than the one that made them: every object is made
-// whole (nothing of an earlier object in the same memory shows through) and
-// no two live objects share memory.
+// whole (nothing of an earlier object in the same memory, or of the name
+// and member list it takes over, shows through) and no two live objects
+// share memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,7 +22,30 @@ public:
     char padding[700];
 };
 
+// A table class that names no table and lists no member.
+class BareTable : public tqTable {
+public:
+    BareTable() : tqTable(nullptr) {}
+};
+
+// The object's own name and its own members, in column order.
+bool ownNameAndMembers(const tqTable& t) {
+    if (const auto* item = dynamic_cast<const ItemTable*>(&t)) {
+        return t.tableName == String(u"rm_item") &&
+               t.fields == std::vector<tqField*>{const_cast<tqField*>(&item->id), const_cast<tqField*>(&item->qty),
+                                                 const_cast<tqField*>(&item->ref), const_cast<tqField*>(&item->name),
+                                                 const_cast<tqField*>(&item->note)};
+    }
+    if (const auto* pair = dynamic_cast<const PairTable*>(&t)) {
+        return t.tableName == String(u"rm_pair") &&
+               t.fields == std::vector<tqField*>{const_cast<tqField*>(&pair->a), const_cast<tqField*>(&pair->b),
+                                                 const_cast<tqField*>(&pair->val)};
+    }
+    return t.tableName.isEmpty() && t.fields.empty();
+}
+
 bool fresh(const tqTable& t) {
+    if (!ownNameAndMembers(t)) return false;
     for (const tqField* f : t.fields) {
         if (f->isSet() || f->isChanged() || !f->getValue().text.isEmpty() || f->getValue().int64Value != 0) {
             return false;
@@ -70,19 +94,21 @@ TEST(TableMemory, EveryObjectIsMadeWhole) {
                 handed[(k + 1) % kThreads].clear();
                 for (int i = 0; i < kPage; ++i) {
                     std::unique_ptr<tqTable> t;
-                    if (i % 3 == 0) {
+                    if (i % 4 == 0) {
                         t = std::make_unique<ItemTable>(nullptr);
-                    } else if (i % 3 == 1) {
+                    } else if (i % 4 == 1) {
                         t = std::make_unique<PairTable>(nullptr);
-                    } else {
+                    } else if (i % 4 == 2) {
                         t = std::make_unique<WideTable>();
+                    } else {
+                        t = std::make_unique<BareTable>();
                     }
-                    if (t->tableName.isEmpty() || t->database != nullptr || !fresh(*t)) ++stale[k];
+                    if (t->database != nullptr || !fresh(*t)) ++stale[k];
                     fill(*t, k, i);
                     made[k].push_back(std::move(t));
                 }
                 for (int i = 0; i < kPage; ++i) {
-                    if (!holds(*made[k][i], k, i)) ++stale[k];
+                    if (!holds(*made[k][i], k, i) || !ownNameAndMembers(*made[k][i])) ++stale[k];
                 }
                 // Half of them dropped here, in bulk, the rest by the next thread.
                 made[k].resize(kPage / 2);

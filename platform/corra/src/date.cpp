@@ -77,17 +77,29 @@ int64_t addTicks(int64_t base, int64_t count, int64_t unit) {
     return sum;
 }
 
-String twoDigits(int value) {
+// Appends `value` as printf's "%0<width>d" writes it: written digit by
+// digit for the usual values (a date's fields), through snprintf for the
+// others (a negative year, one past 9999).
+void appendNumber(std::u16string& out, int value, int width) {
+    if (value >= 0 && value < (width == 2 ? 100 : 10000)) {
+        char16_t digits[4];
+        for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char16_t>(u'0' + value % 10);
+        out.append(digits, static_cast<std::size_t>(width));
+        return;
+    }
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return String::fromUtf8(buffer);
+    std::snprintf(buffer, sizeof buffer, width == 2 ? "%02d" : "%04d", value);
+    for (const char* c = buffer; *c != '\0'; ++c) out += static_cast<char16_t>(*c);
 }
 
-String datePart(const std::tm& f) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", f.tm_year + 1900, f.tm_mon + 1,
-                  f.tm_mday);
-    return String::fromUtf8(buffer);
+// "HH:MM", then ":SS" with seconds.
+void appendTime(std::u16string& out, const std::tm& f, bool seconds) {
+    appendNumber(out, f.tm_hour, 2);
+    out += u':';
+    appendNumber(out, f.tm_min, 2);
+    if (!seconds) return;
+    out += u':';
+    appendNumber(out, f.tm_sec, 2);
 }
 
 }  // namespace
@@ -162,10 +174,16 @@ String Date::toString(FullDatePattern pattern) const {
             String(u"pattern"));
     }
     const std::tm f = localFields(floorDiv(ticks_, ticksPerSecond));
-    String text = datePart(f) + String(u" ") + twoDigits(f.tm_hour) + String(u":") +
-                  twoDigits(f.tm_min);
-    if (pattern != FULL_DATE_SHORT) text += String(u":") + twoDigits(f.tm_sec);
-    return text;
+    std::u16string text;
+    text.reserve(20);
+    appendNumber(text, f.tm_year + 1900, 4);
+    text += u'-';
+    appendNumber(text, f.tm_mon + 1, 2);
+    text += u'-';
+    appendNumber(text, f.tm_mday, 2);
+    text += u' ';
+    appendTime(text, f, pattern != FULL_DATE_SHORT);
+    return String(std::move(text));
 }
 
 String Date::toTimeString(TimePattern pattern) const {
@@ -175,9 +193,9 @@ String Date::toTimeString(TimePattern pattern) const {
             String(u"pattern"));
     }
     const std::tm f = localFields(floorDiv(ticks_, ticksPerSecond));
-    String text = twoDigits(f.tm_hour) + String(u":") + twoDigits(f.tm_min);
-    if (pattern != TIME_SHORT) text += String(u":") + twoDigits(f.tm_sec);
-    return text;
+    std::u16string text;
+    appendTime(text, f, pattern != TIME_SHORT);
+    return String(std::move(text));
 }
 
 }  // namespace global

@@ -185,6 +185,31 @@ String::String(const char16_t* text) {
 String::String(const char16_t* text, std::size_t length)
     : text_(text != nullptr ? text : u"", text != nullptr ? length : 0) {}
 
+void String::assignUtf8(const char* utf8, std::size_t length) {
+    // No byte gives more than one unit: a short text is converted on the
+    // stack and copied into the buffer, a long one converted in it.
+    constexpr std::size_t kOnStack = 256;
+    if (utf8 == nullptr) {
+        text_.clear();
+    } else if (length <= kOnStack) {
+        char16_t units[kOnStack];
+        const std::size_t n = utf8ToUtf16(utf8, length, units);
+        text_.clear();
+        text_.append(units, n);
+    } else {
+        text_.resize(length);
+        text_.resize(utf8ToUtf16(utf8, length, &text_[0]));
+    }
+}
+
+void String::assign(const char16_t* text, std::size_t length) {
+    if (text == nullptr) {
+        text_.clear();
+    } else {
+        text_.assign(text, length);
+    }
+}
+
 String String::fromUtf8(const std::string& utf8) {
     return String(utf8ToUtf16(utf8.data(), utf8.size()));
 }
@@ -199,15 +224,21 @@ std::size_t String::convertFromUtf8(const char* utf8, std::size_t length, char16
 }
 
 std::string String::toUtf8() const {
+    std::string out;
+    toUtf8(out);
+    return out;
+}
+
+void String::toUtf8(std::string& out) const {
     // The ASCII start of the text (usually all of it, e.g. an SQL statement)
     // is narrowed in one go; the rest is encoded unit by unit.
     const std::size_t n = text_.size();
     const char16_t* const p = text_.data();
-    std::string out(n, '\0');
+    out.resize(n);
     char* const o = &out[0];
     std::size_t ascii = narrowAscii(p, n, o);
     for (; ascii < n && p[ascii] < 0x80; ++ascii) o[ascii] = static_cast<char>(p[ascii]);
-    if (ascii == n) return out;
+    if (ascii == n) return;
     out.resize(ascii);
     for (std::size_t i = ascii; i < n; ++i) {
         uint32_t c = text_[i];
@@ -220,7 +251,6 @@ std::string String::toUtf8() const {
         }
         appendUtf8(out, c);
     }
-    return out;
 }
 
 int String::compare(const String& other) const {

@@ -195,6 +195,24 @@ void tqConnection::fail(const char* what) {
 }
 
 int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
+    if (rows == nullptr) return attempt(sql, nullptr);
+    StoredResult result(nullptr, mysql_free_result);
+    const int64_t count = attempt(sql, &result);
+    if (result) {
+        tqRecordAccess::ResultRows records(*rows, static_cast<std::size_t>(count), mysql_num_fields(result.get()));
+        while (MYSQL_ROW row = mysql_fetch_row(result.get())) records.add(row, mysql_fetch_lengths(result.get()));
+    }
+    return count;
+}
+
+int64_t tqConnection::runStored(const std::string& sql, StoredResult& result) { return attempt(sql, &result); }
+
+const std::string& tqConnection::utf8(const String& sql) {
+    sql.toUtf8(utf8_);
+    return utf8_;
+}
+
+int64_t tqConnection::attempt(const std::string& sql, StoredResult* kept) {
     if (broken_) throw tqORMException(String(u"the database connection was lost"), CR_SERVER_LOST);
     if (conflict_) raiseLost(*conflict_, u"no further statement of it runs");
     // A statement of its own that lost a lock conflict (a deadlock, a
@@ -204,7 +222,7 @@ int64_t tqConnection::run(const std::string& sql, std::vector<tqRecord>* rows) {
     // transaction can be run again.
     for (int attempt = 1;; ++attempt) {
         try {
-            return send(sql, rows);
+            return send(sql, kept);
         } catch (const tqORMException& e) {
             if (inTransaction_ || broken_ || !isLockConflict(static_cast<unsigned>(e.getErrorId())) ||
                 attempt > tqDatabase::kConflictRetries) {
@@ -250,20 +268,17 @@ bool tqConnection::hungUp() {
     return broken_;
 }
 
-int64_t tqConnection::send(const std::string& sql, std::vector<tqRecord>* rows) {
+int64_t tqConnection::send(const std::string& sql, StoredResult* kept) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) fail("statement failed");
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (result == nullptr) {
         if (mysql_field_count(mysql_) != 0) fail("reading the result failed");
         return static_cast<int64_t>(mysql_affected_rows(mysql_));
     }
-    std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> guard(result, mysql_free_result);
-    const unsigned columns = mysql_num_fields(result);
-    if (rows != nullptr) {
-        tqRecordAccess::ResultRows records(*rows, static_cast<std::size_t>(mysql_num_rows(result)), columns);
-        while (MYSQL_ROW row = mysql_fetch_row(result)) records.add(row, mysql_fetch_lengths(result));
-    }
-    return static_cast<int64_t>(mysql_num_rows(result));
+    StoredResult guard(result, mysql_free_result);
+    const int64_t rows = static_cast<int64_t>(mysql_num_rows(result));
+    if (kept != nullptr) *kept = std::move(guard);
+    return rows;
 }
 
 const tqORMException* tqConnectionPool::conflict() {

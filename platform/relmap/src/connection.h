@@ -45,6 +45,10 @@ public:
     tqConnection(const tqConnection&) = delete;
     tqConnection& operator=(const tqConnection&) = delete;
 
+    // A result as the client library stored it: it no longer refers to the
+    // connection, so it may outlive the statement and the connection.
+    using StoredResult = std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)>;
+
     // Runs one statement; rows (may be null) receive the result rows.
     // Returns the number of changed rows. Raises tqORMException with the
     // server's message and number; a failure after which the connection no
@@ -54,6 +58,12 @@ public:
     // 1205) is sent again, at most tqDatabase::kConflictRetries times, before
     // the error is raised.
     int64_t run(const std::string& sql, std::vector<tqRecord>* rows);
+    // The same; `result` receives the statement's stored result (null for
+    // a statement without rows), and the number of its rows is returned.
+    int64_t runStored(const std::string& sql, StoredResult& result);
+    // `sql` in UTF-8, for run: written into the connection's own buffer,
+    // valid until the next call.
+    const std::string& utf8(const cpp::lang::String& sql);
     int64_t lastInsertId() { return static_cast<int64_t>(mysql_insert_id(mysql_)); }
     bool broken() const { return broken_; }
 
@@ -84,7 +94,9 @@ public:
     void markIdle() { idleSince_ = std::chrono::steady_clock::now(); }
 
 private:
-    int64_t send(const std::string& sql, std::vector<tqRecord>* rows);
+    // run without the reading of rows: the retries, then send.
+    int64_t attempt(const std::string& sql, StoredResult* kept);
+    int64_t send(const std::string& sql, StoredResult* kept);
     [[noreturn]] void fail(const char* what);
     // Asks a cluster node for read-your-writes; raises when the server
     // refuses.
@@ -95,6 +107,7 @@ private:
     bool inTransaction_ = false;
     std::unique_ptr<tqORMException> conflict_;
     std::chrono::steady_clock::time_point idleSince_ = std::chrono::steady_clock::now();
+    std::string utf8_;  // the last statement's text (utf8())
 };
 
 // Connections, reused between statements: a statement takes one, runs, and

@@ -52,12 +52,22 @@ int64_t tqDatabase::execute(const tqSQL& sql, std::vector<tqRecord>* rows) {
 
 int64_t tqDatabase::execute(const String& sql, std::vector<tqRecord>* rows) {
     tqConnectionPool::Lease lease(*pool_);
-    return lease->run(sql.toUtf8(), rows);
+    return lease->run(lease->utf8(sql), rows);
+}
+
+int64_t tqDatabase::execute(const tqSQL& sql, tqResult& result) { return execute(sql.toString(type_), result); }
+
+int64_t tqDatabase::execute(const String& sql, tqResult& result) {
+    tqConnectionPool::Lease lease(*pool_);
+    tqConnection::StoredResult stored(nullptr, mysql_free_result);
+    const int64_t count = lease->runStored(lease->utf8(sql), stored);
+    result.adopt(stored.release());
+    return count;
 }
 
 int64_t tqDatabase::insert(const String& sql) {
     tqConnectionPool::Lease lease(*pool_);
-    lease->run(sql.toUtf8(), nullptr);
+    lease->run(lease->utf8(sql), nullptr);
     return lease->lastInsertId();
 }
 

@@ -7,9 +7,9 @@ namespace tqorm {
 
 using cpp::lang::String;
 
-String tqEscapeText(const String& text) {
-    std::u16string out;
-    out.reserve(text.getLength() + 8);
+namespace {
+
+void appendEscaped(std::u16string& out, const String& text) {
     for (char16_t c : text.str()) {
         switch (c) {
             case u'\0': out += u"\\0"; break;
@@ -22,11 +22,28 @@ String tqEscapeText(const String& text) {
             default: out += c;
         }
     }
+}
+
+}  // namespace
+
+String tqEscapeText(const String& text) {
+    std::u16string out;
+    out.reserve(text.getLength() + 8);
+    appendEscaped(out, text);
     return String(std::move(out));
 }
 
+void tqAppendQuotedText(std::u16string& out, const String& text) {
+    out += u'\'';
+    appendEscaped(out, text);
+    out += u'\'';
+}
+
 String tqQuoteText(const String& text) {
-    return String(u"'") + tqEscapeText(text) + String(u"'");
+    std::u16string out;
+    out.reserve(text.getLength() + 10);
+    tqAppendQuotedText(out, text);
+    return String(std::move(out));
 }
 
 String tqEscapeLike(const String& text) {

@@ -1,6 +1,5 @@
 #include "relmap/expr.h"
 
-#include "corra/number.h"
 #include "relmap/escape.h"
 #include "relmap/exception.h"
 #include "sql_text.h"
@@ -21,18 +20,9 @@ const tqFieldType& boundType(const tqField* field) {
 // A value of the column's type as an SQL literal: integers are checked and
 // written from the number, texts are quoted and escaped.
 String typedLiteral(const tqFieldType& type, const String& value) {
-    if (type.getValueType() == FT_TEXT) return tqQuoteText(value);
-    // A number already written as it would be rendered (a key taken from a
-    // loaded member, say) is its own literal.
-    int64_t number = 0;
-    if (tqParseCanonicalInteger(value, false, number)) return value;
-    try {
-        return String::toString(cpp::lang::Int64::getValue(value.trim()));
-    } catch (const cpp::lang::FormatException& e) {
-        throw tqORMException(
-            String::format(u"column %s takes a number, not \"%s\"", type.getColumnName(), value), e,
-            TQ_ERR_BAD_VALUE);
-    }
+    std::u16string out;
+    tqAppendTypedLiteral(out, type, value);
+    return String(std::move(out));
 }
 
 // The elements of an IN list, each checked as a literal of the column's type.
@@ -125,24 +115,22 @@ String tqConnective::toString() const {
 String tqOper::toString() const {
     const tqFieldType& type = boundType(field);
     const String word = renderOperator(op);
-    String rhs;
-    if (!flag) {
-        rhs = typedLiteral(type, value);
-    } else if (op.equalsIgnoreCase(u"like")) {
-        rhs = tqQuoteText(value);
-    } else if (op.equalsIgnoreCase(u"in")) {
-        rhs = checkedList(type, value);
-    } else {
-        rhs = checkedColumnReference(value);
-    }
     std::u16string sql;
     sql.reserve(type.getTableName().getLength() + type.getColumnName().getLength() + word.getLength() +
-                rhs.getLength() + 7);
+                value.getLength() + 9);
     tqAppendFullName(sql, type);
     sql += u' ';
     sql += word.str();
     sql += u' ';
-    sql += rhs.str();
+    if (!flag) {
+        tqAppendTypedLiteral(sql, type, value);
+    } else if (op.equalsIgnoreCase(u"like")) {
+        tqAppendQuotedText(sql, value);
+    } else if (op.equalsIgnoreCase(u"in")) {
+        sql += checkedList(type, value).str();
+    } else {
+        sql += checkedColumnReference(value).str();
+    }
     return String(std::move(sql));
 }
 

@@ -1,6 +1,7 @@
 #include "relmap/field.h"
 
 #include <limits>
+#include <utility>
 
 #include "corra/number.h"
 #include "relmap/escape.h"
@@ -27,14 +28,15 @@ tqFieldType::tqFieldType(const String& table, const String& column, const String
         throw tqORMException(String::format(u"column %s.%s has a negative length", table, column),
                              TQ_ERR_USAGE);
     }
-}
-
-String tqFieldType::getFullName() const {
-    // Both names were checked by the constructor.
+    // Both names were checked above.
     std::u16string name;
     name.reserve(table_.getLength() + column_.getLength() + 5);
-    tqAppendFullName(name, *this);
-    return String(std::move(name));
+    name += u'`';
+    name += table_.str();
+    name += u"`.`";
+    name += column_.str();
+    name += u'`';
+    fullName_ = String(std::move(name));
 }
 
 String tqFieldType::getQuotedName() const { return tqQuoteIdentifier(column_); }
@@ -65,11 +67,11 @@ void tqField::setValue(int64_t v) {
     value.text = String::toString(v);
 }
 
-void tqField::setValue(const String& v) {
+void tqField::setValue(String v) {
     const int32_t kind = type != nullptr ? type->getValueType() : FT_TEXT;
     if (kind == FT_TEXT) {
         value.state = kAssigned;
-        value.text = v;
+        value.text = std::move(v);
         return;
     }
     try {
@@ -110,17 +112,17 @@ String tqField::toSqlLiteral() const {
     }
 }
 
-void tqField::loadText(const String& text, bool isNull) {
+void tqField::loadText(String text, bool isNull) {
     const int32_t kind = type != nullptr ? type->getValueType() : FT_TEXT;
     if (isNull) {
         setNull();
     } else if (kind == FT_TEXT) {
         value.state = tqFieldValue::SET;
-        value.text = text;
+        value.text = std::move(text);
         value.intValue = 0;
         value.int64Value = 0;
     } else {
-        setValue(text);
+        setValue(std::move(text));
     }
     // What the row holds is not a change to write back.
     markStored();

@@ -1,6 +1,7 @@
-// Direct access to a tqRecord's values, for the layer's own hot paths: a
-// result row is converted straight into the record's buffer, and a table
-// object loads from the buffer without a String per value on the way.
+// Direct access to a tqRecord's and a tqResultRow's values, for the layer's
+// own hot paths: a result row is converted straight into the record's
+// buffer, and a table object loads from the buffer, or from the server's
+// row, without a String per value on the way.
 // Internal to the mapping layer.
 #pragma once
 
@@ -71,6 +72,11 @@ public:
     static std::size_t length(const tqRecord& record, std::size_t i) { return value(record, i).length; }
     static cpp::lang::String text(const tqRecord& record, std::size_t i) { return record.textOf(value(record, i)); }
     static bool isNull(const tqRecord& record, std::size_t i) { return value(record, i).isNull; }
+
+    // Value i of a result row (below row.size()): its UTF-8 bytes, null for
+    // NULL.
+    static const char* data(const tqResultRow& row, std::size_t i) { return row.values_[i]; }
+    static std::size_t length(const tqResultRow& row, std::size_t i) { return row.lengths_[i]; }
 
 private:
     static const tqRecord::Value& value(const tqRecord& record, std::size_t i) {

@@ -69,6 +69,19 @@ tqAggregate aggregateAt(const std::vector<tqAggregate>& aggregates, std::size_t 
     return i < aggregates.size() ? aggregates[i] : TQ_COLUMN_VALUE;
 }
 
+// The select list: each field, or its aggregate; "*" for none.
+void appendSelectList(std::u16string& out, const std::vector<tqField*>& fields,
+                      const std::vector<tqAggregate>& aggregates) {
+    if (fields.empty()) {
+        out += u'*';
+        return;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += u", ";
+        appendColumn(out, fields[i], aggregateAt(aggregates, i));
+    }
+}
+
 // " ORDER BY a ASC, b DESC" for a non-empty list, with the entries'
 // aggregates.
 void appendOrder(std::u16string& out, const std::vector<std::pair<bool, tqField*>>& orderBy,
@@ -119,13 +132,8 @@ String tqSelect::toString(const String& databaseType) const {
     if (countOnly) {
         if (!groupBy.empty()) throw tqORMException(String(u"a counting select cannot group"), TQ_ERR_USAGE);
         sql += u"COUNT(*)";
-    } else if (fields.empty()) {
-        sql += u'*';
     } else {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) sql += u", ";
-            appendColumn(sql, fields[i], aggregateAt(fieldAggregates, i));
-        }
+        appendSelectList(sql, fields, fieldAggregates);
     }
     sql += u" FROM ";
     appendSources(sql, sources, byKey, forceIndex);
@@ -159,6 +167,19 @@ String tqSelect::toString(const String& databaseType) const {
         sql += String::toString(offset).str();
     }
     if (forUpdate) sql += u" FOR UPDATE";
+    return String(std::move(sql));
+}
+
+String tqFirstMatchText(const std::vector<tqField*>& fields, const String& source, const std::u16string& where) {
+    std::u16string sql;
+    sql.reserve(40 + 48 * fields.size() + where.size());
+    sql += u"SELECT ";
+    appendSelectList(sql, fields, {});
+    sql += u" FROM ";
+    tqAppendQuotedIdentifier(sql, source);  // one source, no index named
+    sql += u" WHERE ";
+    sql += where;
+    sql += u" LIMIT 1";
     return String(std::move(sql));
 }
 

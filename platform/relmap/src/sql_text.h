@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "corra/string.h"
 #include "relmap/field.h"
@@ -14,35 +15,33 @@ namespace tqorm {
 // nothing, for a name that is not a plain identifier.
 void tqAppendQuotedIdentifier(std::u16string& out, const cpp::lang::String& name);
 
+// Appends `text` quoted and escaped (tqQuoteText).
+void tqAppendQuotedText(std::u16string& out, const cpp::lang::String& text);
+
 // Appends `table`.`column`: the names were checked to be plain identifiers
 // when the definition was built, and a definition never changes after.
-inline void tqAppendFullName(std::u16string& out, const tqFieldType& type) {
-    out += u'`';
-    out += type.getTableName().str();
-    out += u"`.`";
-    out += type.getColumnName().str();
-    out += u'`';
-}
+inline void tqAppendFullName(std::u16string& out, const tqFieldType& type) { out += type.getFullName().str(); }
 
-// Parses the n units at s when they are an integer written exactly as the layer renders
-// numbers itself (String::toString): an optional minus, no leading zero, no
-// "-0", within the 32-bit or 64-bit range. Such a text renders back to
-// itself, so it can be kept instead of being rendered anew. Anything else
-// gives false; the callers then take the general path (which accepts more
-// forms, or raises).
-inline bool tqParseCanonicalInteger(const char16_t* s, std::size_t n, bool int32, int64_t& value) {
-    const bool negative = n > 0 && s[0] == u'-';
+// Parses the n units at s (UTF-16 units, or the bytes of a UTF-8 text) when
+// they are an integer written exactly as the layer renders numbers itself
+// (String::toString): an optional minus, no leading zero, no "-0", within
+// the 32-bit or 64-bit range. Such a text renders back to itself, so it can
+// be kept instead of being rendered anew. Anything else gives false; the
+// callers then take the general path (which accepts more forms, or raises).
+template <typename Unit>
+bool tqParseCanonicalInteger(const Unit* s, std::size_t n, bool int32, int64_t& value) {
+    const bool negative = n > 0 && s[0] == '-';
     std::size_t i = negative ? 1 : 0;
     if (i == n || n - i > 19) return false;
-    if (s[i] == u'0') {
+    if (s[i] == '0') {
         value = 0;
         return n == 1;
     }
     uint64_t magnitude = 0;
     for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < u'0' || c > u'9') return false;
-        magnitude = magnitude * 10 + static_cast<uint64_t>(c - u'0');  // 19 digits always fit
+        const Unit c = s[i];
+        if (c < '0' || c > '9') return false;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');  // 19 digits always fit
     }
     const uint64_t max = int32 ? uint64_t{2147483647} : uint64_t{9223372036854775807};
     if (magnitude > max + (negative ? 1 : 0)) return false;
@@ -53,5 +52,21 @@ inline bool tqParseCanonicalInteger(const char16_t* s, std::size_t n, bool int32
 inline bool tqParseCanonicalInteger(const cpp::lang::String& text, bool int32, int64_t& value) {
     return tqParseCanonicalInteger(text.getBuffer(), text.getLength(), int32, value);
 }
+
+// The text of n bytes of UTF-8, converted as String::fromUtf8 converts it;
+// one allocation at most (none for a text that fits the String itself).
+cpp::lang::String tqTextOfUtf8(const char* utf8, std::size_t n);
+
+// The text of a select of `fields` (every column for none) from the table
+// `source`, matching the condition `where`, limit 1: what a tqSelect of
+// them renders for "mysql", written without one.
+cpp::lang::String tqFirstMatchText(const std::vector<tqField*>& fields, const cpp::lang::String& source,
+                                   const std::u16string& where);
+
+// Appends `value` as an SQL literal of `type`'s column, as a comparison
+// renders it: a text quoted and escaped; a number checked and written from
+// the number (raises tqORMException, TQ_ERR_BAD_VALUE, for a text that is
+// not one).
+void tqAppendTypedLiteral(std::u16string& out, const tqFieldType& type, const cpp::lang::String& value);
 
 }  // namespace tqorm

@@ -10,9 +10,9 @@ namespace tqorm {
 
 using cpp::lang::String;
 
-tqTable::tqTable(tqDatabase* db) : database(db) {}
+tqTable::tqTable(tqDatabase* db) : database(db) { takeKeptStorage(); }
 
-tqTable::~tqTable() = default;
+tqTable::~tqTable() { keepStorage(); }
 
 String tqTable::fieldText(std::size_t k) const {
     if (k >= fields.size() || fields[k] == nullptr) {
@@ -33,43 +33,56 @@ tqDatabase& tqTable::requireDatabase(const char16_t* operation) const {
 
 namespace {
 
-// "column = value" for a set member, "column IS NULL" for a NULL one.
-String matchTerm(const tqField& f) {
-    return f.isNull() ? f.getFullName() + String(u" IS NULL") : tqRawExpr(f == f.getValue().text).text;
+// Appends "column = value" for a set member, "column IS NULL" for a NULL
+// one, as the comparison f == value and getFullName render them.
+void appendMatchTerm(std::u16string& out, const tqField& f) {
+    if (f.type == nullptr) {
+        throw tqORMException(String(f.isNull() ? u"column member is not bound"
+                                               : u"a condition names an unbound column member"),
+                             TQ_ERR_USAGE);
+    }
+    tqAppendFullName(out, *f.type);
+    if (f.isNull()) {
+        out += u" IS NULL";
+        return;
+    }
+    out += u" = ";
+    tqAppendTypedLiteral(out, *f.type, f.getValue().text);
 }
 
-// Appends a term to a condition joined by "and" ((a) and (b)).
-void andTerm(String& where, String term) {
-    if (where.isEmpty()) {
-        where = std::move(term);
-    } else {
-        where = String::format(u"(%s) and (%s)", where, term);
+// Appends the match term of `f` to a condition joined by "and": "(a) and
+// (b)", then "((a) and (b)) and (c)".
+void andMatchTerm(std::u16string& where, const tqField& f) {
+    if (where.empty()) {
+        appendMatchTerm(where, f);
+        return;
     }
+    where.insert(where.begin(), u'(');
+    where += u") and (";
+    appendMatchTerm(where, f);
+    where += u')';
 }
 
 }  // namespace
 
 void tqTable::loadMatching(const char16_t* operation) {
     tqDatabase& db = requireDatabase(operation);
-    String where;
+    std::u16string where;
     for (const tqField* f : fields) {
-        if (f->isSet()) andTerm(where, matchTerm(*f));
+        if (f->isSet()) andMatchTerm(where, *f);
     }
-    if (where.isEmpty()) {
+    if (where.empty()) {
         throw tqORMException(String::format(u"%s on %s: no column is set to identify the row", operation, tableName),
                              TQ_ERR_USAGE);
     }
-    tqSelect select;
-    select.addSource(*this);
-    select.addFields(&fields);
-    select.condition.text = std::move(where);
-    select.limit = 1;
-    std::vector<tqRecord> rows;
-    db.execute(select, &rows);
+    // The text of a select of every member from the table, matching `where`,
+    // limit 1; written at once, not through a statement object.
+    tqResult rows;
+    db.execute(tqFirstMatchText(fields, tableName, where), rows);
     if (rows.empty()) {
         throw tqORMException(String::format(u"%s on %s: no row matches", operation, tableName), TQ_ERR_NO_ROW);
     }
-    loadRecord(rows.front());
+    loadRecord(rows.row(0));
 }
 
 void tqTable::get() { loadMatching(u"get"); }
@@ -111,7 +124,7 @@ void tqTable::insert() {
 }
 
 String tqTable::keyCondition(const char16_t* operation) const {
-    String where;
+    std::u16string where;
     for (const tqField* f : fields) {
         if (f->type == nullptr || !f->type->isKey()) continue;
         if (!f->isSet() || f->isNull()) {
@@ -119,12 +132,12 @@ String tqTable::keyCondition(const char16_t* operation) const {
                                                 f->type->getColumnName()),
                                  TQ_ERR_USAGE);
         }
-        andTerm(where, matchTerm(*f));
+        andMatchTerm(where, *f);
     }
-    if (where.isEmpty()) {
+    if (where.empty()) {
         throw tqORMException(String::format(u"%s on %s: the table has no key", operation, tableName), TQ_ERR_USAGE);
     }
-    return where;
+    return String(std::move(where));
 }
 
 void tqTable::update() {
@@ -158,15 +171,60 @@ bool integerColumn(const tqField& f, bool& int32) {
     return kind != FT_TEXT;
 }
 
-}  // namespace
+// The values of a row as the loader reads them: a record's, UTF-16 texts
+// in the block its result shares, and a result row's, the server's UTF-8.
+class RecordValues {
+public:
+    explicit RecordValues(const tqRecord& row) : row_(row) {}
+    std::size_t size() const { return row_.size(); }
+    bool isNull(std::size_t k) const { return tqRecordAccess::isNull(row_, k); }
+    bool parse(std::size_t k, bool int32, int64_t& number) const {
+        return tqParseCanonicalInteger(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k), int32, number);
+    }
+    String text(std::size_t k) const { return tqRecordAccess::text(row_, k); }
+    void assignText(std::size_t k, String& text) const {
+        text.assign(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
+    void assignNumber(std::size_t k, String& text) const { assignText(k, text); }
 
-namespace {
+private:
+    const tqRecord& row_;
+};
+
+class ResultValues {
+public:
+    explicit ResultValues(const tqResultRow& row) : row_(row) {}
+    std::size_t size() const { return row_.size(); }
+    bool isNull(std::size_t k) const { return tqRecordAccess::data(row_, k) == nullptr; }
+    bool parse(std::size_t k, bool int32, int64_t& number) const {
+        return tqParseCanonicalInteger(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k), int32, number);
+    }
+    String text(std::size_t k) const {
+        return tqTextOfUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
+    void assignText(std::size_t k, String& text) const {
+        text.assignUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
+    }
+    // A value parse took for a number: at most 20 ASCII characters, each
+    // its own unit.
+    void assignNumber(std::size_t k, String& text) const {
+        const char* const digits = tqRecordAccess::data(row_, k);
+        const std::size_t n = tqRecordAccess::length(row_, k);
+        char16_t units[20];
+        for (std::size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(digits[i]);
+        text.assign(units, n);
+    }
+
+private:
+    const tqResultRow& row_;
+};
 
 // Fills members[k] from value k of `row`. The message for a row of another
 // size names the members: "table t_x" for a table object's (`table` not
 // null), "a select's column list" otherwise; it is written only then, not
 // for every row loaded.
-void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const String* table) {
+template <typename Values>
+void loadValues(const Values& row, const std::vector<tqField*>& members, const String* table) {
     if (row.size() != members.size()) {
         const String owner = table != nullptr ? String(u"table ") + *table : String(u"a select's column list");
         throw tqORMException(String::format(u"a row of %d values does not fit %s of %d columns",
@@ -181,7 +239,7 @@ void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const
     // A value that does not fit must leave the members as they were. Every
     // integer value written the usual way is parsed, and so known to fit,
     // before anything is assigned; only then are the members filled in
-    // place, each value copied once.
+    // place, each value converted once.
     constexpr std::size_t kOnStack = 32;
     int64_t onStack[kOnStack];
     std::vector<int64_t> onHeap;
@@ -190,38 +248,53 @@ void loadValues(const tqRecord& row, const std::vector<tqField*>& members, const
     for (std::size_t k = 0; k < n && usual; ++k) {
         bool int32 = false;
         numbers[k] = 0;
-        if (!tqRecordAccess::isNull(row, k) && integerColumn(*members[k], int32)) {
-            usual = tqParseCanonicalInteger(tqRecordAccess::data(row, k), tqRecordAccess::length(row, k), int32,
-                                            numbers[k]);
-        }
+        if (!row.isNull(k) && integerColumn(*members[k], int32)) usual = row.parse(k, int32, numbers[k]);
     }
     if (!usual) {
-        // Fill copies first, through loadText, which raises for a bad value.
+        // Fill fresh members of the same columns first, through loadText,
+        // which raises for a bad value; then move their values in.
         std::vector<tqField> loaded;
         loaded.reserve(n);
         for (std::size_t k = 0; k < n; ++k) {
-            loaded.push_back(*members[k]);
-            loaded.back().loadText(tqRecordAccess::text(row, k), tqRecordAccess::isNull(row, k));
+            loaded.emplace_back(members[k]->type);
+            loaded.back().loadText(row.text(k), row.isNull(k));
         }
-        for (std::size_t k = 0; k < n; ++k) *members[k] = loaded[k];
+        for (std::size_t k = 0; k < n; ++k) members[k]->value = std::move(loaded[k].value);
         return;
     }
     // What loadText leaves in each member: set and not changed, and the
-    // value in all three forms (NULL and texts with zero numbers).
+    // value in all three forms (NULL and texts with zero numbers). Each text
+    // goes into the buffer its member has (a member loaded row after row, or
+    // one that took over a dropped object's, allocates nothing).
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = members[k]->value;
-        const bool null = tqRecordAccess::isNull(row, k);
+        const bool null = row.isNull(k);
+        bool int32 = false;
         value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
         value.intValue = static_cast<int32_t>(numbers[k]);
         value.int64Value = numbers[k];
-        value.text = null ? String() : tqRecordAccess::text(row, k);
+        if (null) {
+            value.text.assign(nullptr, 0);
+        } else if (integerColumn(*members[k], int32)) {
+            row.assignNumber(k, value.text);
+        } else {
+            row.assignText(k, value.text);
+        }
     }
 }
 
 }  // namespace
 
-void tqTable::loadRecord(const tqRecord& row) { loadValues(row, fields, &tableName); }
+void tqTable::loadRecord(const tqRecord& row) { loadValues(RecordValues(row), fields, &tableName); }
 
-void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members) { loadValues(row, members, nullptr); }
+void tqTable::loadRecord(const tqResultRow& row) { loadValues(ResultValues(row), fields, &tableName); }
+
+void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members) {
+    loadValues(RecordValues(row), members, nullptr);
+}
+
+void tqLoadFields(const tqResultRow& row, const std::vector<tqField*>& members) {
+    loadValues(ResultValues(row), members, nullptr);
+}
 
 }  // namespace tqorm

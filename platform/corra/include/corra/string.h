@@ -23,6 +23,14 @@ public:
     String(const char16_t* text, std::size_t length);
     String(std::u16string text) : text_(std::move(text)) {}
 
+    // Replaces the text by `length` units at `text` (null: the empty text),
+    // in the buffer the text already has when it has room: for filling the
+    // same text again and again without an allocation each time.
+    void assign(const char16_t* text, std::size_t length);
+    // The same with `length` bytes of UTF-8 at `utf8`, converted as
+    // fromUtf8 converts them, straight into the buffer.
+    void assignUtf8(const char* utf8, std::size_t length);
+
     // Invalid UTF-8 sequences become U+FFFD.
     static String fromUtf8(const std::string& utf8);
     static String fromUtf8(const char* utf8);
@@ -32,6 +40,9 @@ public:
     // of units written. For filling one buffer with many values.
     static std::size_t convertFromUtf8(const char* utf8, std::size_t length, char16_t* out);
     std::string toUtf8() const;
+    // The same bytes written into `out`, replacing what it held and keeping
+    // its buffer: for converting many texts (statements, say) into one.
+    void toUtf8(std::string& out) const;
 
     const std::u16string& str() const { return text_; }
     const char16_t* getBuffer() const { return text_.c_str(); }

@@ -8,6 +8,10 @@
 
 #include "corra/string.h"
 
+// The client library's result and row list, held by tqResult.
+struct st_mysql_res;
+struct st_mysql_rows;
+
 namespace tqorm {
 
 class tqSQL;
@@ -64,6 +68,68 @@ private:
     std::size_t count_ = 0;
 };
 
+// One row of a tqResult: its values as the server sent them, read by
+// position (from 0) like a tqRecord's, and loaded into column members by
+// tqLoadFields or tqTable::loadRecord without a copy on the way. A view:
+// valid until the next row of its result is taken, or the result goes.
+class tqResultRow {
+public:
+    std::size_t size() const { return count_; }
+    // As tqRecord's: an index past the end raises tqORMException.
+    bool isNull(std::size_t i) const;
+    // NULL reads as the text "NULL".
+    cpp::lang::String toString(std::size_t i) const;
+    // NULL reads as 0; a value that is not a decimal number in range raises
+    // tqORMException.
+    int64_t toInt64(std::size_t i) const;
+
+private:
+    friend class tqRecordAccess;
+    friend class tqResult;
+    tqResultRow(char* const* values, const unsigned long* lengths, std::size_t count)
+        : values_(values), lengths_(lengths), count_(count) {}
+    void check(std::size_t i) const;
+
+    char* const* values_;            // UTF-8, null for NULL
+    const unsigned long* lengths_;   // in bytes
+    std::size_t count_;
+};
+
+// The rows of one result, kept as the server sent them: no object and no
+// copy per row or value. Each value is converted once, when its row is
+// loaded into column members (tqLoadFields(result.row(i), members)). Moved,
+// never copied; not for use by several threads at once.
+class tqResult {
+public:
+    tqResult() = default;
+    ~tqResult();
+    tqResult(tqResult&& other) noexcept;
+    tqResult& operator=(tqResult&& other) noexcept;
+    tqResult(const tqResult&) = delete;
+    tqResult& operator=(const tqResult&) = delete;
+
+    // Rows, and values per row (0 and 0 for a statement without rows).
+    std::size_t size() const { return rows_; }
+    bool empty() const { return rows_ == 0; }
+    std::size_t columns() const { return columns_; }
+    // Row i (below size(), else tqORMException): valid until the next call
+    // of row(). Rows are cheapest taken in order.
+    tqResultRow row(std::size_t i) const;
+
+private:
+    friend class tqDatabase;
+    void adopt(st_mysql_res* result);
+    void release() noexcept;
+
+    st_mysql_res* result_ = nullptr;
+    std::size_t rows_ = 0;
+    std::size_t columns_ = 0;
+    // The row the next fetch gives; where each row starts, once a row was
+    // taken out of order.
+    mutable std::size_t next_ = 0;
+    mutable std::vector<st_mysql_rows*> starts_;
+};
+
 class tqConnectionPool;
 
 // The database of the process, made by createInstance and deleted by
@@ -117,6 +183,12 @@ public:
     int64_t execute(const tqSQL& sql, std::vector<tqRecord>* rows);
     // Runs ready SQL text (rows may be null).
     int64_t execute(const cpp::lang::String& sql, std::vector<tqRecord>* rows);
+    // Runs a statement; `result` then holds its rows (what it held before
+    // goes), read by position and loaded into column members. The number of
+    // rows, or of changed rows for a statement without rows. A failing
+    // statement raises and leaves `result` as it was.
+    int64_t execute(const tqSQL& sql, tqResult& result);
+    int64_t execute(const cpp::lang::String& sql, tqResult& result);
 
     // Runs an INSERT and gives the key the database generated (0 when none).
     int64_t insert(const cpp::lang::String& sql);

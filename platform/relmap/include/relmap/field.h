@@ -29,8 +29,9 @@ public:
     tqFieldType(const cpp::lang::String& table, const cpp::lang::String& column,
                 const cpp::lang::String& defaultText, int32_t length, int32_t code);
 
-    // `table`.`column`, the column's qualified name in SQL text.
-    cpp::lang::String getFullName() const;
+    // `table`.`column`, the column's qualified name in SQL text (written
+    // once, when the definition is built).
+    const cpp::lang::String& getFullName() const { return fullName_; }
     // `column`, unqualified.
     cpp::lang::String getQuotedName() const;
 
@@ -51,6 +52,7 @@ private:
     cpp::lang::String default_;
     int32_t length_;
     int32_t code_;
+    cpp::lang::String fullName_;
 };
 
 // The value of a column member. `state` is the layer's own: whether the
@@ -72,6 +74,8 @@ public:
     explicit tqField(const tqFieldType* type = nullptr) : type(type) {}
     tqField(const tqField&) = default;
     tqField& operator=(const tqField&) = default;
+    tqField(tqField&&) noexcept = default;
+    tqField& operator=(tqField&&) noexcept = default;
     ~tqField() = default;
 
     // Setting a value marks the member as set, so that insert writes it and
@@ -82,7 +86,8 @@ public:
     void setValue(int value);
     void setValue(int64_t value);
     void setValue(long long value) { setValue(static_cast<int64_t>(value)); }
-    void setValue(const cpp::lang::String& value);
+    // A text is moved into the member (a caller's lvalue is copied once).
+    void setValue(cpp::lang::String value);
     void setValue(const char16_t* value) { setValue(cpp::lang::String(value)); }
     // Marks the member as holding NULL (a nullable column).
     void setNull();
@@ -105,8 +110,8 @@ public:
     // a quoted and escaped text, NULL, or DEFAULT for a member never set.
     cpp::lang::String toSqlLiteral() const;
     // Fills the member from a result value (NULL given as isNull); the member
-    // is then set and not changed.
-    void loadText(const cpp::lang::String& text, bool isNull);
+    // is then set and not changed. The text is moved into the member.
+    void loadText(cpp::lang::String text, bool isNull);
 
     bool flag = true;
     tqFieldValue value;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "corra/string.h"
@@ -11,6 +12,7 @@ namespace tqorm {
 
 class tqDatabase;
 class tqRecord;
+class tqResultRow;
 
 class tqTable {
 public:
@@ -56,6 +58,7 @@ public:
     // Fills member k from value k of a whole-row result; a row with another
     // number of values raises.
     void loadRecord(const tqRecord& row);
+    void loadRecord(const tqResultRow& row);
 
     // The text of member K (counted from 0 in column order).
     cpp::lang::String getFieldString1() const { return fieldText(1); }
@@ -81,7 +84,25 @@ public:
     // The object's own members in column order; not owned.
     std::vector<tqField*> fields;
 
+protected:
+    // For table classes, which call takeFieldTexts once their members are
+    // bound and listed in `fields`, and keepFieldTexts in their destructor:
+    // the text buffers of a dropped object's members then serve, emptied,
+    // the members of the thread's next object (table_memory.cpp), which
+    // load their values into them without an allocation. Neither changes
+    // what a member holds: a new member's text stays empty.
+    void takeFieldTexts() noexcept;
+    void keepFieldTexts() noexcept;
+
 private:
+    // The buffers of a dropped object's name and member list, emptied, for
+    // this new one; given back when it is destroyed (table_memory.cpp).
+    void takeKeptStorage() noexcept;
+    void keepStorage() noexcept;
+    // The emptied text buffers, each with the position of the member it
+    // came from, between takeKeptStorage and takeFieldTexts, and between
+    // keepFieldTexts and keepStorage.
+    std::vector<std::pair<std::size_t, cpp::lang::String>> keptTexts_;
     cpp::lang::String fieldText(std::size_t k) const;
     tqDatabase& requireDatabase(const char16_t* operation) const;
     void loadMatching(const char16_t* operation);
@@ -99,5 +120,7 @@ private:
 // an integer, a number out of range) raises tqORMException and leaves every
 // member as it was; afterwards each member is set and not changed.
 void tqLoadFields(const tqRecord& row, const std::vector<tqField*>& members);
+// The same from a row of a tqResult.
+void tqLoadFields(const tqResultRow& row, const std::vector<tqField*>& members);
 
 }  // namespace tqorm
