@@ -62,7 +62,7 @@ std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const String& f
                                                                 execute.f_execute_id < String::toString(before)));
     tqorm::tqSelect page = tqPageOf(execute, tqExecutionListColumns(execute), where,
                                     tqDescending(execute.f_execute_id), 0, pageRows);
-    page.forceIndex = kByUser;
+    page.forceIndex = tqorm::kIxExecuteByUser.name();
     return listedExecutions(tqSelectRows(db, page), execute, accountId, userId);
 }
 
@@ -74,7 +74,7 @@ std::vector<int64_t> periodKeys(tqorm::tqDatabase* db, const String& filter) {
     tqorm::tqTExecute execute;
     tqorm::tqSelect keys =
         tqSelectOf(execute, {&execute.f_execute_id}, tqorm::tqRawExpr(filter), {tqDescending(execute.f_execute_id)});
-    keys.forceIndex = kByEndTime;
+    keys.forceIndex = tqorm::kIxExecuteByEndTime.name();
     return tqSelectIds(db, keys);
 }
 
