@@ -97,6 +97,11 @@ TEST(StringUtf8, IntoABufferAndAssignedTextsReplaceWhatWasThere) {
     EXPECT_EQ(text, String(u"second"));
     text.assign(u"third, again a longer one than the second", 41);
     EXPECT_EQ(text, String(u"third, again a longer one than the second"));
+    // A part of the text itself, from its middle and from its start.
+    text.assign(text.str().data() + 7, 12);
+    EXPECT_EQ(text, String(u"again a long"));
+    text.assign(text.str().data(), 5);
+    EXPECT_EQ(text, String(u"again"));
     text.assign(nullptr, 0);
     EXPECT_TRUE(text.isEmpty());
 }

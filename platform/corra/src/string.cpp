@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -205,6 +206,16 @@ void String::assignUtf8(const char* utf8, std::size_t length) {
 void String::assign(const char16_t* text, std::size_t length) {
     if (text == nullptr) {
         text_.clear();
+        return;
+    }
+    // Emptied and appended to: the buffer kept, without the general
+    // replacement's handling of a text taken from the buffer itself, which
+    // only a text that lies in it needs.
+    const char16_t* const buffer = text_.data();
+    const std::less<const char16_t*> before;  // a total order, for pointers into different objects too
+    if (!before(text, buffer + text_.capacity()) || !before(buffer, text + length)) {
+        text_.clear();
+        text_.append(text, length);
     } else {
         text_.assign(text, length);
     }

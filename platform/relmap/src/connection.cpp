@@ -314,11 +314,15 @@ std::unique_ptr<tqConnection> tqConnectionPool::take() {
             idle_.pop_back();
         }
         // Checked outside the lock; one that fails the check is closed here.
-        // Every connection is looked at without a round trip (a quick
-        // restart leaves connections idle for less than the limit whose
-        // server has gone); one idle for longer also answers a ping.
-        if (c->hungUp()) continue;
-        if (std::chrono::steady_clock::now() - c->idleSince() <= kIdleCheck || c->answers()) return c;
+        // A connection is looked at without a round trip (a quick restart
+        // leaves connections idle for less than the limit whose server has
+        // gone), unless its last statement ended a moment ago: a server that
+        // hangs up after that moment is as likely to do so during the
+        // statement, which no look prevents. One idle for longer than the
+        // limit also answers a ping.
+        const auto idle = std::chrono::steady_clock::now() - c->idleSince();
+        if (idle > kLookAfter && c->hungUp()) continue;
+        if (idle <= kIdleCheck || c->answers()) return c;
     }
     return std::make_unique<tqConnection>(settings_);
 }

@@ -120,6 +120,8 @@ public:
     // the server may have closed it meanwhile (restart, idle timeout), and a
     // statement that failed on it could not be sent again.
     static constexpr std::chrono::milliseconds kIdleCheck{tqDatabase::kIdleCheckMillis};
+    // A connection idle longer than this has its socket looked at first.
+    static constexpr std::chrono::microseconds kLookAfter{tqDatabase::kLookAfterMicros};
 
     // Borrows a connection for one statement (or a whole transaction).
     class Lease {

@@ -1,5 +1,7 @@
 #include "relmap/table.h"
 
+#include <memory>
+
 #include "record_access.h"
 #include "sql_text.h"
 #include "relmap/database.h"
@@ -242,13 +244,17 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
     // place, each value converted once.
     constexpr std::size_t kOnStack = 32;
     int64_t onStack[kOnStack];
+    bool integerOnStack[kOnStack];
     std::vector<int64_t> onHeap;
+    std::unique_ptr<bool[]> integerOnHeap;
     int64_t* const numbers = n <= kOnStack ? onStack : (onHeap.resize(n), onHeap.data());
+    bool* const integer = n <= kOnStack ? integerOnStack : (integerOnHeap.reset(new bool[n]), integerOnHeap.get());
     bool usual = true;
     for (std::size_t k = 0; k < n && usual; ++k) {
         bool int32 = false;
         numbers[k] = 0;
-        if (!row.isNull(k) && integerColumn(*members[k], int32)) usual = row.parse(k, int32, numbers[k]);
+        integer[k] = integerColumn(*members[k], int32);
+        if (integer[k] && !row.isNull(k)) usual = row.parse(k, int32, numbers[k]);
     }
     if (!usual) {
         // Fill fresh members of the same columns first, through loadText,
@@ -269,13 +275,12 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = members[k]->value;
         const bool null = row.isNull(k);
-        bool int32 = false;
         value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
         value.intValue = static_cast<int32_t>(numbers[k]);
         value.int64Value = numbers[k];
         if (null) {
             value.text.assign(nullptr, 0);
-        } else if (integerColumn(*members[k], int32)) {
+        } else if (integer[k]) {
             row.assignNumber(k, value.text);
         } else {
             row.assignText(k, value.text);

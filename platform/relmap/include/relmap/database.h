@@ -143,9 +143,12 @@ class tqConnectionPool;
 // next statement connects anew. A statement is never sent twice, but for
 // the one case below: before a pooled connection is used, its socket is
 // looked at (one system call; a server that hung up, after a restart however
-// quick, shows there), and one idle for more than kIdleCheckMillis is also
-// checked with one round trip (a peer gone without a word shows nothing on
-// the socket); so the first statement after a server restart runs on a
+// quick, shows there), unless it came back from a statement less than
+// kLookAfterMicros ago (statements sent one after the other, whose server
+// was there a moment ago: the system call would cost a third of a short
+// statement's client time), and one idle for more than kIdleCheckMillis is
+// also checked with one round trip (a peer gone without a word shows nothing
+// on the socket); so the first statement after a server restart runs on a
 // fresh connection instead of failing.
 //
 // A statement outside a transaction that loses a lock conflict (the server
@@ -161,6 +164,7 @@ class tqConnectionPool;
 class tqDatabase {
 public:
     static constexpr long kIdleCheckMillis = 1000;
+    static constexpr long kLookAfterMicros = 100;
     static constexpr int kConflictRetries = 3;
 
     // type: "mysql". connection: "host=..,port=..,user=..,password=..,database=.."
