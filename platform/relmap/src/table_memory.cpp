@@ -57,10 +57,15 @@ struct Kept {
     alignas(Storage) unsigned char storage[kKeptStorage][sizeof(Storage)];
     unsigned char storageCount;
     bool closed;
+    bool releasing;  // the thread's Release below is made
 };
 thread_local Kept kept;
 
-Storage* storageSlot(std::size_t i) { return std::launder(reinterpret_cast<Storage*>(kept.storage[i])); }
+// The calling thread's, looked up once by a caller that uses it several
+// times (the compiler would otherwise look it up again after each call).
+[[gnu::noinline]] Kept& thisThread() { return kept; }
+
+Storage* storageSlot(Kept& k, std::size_t i) { return std::launder(reinterpret_cast<Storage*>(k.storage[i])); }
 
 struct Release {
     ~Release() {
@@ -68,10 +73,20 @@ struct Release {
         for (std::size_t c = 0; c < kClasses; ++c) {
             while (kept.count[c] != 0) ::operator delete(kept.blocks[c][--kept.count[c]]);
         }
-        while (kept.storageCount != 0) storageSlot(--kept.storageCount)->~Storage();
+        while (kept.storageCount != 0) storageSlot(kept, --kept.storageCount)->~Storage();
     }
 };
 thread_local Release release;
+
+// Makes the thread's Release (once), which gives back what it keeps when
+// the thread ends.
+[[gnu::noinline]] void makeRelease(Kept& k) {
+    (void)&release;
+    k.releasing = true;
+}
+void releaseAtExit(Kept& k) {
+    if (!k.releasing) makeRelease(k);
+}
 
 // The class of a block of `size` bytes, or kClasses for one too large.
 std::size_t classOf(std::size_t size) {
@@ -83,7 +98,8 @@ std::size_t classOf(std::size_t size) {
 
 void* tqTable::operator new(std::size_t size) {
     const std::size_t c = classOf(size);
-    if (c < kClasses && kept.count[c] != 0) return kept.blocks[c][--kept.count[c]];
+    Kept& k = thisThread();
+    if (c < kClasses && k.count[c] != 0) return k.blocks[c][--k.count[c]];
     // Every block of a class has the class's full size, whichever object
     // of the class it was first made for.
     return ::operator new(c < kClasses ? (c + 1) * kGranule : size);
@@ -92,17 +108,19 @@ void* tqTable::operator new(std::size_t size) {
 void tqTable::operator delete(void* memory, std::size_t size) noexcept {
     if (memory == nullptr) return;
     const std::size_t c = classOf(size);
-    if (c < kClasses && !kept.closed && kept.count[c] < kKept) {
-        (void)&release;  // the thread's blocks are given back when it ends
-        kept.blocks[c][kept.count[c]++] = memory;
+    Kept& k = thisThread();
+    if (c < kClasses && !k.closed && k.count[c] < kKept) {
+        releaseAtExit(k);
+        k.blocks[c][k.count[c]++] = memory;
         return;
     }
     ::operator delete(memory);
 }
 
 void tqTable::takeKeptStorage() noexcept {
-    if (kept.storageCount == 0) return;
-    Storage* slot = storageSlot(--kept.storageCount);
+    Kept& k = thisThread();
+    if (k.storageCount == 0) return;
+    Storage* slot = storageSlot(k, --k.storageCount);
     tableName = std::move(slot->name);
     fields = std::move(slot->fields);
     keptTexts_ = std::move(slot->texts);
@@ -139,12 +157,13 @@ void tqTable::keepFieldTexts() noexcept {
 }
 
 void tqTable::keepStorage() noexcept {
-    if (kept.closed || kept.storageCount == kKeptStorage || fields.capacity() == 0) return;
-    (void)&release;  // the thread's storage is given back when it ends
+    Kept& k = thisThread();
+    if (k.closed || k.storageCount == kKeptStorage || fields.capacity() == 0) return;
+    releaseAtExit(k);
     // Emptied, not released: assign and clear() keep the buffers.
     tableName.assign(nullptr, 0);
     fields.clear();
-    new (kept.storage[kept.storageCount++]) Storage{std::move(tableName), std::move(fields), std::move(keptTexts_)};
+    new (k.storage[k.storageCount++]) Storage{std::move(tableName), std::move(fields), std::move(keptTexts_)};
 }
 #else
 void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
