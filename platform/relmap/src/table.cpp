@@ -235,9 +235,6 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
                              TQ_ERR_USAGE);
     }
     const std::size_t n = members.size();
-    for (const tqField* f : members) {
-        if (f == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
-    }
     // A value that does not fit must leave the members as they were. Every
     // integer value written the usual way is parsed, and so known to fit,
     // before anything is assigned; only then are the members filled in
@@ -251,6 +248,7 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
     bool* const integer = n <= kOnStack ? integerOnStack : (integerOnHeap.reset(new bool[n]), integerOnHeap.get());
     bool usual = true;
     for (std::size_t k = 0; k < n && usual; ++k) {
+        if (members[k] == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
         bool int32 = false;
         numbers[k] = 0;
         integer[k] = integerColumn(*members[k], int32);
@@ -262,6 +260,7 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
         std::vector<tqField> loaded;
         loaded.reserve(n);
         for (std::size_t k = 0; k < n; ++k) {
+            if (members[k] == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
             loaded.emplace_back(members[k]->type);
             loaded.back().loadText(row.text(k), row.isNull(k));
         }

@@ -140,10 +140,12 @@ void tqTable::takeFieldTexts() noexcept {
 
 void tqTable::keepFieldTexts() noexcept {
     keptTexts_.clear();
-    try {
-        keptTexts_.reserve(fields.size());
-    } catch (const std::bad_alloc&) {
-        return;  // nothing is kept
+    if (keptTexts_.capacity() < fields.size()) {
+        try {
+            keptTexts_.reserve(fields.size());
+        } catch (const std::bad_alloc&) {
+            return;  // nothing is kept
+        }
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
         // A text that fits the String itself has no buffer to hand on; a
