@@ -77,12 +77,7 @@ int64_t tqRecord::toInt64(std::size_t i) const {
     if (v.isNull) return 0;
     int64_t number = 0;
     if (tqParseCanonicalInteger(block_->at(v.begin), v.length, false, number)) return number;
-    try {
-        return cpp::lang::Int64::getValue(textOf(v));
-    } catch (const cpp::lang::FormatException& e) {
-        throw tqORMException(String::format(u"value %d of the row is not a number", static_cast<long long>(i)),
-                             e, TQ_ERR_BAD_VALUE);
-    }
+    return tqInt64OfRowText(textOf(v), i);
 }
 
 int32_t tqRecord::toInt(std::size_t i) const {

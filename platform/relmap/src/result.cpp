@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "corra/number.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
 #include "sql_text.h"
@@ -36,12 +35,7 @@ int64_t tqResultRow::toInt64(std::size_t i) const {
     if (values_[i] == nullptr) return 0;
     int64_t number = 0;
     if (tqParseCanonicalInteger(values_[i], lengths_[i], false, number)) return number;
-    try {
-        return cpp::lang::Int64::getValue(tqTextOfUtf8(values_[i], lengths_[i]));
-    } catch (const cpp::lang::FormatException& e) {
-        throw tqORMException(String::format(u"value %d of the row is not a number", static_cast<long long>(i)),
-                             e, TQ_ERR_BAD_VALUE);
-    }
+    return tqInt64OfRowText(tqTextOfUtf8(values_[i], lengths_[i]), i);
 }
 
 tqResult::~tqResult() { release(); }

@@ -41,4 +41,13 @@ void tqAppendTypedLiteral(std::u16string& out, const tqFieldType& type, const St
     }
 }
 
+int64_t tqInt64OfRowText(const String& text, std::size_t position) {
+    try {
+        return cpp::lang::Int64::getValue(text);
+    } catch (const cpp::lang::FormatException& e) {
+        throw tqORMException(String::format(u"value %d of the row is not a number", static_cast<long long>(position)),
+                             e, TQ_ERR_BAD_VALUE);
+    }
+}
+
 }  // namespace tqorm

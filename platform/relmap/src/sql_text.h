@@ -69,4 +69,9 @@ cpp::lang::String tqFirstMatchText(const std::vector<tqField*>& fields, const cp
 // not one).
 void tqAppendTypedLiteral(std::u16string& out, const tqFieldType& type, const cpp::lang::String& value);
 
+// Value `position` of a row, not written the usual way (a sign, spaces,
+// leading zeros), read as a 64-bit number; one that is none raises
+// TQ_ERR_BAD_VALUE naming the position.
+int64_t tqInt64OfRowText(const cpp::lang::String& text, std::size_t position);
+
 }  // namespace tqorm
