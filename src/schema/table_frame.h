@@ -88,8 +88,7 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
 // A member is made unbound (flag true, empty text, not set); binding it
 // sets its definition and nothing else.
 #define TQ_FRAME_BIND(name, defaultText, length, code) name.type = &tqFrameDefinition_##name;
-#define TQ_FRAME_APPEND(name, defaultText, length, code) fields.push_back(&name);
-#define TQ_FRAME_COUNT(name, defaultText, length, code) +1
+#define TQ_FRAME_ADDRESS(name, defaultText, length, code) &name,
 
 #define TQ_FRAME_DEFINE(Class, TableName, COLUMNS)                                             \
     Class::Class(::tqorm::tqDatabase* database) : ::tqorm::tqTable(database) { defineFields(); } \
@@ -98,8 +97,7 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
         tableName = TableName;                                                                  \
         COLUMNS(TQ_FRAME_BUILD)                                                                 \
         COLUMNS(TQ_FRAME_BIND)                                                                  \
-        fields.reserve(0 COLUMNS(TQ_FRAME_COUNT));                                              \
-        COLUMNS(TQ_FRAME_APPEND)                                                                \
+        fields.assign({COLUMNS(TQ_FRAME_ADDRESS)});                                             \
         takeFieldTexts();                                                                       \
     }                                                                                           \
     static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \

@@ -1,8 +1,8 @@
 // Table objects made and dropped in bulk, by several threads, some dropped
 // by another thread than the one that made them: every object is made
-// whole (nothing of an earlier object in the same memory, or of the name
-// and member list it takes over, shows through) and no two live objects
-// share memory.
+// whole (nothing of an earlier object in the same memory, or of the name,
+// member list and member texts it takes over, shows through) and no two
+// live objects share memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +20,14 @@ class WideTable : public ItemTable {
 public:
     WideTable() : ItemTable(nullptr) {}
     char padding[700];
+};
+
+// A table class that hands its members' text buffers on to the thread's
+// next object, as generated table classes do.
+class TextsTable : public ItemTable {
+public:
+    TextsTable() : ItemTable(nullptr) { takeFieldTexts(); }
+    ~TextsTable() override { keepFieldTexts(); }
 };
 
 // A table class that names no table and lists no member.
@@ -94,12 +102,14 @@ TEST(TableMemory, EveryObjectIsMadeWhole) {
                 handed[(k + 1) % kThreads].clear();
                 for (int i = 0; i < kPage; ++i) {
                     std::unique_ptr<tqTable> t;
-                    if (i % 4 == 0) {
+                    if (i % 5 == 0) {
                         t = std::make_unique<ItemTable>(nullptr);
-                    } else if (i % 4 == 1) {
+                    } else if (i % 5 == 1) {
                         t = std::make_unique<PairTable>(nullptr);
-                    } else if (i % 4 == 2) {
+                    } else if (i % 5 == 2) {
                         t = std::make_unique<WideTable>();
+                    } else if (i % 5 == 3) {
+                        t = std::make_unique<TextsTable>();
                     } else {
                         t = std::make_unique<BareTable>();
                     }

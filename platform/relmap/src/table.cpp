@@ -207,14 +207,9 @@ public:
     void assignText(std::size_t k, String& text) const {
         text.assignUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
     }
-    // A value parse took for a number: at most 20 ASCII characters, each
-    // its own unit.
+    // A value parse took for a number: ASCII digits and a sign.
     void assignNumber(std::size_t k, String& text) const {
-        const char* const digits = tqRecordAccess::data(row_, k);
-        const std::size_t n = tqRecordAccess::length(row_, k);
-        char16_t units[20];
-        for (std::size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(digits[i]);
-        text.assign(units, n);
+        text.assignAscii(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
     }
 
 private:

@@ -10,6 +10,7 @@
 // AddressSanitizer every object and buffer goes to the allocator, so that
 // a use after delete is still caught.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -39,13 +40,17 @@ constexpr std::size_t kKept = 64;      // blocks kept per class and thread
 constexpr std::size_t kKeptStorage = 64;  // names and member lists kept per thread
 constexpr std::size_t kShortText = 7;          // units a String holds without a buffer of its own
 constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
+constexpr std::size_t kMostKeptTexts = 64;     // members whose text buffers an object hands on
 
-// A dropped object's name, member list and member texts, emptied, with
-// their buffers.
+// A dropped object's name and member list, emptied, with their buffers,
+// and the emptied text buffers of its members by position. A slot, once
+// made, stays made until the thread ends: its texts vector keeps its room
+// from object to object, and a slot taken and given back costs a few moves.
 struct Storage {
     cpp::lang::String name;
     std::vector<tqField*> fields;
-    std::vector<std::pair<std::size_t, cpp::lang::String>> texts;
+    std::vector<cpp::lang::String> texts;  // texts[k]: member k's, empty; no buffer where none was kept
+    uint64_t kept = 0;                     // bit k: texts[k] was kept by the last object given back
 };
 
 // Trivially destructible, so it can still be read after the thread's
@@ -55,7 +60,8 @@ struct Kept {
     void* blocks[kClasses][kKept];
     unsigned char count[kClasses];
     alignas(Storage) unsigned char storage[kKeptStorage][sizeof(Storage)];
-    unsigned char storageCount;
+    unsigned char storageCount;  // slots below hold a dropped object's buffers
+    unsigned char storageMade;   // slots below are constructed
     bool closed;
     bool releasing;  // the thread's Release below is made
 };
@@ -73,7 +79,8 @@ struct Release {
         for (std::size_t c = 0; c < kClasses; ++c) {
             while (kept.count[c] != 0) ::operator delete(kept.blocks[c][--kept.count[c]]);
         }
-        while (kept.storageCount != 0) storageSlot(kept, --kept.storageCount)->~Storage();
+        kept.storageCount = 0;
+        while (kept.storageMade != 0) storageSlot(kept, --kept.storageMade)->~Storage();
     }
 };
 thread_local Release release;
@@ -86,6 +93,25 @@ thread_local Release release;
 }
 void releaseAtExit(Kept& k) {
     if (!k.releasing) makeRelease(k);
+}
+
+// The slot a dropped object's buffers go to, or null when the thread
+// keeps no more (or has ended).
+Storage* freeSlot(Kept& k) noexcept {
+    if (k.closed || k.storageCount == kKeptStorage) return nullptr;
+    releaseAtExit(k);
+    if (k.storageCount == k.storageMade) new (k.storage[k.storageMade++]) Storage();  // allocates nothing
+    return storageSlot(k, k.storageCount);
+}
+
+// Hands the object's name and member list, emptied, to the free slot.
+void keepNameAndFields(tqTable& table, Storage& slot, Kept& k) noexcept {
+    // Emptied, not released: clear() keeps the buffers.
+    table.tableName.clear();
+    table.fields.clear();
+    slot.name = std::move(table.tableName);
+    slot.fields = std::move(table.fields);
+    ++k.storageCount;
 }
 
 // The class of a block of `size` bytes, or kClasses for one too large.
@@ -123,50 +149,62 @@ void tqTable::takeKeptStorage() noexcept {
     Storage* slot = storageSlot(k, --k.storageCount);
     tableName = std::move(slot->name);
     fields = std::move(slot->fields);
-    keptTexts_ = std::move(slot->texts);
-    slot->~Storage();
+    // The texts stay in the slot until the members are bound: nothing
+    // between this constructor and takeFieldTexts drops a table object.
+    keptSlot_ = slot;
 }
 
 void tqTable::takeFieldTexts() noexcept {
-    // Member k takes the buffer of the dropped object's member k: of the
-    // same column when it was of the same class.
-    for (auto& [k, text] : keptTexts_) {
-        if (k < fields.size() && fields[k] != nullptr && fields[k]->value.text.isEmpty()) {
-            fields[k]->value.text = std::move(text);
-        }
+    // Member i takes the buffer of the dropped object's member i: of the
+    // same column when it was of the same class. A kept text is empty, so
+    // whichever member takes it still holds the empty text.
+    Storage* const slot = static_cast<Storage*>(std::exchange(keptSlot_, nullptr));
+    if (slot == nullptr) return;
+    for (uint64_t kept = slot->kept; kept != 0; kept &= kept - 1) {
+        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(kept));
+        if (i >= fields.size() || fields[i] == nullptr) continue;
+        cpp::lang::String& member = fields[i]->value.text;
+        if (member.isEmpty()) member = std::move(slot->texts[i]);
     }
-    keptTexts_.clear();
 }
 
 void tqTable::keepFieldTexts() noexcept {
-    keptTexts_.clear();
-    if (keptTexts_.capacity() < fields.size()) {
+    keptSlot_ = nullptr;
+    Kept& k = thisThread();
+    Storage* const slot = fields.capacity() == 0 ? nullptr : freeSlot(k);
+    if (slot == nullptr) return;
+    std::vector<cpp::lang::String>& texts = slot->texts;
+    const std::size_t n = fields.size();
+    if (texts.size() < n) {
         try {
-            keptTexts_.reserve(fields.size());
+            texts.resize(n);
         } catch (const std::bad_alloc&) {
-            return;  // nothing is kept
+            // only the positions the slot has room for are kept
         }
     }
-    for (std::size_t k = 0; k < fields.size(); ++k) {
+    const std::size_t m = std::min({n, texts.size(), kMostKeptTexts});
+    uint64_t kept = 0;
+    for (std::size_t i = 0; i < m; ++i) {
         // A text that fits the String itself has no buffer to hand on; a
         // long text's buffer is not worth holding on to.
-        if (fields[k] == nullptr) continue;
-        cpp::lang::String& text = fields[k]->value.text;
+        if (fields[i] == nullptr) continue;
+        cpp::lang::String& text = fields[i]->value.text;
         if (text.getLength() <= kShortText || text.getLength() > kLongestKeptText) continue;
-        keptTexts_.emplace_back(k, std::move(text));
-        keptTexts_.back().second.assign(nullptr, 0);  // emptied, the buffer kept
+        text.clear();
+        texts[i] = std::move(text);
+        kept |= uint64_t{1} << i;
     }
+    slot->kept = kept;
+    keepNameAndFields(*this, *slot, k);
 }
 
 void tqTable::keepStorage() noexcept {
+    // Already done by keepFieldTexts for a table class that calls it.
+    if (fields.capacity() == 0) return;
     Kept& k = thisThread();
-    if (k.closed || k.storageCount == kKeptStorage || fields.capacity() == 0) return;
-    releaseAtExit(k);
-    // Emptied, not released: assign and clear() keep the buffers.
-    tableName.assign(nullptr, 0);
-    fields.clear();
-    new (k.storage[k.storageCount++]) Storage{std::move(tableName), std::move(fields), std::move(keptTexts_)};
+    if (Storage* const slot = freeSlot(k)) keepNameAndFields(*this, *slot, k);
 }
+
 #else
 void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
 

@@ -30,6 +30,11 @@ public:
     // The same with `length` bytes of UTF-8 at `utf8`, converted as
     // fromUtf8 converts them, straight into the buffer.
     void assignUtf8(const char* utf8, std::size_t length);
+    // The same with `length` bytes at `ascii` that are all ASCII (digits,
+    // say), each widened to one unit.
+    void assignAscii(const char* ascii, std::size_t length);
+    // The empty text, the buffer kept.
+    void clear() { text_.clear(); }
 
     // Invalid UTF-8 sequences become U+FFFD.
     static String fromUtf8(const std::string& utf8);

@@ -86,11 +86,14 @@ public:
 
 protected:
     // For table classes, which call takeFieldTexts once their members are
-    // bound and listed in `fields`, and keepFieldTexts in their destructor:
-    // the text buffers of a dropped object's members then serve, emptied,
-    // the members of the thread's next object (table_memory.cpp), which
-    // load their values into them without an allocation. Neither changes
-    // what a member holds: a new member's text stays empty.
+    // bound and listed in `fields`, and keepFieldTexts as the last step of
+    // their destructor: the text buffers of a dropped object's members then
+    // serve, emptied, the members of the thread's next object
+    // (table_memory.cpp), which load their values into them without an
+    // allocation. takeFieldTexts changes no member's text (only an empty
+    // member takes an emptied buffer); keepFieldTexts, for the destructor
+    // only, empties the texts, name and member list whose buffers it hands
+    // on.
     void takeFieldTexts() noexcept;
     void keepFieldTexts() noexcept;
 
@@ -99,10 +102,10 @@ private:
     // this new one; given back when it is destroyed (table_memory.cpp).
     void takeKeptStorage() noexcept;
     void keepStorage() noexcept;
-    // The emptied text buffers, each with the position of the member it
-    // came from, between takeKeptStorage and takeFieldTexts, and between
-    // keepFieldTexts and keepStorage.
-    std::vector<std::pair<std::size_t, cpp::lang::String>> keptTexts_;
+    // Between takeKeptStorage and takeFieldTexts: the thread's kept storage
+    // this object took its name and member list from, which still holds
+    // the dropped object's emptied text buffers.
+    void* keptSlot_ = nullptr;
     cpp::lang::String fieldText(std::size_t k) const;
     tqDatabase& requireDatabase(const char16_t* operation) const;
     void loadMatching(const char16_t* operation);
