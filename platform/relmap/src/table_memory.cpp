@@ -4,9 +4,10 @@
 // back to its shared lists and be sorted out again for the next page. Each
 // thread keeps instead up to kKept freed blocks of each size class for its
 // own next objects, and the storage of up to kKeptStorage objects' table
-// names and member lists: a new object takes over a dropped one's buffers
-// (they already have room for a name and a list of members), where it
-// would otherwise make two allocations that its row does not need. Under
+// names, member lists and member texts: a new object takes over a dropped
+// one's buffers (they already have room for a name, a list of members and
+// the texts of its row), where it would otherwise make allocations that
+// its row does not need. Under
 // AddressSanitizer every object and buffer goes to the allocator, so that
 // a use after delete is still caught.
 #include <algorithm>
@@ -104,8 +105,10 @@ Storage* freeSlot(Kept& k) noexcept {
     return storageSlot(k, k.storageCount);
 }
 
-// Hands the object's name and member list, emptied, to the free slot.
-void keepNameAndFields(tqTable& table, Storage& slot, Kept& k) noexcept {
+// Hands the object's name and member list, emptied, to the free slot,
+// whose texts at the positions of `kept` hold the object's text buffers.
+void keepNameAndFields(tqTable& table, Storage& slot, Kept& k, uint64_t kept) noexcept {
+    slot.kept = kept;
     // Emptied, not released: clear() keeps the buffers.
     table.tableName.clear();
     table.fields.clear();
@@ -194,15 +197,14 @@ void tqTable::keepFieldTexts() noexcept {
         texts[i] = std::move(text);
         kept |= uint64_t{1} << i;
     }
-    slot->kept = kept;
-    keepNameAndFields(*this, *slot, k);
+    keepNameAndFields(*this, *slot, k, kept);
 }
 
 void tqTable::keepStorage() noexcept {
     // Already done by keepFieldTexts for a table class that calls it.
     if (fields.capacity() == 0) return;
     Kept& k = thisThread();
-    if (Storage* const slot = freeSlot(k)) keepNameAndFields(*this, *slot, k);
+    if (Storage* const slot = freeSlot(k)) keepNameAndFields(*this, *slot, k, 0);
 }
 
 #else
