@@ -203,21 +203,6 @@ void String::assignUtf8(const char* utf8, std::size_t length) {
     }
 }
 
-void String::assignAscii(const char* ascii, std::size_t length) {
-    // Widened on the stack and copied into the buffer (growing a text to a
-    // length and writing it in place would fill it with zeros first).
-    constexpr std::size_t kOnStack = 64;
-    if (length > kOnStack) {
-        text_.resize(length);
-        for (std::size_t i = 0; i < length; ++i) text_[i] = static_cast<unsigned char>(ascii[i]);
-        return;
-    }
-    char16_t units[kOnStack];
-    for (std::size_t i = 0; i < length; ++i) units[i] = static_cast<unsigned char>(ascii[i]);
-    text_.clear();
-    text_.append(units, length);
-}
-
 void String::assign(const char16_t* text, std::size_t length) {
     if (text == nullptr) {
         text_.clear();

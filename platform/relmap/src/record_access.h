@@ -77,6 +77,9 @@ public:
     // NULL.
     static const char* data(const tqResultRow& row, std::size_t i) { return row.values_[i]; }
     static std::size_t length(const tqResultRow& row, std::size_t i) { return row.lengths_[i]; }
+    // All of them at once.
+    static char* const* values(const tqResultRow& row) { return row.values_; }
+    static const unsigned long* lengths(const tqResultRow& row) { return row.lengths_; }
 
 private:
     static const tqRecord::Value& value(const tqRecord& record, std::size_t i) {

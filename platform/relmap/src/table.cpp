@@ -167,12 +167,6 @@ void tqTable::del() {
 
 namespace {
 
-bool integerColumn(const tqField& f, bool& int32) {
-    const int32_t kind = f.type != nullptr ? f.type->getValueType() : FT_TEXT;
-    int32 = kind == FT_INT32;
-    return kind != FT_TEXT;
-}
-
 // The values of a row as the loader reads them: a record's, UTF-16 texts
 // in the block its result shares, and a result row's, the server's UTF-8.
 class RecordValues {
@@ -193,27 +187,27 @@ private:
     const tqRecord& row_;
 };
 
+// The row's pointers are copied into the object, which the loader keeps as
+// a local: the compiler then knows that writing a member's state byte does
+// not change them, and does not read them again for every value.
 class ResultValues {
 public:
-    explicit ResultValues(const tqResultRow& row) : row_(row) {}
-    std::size_t size() const { return row_.size(); }
-    bool isNull(std::size_t k) const { return tqRecordAccess::data(row_, k) == nullptr; }
+    explicit ResultValues(const tqResultRow& row)
+        : values_(tqRecordAccess::values(row)), lengths_(tqRecordAccess::lengths(row)), size_(row.size()) {}
+    std::size_t size() const { return size_; }
+    bool isNull(std::size_t k) const { return values_[k] == nullptr; }
     bool parse(std::size_t k, bool int32, int64_t& number) const {
-        return tqParseCanonicalInteger(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k), int32, number);
+        return tqParseCanonicalInteger(values_[k], lengths_[k], int32, number);
     }
-    String text(std::size_t k) const {
-        return tqTextOfUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
-    }
-    void assignText(std::size_t k, String& text) const {
-        text.assignUtf8(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
-    }
+    String text(std::size_t k) const { return tqTextOfUtf8(values_[k], lengths_[k]); }
+    void assignText(std::size_t k, String& text) const { text.assignUtf8(values_[k], lengths_[k]); }
     // A value parse took for a number: ASCII digits and a sign.
-    void assignNumber(std::size_t k, String& text) const {
-        text.assignAscii(tqRecordAccess::data(row_, k), tqRecordAccess::length(row_, k));
-    }
+    void assignNumber(std::size_t k, String& text) const { text.assignAscii(values_[k], lengths_[k]); }
 
 private:
-    const tqResultRow& row_;
+    char* const* values_;
+    const unsigned long* lengths_;
+    std::size_t size_;
 };
 
 // Fills members[k] from value k of `row`. The message for a row of another
@@ -221,33 +215,50 @@ private:
 // null), "a select's column list" otherwise; it is written only then, not
 // for every row loaded.
 template <typename Values>
-void loadValues(const Values& row, const std::vector<tqField*>& members, const String* table) {
-    if (row.size() != members.size()) {
+void loadValues(const Values row, const std::vector<tqField*>& memberList, const String* table) {
+    const std::size_t n = memberList.size();
+    if (row.size() != n) {
         const String owner = table != nullptr ? String(u"table ") + *table : String(u"a select's column list");
         throw tqORMException(String::format(u"a row of %d values does not fit %s of %d columns",
-                                            static_cast<long long>(row.size()), owner,
-                                            static_cast<long long>(members.size())),
+                                            static_cast<long long>(row.size()), owner, static_cast<long long>(n)),
                              TQ_ERR_USAGE);
     }
-    const std::size_t n = members.size();
+    tqField* const* const members = memberList.data();
     // A value that does not fit must leave the members as they were. Every
     // integer value written the usual way is parsed, and so known to fit,
     // before anything is assigned; only then are the members filled in
     // place, each value converted once.
+    enum Kind : unsigned char { TEXT, NUMBER, NULL_VALUE };
     constexpr std::size_t kOnStack = 32;
-    int64_t onStack[kOnStack];
-    bool integerOnStack[kOnStack];
-    std::vector<int64_t> onHeap;
-    std::unique_ptr<bool[]> integerOnHeap;
-    int64_t* const numbers = n <= kOnStack ? onStack : (onHeap.resize(n), onHeap.data());
-    bool* const integer = n <= kOnStack ? integerOnStack : (integerOnHeap.reset(new bool[n]), integerOnHeap.get());
+    int64_t numbersOnStack[kOnStack];
+    Kind kindsOnStack[kOnStack];
+    std::unique_ptr<int64_t[]> numbersOnHeap;
+    std::unique_ptr<Kind[]> kindsOnHeap;
+    int64_t* numbers = numbersOnStack;
+    Kind* kinds = kindsOnStack;
+    if (n > kOnStack) {
+        numbersOnHeap.reset(new int64_t[n]);
+        kindsOnHeap.reset(new Kind[n]);
+        numbers = numbersOnHeap.get();
+        kinds = kindsOnHeap.get();
+    }
     bool usual = true;
-    for (std::size_t k = 0; k < n && usual; ++k) {
-        if (members[k] == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
-        bool int32 = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const tqField* const f = members[k];
+        if (f == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
         numbers[k] = 0;
-        integer[k] = integerColumn(*members[k], int32);
-        if (integer[k] && !row.isNull(k)) usual = row.parse(k, int32, numbers[k]);
+        const int32_t type = f->type != nullptr ? f->type->getValueType() : FT_TEXT;
+        if (row.isNull(k)) {
+            kinds[k] = NULL_VALUE;
+        } else if (type == FT_TEXT) {
+            kinds[k] = TEXT;
+        } else {
+            kinds[k] = NUMBER;
+            if (!row.parse(k, type == FT_INT32, numbers[k])) {
+                usual = false;
+                break;
+            }
+        }
     }
     if (!usual) {
         // Fill fresh members of the same columns first, through loadText,
@@ -268,16 +279,21 @@ void loadValues(const Values& row, const std::vector<tqField*>& members, const S
     // one that took over a dropped object's, allocates nothing).
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = members[k]->value;
-        const bool null = row.isNull(k);
-        value.state = null ? tqFieldValue::SET | tqFieldValue::IS_NULL : tqFieldValue::SET;
         value.intValue = static_cast<int32_t>(numbers[k]);
         value.int64Value = numbers[k];
-        if (null) {
-            value.text.assign(nullptr, 0);
-        } else if (integer[k]) {
-            row.assignNumber(k, value.text);
-        } else {
-            row.assignText(k, value.text);
+        switch (kinds[k]) {
+            case NULL_VALUE:
+                value.state = tqFieldValue::SET | tqFieldValue::IS_NULL;
+                value.text.clear();
+                break;
+            case NUMBER:
+                value.state = tqFieldValue::SET;
+                row.assignNumber(k, value.text);
+                break;
+            case TEXT:
+                value.state = tqFieldValue::SET;
+                row.assignText(k, value.text);
+                break;
         }
     }
 }

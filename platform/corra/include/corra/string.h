@@ -31,8 +31,13 @@ public:
     // fromUtf8 converts them, straight into the buffer.
     void assignUtf8(const char* utf8, std::size_t length);
     // The same with `length` bytes at `ascii` that are all ASCII (digits,
-    // say), each widened to one unit.
-    void assignAscii(const char* ascii, std::size_t length);
+    // say), each widened to one unit. Written unit by unit: for the few
+    // units of a number that is cheaper than a copy of the whole.
+    void assignAscii(const char* ascii, std::size_t length) {
+        text_.clear();
+        if (length > text_.capacity()) text_.reserve(length);
+        for (std::size_t i = 0; i < length; ++i) text_.push_back(static_cast<unsigned char>(ascii[i]));
+    }
     // The empty text, the buffer kept.
     void clear() { text_.clear(); }
 
