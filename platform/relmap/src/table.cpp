@@ -210,6 +210,10 @@ private:
     std::size_t size_;
 };
 
+[[noreturn]] void raiseNullMember() {
+    throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
+}
+
 // Fills members[k] from value k of `row`. The message for a row of another
 // size names the members: "table t_x" for a table object's (`table` not
 // null), "a select's column list" otherwise; it is written only then, not
@@ -229,32 +233,28 @@ void loadValues(const Values row, const std::vector<tqField*>& memberList, const
     // before anything is assigned; only then are the members filled in
     // place, each value converted once.
     enum Kind : unsigned char { TEXT, NUMBER, NULL_VALUE };
+    struct Parsed {
+        int64_t number;
+        Kind kind;
+    };
     constexpr std::size_t kOnStack = 32;
-    int64_t numbersOnStack[kOnStack];
-    Kind kindsOnStack[kOnStack];
-    std::unique_ptr<int64_t[]> numbersOnHeap;
-    std::unique_ptr<Kind[]> kindsOnHeap;
-    int64_t* numbers = numbersOnStack;
-    Kind* kinds = kindsOnStack;
-    if (n > kOnStack) {
-        numbersOnHeap.reset(new int64_t[n]);
-        kindsOnHeap.reset(new Kind[n]);
-        numbers = numbersOnHeap.get();
-        kinds = kindsOnHeap.get();
-    }
+    Parsed onStack[kOnStack];
+    std::unique_ptr<Parsed[]> onHeap;
+    Parsed* const parsed = n <= kOnStack ? onStack : (onHeap.reset(new Parsed[n]), onHeap.get());
     bool usual = true;
     for (std::size_t k = 0; k < n; ++k) {
         const tqField* const f = members[k];
-        if (f == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
-        numbers[k] = 0;
+        if (f == nullptr) raiseNullMember();
+        Parsed& p = parsed[k];
+        p.number = 0;
         const int32_t type = f->type != nullptr ? f->type->getValueType() : FT_TEXT;
         if (row.isNull(k)) {
-            kinds[k] = NULL_VALUE;
+            p.kind = NULL_VALUE;
         } else if (type == FT_TEXT) {
-            kinds[k] = TEXT;
+            p.kind = TEXT;
         } else {
-            kinds[k] = NUMBER;
-            if (!row.parse(k, type == FT_INT32, numbers[k])) {
+            p.kind = NUMBER;
+            if (!row.parse(k, type == FT_INT32, p.number)) {
                 usual = false;
                 break;
             }
@@ -266,7 +266,7 @@ void loadValues(const Values row, const std::vector<tqField*>& memberList, const
         std::vector<tqField> loaded;
         loaded.reserve(n);
         for (std::size_t k = 0; k < n; ++k) {
-            if (members[k] == nullptr) throw tqORMException(String(u"a row is loaded into a null member"), TQ_ERR_USAGE);
+            if (members[k] == nullptr) raiseNullMember();
             loaded.emplace_back(members[k]->type);
             loaded.back().loadText(row.text(k), row.isNull(k));
         }
@@ -279,9 +279,9 @@ void loadValues(const Values row, const std::vector<tqField*>& memberList, const
     // one that took over a dropped object's, allocates nothing).
     for (std::size_t k = 0; k < n; ++k) {
         tqFieldValue& value = members[k]->value;
-        value.intValue = static_cast<int32_t>(numbers[k]);
-        value.int64Value = numbers[k];
-        switch (kinds[k]) {
+        value.intValue = static_cast<int32_t>(parsed[k].number);
+        value.int64Value = parsed[k].number;
+        switch (parsed[k].kind) {
             case NULL_VALUE:
                 value.state = tqFieldValue::SET | tqFieldValue::IS_NULL;
                 value.text.clear();

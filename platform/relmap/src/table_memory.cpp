@@ -106,9 +106,9 @@ Storage* freeSlot(Kept& k) noexcept {
 }
 
 // Hands the object's name and member list, emptied, to the free slot,
-// whose texts at the positions of `kept` hold the object's text buffers.
-void keepNameAndFields(tqTable& table, Storage& slot, Kept& k, uint64_t kept) noexcept {
-    slot.kept = kept;
+// whose texts at the bits of `positions` hold the object's text buffers.
+void keepNameAndFields(tqTable& table, Storage& slot, Kept& k, uint64_t positions) noexcept {
+    slot.kept = positions;
     // Emptied, not released: clear() keeps the buffers.
     table.tableName.clear();
     table.fields.clear();
@@ -163,8 +163,8 @@ void tqTable::takeFieldTexts() noexcept {
     // whichever member takes it still holds the empty text.
     Storage* const slot = static_cast<Storage*>(std::exchange(keptSlot_, nullptr));
     if (slot == nullptr) return;
-    for (uint64_t kept = slot->kept; kept != 0; kept &= kept - 1) {
-        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(kept));
+    for (uint64_t positions = slot->kept; positions != 0; positions &= positions - 1) {
+        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(positions));
         if (i >= fields.size() || fields[i] == nullptr) continue;
         cpp::lang::String& member = fields[i]->value.text;
         if (member.isEmpty()) member = std::move(slot->texts[i]);
@@ -177,7 +177,7 @@ void tqTable::keepFieldTexts() noexcept {
     Storage* const slot = fields.capacity() == 0 ? nullptr : freeSlot(k);
     if (slot == nullptr) return;
     std::vector<cpp::lang::String>& texts = slot->texts;
-    const std::size_t n = fields.size();
+    const std::size_t n = std::min(fields.size(), kMostKeptTexts);
     if (texts.size() < n) {
         try {
             texts.resize(n);
@@ -185,8 +185,8 @@ void tqTable::keepFieldTexts() noexcept {
             // only the positions the slot has room for are kept
         }
     }
-    const std::size_t m = std::min({n, texts.size(), kMostKeptTexts});
-    uint64_t kept = 0;
+    const std::size_t m = std::min(n, texts.size());
+    uint64_t positions = 0;
     for (std::size_t i = 0; i < m; ++i) {
         // A text that fits the String itself has no buffer to hand on; a
         // long text's buffer is not worth holding on to.
@@ -195,9 +195,9 @@ void tqTable::keepFieldTexts() noexcept {
         if (text.getLength() <= kShortText || text.getLength() > kLongestKeptText) continue;
         text.clear();
         texts[i] = std::move(text);
-        kept |= uint64_t{1} << i;
+        positions |= uint64_t{1} << i;
     }
-    keepNameAndFields(*this, *slot, k, kept);
+    keepNameAndFields(*this, *slot, k, positions);
 }
 
 void tqTable::keepStorage() noexcept {
