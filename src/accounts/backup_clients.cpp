@@ -38,7 +38,7 @@ public:
         if (!loaded_) loadAccountRows();
         const auto found = byKey_.find(id);
         if (found != byKey_.end()) return *found->second;
-        auto row = std::make_unique<Table>(db_);
+        typename tqLoadedTables<Table>::value_type row(new Table(db_));
         (*row.*key_).setValue(id);
         row->get();
         Table* kept = row.get();
@@ -58,7 +58,7 @@ private:
             db_->execute(tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId_)), &records);
             return tqLoadTables<Table>(records);
         });
-        for (const std::unique_ptr<Table>& row : rows_) byKey_.emplace((*row.*key_).getValue().int64Value, row.get());
+        for (const auto& row : rows_) byKey_.emplace((*row.*key_).getValue().int64Value, row.get());
     }
 
     tqorm::tqDatabase* db_;

@@ -35,7 +35,7 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
         return read;
     });
     const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(rows);
-    for (const std::unique_ptr<tqorm::tqTClientGroup>& group : groups) nodes.push_back(tqInfoOf<Node>(*group));
+    for (const auto& group : groups) nodes.push_back(tqInfoOf<Node>(*group));
 }
 
 // The page of a tree: the account's clients that are not deleted,

@@ -82,7 +82,7 @@ void tqLoadBindNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqCli
         return read;
     });
     const tqLoadedTables<tqorm::tqTClientClusterBind> binds = tqLoadTables<tqorm::tqTClientClusterBind>(rows);
-    for (const std::unique_ptr<tqorm::tqTClientClusterBind>& bind : binds) {
+    for (const auto& bind : binds) {
         nodes.push_back(tqInfoOf<tqClientBindInTree>(*bind));
     }
 }

@@ -2,17 +2,67 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "relmap/database.h"
 #include "relmap/sql.h"
 #include "relmap/table.h"
 
-// The table objects loaded from result rows, each owned by its entry: they
-// go with the vector however the scope is left. The managers load into
-// this; loadTables / deleteTables below are the raw-pointer form.
+// Whether the loaders keep T's dropped objects whole for the thread's next
+// rows of T: T is a class of the table frame itself, not one derived from
+// it (whose own members the frame cannot make new again).
+template <class T, class = void>
+struct tqReusable : std::false_type {};
 template <class T>
-using tqLoadedTables = std::vector<std::unique_ptr<T>>;
+struct tqReusable<T, std::void_t<typename T::tqFrameClass>> : std::is_same<T, typename T::tqFrameClass> {};
+
+// The calling thread's kept objects of T, or null when T's are not kept;
+// looked up once for the rows of a page.
+template <class T>
+tqorm::tqReusedTables* tqReusedOf() noexcept {
+    if constexpr (tqReusable<T>::value) {
+        return &T::reusedTables();
+    } else {
+        return nullptr;
+    }
+}
+
+// A new default-form T (null database): one the thread dropped earlier,
+// made new again, where `reused` (tqReusedOf<T>, of this thread) keeps one.
+template <class T>
+T* tqNewTable(tqorm::tqReusedTables* reused) {
+    if (reused != nullptr) {
+        if (tqorm::tqTable* table = reused->take()) return static_cast<T*>(table);
+    }
+    return new T();
+}
+
+// Drops a loaded object: kept for the thread's next rows of its class when
+// it is of exactly that class and the thread has room, deleted otherwise.
+struct tqDropTable {
+    template <class T>
+    void operator()(T* table) const noexcept {
+        if constexpr (tqReusable<T>::value) {
+            if (table != nullptr && typeid(*table) == typeid(T)) {
+                tqorm::tqReusedTables& reused = T::reusedTables();
+                if (reused.hasRoom() && table->resetForReuse()) {
+                    reused.keep(table);
+                    return;
+                }
+            }
+        }
+        delete table;
+    }
+};
+
+// The table objects loaded from result rows, each owned by its entry: they
+// go with the vector however the scope is left (dropped by tqDropTable).
+// The managers load into this; loadTables / deleteTables below are the
+// raw-pointer form.
+template <class T>
+using tqLoadedTables = std::vector<std::unique_ptr<T, tqDropTable>>;
 
 // One default-form T (null database) per row, in row order, filled by
 // loadRecord. When constructing or loading an object raises, every object
@@ -21,8 +71,9 @@ template <class T>
 tqLoadedTables<T> tqLoadTables(const std::vector<tqorm::tqRecord>& rows) {
     tqLoadedTables<T> tables;
     tables.reserve(rows.size());
+    tqorm::tqReusedTables* const reused = tqReusedOf<T>();
     for (const tqorm::tqRecord& row : rows) {
-        std::unique_ptr<T> table(new T());
+        std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
         table->loadRecord(row);
         tables.push_back(std::move(table));
     }
@@ -41,8 +92,9 @@ tqLoadedTables<T> tqLoadTables(tqorm::tqDatabase* db, const tqorm::tqSelect& sel
     db->execute(select, result);
     tqLoadedTables<T> tables;
     tables.reserve(result.size());
+    tqorm::tqReusedTables* const reused = tqReusedOf<T>();
     for (std::size_t i = 0; i < result.size(); ++i) {
-        std::unique_ptr<T> table(new T());
+        std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
         table->loadRecord(result.row(i));
         tables.push_back(std::move(table));
     }
@@ -61,15 +113,17 @@ template <class T>
 void loadTables(const std::vector<tqorm::tqRecord>& rows, std::vector<T*>& out) {
     out.clear();
     out.reserve(rows.size());
+    tqorm::tqReusedTables* const reused = tqReusedOf<T>();
     for (const tqorm::tqRecord& row : rows) {
-        std::unique_ptr<T> table(new T());
+        std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
         table->loadRecord(row);
         out.push_back(table.release());
     }
 }
 
-// Deletes every object of `tables` from the first to the last, through its
-// virtual destructor (null entries are skipped), and leaves the vector
+// Drops every object of `tables` from the first to the last, as
+// tqDropTable does (deleted through its virtual destructor, or kept whole
+// for the thread's next rows of its class; null entries are skipped), and leaves the vector
 // empty. Each pointer leaves the vector before its object is deleted.
 template <class T>
 void deleteTables(std::vector<T*>& tables) {
@@ -79,7 +133,7 @@ void deleteTables(std::vector<T*>& tables) {
     std::vector<T*> doomed;
     doomed.swap(tables);
     for (T* table : doomed) {
-        if (table != nullptr) delete table;
+        if (table != nullptr) tqDropTable()(table);
     }
 }
 

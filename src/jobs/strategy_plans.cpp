@@ -110,7 +110,7 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {
     db->execute(tqSelectOf(table, table.fields, tqEquals(table.f_strategy_id, strategy.strategyId)), &records);
     const tqLoadedTables<tqorm::tqTStrategyPlan> loaded = tqLoadTables<tqorm::tqTStrategyPlan>(records);
 
-    for (const std::unique_ptr<tqorm::tqTStrategyPlan>& row : loaded) {
+    for (const auto& row : loaded) {
         if (row->f_plan_type.getValue().intValue == PLAN_EVENT) {
             tqEventPlanInfo plan;
             plan.eventType = row->f_event_type.getValue().intValue;

@@ -40,6 +40,15 @@
 // not built, so the next construction builds it again, while those built
 // before it stay.
 //
+// The loaders (core/table_loading.h) keep the objects of a page whole for
+// the thread's next page of the class, when the class is the frame's own
+// (tqFrameClass names the class itself, not a class derived from it, whose
+// own members the frame could not make new again): reusedTables() is the
+// thread's kept objects of the class, resetForReuse() makes a dropped
+// object what the default constructor makes (false when it cannot, and the
+// object is then deleted). The thread's kept objects are deleted when it
+// ends.
+//
 // TQ_DEFINE_TABLE also registers the class with the schema generator
 // (schema/schema_generator.h); registering builds no definition.
 #pragma once
@@ -67,13 +76,18 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
 #define TQ_FRAME_DECLARE(Class, COLUMNS, DEFAULT_CONSTRUCTOR)        \
     class Class : public ::tqorm::tqTable {                          \
     public:                                                          \
+        using tqFrameClass = Class;                                  \
         DEFAULT_CONSTRUCTOR                                          \
         explicit Class(::tqorm::tqDatabase* database);               \
         ~Class() override;                                           \
         COLUMNS(TQ_FRAME_MEMBER)                                     \
                                                                      \
+        static ::tqorm::tqReusedTables& reusedTables() noexcept;     \
+        bool resetForReuse() noexcept;                               \
+                                                                     \
     private:                                                         \
         void defineFields();                                         \
+        void bindFields();                                           \
     };
 
 #define TQ_DECLARE_TABLE(Class, COLUMNS) TQ_FRAME_DECLARE(Class, COLUMNS, Class();)
@@ -95,10 +109,37 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
     Class::~Class() { keepFieldTexts(); }                                                       \
     void Class::defineFields() {                                                                \
         tableName = TableName;                                                                  \
-        COLUMNS(TQ_FRAME_BUILD)                                                                 \
-        COLUMNS(TQ_FRAME_BIND)                                                                  \
+        bindFields();                                                                           \
         fields.assign({COLUMNS(TQ_FRAME_ADDRESS)});                                             \
         takeFieldTexts();                                                                       \
+    }                                                                                           \
+    void Class::bindFields() {                                                                  \
+        COLUMNS(TQ_FRAME_BUILD)                                                                 \
+        COLUMNS(TQ_FRAME_BIND)                                                                  \
+    }                                                                                           \
+    bool Class::resetForReuse() noexcept {                                                      \
+        /* An object was made, so every definition is built: binding again cannot raise. */    \
+        try {                                                                                   \
+            bindFields();                                                                       \
+        } catch (...) {                                                                         \
+            return false;                                                                       \
+        }                                                                                       \
+        return resetTable(TableName, {COLUMNS(TQ_FRAME_ADDRESS)});                              \
+    }                                                                                           \
+    namespace {                                                                                 \
+    thread_local ::tqorm::tqReusedTables tqFrameReused_##Class;                                 \
+    struct tqFrameReusedRelease_##Class {                                                       \
+        ~tqFrameReusedRelease_##Class() { tqFrameReused_##Class.release(); }                    \
+    };                                                                                          \
+    thread_local tqFrameReusedRelease_##Class tqFrameReusedReleaseOf_##Class;                   \
+    }                                                                                           \
+    ::tqorm::tqReusedTables& Class::reusedTables() noexcept {                                   \
+        ::tqorm::tqReusedTables& reused = tqFrameReused_##Class;                                \
+        if (!reused.started) {                                                                  \
+            (void)&tqFrameReusedReleaseOf_##Class; /* registers the release */                  \
+            reused.start();                                                                     \
+        }                                                                                       \
+        return reused;                                                                          \
     }                                                                                           \
     static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \
         TableName, []() -> ::std::unique_ptr<::tqorm::tqTable> {                                  \

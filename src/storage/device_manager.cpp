@@ -209,7 +209,7 @@ void tqDeviceDBManager::getDeviceList(std::vector<tqDeviceInfo>& devices) {
     const tqLoadedTables<tqorm::tqTNasDevice> rows = tqLoadTables<tqorm::tqTNasDevice>(records);
     std::vector<tqDeviceInfo> listed;
     listed.reserve(rows.size());
-    for (const std::unique_ptr<tqorm::tqTNasDevice>& row : rows) {
+    for (const auto& row : rows) {
         // The list does not carry the device id: its records are compared
         // and shown by machine code.
         tqDeviceInfo info;

@@ -148,7 +148,7 @@ void appendShares(tqorm::tqDatabase* db, Grants& columns, const tqorm::tqField& 
     db->execute(select, &records);
 
     const tqLoadedTables<Grants> rows = tqLoadTables<Grants>(records);
-    for (const std::unique_ptr<Grants>& row : rows) {
+    for (const auto& row : rows) {
         tqShareInfo share;
         share.rights = static_cast<tqShareRightsFlag>(row->f_share_rights.getValue().intValue);
         share.shareName = row->f_share_name.getValue().text;

@@ -136,7 +136,7 @@ void tqTapeJobDBManager::getTapeJobs(const int64_t& tapeSetId, std::vector<tqTap
     _database->execute(select, &records);
 
     const tqLoadedTables<tqorm::tqTTapeJob> rows = tqLoadTables<tqorm::tqTTapeJob>(records);
-    for (const std::unique_ptr<tqorm::tqTTapeJob>& row : rows) {
+    for (const auto& row : rows) {
         tqTapeJob job = tqInfoOf<tqTapeJob>(*row);
         job.tapeSetId = tapeSetId;
         jobs.push_back(job);

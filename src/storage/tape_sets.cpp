@@ -182,7 +182,7 @@ void tqTapeDBManager::getTapeSetList(std::vector<tqTapeSetInfo>& sets) {
     _database->execute(select, &records);
 
     const tqLoadedTables<tqorm::tqTTapeSet> rows = tqLoadTables<tqorm::tqTTapeSet>(records);
-    for (const std::unique_ptr<tqorm::tqTTapeSet>& row : rows) {
+    for (const auto& row : rows) {
         tqTapeSetInfo set = tqInfoOf<tqTapeSetInfo>(*row);
         completeTapeSet(set);
         sets.push_back(set);

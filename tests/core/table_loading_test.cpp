@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/table_loading.h"
@@ -163,6 +167,149 @@ TEST_F(TableLoading, DeleteTablesThroughTheBaseClass) {
     EXPECT_TRUE(tables.empty());
     EXPECT_EQ(Tracked::live, 0);
     EXPECT_EQ(Tracked::deleted, (std::vector<int>{1, 2}));
+}
+
+// A dropped object of a frame class may serve the thread's next rows of the
+// class (where the thread keeps objects): whatever its user did to it, it
+// comes back as what the default constructor makes, and loads as one.
+TEST_F(TableLoading, ReusedObjectsAreNewObjects) {
+    using frametest::tqTTestGroup;
+    const frametest::tqTTestGroup fresh;
+    std::vector<const tqTTestGroup*> dropped;
+    {
+        tqLoadedTables<tqTTestGroup> page = tqLoadTables<tqTTestGroup>({groupRow(1), groupRow(2), groupRow(3)});
+        // Everything a user can change on a loaded object.
+        tqTTestGroup& used = *page[0];
+        used.tableName = String(u"t_other");
+        used.fields.pop_back();
+        used.fields.push_back(&used.f_group);
+        used.database = reinterpret_cast<tqorm::tqDatabase*>(&used);
+        used.f_client_group_id.flag = false;
+        used.f_client_group_id.type = nullptr;
+        used.f_account_id.setNull();
+        used.f_group.setValue(String(std::u16string(300, u'x')));  // longer than a kept buffer
+        used.f_default.setValue(5);
+        page[1]->fields.clear();
+        page[2]->tableName = String();
+        for (const auto& t : page) dropped.push_back(t.get());
+    }
+    const tqLoadedTables<tqTTestGroup> next =
+        tqLoadTables<tqTTestGroup>({row({u"9", u"109", u"g", u"", u"0"}), groupRow(5), groupRow(6), groupRow(7)});
+    ASSERT_EQ(next.size(), 4u);
+    std::size_t reused = 0;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        SCOPED_TRACE(i);
+        const tqTTestGroup& t = *next[i];
+        reused += std::count(dropped.begin(), dropped.end(), &t);
+        EXPECT_EQ(t.database, nullptr);
+        EXPECT_EQ(t.tableName, fresh.tableName);
+        EXPECT_EQ(t.fields, (std::vector<tqorm::tqField*>{
+                                const_cast<tqorm::tqField*>(&t.f_client_group_id), const_cast<tqorm::tqField*>(&t.f_account_id),
+                                const_cast<tqorm::tqField*>(&t.f_group), const_cast<tqorm::tqField*>(&t.f_description),
+                                const_cast<tqorm::tqField*>(&t.f_default)}));
+        for (std::size_t k = 0; k < t.fields.size(); ++k) {
+            const tqorm::tqField& member = *t.fields[k];
+            EXPECT_TRUE(member.flag);
+            EXPECT_EQ(member.type, fresh.fields[k]->type);
+            EXPECT_TRUE(member.isSet());
+            EXPECT_FALSE(member.isNull());
+            EXPECT_FALSE(member.isChanged());
+        }
+    }
+    // The first row's texts are shorter than what the object held before.
+    EXPECT_EQ(next[0]->f_client_group_id.getValue().int64Value, 9);
+    EXPECT_EQ(next[0]->f_account_id.getValue().int64Value, 109);
+    EXPECT_EQ(next[0]->f_group.getValue().text, String(u"g"));
+    EXPECT_EQ(next[0]->f_description.getValue().text, String());
+    EXPECT_EQ(next[0]->f_description.getValue().int64Value, 0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(next[i]->f_group.getValue().text, String::format(u"group %d", i + 4));
+    // Where the thread keeps objects, the three dropped ones served again.
+    if (tqReusedOf<tqTTestGroup>()->hasRoom()) {
+        EXPECT_EQ(reused, 3u);
+    }
+
+    // A reused object left unloaded is a new one too.
+    {
+        tqLoadedTables<tqTTestGroup> one = tqLoadTables<tqTTestGroup>({groupRow(8)});
+        one[0]->f_account_id.setValue(int64_t{1} << 40);
+        one[0]->f_default.setValue(7);
+        one[0]->f_description.setNull();
+    }
+    std::unique_ptr<tqTTestGroup, tqDropTable> spare(tqNewTable<tqTTestGroup>(tqReusedOf<tqTTestGroup>()));
+    ASSERT_EQ(spare->fields.size(), fresh.fields.size());
+    for (std::size_t k = 0; k < fresh.fields.size(); ++k) {
+        SCOPED_TRACE(k);
+        const tqorm::tqFieldValue& value = spare->fields[k]->getValue();
+        const tqorm::tqFieldValue& made = fresh.fields[k]->getValue();
+        EXPECT_EQ(value.state, made.state);
+        EXPECT_EQ(value.intValue, made.intValue);
+        EXPECT_EQ(value.int64Value, made.int64Value);
+        EXPECT_EQ(value.text, made.text);
+    }
+}
+
+// Only objects of the frame class itself are kept: an object of a class
+// derived from it, in a vector of the frame class, is deleted through its
+// own destructor, whichever form holds it.
+TEST_F(TableLoading, DerivedObjectsAreDeletedNotKept) {
+    {
+        tqLoadedTables<frametest::tqTTestGroup> owned;
+        owned.emplace_back(new Tracked());
+        owned.emplace_back(new frametest::tqTTestGroup());
+        owned.emplace_back(new Tracked());
+    }
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_EQ(Tracked::deleted, (std::vector<int>{1, 2}));
+
+    std::vector<frametest::tqTTestGroup*> raw{new Tracked(), new frametest::tqTTestGroup()};
+    deleteTables(raw);
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_EQ(Tracked::deleted, (std::vector<int>{1, 2, 3}));
+}
+
+// Pages loaded and dropped by several threads at once, some dropped by
+// another thread than the one that loaded them: each object reads its own
+// row, and no object is in two live pages.
+TEST_F(TableLoading, PagesAcrossThreads) {
+    constexpr int kThreads = 4;
+    constexpr int kPages = 200;
+    std::vector<tqorm::tqRecord> rows;
+    for (int i = 0; i < 70; ++i) rows.push_back(groupRow(i));
+    std::mutex handOver;
+    std::vector<tqLoadedTables<frametest::tqTTestGroup>> toDrop;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n) {
+        threads.emplace_back([&, n] {
+            for (int p = 0; p < kPages; ++p) {
+                const std::size_t first = static_cast<std::size_t>((n * 7 + p) % 20);
+                const std::vector<tqorm::tqRecord> slice(rows.begin() + first, rows.begin() + first + 50);
+                tqLoadedTables<frametest::tqTTestGroup> page = tqLoadTables<frametest::tqTTestGroup>(slice);
+                for (std::size_t i = 0; i < page.size(); ++i) {
+                    const int id = static_cast<int>(first + i);
+                    if (page[i]->f_client_group_id.getValue().int64Value != id ||
+                        page[i]->f_group.getValue().text != String::format(u"group %d", id)) {
+                        ++failures;
+                    }
+                }
+                // Every other page goes to whichever thread drops next.
+                std::lock_guard<std::mutex> lock(handOver);
+                if (p % 2 == 0) {
+                    toDrop.push_back(std::move(page));
+                } else if (!toDrop.empty()) {
+                    toDrop.pop_back();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::vector<const void*> live;
+    for (const auto& page : toDrop) {
+        for (const auto& t : page) live.push_back(t.get());
+    }
+    std::sort(live.begin(), live.end());
+    EXPECT_EQ(std::adjacent_find(live.begin(), live.end()), live.end());
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 // names, member lists and member texts: a new object takes over a dropped
 // one's buffers (they already have room for a name, a list of members and
 // the texts of its row), where it would otherwise make allocations that
-// its row does not need. Under
-// AddressSanitizer every object and buffer goes to the allocator, so that
-// a use after delete is still caught.
+// its row does not need. Classes that can make a dropped object new again
+// go further: the loaders keep a page's objects whole for the thread's next
+// page of the class (tqReusedTables), so that they are neither destroyed
+// nor constructed again. Under AddressSanitizer every object and buffer
+// goes to the allocator, so that a use after delete is still caught.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +34,10 @@
 
 namespace tqorm {
 
+namespace {
+constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
+}  // namespace
+
 #if TQ_TABLE_MEMORY_KEPT
 namespace {
 
@@ -40,7 +46,6 @@ constexpr std::size_t kClasses = 32;   // objects up to 2 KB
 constexpr std::size_t kKept = 64;      // blocks kept per class and thread
 constexpr std::size_t kKeptStorage = 64;  // names and member lists kept per thread
 constexpr std::size_t kShortText = 7;          // units a String holds without a buffer of its own
-constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
 constexpr std::size_t kMostKeptTexts = 64;     // members whose text buffers an object hands on
 
 // A dropped object's name and member list, emptied, with their buffers,
@@ -207,7 +212,14 @@ void tqTable::keepStorage() noexcept {
     if (Storage* const slot = freeSlot(k)) keepNameAndFields(*this, *slot, k, 0);
 }
 
+void tqReusedTables::start() noexcept {
+    started = true;
+    open = true;
+}
+
 #else
+void tqReusedTables::start() noexcept { started = true; }
+
 void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
 
 void tqTable::operator delete(void* memory, std::size_t) noexcept { ::operator delete(memory); }
@@ -220,5 +232,38 @@ void tqTable::takeFieldTexts() noexcept {}
 
 void tqTable::keepFieldTexts() noexcept {}
 #endif
+
+void tqReusedTables::release() noexcept {
+    open = false;
+    while (count != 0) delete objects[--count];
+}
+
+bool tqTable::resetTable(const cpp::lang::String& name, std::initializer_list<tqField*> members) noexcept {
+    try {
+        if (!(tableName == name)) tableName = name;
+        if (fields.size() != members.size() || !std::equal(members.begin(), members.end(), fields.begin())) {
+            fields.assign(members);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    database = nullptr;
+    keptSlot_ = nullptr;
+    for (tqField* member : members) {
+        member->flag = true;
+        tqFieldValue& value = member->value;
+        value.state = 0;
+        value.intValue = 0;
+        value.int64Value = 0;
+        // As for a dropped object's texts: a long text's buffer is not
+        // worth holding on to.
+        if (value.text.getLength() > kLongestKeptText) {
+            value.text = cpp::lang::String();
+        } else {
+            value.text.clear();
+        }
+    }
+    return true;
+}
 
 }  // namespace tqorm

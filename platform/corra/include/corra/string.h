@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,12 @@ public:
     int compare(const String& other) const;
     // As compare, with ASCII letters folded to lower case.
     int compareIgnoreCase(const String& other) const;
-    bool equals(const String& other) const { return text_ == other.text_; }
+    // Equal lengths and units: compared as bytes, which for equality is the
+    // same and much cheaper than comparing unit by unit.
+    bool equals(const String& other) const {
+        return text_.size() == other.text_.size() &&
+               std::memcmp(text_.data(), other.text_.data(), text_.size() * sizeof(char16_t)) == 0;
+    }
     bool equalsIgnoreCase(const String& other) const { return compareIgnoreCase(other) == 0; }
     bool startsWith(const String& prefix) const;
     bool endsWith(const String& suffix) const;
@@ -110,8 +116,8 @@ public:
     String& operator+=(const String& other) { text_ += other.text_; return *this; }
     String& operator+=(char16_t c) { text_ += c; return *this; }
     friend String operator+(String a, const String& b) { a += b; return a; }
-    friend bool operator==(const String& a, const String& b) { return a.text_ == b.text_; }
-    friend bool operator!=(const String& a, const String& b) { return a.text_ != b.text_; }
+    friend bool operator==(const String& a, const String& b) { return a.equals(b); }
+    friend bool operator!=(const String& a, const String& b) { return !a.equals(b); }
     friend bool operator<(const String& a, const String& b) { return a.text_ < b.text_; }
 
     // One argument of format, whatever its C++ type.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,37 @@ namespace tqorm {
 class tqDatabase;
 class tqRecord;
 class tqResultRow;
+
+class tqTable;
+
+// A thread's objects of one table class, kept whole from one page of rows
+// to the next: a page's objects, once dropped and made new again, serve the
+// thread's next page of the class without being destroyed and constructed
+// again. One per class and thread (zero-initialised), made in the unit that
+// defines the class, which registers release for the thread's end: the
+// objects' code then stays loaded for as long as a thread keeps some.
+// Under AddressSanitizer nothing is kept, so that a use after a drop is
+// still caught.
+struct tqReusedTables {
+    static constexpr std::size_t kMost = 64;
+
+    // Called once per thread, by the defining unit once it has registered
+    // release: from then on objects are kept.
+    void start() noexcept;
+    // Room for one more object.
+    bool hasRoom() const noexcept { return open && count < kMost; }
+    // Keeps an object already made new again; only after hasRoom.
+    void keep(tqTable* table) noexcept { objects[count++] = table; }
+    // An object kept for reuse, or null.
+    tqTable* take() noexcept { return count == 0 ? nullptr : objects[--count]; }
+    // Deletes the objects kept and keeps none from then on.
+    void release() noexcept;
+
+    tqTable* objects[kMost];
+    std::size_t count;
+    bool started;
+    bool open;
+};
 
 class tqTable {
 public:
@@ -96,6 +128,15 @@ protected:
     // on.
     void takeFieldTexts() noexcept;
     void keepFieldTexts() noexcept;
+    // For table classes whose dropped objects are kept for reuse
+    // (tqReusedTables): makes the object what the class's default
+    // constructor makes, given that constructor's name and member list,
+    // whatever its user changed since: a null database, `name`, `members`
+    // as the member list, and each member set to flag true, not set, zero,
+    // empty text (a long text's buffer is let go). The members' definitions
+    // are the class's to bind again. False, with the object unusable but
+    // still safe to delete, when the name or list could not be restored.
+    bool resetTable(const cpp::lang::String& name, std::initializer_list<tqField*> members) noexcept;
 
 private:
     // The buffers of a dropped object's name and member list, emptied, for
