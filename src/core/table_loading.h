@@ -123,8 +123,9 @@ void loadTables(const std::vector<tqorm::tqRecord>& rows, std::vector<T*>& out) 
 
 // Drops every object of `tables` from the first to the last, as
 // tqDropTable does (deleted through its virtual destructor, or kept whole
-// for the thread's next rows of its class; null entries are skipped), and leaves the vector
-// empty. Each pointer leaves the vector before its object is deleted.
+// for the thread's next rows of its class; null entries are skipped), and
+// leaves the vector empty. Each pointer leaves the vector before its object
+// is dropped.
 template <class T>
 void deleteTables(std::vector<T*>& tables) {
     // All pointers leave `tables` at once, before the first object goes:
