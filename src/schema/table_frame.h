@@ -134,12 +134,14 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
     thread_local tqFrameReusedRelease_##Class tqFrameReusedReleaseOf_##Class;                   \
     }                                                                                           \
     ::tqorm::tqReusedTables& Class::reusedTables() noexcept {                                   \
-        ::tqorm::tqReusedTables& reused = tqFrameReused_##Class;                                \
-        if (!reused.started) {                                                                  \
+        ::tqorm::tqReusedTables* reused = &tqFrameReused_##Class;                               \
+        /* Held in a register: the compiler would otherwise look the address up again. */       \
+        __asm__("" : "+r"(reused));                                                             \
+        if (!reused->started) {                                                                 \
             (void)&tqFrameReusedReleaseOf_##Class; /* registers the release */                  \
-            reused.start();                                                                     \
+            reused->start();                                                                    \
         }                                                                                       \
-        return reused;                                                                          \
+        return *reused;                                                                         \
     }                                                                                           \
     static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \
         TableName, []() -> ::std::unique_ptr<::tqorm::tqTable> {                                  \

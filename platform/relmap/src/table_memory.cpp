@@ -240,7 +240,7 @@ void tqReusedTables::release() noexcept {
 
 bool tqTable::resetTable(const cpp::lang::String& name, std::initializer_list<tqField*> members) noexcept {
     try {
-        if (!(tableName == name)) tableName = name;
+        if (!tableName.equals(name)) tableName = name;
         if (fields.size() != members.size() || !std::equal(members.begin(), members.end(), fields.begin())) {
             fields.assign(members);
         }
