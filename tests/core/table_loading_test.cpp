@@ -248,6 +248,25 @@ TEST_F(TableLoading, ReusedObjectsAreNewObjects) {
     }
 }
 
+// A kept object holds on to a text buffer of the size a row needs, but not
+// to a long one's.
+TEST_F(TableLoading, ReusedObjectsLetLongTextBuffersGo) {
+    using frametest::tqTTestGroup;
+    {
+        tqLoadedTables<tqTTestGroup> one = tqLoadTables<tqTTestGroup>({groupRow(1)});
+        one[0]->f_group.setValue(String(std::u16string(100, u'g')));
+        one[0]->f_description.setValue(String(std::u16string(5000, u'd')));
+    }
+    tqorm::tqReusedTables* const reused = tqReusedOf<tqTTestGroup>();
+    const bool keeps = reused->hasRoom();
+    std::unique_ptr<tqTTestGroup, tqDropTable> spare(tqNewTable<tqTTestGroup>(reused));
+    EXPECT_TRUE(spare->f_description.getValue().text.isEmpty());
+    EXPECT_LT(spare->f_description.getValue().text.str().capacity(), 5000u);
+    if (keeps) {
+        EXPECT_GE(spare->f_group.getValue().text.str().capacity(), 100u);
+    }
+}
+
 // Only objects of the frame class itself are kept: an object of a class
 // derived from it, in a vector of the frame class, is deleted through its
 // own destructor, whichever form holds it.

@@ -94,8 +94,6 @@ void tqField::setNull() {
     value.text = String();
 }
 
-void tqField::reset() { value = tqFieldValue(); }
-
 String tqField::getFullName() const {
     if (type == nullptr) throw tqORMException(String(u"column member is not bound"), TQ_ERR_USAGE);
     return type->getFullName();

@@ -248,20 +248,16 @@ bool tqTable::resetTable(const cpp::lang::String& name, std::initializer_list<tq
         return false;
     }
     database = nullptr;
-    keptSlot_ = nullptr;
     for (tqField* member : members) {
         member->flag = true;
-        tqFieldValue& value = member->value;
-        value.state = 0;
-        value.intValue = 0;
-        value.int64Value = 0;
         // As for a dropped object's texts: a long text's buffer is not
-        // worth holding on to.
-        if (value.text.getLength() > kLongestKeptText) {
-            value.text = cpp::lang::String();
-        } else {
-            value.text.clear();
+        // worth holding on to. Moved out, it goes with the temporary
+        // (assigning an empty text would keep it); reset keeps a shorter
+        // one's.
+        if (member->value.text.getLength() > kLongestKeptText) {
+            const cpp::lang::String dropped(std::move(member->value.text));
         }
+        member->reset();
     }
     return true;
 }

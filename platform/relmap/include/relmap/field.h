@@ -91,8 +91,9 @@ public:
     void setValue(const char16_t* value) { setValue(cpp::lang::String(value)); }
     // Marks the member as holding NULL (a nullable column).
     void setNull();
-    // Back to the state of a new member: not set, empty text.
-    void reset();
+    // Back to the state of a new member: not set, empty text (its buffer
+    // kept). Inline: table objects reused by the page reset every member.
+    void reset() { value = tqFieldValue(); }
 
     const tqFieldValue& getValue() const { return value; }
     bool isSet() const { return (value.state & tqFieldValue::SET) != 0; }
