@@ -57,6 +57,15 @@ struct tqDropTable {
     }
 };
 
+// One new default-form T (as tqNewTable) filled from `row` by loadRecord;
+// released again when loading raises.
+template <class T, class Row>
+std::unique_ptr<T, tqDropTable> tqLoadTable(tqorm::tqReusedTables* reused, const Row& row) {
+    std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
+    table->loadRecord(row);
+    return table;
+}
+
 // The table objects loaded from result rows, each owned by its entry: they
 // go with the vector however the scope is left (dropped by tqDropTable).
 // The managers load into this; loadTables / deleteTables below are the
@@ -72,11 +81,7 @@ tqLoadedTables<T> tqLoadTables(const std::vector<tqorm::tqRecord>& rows) {
     tqLoadedTables<T> tables;
     tables.reserve(rows.size());
     tqorm::tqReusedTables* const reused = tqReusedOf<T>();
-    for (const tqorm::tqRecord& row : rows) {
-        std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
-        table->loadRecord(row);
-        tables.push_back(std::move(table));
-    }
+    for (const tqorm::tqRecord& row : rows) tables.push_back(tqLoadTable<T>(reused, row));
     return tables;
 }
 
@@ -93,11 +98,7 @@ tqLoadedTables<T> tqLoadTables(tqorm::tqDatabase* db, const tqorm::tqSelect& sel
     tqLoadedTables<T> tables;
     tables.reserve(result.size());
     tqorm::tqReusedTables* const reused = tqReusedOf<T>();
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
-        table->loadRecord(result.row(i));
-        tables.push_back(std::move(table));
-    }
+    for (std::size_t i = 0; i < result.size(); ++i) tables.push_back(tqLoadTable<T>(reused, result.row(i)));
     return tables;
 }
 
@@ -114,11 +115,7 @@ void loadTables(const std::vector<tqorm::tqRecord>& rows, std::vector<T*>& out) 
     out.clear();
     out.reserve(rows.size());
     tqorm::tqReusedTables* const reused = tqReusedOf<T>();
-    for (const tqorm::tqRecord& row : rows) {
-        std::unique_ptr<T, tqDropTable> table(tqNewTable<T>(reused));
-        table->loadRecord(row);
-        out.push_back(table.release());
-    }
+    for (const tqorm::tqRecord& row : rows) out.push_back(tqLoadTable<T>(reused, row).release());
 }
 
 // Drops every object of `tables` from the first to the last, as
@@ -133,9 +130,7 @@ void deleteTables(std::vector<T*>& tables) {
     // the number of rows.
     std::vector<T*> doomed;
     doomed.swap(tables);
-    for (T* table : doomed) {
-        if (table != nullptr) tqDropTable()(table);
-    }
+    for (T* table : doomed) tqDropTable()(table);  // null entries included
 }
 
 namespace kelvo {

@@ -73,11 +73,8 @@ public:
     static cpp::lang::String text(const tqRecord& record, std::size_t i) { return record.textOf(value(record, i)); }
     static bool isNull(const tqRecord& record, std::size_t i) { return value(record, i).isNull; }
 
-    // Value i of a result row (below row.size()): its UTF-8 bytes, null for
-    // NULL.
-    static const char* data(const tqResultRow& row, std::size_t i) { return row.values_[i]; }
-    static std::size_t length(const tqResultRow& row, std::size_t i) { return row.lengths_[i]; }
-    // All of them at once.
+    // The values of a result row: value i (below row.size()) is lengths[i]
+    // UTF-8 bytes at values[i], a null pointer for NULL.
     static char* const* values(const tqResultRow& row) { return row.values_; }
     static const unsigned long* lengths(const tqResultRow& row) { return row.lengths_; }
 
