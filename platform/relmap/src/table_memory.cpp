@@ -212,14 +212,7 @@ void tqTable::keepStorage() noexcept {
     if (Storage* const slot = freeSlot(k)) keepNameAndFields(*this, *slot, k, 0);
 }
 
-void tqReusedTables::start() noexcept {
-    started = true;
-    open = true;
-}
-
 #else
-void tqReusedTables::start() noexcept { started = true; }
-
 void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
 
 void tqTable::operator delete(void* memory, std::size_t) noexcept { ::operator delete(memory); }
@@ -232,6 +225,11 @@ void tqTable::takeFieldTexts() noexcept {}
 
 void tqTable::keepFieldTexts() noexcept {}
 #endif
+
+void tqReusedTables::start() noexcept {
+    started = true;
+    open = TQ_TABLE_MEMORY_KEPT != 0;  // nothing kept where objects go to the allocator
+}
 
 void tqReusedTables::release() noexcept {
     open = false;
