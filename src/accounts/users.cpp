@@ -76,6 +76,8 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name
 
 int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& name, const String& memo,
                   int64_t space, tqAuhenType authenType, const String& domain) {
+    // The one setting a new user needs, read before anything is sent.
+    const String password = tqInitialPasswordHash();
     return tqRunTransaction(db, [&] {
         if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         tqorm::tqTUser user(db);
@@ -84,7 +86,7 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
         user.f_account_id.setValue(accountId);
         user.f_user_group_id.setValue(groupId);
         user.f_user.setValue(name);
-        user.f_password.setValue(tqInitialPasswordHash());
+        user.f_password.setValue(password);
         user.f_space.setValue(space);
         if (!memo.isEmpty()) user.f_memo.setValue(memo);
         user.f_authen_type.setValue(static_cast<int32_t>(authenType));

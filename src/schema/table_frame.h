@@ -14,10 +14,11 @@
 //
 // A column line is COLUMN(name, default text, length, type code): the name
 // is a plain identifier, the default text a narrow string literal ("" for
-// none) or an expression giving a cpp::lang::String (a default that is a
-// deployment setting), length and code integers (tqorm::tqFieldTypeCode).
-// Default, length and code are evaluated only when the column's definition
-// is built.
+// none) or the address of a function giving a cpp::lang::String (a default
+// that is a deployment setting: called only when the default is asked for,
+// by the schema's DDL, never when an object is made), length and code
+// integers (tqorm::tqFieldTypeCode). Default, length and code are evaluated
+// only when the column's definition is built.
 //
 // The class derives publicly from tqorm::tqTable and adds one public
 // tqorm::tqField member per column, named after the column, in column order.
@@ -65,9 +66,10 @@ class tqDatabase;
 
 namespace kelvo {
 namespace schema {
-// The default text of a column line: a literal, or a text computed once.
+// The default text of a column line: a literal, or a function that gives
+// it each time it is asked for (tqorm::tqDefaultSource).
 inline cpp::lang::String columnDefault(const char* literal) { return cpp::lang::String::fromUtf8(literal); }
-inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return text; }
+inline tqorm::tqDefaultSource columnDefault(tqorm::tqDefaultSource source) { return source; }
 }  // namespace schema
 }  // namespace kelvo
 

@@ -16,7 +16,9 @@ namespace schema {
 // the library's settings give their function for it when the library is
 // loaded (tqInitialPasswordHash, core/settings.h), and initialPasswordHash
 // calls that function and raises what it raises. Before a function is
-// given, it raises cpp::lang::Exception (NO_MAPPED_ERROR_ID).
+// given, it raises cpp::lang::Exception (NO_MAPPED_ERROR_ID). Only the DDL
+// asks for the default: making, loading and writing t_user objects never
+// does.
 using InitialPasswordSource = cpp::lang::String (*)();
 void setInitialPasswordSource(InitialPasswordSource source);
 cpp::lang::String initialPasswordHash();
@@ -27,13 +29,13 @@ cpp::lang::String initialPasswordHash();
 namespace tqorm {
 
 // t_user: the console users of every account. Key f_user_id, generated.
-// f_password holds MD5 text; its column default is the MD5 text of the
-// deployment's initial password (kelvo::schema::initialPasswordHash), so a
-// row inserted without a password gets that. The setting is read when the
-// definitions are built, on the first construction in the process: when it
-// is missing that construction raises cpp::lang::Exception
-// ("IDS_SETTING_MISSING"), the column counts as not built and the next
-// construction tries again.
+// f_password holds MD5 text; its column default in the DDL is the MD5 text
+// of the deployment's initial password (kelvo::schema::initialPasswordHash),
+// so a row inserted without a password gets that. The setting is read only
+// when the DDL is generated (which raises cpp::lang::Exception
+// "IDS_SETTING_MISSING" without it), not when the definitions are built: a
+// process without the setting reads and writes users all the same, and only
+// creating one (which stores the hash itself) needs it.
 // f_domain_id -1 marks a local user, otherwise it refers to t_domain;
 // f_user_group_id refers to t_user_group. f_authen_type bits: 1 password,
 // 2 USB key. f_enable 0 refuses log-in. f_code_kind tells what
@@ -46,7 +48,7 @@ namespace tqorm {
     COLUMN(f_user, "", 50, 0x03)                                         \
     COLUMN(f_login_code, "", 50, 0x43)                                   \
     COLUMN(f_email, "", 250, 0x43)                                       \
-    COLUMN(f_password, ::kelvo::schema::initialPasswordHash(), 50, 0x13) \
+    COLUMN(f_password, &::kelvo::schema::initialPasswordHash, 50, 0x13)  \
     COLUMN(f_user_group_id, "", 20, 0x02)                                \
     COLUMN(f_domain_id, "", 20, 0x42)                                    \
     COLUMN(f_backup_key, "", 50, 0x43)                                   \

@@ -174,6 +174,14 @@ TEST_F(Accounts, AddAccountStepsAfterTheUsersLeaveNoAccount) {
     EXPECT_EQ(rowsOfNewAccounts(), rows);
 }
 
+TEST_F(Accounts, AddAccountWithoutTheInitialPasswordRaisesItsKeyAndLeavesNoAccount) {
+    // Its built-in users are the one thing that needs the setting.
+    ScopedEnv unset("KELVO_INITIAL_PASSWORD", nullptr);
+    kt::expectCatalogueError([&] { accounts->addAccount(u"alpha", console); }, u"IDS_SETTING_MISSING",
+                             u"KELVO_INITIAL_PASSWORD");
+    EXPECT_EQ(rowsOfNewAccounts(), none());
+}
+
 TEST_F(Accounts, CreateAccountWritesTheRowAlone) {
     const int64_t plain = accounts->createAccount(u"alpha", u"", console);
     const int64_t described = accounts->createAccount(u"beta", u"it's ours", console);

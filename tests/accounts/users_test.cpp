@@ -6,6 +6,7 @@
 #include "accounts/user_manager.h"
 #include "core/settings.h"
 #include "hostrim/hostrim.h"
+#include "kelvo_test/files.h"
 #include "kelvo_test/manager_db.h"
 #include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"
@@ -135,6 +136,27 @@ TEST_F(Users, AFailedAddLeavesNothing) {
     EXPECT_EQ(count("t_user"), "0");
     EXPECT_EQ(count("t_job_group"), "0");
     EXPECT_NO_THROW(add(u"ann"));  // and it can be repeated
+}
+
+TEST_F(Users, OnlyCreatingAUserNeedsTheInitialPassword) {
+    const int64_t ann = add(u"ann");
+    manager->editUserPwd(account, ann, u"pw", u"ann@x");
+    kt::ScopedEnv unset("KELVO_INITIAL_PASSWORD", nullptr);
+    // Reading, logging in and editing a user read no setting.
+    EXPECT_EQ(manager->login(u"alpha", u"ann", u"pw", String(), String()).userId, ann);
+    tqUserInfo info;
+    manager->getUserInfo(account, ann, info);
+    EXPECT_EQ(info.name.toUtf8(), "ann");
+    int64_t position = 0;
+    std::vector<tqUserInfo> users;
+    EXPECT_EQ(manager->getUserListForSearch(account, position, users), 1);
+    manager->editUser(account, group, ann, u"ann", u"memo", 0, AUTHEN_TYPE_PASSWORD, String());
+    // A new user raises the setting's key, and nothing is written.
+    const std::string before = count("t_user") + "/" + count("t_job_group") + "/" + count("t_mail_notify");
+    const char16_t* const setting = u"KELVO_INITIAL_PASSWORD";
+    kt::expectCatalogueError([&] { add(u"bob"); }, u"IDS_SETTING_MISSING", setting);
+    kt::expectCatalogueError([&] { manager->initAdmin(account, 0, 7); }, u"IDS_SETTING_MISSING", setting);
+    EXPECT_EQ(count("t_user") + "/" + count("t_job_group") + "/" + count("t_mail_notify"), before);
 }
 
 TEST_F(Users, InitUserTwiceLeavesOneSetOfDefaultGroups) {

@@ -150,7 +150,10 @@ $output"
         "client web-01 on line" \
         "released"
     if [ -n "$example_program" ]; then
-        output=$(KELVO_PASSWORD=$KELVO_DEMO_ADMIN_PASSWORD "$example_program" acme admin 2>&1) ||
+        # Run as the README runs it: without the initial password of new
+        # users, which only creating a user (or the DDL) needs.
+        output=$(env -u KELVO_INITIAL_PASSWORD KELVO_PASSWORD="$KELVO_DEMO_ADMIN_PASSWORD" \
+            "$example_program" acme admin 2>&1) ||
             fail "$example_program failed:
 $output"
         expect_lines "$output" "clients of acme: 1" "  web-01 (Default client group)"

@@ -97,16 +97,20 @@ MissingTable::~MissingTable() {
 namespace {
 
 // Runs f and checks that it raised the library's error for `key`: a plain
-// cpp::lang::Exception with the key's catalogue text and `errorId`; without
-// a cause, or with one whose error id is `*causeId`.
-void expectLibraryError(const std::function<void()>& f, const char16_t* key, int errorId, const int* causeId) {
+// cpp::lang::Exception with the key's catalogue text (formatted with
+// `value`, when there is one) and `errorId`; without a cause, or with one
+// whose error id is `*causeId`.
+void expectLibraryError(const std::function<void()>& f, const char16_t* key, int errorId, const int* causeId,
+                        const char16_t* value = nullptr) {
     const std::string name = cpp::lang::String(key).toUtf8();
+    const cpp::lang::String text =
+        value == nullptr ? tqLoadString(key) : cpp::lang::String::format(tqLoadString(key), cpp::lang::String(value));
     try {
         f();
         ADD_FAILURE() << "no exception; expected " << name;
     } catch (const cpp::lang::Exception& e) {
         EXPECT_EQ(typeid(e), typeid(cpp::lang::Exception)) << name << ": " << e.toString().toUtf8();
-        EXPECT_EQ(e.getMessage().toUtf8(), tqLoadString(key).toUtf8()) << name;
+        EXPECT_EQ(e.getMessage().toUtf8(), text.toUtf8()) << name;
         EXPECT_NE(e.getMessage().toUtf8(), name) << "the catalogue has no text for " << name;
         EXPECT_EQ(e.getErrorId(), errorId) << name;
         if (causeId == nullptr) {
@@ -122,6 +126,10 @@ void expectLibraryError(const std::function<void()>& f, const char16_t* key, int
 
 void expectCatalogueError(const std::function<void()>& f, const char16_t* key, int errorId) {
     expectLibraryError(f, key, errorId, nullptr);
+}
+
+void expectCatalogueError(const std::function<void()>& f, const char16_t* key, const char16_t* value) {
+    expectLibraryError(f, key, cpp::lang::Exception::NO_MAPPED_ERROR_ID, nullptr, value);
 }
 
 void expectErrorWithCause(const std::function<void()>& f, const char16_t* key, int causeId) {

@@ -39,6 +39,12 @@ tqFieldType::tqFieldType(const String& table, const String& column, const String
     fullName_ = String(std::move(name));
 }
 
+tqFieldType::tqFieldType(const String& table, const String& column, tqDefaultSource defaultSource, int32_t length,
+                         int32_t code)
+    : tqFieldType(table, column, String(), length, code) {
+    defaultSource_ = defaultSource;
+}
+
 String tqFieldType::getQuotedName() const { return tqQuoteIdentifier(column_); }
 
 namespace {

@@ -110,6 +110,8 @@ private:
 // cause. A test failure otherwise.
 void expectCatalogueError(const std::function<void()>& f, const char16_t* key,
                           int errorId = cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+// The same for a key whose text takes a value ("%s"), formatted with `value`.
+void expectCatalogueError(const std::function<void()>& f, const char16_t* key, const char16_t* value);
 
 // Runs f and checks that it raised the library's error for `key` for a step
 // that reports what made it fail: a plain cpp::lang::Exception with the

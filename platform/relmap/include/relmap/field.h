@@ -20,6 +20,11 @@ enum tqFieldTypeCode : int32_t {
     FT_KEY = 0x80,          // the table's key, or one column of a two-column key
 };
 
+// A column default that is computed when it is asked for: a deployment
+// setting that only the schema's DDL needs, so that building the column's
+// definition, and every object of its table, reads nothing.
+using tqDefaultSource = cpp::lang::String (*)();
+
 // One column of one table: built once per process and shared by every
 // column member bound to it. A table or column name that is not a plain
 // identifier ([A-Za-z0-9_]) or an unknown value type raises tqORMException,
@@ -28,6 +33,9 @@ class tqFieldType {
 public:
     tqFieldType(const cpp::lang::String& table, const cpp::lang::String& column,
                 const cpp::lang::String& defaultText, int32_t length, int32_t code);
+    // The same with a computed default; `defaultSource` is not called here.
+    tqFieldType(const cpp::lang::String& table, const cpp::lang::String& column, tqDefaultSource defaultSource,
+                int32_t length, int32_t code);
 
     // `table`.`column`, the column's qualified name in SQL text (written
     // once, when the definition is built).
@@ -37,7 +45,9 @@ public:
 
     const cpp::lang::String& getTableName() const { return table_; }
     const cpp::lang::String& getColumnName() const { return column_; }
-    const cpp::lang::String& getDefault() const { return default_; }
+    // The default text; a computed default's source is called each time
+    // and what it raises passes on.
+    cpp::lang::String getDefault() const { return defaultSource_ != nullptr ? defaultSource_() : default_; }
     int32_t getLength() const { return length_; }
     int32_t getCode() const { return code_; }
     int32_t getValueType() const { return code_ & FT_TYPE_MASK; }
@@ -50,6 +60,7 @@ private:
     cpp::lang::String table_;
     cpp::lang::String column_;
     cpp::lang::String default_;
+    tqDefaultSource defaultSource_ = nullptr;
     int32_t length_;
     int32_t code_;
     cpp::lang::String fullName_;
