@@ -147,7 +147,7 @@ $output"
         "console.config: port $KELVO_DB_PORT" \
         "created the schema" \
         "logged in as admin of acme; permission JOB_CREATE granted" \
-        "client web-01 on line" \
+        "client web-01 online" \
         "released"
     if [ -n "$example_program" ]; then
         output=$(KELVO_PASSWORD=$KELVO_DEMO_ADMIN_PASSWORD "$example_program" acme admin 2>&1) ||
