@@ -23,15 +23,23 @@ install(TARGETS ${KELVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} CO
 # the installed files keep no run-time search path (see install_layout.cmake).
 # Decided when installing, as the prefix is known only then: `cpack` installs
 # with the prefix /usr (below), `cmake --install --prefix DIR` with DIR.
-function(kelvo_install_without_rpath_under_usr component dir)
+# Stripped (cpack strips, as does `cmake --install --strip`), they also lose
+# the sections Debian's own strip step removes: .comment (the compiler's
+# version strings) and .note, which nothing reads at run time.
+function(kelvo_install_finish_binaries component dir)
   foreach(target IN LISTS ARGN)
+    set(file "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>")
     install(CODE "if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
-      file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\")
+      file(RPATH_REMOVE FILE \"${file}\")
+    endif()
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note \"${file}\"
+        COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT ${component})
   endforeach()
 endfunction()
-kelvo_install_without_rpath_under_usr(runtime ${CMAKE_INSTALL_LIBDIR} ${KELVO_LIBRARIES})
-kelvo_install_without_rpath_under_usr(tools ${CMAKE_INSTALL_BINDIR} ${KELVO_PROGRAMS})
+kelvo_install_finish_binaries(runtime ${CMAKE_INSTALL_LIBDIR} ${KELVO_LIBRARIES})
+kelvo_install_finish_binaries(tools ${CMAKE_INSTALL_BINDIR} ${KELVO_PROGRAMS})
 
 # The headers keep the paths the sources include them by ("core/config.h",
 # "corra/string.h"), under one directory of their own.
