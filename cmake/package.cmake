@@ -82,20 +82,33 @@ if(NOT KELVO_DEB_VERSION STREQUAL PROJECT_VERSION)
     "the project is ${PROJECT_VERSION}: add an entry for it")
 endif()
 
-# Each package's /usr/share/doc/<package>: the machine-readable copyright
-# file and the changelog, compressed as Debian keeps it (gzip -9n: no name or
-# time stamp, so the same text gives the same bytes). Only the packages get
-# them: a plain `cmake --install` (no component named) leaves them out.
+# Configures the file $1 into $2 (configure_file's mode $3: COPYONLY or
+# @ONLY; a change to $1 configures the build again) and compresses it into
+# $2.gz as Debian keeps documents and manual pages: gzip -9n, no name or time
+# stamp, so the same text gives the same bytes.
 find_program(GZIP gzip REQUIRED)
+function(kelvo_configure_gzipped source copy mode)
+  configure_file(${source} ${copy} ${mode})
+  execute_process(COMMAND ${GZIP} -9n -c ${copy} OUTPUT_FILE ${copy}.gz COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# Each package's /usr/share/doc/<package>: the machine-readable copyright
+# file and the changelog. Only the packages get them: a plain
+# `cmake --install` (no component named) leaves them out.
 set(KELVO_DEB_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${KELVO_DEB_CHANGELOG} COPYONLY)
-execute_process(COMMAND ${GZIP} -9n -c ${KELVO_DEB_CHANGELOG} OUTPUT_FILE ${KELVO_DEB_CHANGELOG}.gz
-  COMMAND_ERROR_IS_FATAL ANY)
+kelvo_configure_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${KELVO_DEB_CHANGELOG} COPYONLY)
 foreach(component package IN ZIP_LISTS KELVO_DEB_COMPONENTS KELVO_DEB_PACKAGES)
   string(TOUPPER ${component} COMPONENT)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${package})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${KELVO_DEB_CHANGELOG}.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+
+# The programs' manual pages (host/<program>.1.in), with the programs.
+foreach(program IN LISTS KELVO_PROGRAMS)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
+  kelvo_configure_gzipped(${PROJECT_SOURCE_DIR}/host/${program}.1.in ${page} @ONLY)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 endforeach()
 
 # `cpack -G DEB` in the build tree. cpack installs each component with the

@@ -7,9 +7,9 @@
 #     and its console.config is the one the hosts below read;
 #   - `cmake --install` into a temporary prefix holds the libraries in the
 #     multiarch directory with their catalogues and vocabulary in its kelvo/,
-#     the programs (which find the libraries from bin/), the headers, the
-#     CMake package and kelvo.pc, no Debian documents and no path of the
-#     build tree;
+#     the programs (which find the libraries from bin/) and their manual
+#     pages, the headers, the CMake package and kelvo.pc, no Debian documents
+#     and no path of the build tree;
 #   - a small host (host/main.cpp) built against it once with
 #     find_package(kelvo) and once with `pkg-config --cflags --libs kelvo`
 #     reads the catalogue and the vocabulary of the installed directory and,
@@ -24,17 +24,17 @@
 #     without a run-time search path, run with LD_LIBRARY_PATH naming the
 #     root's multiarch directory; the example logs in and lists the client.
 # Usage (ctest runs it, with the fixture "db" and KELVO_TEST_DB_DIR set):
-#   install_test.sh SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR
-# where LIBDIR .. PKGCONFIGDIR are the installation's directories relative to
+#   install_test.sh SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR MANDIR
+# where LIBDIR .. MANDIR are the installation's directories relative to
 # its prefix. The library's database, tn_xim_1_3, is created anew for each
 # run of the host and dropped at the end.
 set -euo pipefail
 
-[ $# -eq 10 ] || {
-    echo "usage: $0 SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR" >&2
+[ $# -eq 11 ] || {
+    echo "usage: $0 SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR MANDIR" >&2
     exit 2
 }
-src=$1 build=$2 cxx=$3 version=$4 libdir=$5 datadir=$6 bindir=$7 includedir=$8 cmakedir=$9 pcdir=${10}
+src=$1 build=$2 cxx=$3 version=$4 libdir=$5 datadir=$6 bindir=$7 includedir=$8 cmakedir=$9 pcdir=${10} mandir=${11}
 : "${KELVO_TEST_DB_DIR:?run this test through ctest, which starts the private server}"
 example=$src/examples/list_clients.cpp
 
@@ -195,7 +195,7 @@ for f in "${data[@]}"; do
     [ ! -e "$prefix/$libdir/$f" ] || fail "$f was installed beside the libraries, not into $datadir"
 done
 expect_files "$prefix" \
-    "$bindir/kelvo-host" "$bindir/kelvo-schema" \
+    "$bindir/kelvo-host" "$bindir/kelvo-schema" "$mandir/man1/kelvo-host.1.gz" "$mandir/man1/kelvo-schema.1.gz" \
     "$includedir/core/config.h" "$includedir/accounts/user_manager.h" "$includedir/corra/string.h" \
     "$includedir/relmap/database.h" "$includedir/hostrim/hostrim.h" "$includedir/nodebook/nodebook.h" \
     "$includedir/vob/vob.h" "$includedir/xpcom/supports.h" \
@@ -272,9 +272,11 @@ expect_lines "$dev_files" "usr/$libdir/libkelvo.so" "usr/$includedir/core/config
     "usr/$cmakedir/kelvoConfig.cmake" "usr/$cmakedir/kelvoTargets.cmake" "usr/$pcdir/kelvo.pc" \
     $(documents libkelvo-dev)
 # shellcheck disable=SC2046
-expect_only "$(files_of "$tools")" "usr/$bindir/kelvo-(host|schema)" $(documents kelvo-tools)
+expect_only "$(files_of "$tools")" "usr/$bindir/kelvo-(host|schema)" "usr/$mandir/man1/kelvo-(host|schema)\.1\.gz" \
+    $(documents kelvo-tools)
 # shellcheck disable=SC2046
-expect_lines "$(files_of "$tools")" "usr/$bindir/kelvo-host" "usr/$bindir/kelvo-schema" $(documents kelvo-tools)
+expect_lines "$(files_of "$tools")" "usr/$bindir/kelvo-host" "usr/$bindir/kelvo-schema" \
+    "usr/$mandir/man1/kelvo-host.1.gz" "usr/$mandir/man1/kelvo-schema.1.gz" $(documents kelvo-tools)
 
 # Dependencies: libkelvo1's from its binaries (dpkg-shlibdeps, versioned),
 # and a shlibs file that maps each soname to it; the other two on libkelvo1
