@@ -152,8 +152,11 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The dynamic loader's cache is brought up to date through dpkg's ldconfig
 # trigger. (CPack also writes a postinst and postrm that run ldconfig for
-# libraries under /usr/lib; redundant, and harmless.)
+# libraries under /usr/lib: finish_packages.cmake, below, drops them.)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+# Where Debian's package checker is wrong about the libraries, and why.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/libkelvo1.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libkelvo1 COMPONENT runtime EXCLUDE_FROM_ALL)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of kelvo, a backup-management server's data-access library
@@ -172,4 +175,12 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps runs in a package's staging directory; the libraries that
 # the programs link are in libkelvo1's, beside it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../runtime/usr/${CMAKE_INSTALL_LIBDIR})
+
+# What CPack cannot say itself is put right once it has made the packages
+# (cmake/debian/finish_packages.cmake): the libraries' two packages are
+# "Multi-Arch: same" (of their files, all that is not under the multiarch
+# directory is the same on every architecture: headers, documents and
+# libkelvo1's lintian overrides).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_packages.cmake)
+set(CPACK_KELVO_MULTIARCH_SAME libkelvo1 libkelvo-dev)
 include(CPack)

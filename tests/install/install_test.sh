@@ -17,8 +17,10 @@
 #     client on the private test server;
 #   - `cpack -G DEB` makes libkelvo1, libkelvo-dev and kelvo-tools with the
 #     names, fields, dependencies, copyright files, changelogs and files
-#     Debian's policy for shared libraries asks for, and no run-time search
-#     path in any binary;
+#     Debian's policy for shared libraries asks for, no maintainer script,
+#     and no run-time search path in any binary; Debian's package checker
+#     (lintian, where it is installed) reports no error and no warning but
+#     the one every package made outside Debian's archive gets;
 #   - the two library packages (and the tools) unpacked into a throwaway
 #     root: the small host and the README's example, built against that root
 #     without a run-time search path, run with LD_LIBRARY_PATH naming the
@@ -202,7 +204,9 @@ expect_files "$prefix" \
     "$cmakedir/kelvoConfig.cmake" "$cmakedir/kelvoConfigVersion.cmake" "$cmakedir/kelvoTargets.cmake" \
     "$pcdir/kelvo.pc"
 [ ! -e "$prefix/$libdir/console.config" ] || fail "a console.config was installed"
-[ ! -e "$prefix/share/doc" ] || fail "a plain installation holds the packages' documents: $(ls -R "$prefix/share/doc")"
+for d in doc lintian; do
+    [ ! -e "$prefix/share/$d" ] || fail "a plain installation holds the packages' $d files: $(ls -R "$prefix/share/$d")"
+done
 if grep -rlF -- "$build" "$prefix"; then
     fail "the files above hold the build directory $build"
 fi
@@ -235,7 +239,9 @@ expect_files / "${runtime#/}" "${dev#/}" "${tools#/}"
     fail "cpack made other packages too: $(ls "$work/deb")"
 
 # The fields every package has: its name, the version of the changelog, the
-# project as maintainer, the package it is built from.
+# project as maintainer, the package it is built from, the size of its files
+# as dpkg counts it (each file in KiB rounded up, a directory or link as 1).
+# None has a maintainer script: libkelvo1's ldconfig trigger runs ldconfig.
 for deb in "$runtime" "$dev" "$tools"; do
     package=$(basename "$deb" | cut -d_ -f1)
     [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "$deb is not named $package"
@@ -245,7 +251,20 @@ for deb in "$runtime" "$dev" "$tools"; do
     grep -qE '^The kelvo developers <[^@ ]+@[^@ ]+>$' <<<"$maintainer" || fail "$package's maintainer: $maintainer"
     grep -qiE '@(localhost|example\.(com|org|net))>' <<<"$maintainer" && fail "$package's maintainer is a placeholder"
     [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "$package has no long description"
+    size=$(dpkg-deb -c "$deb" | awk '$6 != "./" { n += $1 ~ /^[dl]/ ? 1 : int(($3 + 1023) / 1024) } END { print n }')
+    [ "$(dpkg-deb -f "$deb" Installed-Size)" = "$size" ] ||
+        fail "$package's Installed-Size is $(dpkg-deb -f "$deb" Installed-Size), its files take $size KiB"
+    scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '^(\./)?(pre|post)(inst|rm)$' || true)
+    [ -z "$scripts" ] || fail "$package has maintainer scripts: $scripts"
 done
+# The libraries' packages may be installed for several architectures at
+# once: their files are under the multiarch directory, or (headers, documents,
+# lintian overrides) the same on every architecture. The programs in /usr/bin
+# are not.
+for deb in "$runtime" "$dev"; do
+    [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || fail "$(basename "$deb") is not Multi-Arch: same"
+done
+[ "$(dpkg-deb -f "$tools" Multi-Arch)" != same ] || fail "kelvo-tools is Multi-Arch: same"
 
 # The files of each package: the libraries (real files and soname links) and
 # their data in libkelvo1; the .so links, headers, CMake package and kelvo.pc
@@ -256,7 +275,8 @@ lib_re=$(IFS='|'; echo "${libraries[*]}")
 data_re=$(IFS='|'; echo "${data[*]//./\\.}")
 runtime_files=$(files_of "$runtime")
 expect_only "$runtime_files" "usr/$libdir/($lib_re)\.so\.${so//./\\.}" "usr/$libdir/($lib_re)\.so\.${so%%.*}" \
-    "usr/$datadir/($data_re)" "usr/share/doc/libkelvo1/(copyright|changelog\.Debian\.gz)"
+    "usr/$datadir/($data_re)" "usr/share/doc/libkelvo1/(copyright|changelog\.Debian\.gz)" \
+    "usr/share/lintian/overrides/libkelvo1"
 for lib in "${libraries[@]}"; do
     expect_lines "$runtime_files" "usr/$libdir/$lib.so.$so" "usr/$libdir/$lib.so.${so%%.*}"
 done
@@ -298,6 +318,23 @@ for deb in "$dev" "$tools"; do
 done
 grep -qE '(^|, )libc6 \(>= ' <<<"$(dpkg-deb -f "$tools" Depends)" ||
     fail "kelvo-tools' dependencies do not come from its programs: $(dpkg-deb -f "$tools" Depends)"
+
+# Debian's package checker, where it is installed (scripts/deps.sh installs
+# it), with every check it has: no error, no warning but
+# initial-upload-closes-no-bugs (a first changelog entry that closes no bug
+# of Debian's archive, as is right for packages made outside it), and no
+# finding about hardening or stripping among its informations. (libkelvo1's
+# overrides answer it for the libraries fortification leaves no checked call
+# in; were fortification lost, it would find others.)
+if command -v lintian >/dev/null; then
+    report=$(lintian --fail-on none -EvIL +pedantic "$runtime" "$dev" "$tools" 2>&1) ||
+        fail "lintian failed:
+$report"
+    findings=$(grep -E '^[EW]: |^I: [^:]+: (hardening-|binary-has-unneeded-section)' <<<"$report" |
+        grep -vE '^W: [^:]+: initial-upload-closes-no-bugs( |$)' || true)
+    [ -z "$findings" ] || fail "lintian finds:
+$findings"
+fi
 
 # The root unpacked from the packages: no search path in any binary, no path
 # of the build tree; the documents as Debian has them.
