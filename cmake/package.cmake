@@ -23,15 +23,23 @@ install(TARGETS ${KELVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} CO
 # the installed files keep no run-time search path (see install_layout.cmake).
 # Decided when installing, as the prefix is known only then: `cpack` installs
 # with the prefix /usr (below), `cmake --install --prefix DIR` with DIR.
-function(kelvo_install_without_rpath_under_usr component dir)
+# Stripped (cpack strips, as does `cmake --install --strip`), they also lose
+# the sections Debian's own strip step removes: .comment (the compiler's
+# version strings) and .note, which nothing reads at run time.
+function(kelvo_install_finish_binaries component dir)
   foreach(target IN LISTS ARGN)
+    set(file "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>")
     install(CODE "if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
-      file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\")
+      file(RPATH_REMOVE FILE \"${file}\")
+    endif()
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note \"${file}\"
+        COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT ${component})
   endforeach()
 endfunction()
-kelvo_install_without_rpath_under_usr(runtime ${CMAKE_INSTALL_LIBDIR} ${KELVO_LIBRARIES})
-kelvo_install_without_rpath_under_usr(tools ${CMAKE_INSTALL_BINDIR} ${KELVO_PROGRAMS})
+kelvo_install_finish_binaries(runtime ${CMAKE_INSTALL_LIBDIR} ${KELVO_LIBRARIES})
+kelvo_install_finish_binaries(tools ${CMAKE_INSTALL_BINDIR} ${KELVO_PROGRAMS})
 
 # The headers keep the paths the sources include them by ("core/config.h",
 # "corra/string.h"), under one directory of their own.
@@ -74,20 +82,33 @@ if(NOT KELVO_DEB_VERSION STREQUAL PROJECT_VERSION)
     "the project is ${PROJECT_VERSION}: add an entry for it")
 endif()
 
-# Each package's /usr/share/doc/<package>: the machine-readable copyright
-# file and the changelog, compressed as Debian keeps it (gzip -9n: no name or
-# time stamp, so the same text gives the same bytes). Only the packages get
-# them: a plain `cmake --install` (no component named) leaves them out.
+# Configures the file $1 into $2 (configure_file's mode $3: COPYONLY or
+# @ONLY; a change to $1 configures the build again) and compresses it into
+# $2.gz as Debian keeps documents and manual pages: gzip -9n, no name or time
+# stamp, so the same text gives the same bytes.
 find_program(GZIP gzip REQUIRED)
+function(kelvo_configure_gzipped source copy mode)
+  configure_file(${source} ${copy} ${mode})
+  execute_process(COMMAND ${GZIP} -9n -c ${copy} OUTPUT_FILE ${copy}.gz COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# Each package's /usr/share/doc/<package>: the machine-readable copyright
+# file and the changelog. Only the packages get them: a plain
+# `cmake --install` (no component named) leaves them out.
 set(KELVO_DEB_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${KELVO_DEB_CHANGELOG} COPYONLY)
-execute_process(COMMAND ${GZIP} -9n -c ${KELVO_DEB_CHANGELOG} OUTPUT_FILE ${KELVO_DEB_CHANGELOG}.gz
-  COMMAND_ERROR_IS_FATAL ANY)
+kelvo_configure_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${KELVO_DEB_CHANGELOG} COPYONLY)
 foreach(component package IN ZIP_LISTS KELVO_DEB_COMPONENTS KELVO_DEB_PACKAGES)
   string(TOUPPER ${component} COMPONENT)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${package})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${KELVO_DEB_CHANGELOG}.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+
+# The programs' manual pages (host/<program>.1.in), with the programs.
+foreach(program IN LISTS KELVO_PROGRAMS)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
+  kelvo_configure_gzipped(${PROJECT_SOURCE_DIR}/host/${program}.1.in ${page} @ONLY)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 endforeach()
 
 # `cpack -G DEB` in the build tree. cpack installs each component with the
@@ -131,8 +152,11 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The dynamic loader's cache is brought up to date through dpkg's ldconfig
 # trigger. (CPack also writes a postinst and postrm that run ldconfig for
-# libraries under /usr/lib; redundant, and harmless.)
+# libraries under /usr/lib: finish_packages.cmake, below, drops them.)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+# Where Debian's package checker is wrong about the libraries, and why.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/libkelvo1.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME libkelvo1 COMPONENT runtime EXCLUDE_FROM_ALL)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of kelvo, a backup-management server's data-access library
@@ -151,4 +175,12 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps runs in a package's staging directory; the libraries that
 # the programs link are in libkelvo1's, beside it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../runtime/usr/${CMAKE_INSTALL_LIBDIR})
+
+# What CPack cannot say itself is put right once it has made the packages
+# (cmake/debian/finish_packages.cmake): the libraries' two packages are
+# "Multi-Arch: same" (of their files, all that is not under the multiarch
+# directory is the same on every architecture: headers, documents and
+# libkelvo1's lintian overrides).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_packages.cmake)
+set(CPACK_KELVO_MULTIARCH_SAME libkelvo1 libkelvo-dev)
 include(CPack)

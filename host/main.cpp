@@ -264,11 +264,11 @@ void registerStorage(const Demo& demo) {
         medium.freeSize = int64_t{3} << 40;
         media->addMedia(serverId, medium);
     }
-    say("media server media-01 (id " + num(serverId) + ") on line with " +
+    say("media server media-01 (id " + num(serverId) + ") online with " +
         count(media->getMediaCount(serverId), "medium", "media") + " at " + text(kMediaPath));
 }
 
-// Step 4b: three clients come on line; two go into a group, the third is
+// Step 4b: three clients come online; two go into a group, the third is
 // authorised for and bound to the ordinary user; then the console's tree.
 void registerClients(Demo& demo) {
     tqClientDBManager* clients = tqClientDBManager::getInstance();
@@ -433,7 +433,7 @@ void writeLogs(const Demo& demo) {
     item.logDesc = u"backup of Web files finished";
     logs->addClientLog(demo.accountId, demo.clientIds[0], item);
     item.eventType = LOG_CATEGORY_MANAGE;
-    item.logDesc = u"media server media-01 on line";
+    item.logDesc = u"media server media-01 online";
     logs->addSysLog(demo.accountId, item);
 
     tqLogsInfo page;

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmariadb-dev mariadb-server mariadb-client
   libexpat1-dev libssl-dev uuid-dev gettext libnspr4-dev
-  dpkg-dev file  # the Debian packages (cpack -G DEB) and the install test's checks
+  dpkg-dev file lintian  # the Debian packages (cpack -G DEB) and the install test's checks
 )
 case "${1:-}" in
   --cluster) packages+=(galera-4 haproxy rsync) ;;

@@ -7,9 +7,9 @@
 #     and its console.config is the one the hosts below read;
 #   - `cmake --install` into a temporary prefix holds the libraries in the
 #     multiarch directory with their catalogues and vocabulary in its kelvo/,
-#     the programs (which find the libraries from bin/), the headers, the
-#     CMake package and kelvo.pc, no Debian documents and no path of the
-#     build tree;
+#     the programs (which find the libraries from bin/) and their manual
+#     pages, the headers, the CMake package and kelvo.pc, no Debian documents
+#     and no path of the build tree;
 #   - a small host (host/main.cpp) built against it once with
 #     find_package(kelvo) and once with `pkg-config --cflags --libs kelvo`
 #     reads the catalogue and the vocabulary of the installed directory and,
@@ -17,24 +17,26 @@
 #     client on the private test server;
 #   - `cpack -G DEB` makes libkelvo1, libkelvo-dev and kelvo-tools with the
 #     names, fields, dependencies, copyright files, changelogs and files
-#     Debian's policy for shared libraries asks for, and no run-time search
-#     path in any binary;
+#     Debian's policy for shared libraries asks for, no maintainer script,
+#     and no run-time search path in any binary; Debian's package checker
+#     (lintian, where it is installed) reports no error and no warning but
+#     the one every package made outside Debian's archive gets;
 #   - the two library packages (and the tools) unpacked into a throwaway
 #     root: the small host and the README's example, built against that root
 #     without a run-time search path, run with LD_LIBRARY_PATH naming the
 #     root's multiarch directory; the example logs in and lists the client.
 # Usage (ctest runs it, with the fixture "db" and KELVO_TEST_DB_DIR set):
-#   install_test.sh SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR
-# where LIBDIR .. PKGCONFIGDIR are the installation's directories relative to
+#   install_test.sh SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR MANDIR
+# where LIBDIR .. MANDIR are the installation's directories relative to
 # its prefix. The library's database, tn_xim_1_3, is created anew for each
 # run of the host and dropped at the end.
 set -euo pipefail
 
-[ $# -eq 10 ] || {
-    echo "usage: $0 SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR" >&2
+[ $# -eq 11 ] || {
+    echo "usage: $0 SOURCE_DIR BUILD_DIR CXX VERSION LIBDIR DATADIR BINDIR INCLUDEDIR CMAKEDIR PKGCONFIGDIR MANDIR" >&2
     exit 2
 }
-src=$1 build=$2 cxx=$3 version=$4 libdir=$5 datadir=$6 bindir=$7 includedir=$8 cmakedir=$9 pcdir=${10}
+src=$1 build=$2 cxx=$3 version=$4 libdir=$5 datadir=$6 bindir=$7 includedir=$8 cmakedir=$9 pcdir=${10} mandir=${11}
 : "${KELVO_TEST_DB_DIR:?run this test through ctest, which starts the private server}"
 example=$src/examples/list_clients.cpp
 
@@ -147,7 +149,7 @@ $output"
         "console.config: port $KELVO_DB_PORT" \
         "created the schema" \
         "logged in as admin of acme; permission JOB_CREATE granted" \
-        "client web-01 on line" \
+        "client web-01 online" \
         "released"
     if [ -n "$example_program" ]; then
         # Run as the README runs it: without the initial password of new
@@ -198,14 +200,16 @@ for f in "${data[@]}"; do
     [ ! -e "$prefix/$libdir/$f" ] || fail "$f was installed beside the libraries, not into $datadir"
 done
 expect_files "$prefix" \
-    "$bindir/kelvo-host" "$bindir/kelvo-schema" \
+    "$bindir/kelvo-host" "$bindir/kelvo-schema" "$mandir/man1/kelvo-host.1.gz" "$mandir/man1/kelvo-schema.1.gz" \
     "$includedir/core/config.h" "$includedir/accounts/user_manager.h" "$includedir/corra/string.h" \
     "$includedir/relmap/database.h" "$includedir/hostrim/hostrim.h" "$includedir/nodebook/nodebook.h" \
     "$includedir/vob/vob.h" "$includedir/xpcom/supports.h" \
     "$cmakedir/kelvoConfig.cmake" "$cmakedir/kelvoConfigVersion.cmake" "$cmakedir/kelvoTargets.cmake" \
     "$pcdir/kelvo.pc"
 [ ! -e "$prefix/$libdir/console.config" ] || fail "a console.config was installed"
-[ ! -e "$prefix/share/doc" ] || fail "a plain installation holds the packages' documents: $(ls -R "$prefix/share/doc")"
+for d in doc lintian; do
+    [ ! -e "$prefix/share/$d" ] || fail "a plain installation holds the packages' $d files: $(ls -R "$prefix/share/$d")"
+done
 if grep -rlF -- "$build" "$prefix"; then
     fail "the files above hold the build directory $build"
 fi
@@ -238,7 +242,9 @@ expect_files / "${runtime#/}" "${dev#/}" "${tools#/}"
     fail "cpack made other packages too: $(ls "$work/deb")"
 
 # The fields every package has: its name, the version of the changelog, the
-# project as maintainer, the package it is built from.
+# project as maintainer, the package it is built from, the size of its files
+# as dpkg counts it (each file in KiB rounded up, a directory or link as 1).
+# None has a maintainer script: libkelvo1's ldconfig trigger runs ldconfig.
 for deb in "$runtime" "$dev" "$tools"; do
     package=$(basename "$deb" | cut -d_ -f1)
     [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "$deb is not named $package"
@@ -248,7 +254,20 @@ for deb in "$runtime" "$dev" "$tools"; do
     grep -qE '^The kelvo developers <[^@ ]+@[^@ ]+>$' <<<"$maintainer" || fail "$package's maintainer: $maintainer"
     grep -qiE '@(localhost|example\.(com|org|net))>' <<<"$maintainer" && fail "$package's maintainer is a placeholder"
     [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "$package has no long description"
+    size=$(dpkg-deb -c "$deb" | awk '$6 != "./" { n += $1 ~ /^[dl]/ ? 1 : int(($3 + 1023) / 1024) } END { print n }')
+    [ "$(dpkg-deb -f "$deb" Installed-Size)" = "$size" ] ||
+        fail "$package's Installed-Size is $(dpkg-deb -f "$deb" Installed-Size), its files take $size KiB"
+    scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '^(\./)?(pre|post)(inst|rm)$' || true)
+    [ -z "$scripts" ] || fail "$package has maintainer scripts: $scripts"
 done
+# The libraries' packages may be installed for several architectures at
+# once: their files are under the multiarch directory, or (headers, documents,
+# lintian overrides) the same on every architecture. The programs in /usr/bin
+# are not.
+for deb in "$runtime" "$dev"; do
+    [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || fail "$(basename "$deb") is not Multi-Arch: same"
+done
+[ "$(dpkg-deb -f "$tools" Multi-Arch)" != same ] || fail "kelvo-tools is Multi-Arch: same"
 
 # The files of each package: the libraries (real files and soname links) and
 # their data in libkelvo1; the .so links, headers, CMake package and kelvo.pc
@@ -259,7 +278,8 @@ lib_re=$(IFS='|'; echo "${libraries[*]}")
 data_re=$(IFS='|'; echo "${data[*]//./\\.}")
 runtime_files=$(files_of "$runtime")
 expect_only "$runtime_files" "usr/$libdir/($lib_re)\.so\.${so//./\\.}" "usr/$libdir/($lib_re)\.so\.${so%%.*}" \
-    "usr/$datadir/($data_re)" "usr/share/doc/libkelvo1/(copyright|changelog\.Debian\.gz)"
+    "usr/$datadir/($data_re)" "usr/share/doc/libkelvo1/(copyright|changelog\.Debian\.gz)" \
+    "usr/share/lintian/overrides/libkelvo1"
 for lib in "${libraries[@]}"; do
     expect_lines "$runtime_files" "usr/$libdir/$lib.so.$so" "usr/$libdir/$lib.so.${so%%.*}"
 done
@@ -275,9 +295,11 @@ expect_lines "$dev_files" "usr/$libdir/libkelvo.so" "usr/$includedir/core/config
     "usr/$cmakedir/kelvoConfig.cmake" "usr/$cmakedir/kelvoTargets.cmake" "usr/$pcdir/kelvo.pc" \
     $(documents libkelvo-dev)
 # shellcheck disable=SC2046
-expect_only "$(files_of "$tools")" "usr/$bindir/kelvo-(host|schema)" $(documents kelvo-tools)
+expect_only "$(files_of "$tools")" "usr/$bindir/kelvo-(host|schema)" "usr/$mandir/man1/kelvo-(host|schema)\.1\.gz" \
+    $(documents kelvo-tools)
 # shellcheck disable=SC2046
-expect_lines "$(files_of "$tools")" "usr/$bindir/kelvo-host" "usr/$bindir/kelvo-schema" $(documents kelvo-tools)
+expect_lines "$(files_of "$tools")" "usr/$bindir/kelvo-host" "usr/$bindir/kelvo-schema" \
+    "usr/$mandir/man1/kelvo-host.1.gz" "usr/$mandir/man1/kelvo-schema.1.gz" $(documents kelvo-tools)
 
 # Dependencies: libkelvo1's from its binaries (dpkg-shlibdeps, versioned),
 # and a shlibs file that maps each soname to it; the other two on libkelvo1
@@ -299,6 +321,23 @@ for deb in "$dev" "$tools"; do
 done
 grep -qE '(^|, )libc6 \(>= ' <<<"$(dpkg-deb -f "$tools" Depends)" ||
     fail "kelvo-tools' dependencies do not come from its programs: $(dpkg-deb -f "$tools" Depends)"
+
+# Debian's package checker, where it is installed (scripts/deps.sh installs
+# it), with every check it has: no error, no warning but
+# initial-upload-closes-no-bugs (a first changelog entry that closes no bug
+# of Debian's archive, as is right for packages made outside it), and no
+# finding about hardening or stripping among its informations. (libkelvo1's
+# overrides answer it for the libraries fortification leaves no checked call
+# in; were fortification lost, it would find others.)
+if command -v lintian >/dev/null; then
+    report=$(lintian --fail-on none -EvIL +pedantic "$runtime" "$dev" "$tools" 2>&1) ||
+        fail "lintian failed:
+$report"
+    findings=$(grep -E '^[EW]: |^I: [^:]+: (hardening-|binary-has-unneeded-section)' <<<"$report" |
+        grep -vE '^W: [^:]+: initial-upload-closes-no-bugs( |$)' || true)
+    [ -z "$findings" ] || fail "lintian finds:
+$findings"
+fi
 
 # The root unpacked from the packages: no search path in any binary, no path
 # of the build tree; the documents as Debian has them.

@@ -76,7 +76,7 @@ void logIn(tqorm::tqDatabase* db) {
     bool isNew = false;
     tqClientDBManager::getInstance()->setClientOnline(0, 0, u"acme", u"1F0C5A3E9B7D4C2A8E6F1D3B5A7C9E01", u"web-01",
                                                       u"10.0.0.21", u"1.3.0", isNew);
-    say("client web-01 on line");
+    say("client web-01 online");
 }
 
 void run(const String& libDir) {
