@@ -81,7 +81,7 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     tqorm::tqTAccount account;
     // A run that cannot read the accounts expires none; the next run tries
     // again.
-    const std::vector<int64_t> expired = tqIgnoringFailure(std::vector<int64_t>(), [&] {
+    const std::vector<int64_t> expired = tqIgnoringFailure<tqorm::tqORMException>(std::vector<int64_t>(), [&] {
         // An end of 0 was never set: such an account does not expire.
         return tqSelectIds(
             _database, tqSelectOf(account, {&account.f_account_id},
@@ -114,7 +114,8 @@ void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,
                                         {tqAscending(user.f_user_id)});
     select.addSource(user);
     // No reminders this run; the next run reads them again.
-    const tqRows rows = tqIgnoringFailure(tqRows(), [&] { return tqSelectRows(_database, select); });
+    const tqRows rows =
+        tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] { return tqSelectRows(_database, select); });
     rows.forEach([&] {
         tqSMTPInfoBase smtp;
         readSmtp(_database, user.f_account_id.getValue().int64Value, smtp.smtp, smtp.port, smtp.sender,

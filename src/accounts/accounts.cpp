@@ -47,7 +47,7 @@ void defaultService(int64_t now, int64_t& space, int64_t& serviceEnd) {
     space = 0;
     serviceEnd = 0;
     // A deployment without usable defaults grants nothing.
-    tqIgnoringFailure([&] {
+    tqIgnoringFailure<cpp::lang::Exception>([&] {
         const tqDefSvrInfo info = tqGetDefSvrInfo();
         cpp::global::Date end(now);
         end.addDays(info.serviceDays);
@@ -89,7 +89,7 @@ int64_t tqAccountMgrDBManager::getCreateTime(int64_t accountId) {
     tqorm::tqTAccount account(_database);
     account.f_account_id.setValue(accountId);
     // No account, or none readable: no creation time to show.
-    return tqIgnoringFailure(0, [&] {
+    return tqIgnoringFailure<tqorm::tqORMException>(0, [&] {
         account.get();
         return account.f_create_time.getValue().int64Value;
     });

@@ -53,7 +53,7 @@ private:
         Table source;
         // Rows that cannot be read here are each read on their own by get,
         // which fails as the operation's steps say.
-        rows_ = tqIgnoringFailure(tqLoadedTables<Table>(), [&] {
+        rows_ = tqIgnoringFailure<tqorm::tqORMException>(tqLoadedTables<Table>(), [&] {
             std::vector<tqorm::tqRecord> records;
             db_->execute(tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId_)), &records);
             return tqLoadTables<Table>(records);
@@ -131,8 +131,8 @@ void tqUserDBManager::getBackupClients(int64_t accountId, int64_t userId, const 
             if (key < 1) return;
             // A binding that is gone, or cannot be read, lists none of its
             // clients.
-            const bool ofType =
-                tqIgnoringFailure(false, [&] { return binds.get(key).f_bind_type.getValue().intValue == type; });
+            const bool ofType = tqIgnoringFailure<cpp::lang::Exception>(
+                false, [&] { return binds.get(key).f_bind_type.getValue().intValue == type; });
             if (!ofType) return;
         }
         if (key != current.id) {

@@ -56,7 +56,7 @@ void tqGetDomainUserNames(tqorm::tqDatabase* db, int64_t domainId, std::vector<S
     names.clear();
     tqorm::tqTUser user;
     // Names that cannot be read are left out.
-    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+    const tqRows rows = tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] {
         return tqSelectRows(db, tqSelectOf(user, {&user.f_user}, tqEquals(user.f_domain_id, domainId),
                                            {tqAscending(user.f_user_id)}));
     });
@@ -67,7 +67,7 @@ void tqUserDBManager::getDomainUsers(int64_t accountId, std::vector<tqDomainInfo
     domains.clear();
     tqorm::tqTDomain domain;
     // Domains that cannot be read are left out.
-    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+    const tqRows rows = tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] {
         return tqSelectRows(_database, tqSelectOf(domain, {&domain.f_domain_id, &domain.f_domain},
                                                   tqEquals(domain.f_account_id, accountId),
                                                   {tqAscending(domain.f_domain_id)}));
@@ -85,7 +85,7 @@ void tqUserDBManager::getDomainUsersEx(int64_t accountId, std::vector<tqDomainIn
     domains.clear();
     tqorm::tqTUser user;
     // Users that cannot be read are left out.
-    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+    const tqRows rows = tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] {
         return tqSelectRows(_database,
                             tqSelectOf(user, {&user.f_user_group_id, &user.f_domain_id, &user.f_user, &user.f_memo},
                                        tqEquals(user.f_account_id, accountId) && user.f_domain_id != u"-1",

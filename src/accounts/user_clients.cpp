@@ -103,7 +103,8 @@ bool tqIsClientAuthedForUser(tqorm::tqDatabase* db, int64_t userId, int64_t clie
     int64_t accountId = 0;
     if (grantedByRole(db, userId, clientId, accountId)) return true;
     // A grant that cannot be read is no grant.
-    return tqIgnoringFailure(false, [&] { return holdsBoundRow(db, accountId, userId, clientId); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false,
+                                                    [&] { return holdsBoundRow(db, accountId, userId, clientId); });
 }
 
 bool tqIsUserClientBound(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {

@@ -31,7 +31,7 @@ tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountI
 // rows load into `user`. A failing select gives no rows.
 tqRows loadPage(tqorm::tqDatabase* db, int64_t accountId, std::initializer_list<const char16_t*> leftOut,
                 int64_t position, tqorm::tqTUser& user) {
-    return tqIgnoringFailure(tqRows(), [&] {
+    return tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] {
         // Cut along the account's index in key order, which also holds the
         // name: the users skipped and the reserved names left out cost index
         // entries only, and nothing is sorted.
@@ -73,7 +73,7 @@ void tqLoadUserGroups(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqUs
     groups.clear();
     tqorm::tqTUserGroup group;
     // Groups that cannot be read are none: the lists then show no users.
-    const tqRows rows = tqIgnoringFailure(tqRows(), [&] {
+    const tqRows rows = tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] {
         // Key order: the first group, where users of an unlisted group land,
         // is the same on every call.
         return tqSelectRows(db, tqSelectOf(group, group.fields, tqEquals(group.f_account_id, accountId),

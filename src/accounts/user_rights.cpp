@@ -26,7 +26,8 @@ void tqUserDBManager::getFuncCodes(int64_t accountId, int64_t userId, std::vecto
                    {tqAscending(row.f_func_code_id)});
     select.addSource(user);
     // Codes that cannot be read grant nothing.
-    const tqRows rows = tqIgnoringFailure(tqRows(), [&] { return tqSelectRows(_database, select); });
+    const tqRows rows =
+        tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] { return tqSelectRows(_database, select); });
     codes = rows.map([&] { return row.f_func_code.getValue().text; });
 }
 

@@ -267,7 +267,7 @@ int64_t tqUserDBManager::getUserId(int64_t accountId, const String& name) {
 
 bool tqUserDBManager::existUser(int64_t accountId, String name) {
     // A name that cannot be looked up is reported as not taken.
-    return tqIgnoringFailure(false, [&] { return tqExistUser(_database, accountId, name); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqExistUser(_database, accountId, name); });
 }
 
 int32_t tqUserDBManager::getAuthenType(int64_t accountId, int64_t userId) {

@@ -185,7 +185,7 @@ bool tqClientDBManager::isGroupExist(int64_t accountId, const String& name) {
     group.f_account_id.setValue(accountId);
     group.f_group.setValue(name);
     // A name that cannot be looked up is reported as free.
-    return tqIgnoringFailure(false, [&] { return group.tryFind(); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return group.tryFind(); });
 }
 
 void tqClientDBManager::getGroupInfo(int64_t accountId, int64_t groupId, tqClientGroupInfo& info) {

@@ -142,7 +142,7 @@ bool tqClientDBManager::isClientExist(int64_t accountId, const String& name) {
     client.f_account_id.setValue(accountId);
     client.f_client_name.setValue(name);
     // A name that cannot be looked up is reported as free.
-    return tqIgnoringFailure(false, [&] { return client.tryFind(); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return client.tryFind(); });
 }
 
 void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {

@@ -29,11 +29,12 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
     tqorm::tqTClientGroup source;
     const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId),
                                               {tqAscending(source.f_client_group_id)});
-    const std::vector<tqorm::tqRecord> rows = tqIgnoringFailure(std::vector<tqorm::tqRecord>(), [&] {
-        std::vector<tqorm::tqRecord> read;
-        db->execute(select, &read);
-        return read;
-    });
+    const std::vector<tqorm::tqRecord> rows =
+        tqIgnoringFailure<tqorm::tqORMException>(std::vector<tqorm::tqRecord>(), [&] {
+            std::vector<tqorm::tqRecord> read;
+            db->execute(select, &read);
+            return read;
+        });
     const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(rows);
     for (const auto& group : groups) nodes.push_back(tqInfoOf<Node>(*group));
 }
@@ -86,7 +87,7 @@ bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t accountId, int64_t use
     select.addSource(user);
     select.limit = 1;
     // A row that cannot be read binds nothing.
-    return tqIgnoringFailure(false, [&] { return tqTryReadRow(db, select); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqTryReadRow(db, select); });
 }
 
 int64_t tqClientDBManager::getClients(int64_t accountId, int64_t& position, std::vector<tqClientGroupInTree>& nodes) {

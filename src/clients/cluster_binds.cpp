@@ -112,7 +112,7 @@ bool tqClientBindDBManager::isBindExist(int64_t accountId, const String& name) {
     bind.f_account_id.setValue(accountId);
     bind.f_bind_name.setValue(name);
     // A name that cannot be looked up is reported as free.
-    return tqIgnoringFailure(false, [&] { return bind.tryFind(); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return bind.tryFind(); });
 }
 
 int64_t tqClientBindDBManager::addBind(int64_t accountId, int32_t bindType, const String& name,

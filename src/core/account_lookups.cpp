@@ -35,5 +35,6 @@ int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const String& mac) {
     tqorm::tqTConsoleSvr console(db);
     console.f_console_svr_mac.setValue(mac);
     // A MAC that cannot be looked up names no console server.
-    return tqIgnoringFailure(0, [&] { return console.tryFind() ? console.f_console_svr_id.getValue().int64Value : 0; });
+    return tqIgnoringFailure<cpp::lang::Exception>(
+        0, [&] { return console.tryFind() ? console.f_console_svr_id.getValue().int64Value : 0; });
 }

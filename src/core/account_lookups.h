@@ -22,5 +22,6 @@ int64_t tqGetAccountId(tqorm::tqDatabase* db, const cpp::lang::String& accountNa
 cpp::lang::String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId);
 
 // The f_console_svr_id of the console server with MAC `mac`; 0 when there
-// is none or the lookup fails. Never raises.
+// is none or the lookup fails in any way. Raises only a lost lock conflict
+// of the caller's transaction.
 int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const cpp::lang::String& mac);

@@ -90,10 +90,14 @@
 //                                            tqCause::dropped, [&] { ... })
 //                                            (core/step_errors.h)
 //     a failure the operation answers on
-//     purpose (false, empty, 0) ............ tqIgnoringFailure(answer,
+//     purpose (false, empty, 0) ............ tqIgnoringFailure<class>(answer,
 //                                            [&] { ... }): only where the
-//                                            operation documents it; a lost
-//                                            lock conflict still passes on
+//                                            operation documents it, the
+//                                            class it names (a failing
+//                                            statement: tqorm::tqORMException;
+//                                            any failure: cpp::lang::Exception);
+//                                            a lost lock conflict still
+//                                            passes on
 //     the layer's failure as the plain
 //     exception the contract names ......... tqWithPlainErrors([&] { ... })
 //

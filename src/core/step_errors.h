@@ -18,9 +18,12 @@
 //
 // A step whose failure the operation answers on purpose with a fixed value
 // (its header says so: a list that cannot be read is empty, a name that
-// cannot be looked up is not taken) says so with tqIgnoringFailure:
+// cannot be looked up is not taken) says so with tqIgnoringFailure, naming
+// the class of failure it ignores: the mapping layer's exception where the
+// contract names a failing statement (or "no row"), cpp::lang::Exception
+// only where it names any failure of the step:
 //
-//     return tqIgnoringFailure(false, [&] { return group.tryFind(); });
+//     return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return group.tryFind(); });
 //
 // Everywhere else a failing statement is never taken for "no row": a read
 // where only "no row" means absent uses tryGet / tryFind / tqTryReadRow
@@ -29,6 +32,7 @@
 // the mapping layer's failures on through tqWithPlainErrors.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "corra/exception.h"
@@ -90,31 +94,46 @@ auto tqStep(const cpp::lang::String& key, const cpp::lang::String& value, tqCaus
 }
 
 // Runs a step whose failure the operation ignores on purpose, as its
-// contract says, and returns what `body` returns; when body fails, with any
-// cpp::lang::Exception (the mapping layer's, or the error of a step inside
-// it), `onFailure` converted to that type instead. A lost lock conflict
-// (tqTellsLockConflict) is never ignored: it passes on as raised, so that
-// a transaction the server has given up is not taken for one that goes on.
-// Anything that is not a cpp::lang::Exception passes on too.
-template <typename Fallback, typename Body>
+// contract says, and returns what `body` returns; when body raises a
+// `Failure`, the class the contract names, `onFailure` converted to that
+// type instead:
+// - tqorm::tqORMException: a failing statement or row operation, "no row"
+//   from get / find. The library's own errors raised inside body (the key
+//   of a step in it, a broken business rule, a host text refused as too
+//   long) pass on to the caller.
+// - cpp::lang::Exception: any failure of the step, those errors included.
+// A lost lock conflict (tqTellsLockConflict) is never ignored: it passes on
+// as raised, so that a transaction the server has given up is not taken
+// for one that goes on. Anything else passes on too.
+template <typename Failure, typename Fallback, typename Body>
 auto tqIgnoringFailure(Fallback&& onFailure, Body&& body) -> decltype(body()) {
+    static_assert(std::is_base_of<cpp::lang::Exception, Failure>::value, "a failure of the library's classes");
     try {
         return std::forward<Body>(body)();
-    } catch (const cpp::lang::Exception& e) {
+    } catch (const Failure& e) {
         if (tqTellsLockConflict(e)) throw;
         return std::forward<Fallback>(onFailure);
     }
 }
 
 // The same for a step without a value: its failure ends the step, and the
-// operation goes on as if it had done nothing more.
-template <typename Body>
-void tqIgnoringFailure(Body&& body) {
+// operation goes on as if it had done nothing more. `noted` is given the
+// failure ignored (to keep it in the system log) and must not raise.
+template <typename Failure, typename Body, typename Noted,
+          typename = std::enable_if_t<std::is_invocable<Noted&, const Failure&>::value>>
+void tqIgnoringFailure(Body&& body, Noted&& noted) {
+    static_assert(std::is_base_of<cpp::lang::Exception, Failure>::value, "a failure of the library's classes");
     try {
         std::forward<Body>(body)();
-    } catch (const cpp::lang::Exception& e) {
+    } catch (const Failure& e) {
         if (tqTellsLockConflict(e)) throw;
+        noted(e);
     }
+}
+
+template <typename Failure, typename Body>
+void tqIgnoringFailure(Body&& body) {
+    tqIgnoringFailure<Failure>(std::forward<Body>(body), [](const Failure&) {});
 }
 
 // The mapping layer's failure raised again as the library's plain

@@ -66,7 +66,23 @@ AgedOut agedOut(int64_t now, int64_t days) {
     return {AgedOut::UP_TO, ticksAt(nowOffset + ahead * day - 1)};
 }
 
-cpp::diagnostics::SystemLog* systemLog() { return cpp::diagnostics::SystemLog::getInstance(); }
+// Runs a clean-up on the host's timer, which fails nobody: what makes it
+// fail is written to the system log as an error, the library's exception
+// with `failed` (a format whose one %s takes the exception's text), anything
+// else with `unknown`. A lost lock conflict alone passes on, as raised.
+template <typename Body>
+void loggingFailure(const char16_t* failed, const char16_t* unknown, Body&& body) {
+    cpp::diagnostics::SystemLog* log = cpp::diagnostics::SystemLog::getInstance();
+    try {
+        tqIgnoringFailure<cpp::lang::Exception>(std::forward<Body>(body), [&](const cpp::lang::Exception& e) {
+            log->log(cpp::diagnostics::SystemLog::LOG_ERROR, failed, e.toString());
+        });
+    } catch (const cpp::lang::Exception&) {
+        throw;  // the lost lock conflict
+    } catch (...) {
+        log->log(cpp::diagnostics::SystemLog::LOG_ERROR, unknown);
+    }
+}
 
 }  // namespace
 
@@ -116,7 +132,7 @@ void tqExecDBManager::getDownloadUrls(int64_t accountId, int64_t userId, int64_t
 // The system log lines of the two clean-ups below keep the words they have
 // always had, which readers of the log may search for.
 void tqExecDBManager::deleteDownloadRecord(int64_t accountId, int64_t days) {
-    try {
+    const auto deleteAged = [&] {
         const AgedOut aged = agedOut(cpp::global::Date::getCurrentTime(), days);
         if (aged.kind == AgedOut::NOTHING) return;
         const tqorm::tqTDownloadRecord record;
@@ -125,34 +141,24 @@ void tqExecDBManager::deleteDownloadRecord(int64_t accountId, int64_t days) {
                       aged.kind == AgedOut::EVERYTHING
                           ? account
                           : tqorm::tqRawExpr(account && record.f_download_time <= String::toString(aged.last)));
-    } catch (const cpp::lang::Exception& e) {
-        systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
-                         u"Error shows up when consolesvc deleteDownloadRecord on time out. [Error: %s]",
-                         e.toString());
-    } catch (...) {
-        systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
-                         u"Unknown error shows up when consolesvc deleteDownloadRecord on time out.");
-    }
+    };
+    loggingFailure(u"Error shows up when consolesvc deleteDownloadRecord on time out. [Error: %s]",
+                   u"Unknown error shows up when consolesvc deleteDownloadRecord on time out.", deleteAged);
 }
 
 int64_t tqExecDBManager::cleanDownloadRecord() {
     int64_t days = kDefaultDownloadDays;
-    try {
+    const auto clean = [&] {
         tqorm::tqTAccount account;
         // The same row tqGetAccountId names, should two share the name.
         tqorm::tqSelect select = tqSelectOf(account, {&account.f_download_save_time},
                                             account.f_account == String(kEnterpriseAccount), {tqAscending(account.f_account_id)});
         select.limit = 1;
-        if (!tqTryReadRow(_database, select)) return days;
+        if (!tqTryReadRow(_database, select)) return;
         days = account.f_download_save_time.getValue().int64Value;
         deleteDownloadRecord(tqGetAccountId(_database, kEnterpriseAccount), days);
-    } catch (const cpp::lang::Exception& e) {
-        systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
-                         u"Error shows up when consolesvc cleanDownloadRecord on time out. [Error: %s]",
-                         e.toString());
-    } catch (...) {
-        systemLog()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
-                         u"Unknown error shows up when consolesvc cleanDownloadRecord on time out.");
-    }
+    };
+    loggingFailure(u"Error shows up when consolesvc cleanDownloadRecord on time out. [Error: %s]",
+                   u"Unknown error shows up when consolesvc cleanDownloadRecord on time out.", clean);
     return days;
 }

@@ -167,13 +167,15 @@ class tqExecDBManager {
     // days ((now - download time) / 86400000000, truncated toward zero) is
     // at least `days`: with days 0, everything less than a whole day in the
     // future; a days value beyond any age deletes nothing. Other accounts'
-    // records are never touched. Never raises: a failure is written to the
-    // system log (error) and the call returns.
+    // records are never touched. A failure is written to the system log
+    // (error) and the call returns; only a lost lock conflict (deadlock,
+    // lock wait timeout) passes on, as raised.
     void deleteDownloadRecord(int64_t accountId, int64_t days);
     // The timer's clean-up: applies the f_download_save_time of the account
     // named "enterprise" to that account's records (deleteDownloadRecord)
     // and returns it; without such an account nothing happens and 20 is
-    // returned. Never raises: a failure is written to the system log and the
-    // days known by then are returned (20 before the setting was read).
+    // returned. A failure is written to the system log and the days known
+    // by then are returned (20 before the setting was read); only a lost
+    // lock conflict passes on, as raised.
     int64_t cleanDownloadRecord();
 };

@@ -47,7 +47,7 @@ namespace {
 // account, an unknown job, and when the select fails, which is not
 // reported.
 std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId, int64_t jobId) {
-    return tqIgnoringFailure(std::vector<tqClientInfo>(), [&] {
+    return tqIgnoringFailure<tqorm::tqORMException>(std::vector<tqClientInfo>(), [&] {
         tqorm::tqTJobClients jobClient;
         tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
@@ -73,7 +73,7 @@ std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId
 bool findAccountClient(tqorm::tqTClient& client, int64_t accountId, const String& mac) {
     client.f_machine_code.setValue(mac);
     client.f_account_id.setValue(accountId);
-    return tqIgnoringFailure(false, [&] { return client.tryFind(); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return client.tryFind(); });
 }
 
 // Whether the user holds the client bound (t_user_client.f_bind 1); a
@@ -85,7 +85,7 @@ bool isBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
         (tqEquals(userClient.f_client_id, clientId) && tqEquals(userClient.f_user_id, userId)) &&
             userClient.f_bind == String(u"1"));
     select.limit = 1;
-    return tqIgnoringFailure(false, [&] { return tqTryReadRow(db, select); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqTryReadRow(db, select); });
 }
 
 }  // namespace

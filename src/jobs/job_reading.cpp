@@ -58,9 +58,9 @@ void tqJobDBManager::getJobInfo(int64_t jobId, tqJobInfo& job) {
     readOwner(_database, job);
 
     if (job.strategyId != 0) {
-        // The job follows its strategy; a strategy that cannot be read
-        // leaves the job's own values (those copied so far stay).
-        tqIgnoringFailure([&] {
+        // The job follows its strategy; a strategy that cannot be read, or
+        // is gone, leaves the job's own values (those copied so far stay).
+        tqIgnoringFailure<cpp::lang::Exception>([&] {
             tqStrategyInfo strategy;
             strategy.strategyId = job.strategyId;
             getStrategyInfo(job.accountId, strategy);

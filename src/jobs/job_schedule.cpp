@@ -23,7 +23,7 @@ bool hasEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
     tqorm::tqTEventPlan plan;
     tqorm::tqSelect select = tqSelectOf(plan, {&plan.f_event_plan_id}, tqEquals(plan.f_job_id, jobId));
     select.limit = 1;
-    return tqIgnoringFailure(false, [&] { return tqTryReadRow(db, select); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqTryReadRow(db, select); });
 }
 
 }  // namespace

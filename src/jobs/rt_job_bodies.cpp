@@ -106,7 +106,7 @@ void tqRTJobDBManager::getRTBodys(int64_t rtJobId, std::vector<tqRTBodyInfo>& bo
 void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& rtJobIds) {
     std::vector<int64_t> found;
     // A select that fails ends the call: nothing is listed or marked.
-    const bool read = tqIgnoringFailure(false, [&] {
+    const bool read = tqIgnoringFailure<tqorm::tqORMException>(false, [&] {
         tqorm::tqTRtJob job;
         tqorm::tqTRtBody body;
         tqorm::tqSelect select = tqSelectOf(

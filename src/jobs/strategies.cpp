@@ -102,7 +102,7 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
     group.f_strategy_group_id.setValue(strategy.groupId);
     group.f_account_id.setValue(accountId);
     // A group that cannot be read is no group of the account.
-    return tqIgnoringFailure(false, [&] { return group.tryGet(); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return group.tryGet(); });
 }
 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {

@@ -58,7 +58,7 @@ void tqJobDBManager::getStrategiesForUser(int64_t accountId, int64_t userId, con
     user.f_user_id.setValue(userId);
     user.f_account_id.setValue(accountId);
     // A user that cannot be read is unknown: no strategies.
-    if (!tqIgnoringFailure(false, [&] { return user.tryGet(); })) return;
+    if (!tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return user.tryGet(); })) return;
     // Only this exact name is the administrator here; "Admin" is not.
     const bool isAdmin = user.f_user.getValue().text == String(u"admin");
 

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/column_text.h"
@@ -92,12 +93,17 @@ String webHost(const String& address) {
 
 // --- Re-addressing ---
 
-// A re-addressing failure does not reach the caller; the log keeps it. The
-// entry names the row by the identity the caller gave, never by its values.
-void logAddressFailure(const char16_t* operation, const String& identity, const tqorm::tqORMException& e) {
-    cpp::diagnostics::SystemLog::getInstance()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
-                                                    u"%s could not change the address of %s. [Error: %s]",
-                                                    operation, identity, e.toString());
+// Runs a re-addressing step whose failing statement does not reach the
+// caller; the log keeps it. The entry names the row by the identity the
+// caller gave, never by its values. The library's own errors, and a lost
+// lock conflict, pass on.
+template <typename Body>
+void loggingAddressFailure(const char16_t* operation, const String& identity, Body&& body) {
+    tqIgnoringFailure<tqorm::tqORMException>(std::forward<Body>(body), [&](const tqorm::tqORMException& e) {
+        cpp::diagnostics::SystemLog::getInstance()->log(cpp::diagnostics::SystemLog::LOG_ERROR,
+                                                        u"%s could not change the address of %s. [Error: %s]",
+                                                        operation, identity, e.toString());
+    });
 }
 
 // Finds the first row whose `identityColumn` holds `identity` and writes
@@ -106,7 +112,7 @@ void logAddressFailure(const char16_t* operation, const String& identity, const 
 void readdress(tqorm::tqTable& row, tqorm::tqField& identityColumn, const String& identity,
                std::initializer_list<tqorm::tqField*> addressColumns, const String& ip,
                const char16_t* operation) {
-    try {
+    loggingAddressFailure(operation, identity, [&] {
         identityColumn.setValue(identity);
         if (!row.tryFind()) return;
         // An address too long for its column is the caller's error, not a
@@ -114,9 +120,7 @@ void readdress(tqorm::tqTable& row, tqorm::tqField& identityColumn, const String
         for (tqorm::tqField* column : addressColumns) tqRequireFits(ip, *column, u"IDS_IP_ADDRESS_TOO_LONG");
         for (tqorm::tqField* column : addressColumns) column->setValue(ip);
         row.update();
-    } catch (const tqorm::tqORMException& e) {
-        logAddressFailure(operation, identity, e);
-    }
+    });
 }
 
 }  // namespace
@@ -231,12 +235,10 @@ void tqDeviceDBManager::setAccountWebAddr(const cpp::lang::String& address) {
     const String url = String::format(u"http://%s:9800", webHost(address));
     tqRequireFits(url, account.f_web_url, kInvalidWebAddress);
     const String accountName = tqGetDefSvrInfo().accountName;
-    try {
+    loggingAddressFailure(u"setAccountWebAddr", String(u"the account ") + accountName, [&] {
         account.f_web_url.setValue(url);
         tqUpdateWhere(_database, account, {&account.f_web_url}, account.f_account == accountName);
-    } catch (const tqorm::tqORMException& e) {
-        logAddressFailure(u"setAccountWebAddr", String(u"the account ") + accountName, e);
-    }
+    });
 }
 
 void tqDeviceDBManager::setConsoleAddr(const cpp::lang::String& ip, const cpp::lang::String& mac) {

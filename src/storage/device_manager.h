@@ -84,7 +84,8 @@ class tqDeviceDBManager {
     // raises "IDS_IP_ADDRESS_TOO_LONG" and writes nothing. A failing lookup
     // or update changes nothing, is written to the system log (an error
     // entry naming the operation and the row's identity) and is not reported
-    // to the caller.
+    // to the caller; a lost lock conflict (deadlock, lock wait timeout)
+    // passes on, as raised.
 
     // Stores "http://<address>:9800" as f_web_url of every account named by
     // the default-server information (tqGetDefSvrInfo); no other column of

@@ -1,6 +1,7 @@
 // Restore servers: registration, status, reads and the choice of one.
 #include "storage/restore_svr_manager.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/column_text.h"
@@ -57,12 +58,16 @@ void writeColumn(tqorm::tqDatabase* db, tqorm::tqTRestoreSvr& svr, tqorm::tqFiel
     tqStep(key, tqCause::dropped, [&] { tqUpdateWhere(db, svr, {&column}, condition); });
 }
 
-// The choice of a restore server goes on after a failed step; the failure
-// stays visible in the system log.
-void logSkippedChoice(const char16_t* step, const cpp::lang::Exception& e) {
-    cpp::diagnostics::SystemLog::getInstance()->log(
-        cpp::diagnostics::SystemLog::LOG_WARNING,
-        u"Choosing a restore server: %s failed; trying the next choice. [Error: %s]", step, e.toString());
+// Runs a step of the choice of a restore server, which goes on after any
+// failure of the step but a lost lock conflict; the failure stays visible in
+// the system log.
+template <typename Body>
+void skippingFailedChoice(const char16_t* step, Body&& body) {
+    tqIgnoringFailure<cpp::lang::Exception>(std::forward<Body>(body), [&](const cpp::lang::Exception& e) {
+        cpp::diagnostics::SystemLog::getInstance()->log(
+            cpp::diagnostics::SystemLog::LOG_WARNING,
+            u"Choosing a restore server: %s failed; trying the next choice. [Error: %s]", step, e.toString());
+    });
 }
 
 }  // namespace
@@ -186,34 +191,24 @@ void tqRestoreSvrDBManager::getRestoreSvrs(std::vector<tqRestoreSvrInfo>& svrs) 
 
 tqRestoreSvrInfo tqRestoreSvrDBManager::findSuitableSvr(int64_t mediaSvrId) {
     tqRestoreSvrInfo found;
+    bool chosen = false;
     if (mediaSvrId > 0) {
         String machineCode;
         bool haveMachine = false;
-        try {
+        skippingFailedChoice(u"reading the media server", [&] {
             machineCode = tqGetMediaSvrInfoById(_database, mediaSvrId).machineCode;
             haveMachine = true;
-        } catch (const cpp::lang::Exception& e) {
-            logSkippedChoice(u"reading the media server", e);
-        }
+        });
         if (haveMachine) {
-            try {
-                if (firstWithMachineCode(_database, machineCode, found) && found.status == SVR_STATUS_ONLINE) {
-                    return found;
-                }
-            } catch (const cpp::lang::Exception& e) {
-                logSkippedChoice(u"finding the restore server on the media server's machine", e);
-            }
+            skippingFailedChoice(u"finding the restore server on the media server's machine", [&] {
+                chosen = firstWithMachineCode(_database, machineCode, found) && found.status == SVR_STATUS_ONLINE;
+            });
+            if (chosen) return found;
         }
     }
-    try {
-        if (firstOnline(_database, found)) return found;
-    } catch (const cpp::lang::Exception& e) {
-        logSkippedChoice(u"finding a restore server on line", e);
-    }
-    try {
-        if (firstDefault(_database, found)) return found;
-    } catch (const cpp::lang::Exception& e) {
-        logSkippedChoice(u"finding a default restore server", e);
-    }
+    skippingFailedChoice(u"finding a restore server on line", [&] { chosen = firstOnline(_database, found); });
+    if (chosen) return found;
+    skippingFailedChoice(u"finding a default restore server", [&] { chosen = firstDefault(_database, found); });
+    if (chosen) return found;
     return getFirstRestoreSvr();
 }

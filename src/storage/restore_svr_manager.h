@@ -99,6 +99,7 @@ class tqRestoreSvrDBManager {
     // system log (a warning) and the next step runs; a missing media server
     // is logged the same way, since its registry reports absence and failure
     // alike. A restore server that is absent or off line is no failure and is
-    // not logged. Step 4 raises as getFirstRestoreSvr does.
+    // not logged. A lost lock conflict ends the choice, as raised. Step 4
+    // raises as getFirstRestoreSvr does.
     tqRestoreSvrInfo findSuitableSvr(int64_t mediaSvrId);
 };

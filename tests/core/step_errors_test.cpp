@@ -1,13 +1,14 @@
 // tqStep: the mapping layer's failure becomes the step's key, its cause kept
 // or dropped as the call says (a lost lock conflict always kept); anything
-// else passes on unchanged. tqIgnoringFailure: a failure the operation
-// answers with a fixed value. tqWithPlainErrors: the mapping layer's
-// failure as the library's plain exception.
+// else passes on unchanged. tqIgnoringFailure: a failure of the class the
+// operation names answered with a fixed value. tqWithPlainErrors: the
+// mapping layer's failure as the library's plain exception.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/library.h"
 #include "core/step_errors.h"
@@ -116,51 +117,78 @@ TEST(Step, AKeyWithAValue) {
     EXPECT_EQ(2002, r.causeId);
 }
 
-// A failure the operation ignores on purpose gives the fallback, whatever
-// raised it; a lost lock conflict, and what is not the library's
-// exception, pass on.
-TEST(IgnoringFailure, AFailureGivesTheFallbackAndAConflictPassesOn) {
-    EXPECT_EQ(int64_t{7}, tqIgnoringFailure(0, [] { return int64_t{7}; }));
+// Runs each form of tqIgnoringFailure<Failure> (a value, a step without
+// one, a step whose failure is noted) on a body that raises as `fail` does;
+// checks that each gave its fallback (noting the failure) when `ignored`,
+// and otherwise let the failure reach the caller as raised.
+template <typename Failure>
+void expectIgnored(const std::function<void()>& fail, bool ignored) {
+    const Raised raised = raisedBy(fail);
+    std::vector<std::string> noted;
+    const std::function<void()> forms[] = {
+        [&] {
+            EXPECT_EQ(int64_t{-1}, tqIgnoringFailure<Failure>(-1, [&] {
+                          fail();
+                          return int64_t{7};
+                      }));
+        },
+        [&] { tqIgnoringFailure<Failure>(fail); },
+        [&] { tqIgnoringFailure<Failure>(fail, [&](const Failure& e) { noted.push_back(u8(e.getMessage())); }); },
+    };
+    for (const auto& form : forms) {
+        if (ignored) {
+            EXPECT_NO_THROW(form());
+        } else {
+            const Raised passed = raisedBy(form);
+            EXPECT_EQ(raised.message, passed.message);
+            EXPECT_EQ(raised.orm, passed.orm);
+            EXPECT_EQ(raised.causeId, passed.causeId);
+        }
+    }
+    EXPECT_EQ(ignored ? std::vector<std::string>{raised.message} : std::vector<std::string>{}, noted);
+}
+
+// A failure the operation ignores on purpose gives the fallback only when it
+// is of the class the call names: the mapping layer's class leaves the
+// library's own errors (an inner step's key, a broken rule) to the caller,
+// the library's exception takes them too. A lost lock conflict, and what is
+// not the library's exception, always pass on.
+TEST(IgnoringFailure, OnlyTheNamedClassGivesTheFallback) {
+    EXPECT_EQ(int64_t{7}, tqIgnoringFailure<tqorm::tqORMException>(0, [] { return int64_t{7}; }));
+    EXPECT_EQ(int64_t{7}, tqIgnoringFailure<cpp::lang::Exception>(0, [] { return int64_t{7}; }));
+    const tqorm::tqORMException server(String(u"no table"), 1146);
     const tqorm::tqORMException conflict(String(u"deadlock"), tqorm::TQ_ERR_DEADLOCK);
+    enum Ignored { BY_BOTH, BY_ANY_ONLY, BY_NEITHER };
     const struct {
         const char* label;
         std::function<void()> fail;
-        bool ignored;
+        Ignored ignored;
     } cases[] = {
-        {"server error", [] { throw tqorm::tqORMException(String(u"no table"), 1146); }, true},
-        {"no row", [] { throw tqorm::tqORMException(String(u"no row"), tqorm::TQ_ERR_NO_ROW); }, true},
-        {"an inner step's key", [] { throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS"); }, true},
-        {"deadlock", [] { throw tqorm::tqORMException(String(u"deadlock"), tqorm::TQ_ERR_DEADLOCK); }, false},
-        {"lock wait", [] { throw tqorm::tqORMException(String(u"wait"), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT); }, false},
-        {"a key caused by a conflict", [&] { throw tqStepError(kKey, tqCause::dropped, conflict); }, false},
+        {"server error", [&] { throw server; }, BY_BOTH},
+        {"no row", [] { throw tqorm::tqORMException(String(u"no row"), tqorm::TQ_ERR_NO_ROW); }, BY_BOTH},
+        {"an inner step's key", [] { throw tqCatalogueError(u"IDS_MEDIA_NOT_EXISTS"); }, BY_ANY_ONLY},
+        {"an inner step's key caused by the server",
+         [&] { throw tqStepError(kKey, tqCause::kept, server); }, BY_ANY_ONLY},
+        {"a text that is no number", [] { throw cpp::lang::FormatException(String(u"not a number")); }, BY_ANY_ONLY},
+        {"deadlock", [&] { throw conflict; }, BY_NEITHER},
+        {"lock wait", [] { throw tqorm::tqORMException(String(u"wait"), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT); },
+         BY_NEITHER},
+        {"a key caused by a conflict", [&] { throw tqStepError(kKey, tqCause::dropped, conflict); }, BY_NEITHER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.ignored) {
-            EXPECT_EQ(int64_t{-1}, tqIgnoringFailure(-1, [&] {
-                          c.fail();
-                          return int64_t{7};
-                      }));
-            bool ranThrough = true;
-            tqIgnoringFailure([&] {
-                c.fail();
-                ranThrough = false;
-            });
-            EXPECT_TRUE(ranThrough);
-        } else {
-            try {
-                tqIgnoringFailure(false, [&] {
-                    c.fail();
-                    return true;
-                });
-                ADD_FAILURE() << "ignored";
-            } catch (const cpp::lang::Exception& e) {
-                EXPECT_TRUE(tqTellsLockConflict(e));
-            }
-            EXPECT_THROW(tqIgnoringFailure(c.fail), cpp::lang::Exception);
+        {
+            SCOPED_TRACE("the mapping layer's class");
+            expectIgnored<tqorm::tqORMException>(c.fail, c.ignored == BY_BOTH);
+        }
+        {
+            SCOPED_TRACE("the library's exception");
+            expectIgnored<cpp::lang::Exception>(c.fail, c.ignored != BY_NEITHER);
         }
     }
-    EXPECT_THROW(tqIgnoringFailure(0, []() -> int { throw std::runtime_error("not ours"); }), std::runtime_error);
+    const auto notOurs = []() -> int { throw std::runtime_error("not ours"); };
+    EXPECT_THROW(tqIgnoringFailure<tqorm::tqORMException>(0, notOurs), std::runtime_error);
+    EXPECT_THROW(tqIgnoringFailure<cpp::lang::Exception>(0, notOurs), std::runtime_error);
 }
 
 // The mapping layer's failure becomes the library's plain exception with

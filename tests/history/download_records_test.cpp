@@ -1,9 +1,11 @@
 // Download records: storing, the reads of one account user, the deletion by
-// whole days and the timer's clean-up with its system-log entries.
+// whole days and the timer's clean-up with its system-log entries (a lost
+// lock conflict passed on instead).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -283,6 +285,31 @@ TEST_F(DownloadRecords, CleanLogsOneEntryOnFailure) {
         EXPECT_EQ(manager->cleanDownloadRecord(), 7);
         const std::string entry = lastLogEntry();
         EXPECT_EQ(entry.rfind(kDeleteError, 0), 0u) << entry;
+    }
+    EXPECT_EQ(namesLeft(), (Rows{{"ancient"}}));
+}
+
+// A lost lock conflict is no failure of a clean-up to log and forget: it
+// reaches the caller as the server raised it, and nothing is deleted.
+TEST_F(DownloadRecords, ALostLockConflictPassesOnUnlogged) {
+    if (!kt::HeldRows::possible()) GTEST_SKIP() << "row locks are per node on a cluster";
+    const int64_t enterprise = kt::addAccount("enterprise");
+    kt::exec("UPDATE t_account SET f_download_save_time = 1 WHERE f_account_id = " + s(enterprise));
+    addRecord(enterprise, 0, "ancient");
+    {
+        kt::HeldRows held(db, "t_download_record", "f_name = 'ancient'");
+        const std::function<void()> cleanUps[] = {[&] { manager->deleteDownloadRecord(enterprise, 1); },
+                                                  [&] { manager->cleanDownloadRecord(); }};
+        for (const auto& cleanUp : cleanUps) {
+            const std::string marker = markLog();
+            try {
+                cleanUp();
+                ADD_FAILURE() << "no exception";
+            } catch (const tqorm::tqORMException& e) {
+                EXPECT_EQ(e.getErrorId(), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT) << e.toString().toUtf8();
+            }
+            EXPECT_EQ(lastLogEntry(), marker);
+        }
     }
     EXPECT_EQ(namesLeft(), (Rows{{"ancient"}}));
 }

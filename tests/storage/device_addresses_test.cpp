@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,37 @@ TEST_F(ServerAddresses, ReaddressingFailuresAreLoggedNotRaised) {
         }
         EXPECT_EQ(addresses(r), before);
     }
+}
+
+// A lost lock conflict is not logged and forgotten: it reaches the caller
+// as the server raised it, and the row keeps its address.
+TEST_F(ServerAddresses, ALostLockConflictPassesOnUnlogged) {
+    if (!kt::HeldRows::possible()) GTEST_SKIP() << "row locks are per node on a cluster";
+    kt::addAccount("enterprise");
+    struct Call {
+        const char* operation;
+        const char* table;
+        std::function<void()> call;
+    };
+    std::vector<Call> calls{{"setAccountWebAddr", "t_account", [&] { mgr->setAccountWebAddr(u"192.0.2.10"); }}};
+    for (const Readdressing& r : kReaddressings) {
+        r.addRow("ID-1");
+        calls.push_back({r.operation, r.table, [&] { r.call(mgr, u"192.0.2.50", u"ID-1"); }});
+    }
+    const kt::TableRows before = kt::everyRow();
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.operation);
+        kt::HeldRows held(db, c.table, "TRUE");
+        const std::string marker = markLog();
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const tqorm::tqORMException& e) {
+            EXPECT_EQ(e.getErrorId(), tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT) << e.toString().toUtf8();
+        }
+        EXPECT_EQ(lastLogEntry(), marker);
+    }
+    EXPECT_EQ(kt::rowDifferences(before, kt::everyRow()), "");
 }
 
 // --- Web address ---

@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "corra/exception.h"
+#include "relmap/database.h"
 
 namespace kelvo {
 namespace test {
@@ -93,6 +94,22 @@ MissingTable::~MissingTable() {
     } catch (...) {
     }
 }
+
+HeldRows::HeldRows(tqorm::tqDatabase* db, const std::string& table, const std::string& condition) : db_(db) {
+    exec("START TRANSACTION");
+    query("SELECT 1 FROM " + table + " WHERE " + condition + " FOR UPDATE");
+    db_->execute(u"SET SESSION innodb_lock_wait_timeout = 0", nullptr);
+}
+
+HeldRows::~HeldRows() {
+    try {
+        exec("ROLLBACK");
+        db_->execute(u"SET SESSION innodb_lock_wait_timeout = DEFAULT", nullptr);
+    } catch (...) {
+    }
+}
+
+bool HeldRows::possible() { return scalar("SELECT @@global.wsrep_on") != "1"; }
 
 namespace {
 

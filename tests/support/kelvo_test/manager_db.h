@@ -105,6 +105,26 @@ private:
     std::string table_;
 };
 
+// Makes the library's statements on this thread that need one of the rows
+// of `table` the SQL condition holds for lose a lock conflict while it
+// lives: the support library's connection holds those rows in an open
+// transaction, and the library's session gives up on a lock at once, so
+// such a statement meets a real lock wait timeout (1205). Reads that take
+// no lock are not held up. One server only: on a cluster row locks are
+// per node (possible() is false there).
+class HeldRows {
+public:
+    HeldRows(tqorm::tqDatabase* db, const std::string& table, const std::string& condition);
+    ~HeldRows();
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+
+    static bool possible();
+
+private:
+    tqorm::tqDatabase* db_;
+};
+
 // Runs f and checks that it raised the library's error for `key`: a plain
 // cpp::lang::Exception with the key's catalogue text, the error id and no
 // cause. A test failure otherwise.
