@@ -7,9 +7,9 @@
 #     and its console.config is the one the hosts below read;
 #   - `cmake --install` into a temporary prefix holds the libraries in the
 #     multiarch directory with their catalogues and vocabulary in its kelvo/,
-#     the programs (which find the libraries from bin/), the headers, the
-#     CMake package and kelvo.pc, no Debian documents and no path of the
-#     build tree;
+#     the programs (which find the libraries from bin/), the headers (each
+#     compiling on its own; no steps header), the CMake package and kelvo.pc,
+#     no Debian documents and no path of the build tree;
 #   - a small host (host/main.cpp) built against it once with
 #     find_package(kelvo) and once with `pkg-config --cflags --libs kelvo`
 #     reads the catalogue and the vocabulary of the installed directory and,
@@ -201,6 +201,25 @@ expect_files "$prefix" \
     "$includedir/vob/vob.h" "$includedir/xpcom/supports.h" \
     "$cmakedir/kelvoConfig.cmake" "$cmakedir/kelvoConfigVersion.cmake" "$cmakedir/kelvoTargets.cmake" \
     "$pcdir/kelvo.pc"
+# The library's headers as a host meets them: each one of src/ but the
+# steps headers (*_steps.h, the library's own) is installed and compiles on
+# its own against the installed tree alone; no steps header is installed.
+steps_headers=$(cd "$prefix/$includedir" && find . -name '*_steps.h')
+[ -z "$steps_headers" ] || fail "steps headers were installed: $steps_headers"
+host_cflags=$(PKG_CONFIG_PATH="$prefix/$pcdir" pkg-config --cflags kelvo) || fail "pkg-config finds no kelvo in $prefix"
+compile_alone() {  # the installed header $1 as the only line of a host's source
+    # shellcheck disable=SC2086  # the flags are words
+    printf '#include "%s"\n' "$1" | "$cxx" -std=c++17 -Wall -Wextra -Werror -fsyntax-only $host_cflags -x c++ -
+}
+export -f compile_alone
+export cxx host_cflags
+# shellcheck disable=SC2016  # the inner shell expands them
+not_alone=$(cd "$src/src" && find . -name '*.h' ! -name '*_steps.h' | sed 's|^\./||' | sort |
+    (cd "$work" && xargs -P 3 -n 1 bash -c 'compile_alone "$1" >/dev/null 2>&1 || echo "$1"' bash))
+if [ -n "$not_alone" ]; then
+    (cd "$work" && compile_alone "$(head -n 1 <<<"$not_alone")") >&2 || true
+    fail "installed headers that do not compile on their own: $not_alone"
+fi
 [ ! -e "$prefix/$libdir/console.config" ] || fail "a console.config was installed"
 [ ! -e "$prefix/share/doc" ] || fail "a plain installation holds the packages' documents: $(ls -R "$prefix/share/doc")"
 if grep -rlF -- "$build" "$prefix"; then
