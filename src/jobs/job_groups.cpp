@@ -11,6 +11,7 @@
 #include "jobs/job_manager.h"
 #include "jobs/job_owners.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 
