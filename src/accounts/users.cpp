@@ -4,6 +4,7 @@
 #include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "clients/client_manager.h"
 #include "core/column_text.h"
 #include "core/guid_text.h"
