@@ -37,7 +37,7 @@ class tqUserDBManager {
     // tqAddUser for an ordinary user: a role name raises
     // "IDS_USER_NAME_IS_EXISTS" as a taken name does; a failing check raises
     // the mapping exception. A group of another account raises
-    // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS".
+    // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS", as tqAddUser does.
     int64_t addUser(int64_t accountId, int64_t groupId, const cpp::lang::String& name, const cpp::lang::String& memo,
                     int64_t space, tqAuhenType authenType, const cpp::lang::String& domain);
     // Changes the user's group, quota, memo (when not empty), authentication
@@ -401,10 +401,13 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::S
 // Adds a user to the account, all or nothing, and returns its id: the row
 // (initial password, backup key, domain id or -1, creation time), the
 // user's default job groups (tqInitUser), its mail-notification row and the
-// default rights of its role. A name the account has (as the database
-// compares names) raises "IDS_USER_NAME_IS_EXISTS"; an unknown domain is
-// created; a failing or refused insert of the row raises
-// "IDS_ADD_USER_ERROR"; the other steps raise their own keys.
+// default rights of its role. `groupId` must not be a user group of another
+// account: such a group raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" (as does a
+// failing look-up of it), checked in the transaction that writes the user;
+// an id that no group has is stored as given. A name the account has (as
+// the database compares names) raises "IDS_USER_NAME_IS_EXISTS"; nothing is
+// written then. An unknown domain is created; a failing or refused insert of
+// the row raises "IDS_ADD_USER_ERROR"; the other steps raise their own keys.
 int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& name,
                   const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
                   const cpp::lang::String& domain);

@@ -453,9 +453,13 @@ bool tqIsJobKind(const cpp::lang::String& jobType, const cpp::lang::String& cate
 // Insert the user's default job group of kind JOB_GROUP_NORMAL /
 // JOB_GROUP_CDP (f_default 1, name and description from the catalogue, cut
 // to their columns) and return its id. They do not look for an existing
-// default group: tqInitUser does. A failing insert raises
+// default group: tqInitUser does. A userId that is not a user of the
+// account (a user of another account, or none) raises
+// "IDS_JOB_USER_NOT_IN_ACCOUNT", checked in the transaction that writes the
+// group, and nothing is written. A failing read or insert raises
 // "IDS_CREATE_DEFAULT_GROUP_FAILED" / "IDS_CREATE_DEFAULT_CDP_GROUP_FAILED"
-// with the caught exception as cause.
+// with the caught exception as cause. Each runs in the caller's
+// transaction, if any.
 int64_t tqCreateDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 int64_t tqCreateDefaultCdpJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 
