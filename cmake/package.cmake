@@ -42,9 +42,11 @@ kelvo_install_finish_binaries(runtime ${CMAKE_INSTALL_LIBDIR} ${KELVO_LIBRARIES}
 kelvo_install_finish_binaries(tools ${CMAKE_INSTALL_BINDIR} ${KELVO_PROGRAMS})
 
 # The headers keep the paths the sources include them by ("core/config.h",
-# "corra/string.h"), under one directory of their own.
+# "corra/string.h"), under one directory of their own. A header named
+# *_steps.h declares steps only the library calls and is not installed (no
+# installed header includes one: tests/floors/check_floors.sh).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${KELVO_INSTALL_INCLUDEDIR} COMPONENT dev
-  FILES_MATCHING PATTERN "*.h" PATTERN catalogue EXCLUDE)
+  FILES_MATCHING PATTERN "*.h" PATTERN "*_steps.h" EXCLUDE PATTERN catalogue EXCLUDE)
 foreach(platform corra relmap hostrim nodebook vob)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/${platform}/include/
     DESTINATION ${KELVO_INSTALL_INCLUDEDIR} COMPONENT dev)

@@ -8,6 +8,7 @@
 
 #include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "clients/visible_clients.h"
 #include "core/contract_ids.h"
 #include "core/queries.h"

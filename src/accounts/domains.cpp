@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"

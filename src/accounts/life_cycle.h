@@ -36,8 +36,10 @@ void tqRemoveAccount(tqorm::tqDatabase* db, int64_t accountId);
 // Gives a new user its default job group, CDP job group and tape job group,
 // in that order, all or nothing (inside the caller's transaction when there
 // is one). A kind the user already has a default group of is skipped, so a
-// repeated call leaves one set of default groups. A failing lookup raises
-// the mapping exception; each creator raises its own key.
+// repeated call leaves one set of default groups. A userId that is not a
+// user of the account raises "IDS_JOB_USER_NOT_IN_ACCOUNT" and writes
+// nothing. A failing lookup raises the mapping exception; each creator
+// raises its own key.
 void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 
 // Clears what a user leaves behind: its USB key (tqClearUserUsbKey). Called

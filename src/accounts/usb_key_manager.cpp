@@ -1,6 +1,7 @@
 #include "accounts/usb_key_manager.h"
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/column_text.h"
 #include "core/guid_text.h"
 #include "core/library.h"

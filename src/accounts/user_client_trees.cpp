@@ -7,6 +7,7 @@
 
 #include "accounts/user_client_rows.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "clients/visible_clients.h"
 #include "core/id_list.h"
 #include "core/library.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "clients/client_manager.h"
 #include "core/id_list.h"
 #include "core/library.h"

@@ -5,6 +5,7 @@
 #include "accounts/user_lists.h"
 #include "accounts/user_manager.h"
 #include "accounts/user_rows.h"
+#include "accounts/user_steps.h"
 #include "core/library.h"
 #include "core/paging.h"
 #include "core/queries.h"

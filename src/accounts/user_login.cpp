@@ -2,6 +2,7 @@
 #include "accounts/account_manager.h"
 #include "accounts/agent_channel.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/guid_text.h"
 #include "core/library.h"
 #include "core/row_reads.h"

@@ -1,6 +1,7 @@
 // Mail notification: whether a user wants mail about successful and about
 // failed backups.
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "relmap/relmap.h"

@@ -5,6 +5,7 @@
 
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_rows.h"
+#include "accounts/user_steps.h"
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"

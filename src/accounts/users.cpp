@@ -4,6 +4,7 @@
 #include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "clients/client_manager.h"
 #include "core/column_text.h"
 #include "core/guid_text.h"
@@ -79,6 +80,8 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
     // The one setting a new user needs, read before anything is sent.
     const String password = tqInitialPasswordHash();
     return tqRunTransaction(db, [&] {
+        // The group is checked in the transaction that puts the user into it.
+        tqRefuseOtherAccountsGroup(db, accountId, groupId);
         if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         tqorm::tqTUser user(db);
         tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
@@ -118,11 +121,7 @@ int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const Strin
     // the database does: a name equal to a role name there would pass for
     // the built-in user.
     if (tqIsRoleName(_database, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
-    // The group test runs in the insert's transaction.
-    return tqRunTransaction(_database, [&] {
-        tqRefuseOtherAccountsGroup(_database, accountId, groupId);
-        return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
-    });
+    return tqAddUser(_database, accountId, groupId, name, memo, space, authenType, domain);
 }
 
 void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userId, const String& name,

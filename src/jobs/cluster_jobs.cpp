@@ -6,6 +6,7 @@
 #include "core/queries.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 

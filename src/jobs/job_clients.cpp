@@ -6,6 +6,7 @@
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"

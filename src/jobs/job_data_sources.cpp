@@ -11,6 +11,7 @@
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "jobs/rt_job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"

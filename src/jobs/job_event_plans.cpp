@@ -8,6 +8,7 @@
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
 #include "schema/job_tables.h"

@@ -11,8 +11,10 @@
 #include "jobs/job_manager.h"
 #include "jobs/job_owners.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
+#include "storage/tape_job_manager.h"
 
 using cpp::lang::String;
 
@@ -21,17 +23,21 @@ namespace {
 int64_t insertDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type,
                            const char16_t* nameKey, const char16_t* descriptionKey, const char16_t* failureKey) {
     // Every failure of the step is the mapping layer's: the catalogue's
-    // texts are looked up without failing.
+    // texts are looked up without failing. The owner is checked in the
+    // transaction that writes the group.
     return tqStep(failureKey, tqCause::kept, [&] {
-        tqorm::tqTJobGroup group(db);
-        group.f_account_id.setValue(accountId);
-        group.f_user_id.setValue(userId);
-        group.f_job_group.setValue(tqFitColumn(tqLoadString(nameKey), group.f_job_group));
-        group.f_default.setValue(1);
-        group.f_description.setValue(tqFitColumn(tqLoadString(descriptionKey), group.f_description));
-        group.f_type.setValue(static_cast<int32_t>(type));
-        group.insert();
-        return group.f_job_group_id.getValue().int64Value;
+        return tqRunTransaction(db, [&] {
+            tqRequireAccountUser(db, accountId, userId);
+            tqorm::tqTJobGroup group(db);
+            group.f_account_id.setValue(accountId);
+            group.f_user_id.setValue(userId);
+            group.f_job_group.setValue(tqFitColumn(tqLoadString(nameKey), group.f_job_group));
+            group.f_default.setValue(1);
+            group.f_description.setValue(tqFitColumn(tqLoadString(descriptionKey), group.f_description));
+            group.f_type.setValue(static_cast<int32_t>(type));
+            group.insert();
+            return group.f_job_group_id.getValue().int64Value;
+        });
     });
 }
 
@@ -45,6 +51,11 @@ int64_t tqCreateDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_
 int64_t tqCreateDefaultCdpJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     return insertDefaultGroup(db, accountId, userId, JOB_GROUP_CDP, u"IDS_USER_DEFAULT_CDP_JOB_GROUP",
                               u"IDS_USER_DEFAULT_CDP_JOB_GROUP_DES", u"IDS_CREATE_DEFAULT_CDP_GROUP_FAILED");
+}
+
+int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
+    return insertDefaultGroup(db, accountId, userId, JOB_GROUP_TAPE, u"IDS_USER_DEFAULT_TAPE_JOB_GROUP",
+                              u"IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES", u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED");
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "corra/date.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "records/media_records.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -450,28 +448,18 @@ cpp::lang::String tqJobKindId(const cpp::lang::String& category);
 // Whether `jobType` is the contract ID of the plug-in category `category`.
 bool tqIsJobKind(const cpp::lang::String& jobType, const cpp::lang::String& category);
 
-// Jobs.
-
-// The job manager's steps on `db`, with the same checks, rows and failures:
-// tqRequireJobInGroup is hasJobExist (raises "IDS_SPECIAL_JOB_NOT_EXIST"
-// unless the job lies in that group of that account and user, and returns
-// nothing); tqDeleteJobOrMarkDeleted is signedDelJob (deletes a job that
-// has no media server and is not a CDP job, marks any other deleted under
-// its deletion name); tqDelJob and tqClearJobEventPlan are delJob and
-// clearJobEventPlan.
-void tqRequireJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
-void tqDeleteJobOrMarkDeleted(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job);
-void tqDelJob(tqorm::tqDatabase* db, int64_t jobId);
-void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId);
-
 // Job groups.
 
 // Insert the user's default job group of kind JOB_GROUP_NORMAL /
 // JOB_GROUP_CDP (f_default 1, name and description from the catalogue, cut
 // to their columns) and return its id. They do not look for an existing
-// default group: tqInitUser does. A failing insert raises
+// default group: tqInitUser does. A userId that is not a user of the
+// account (a user of another account, or none) raises
+// "IDS_JOB_USER_NOT_IN_ACCOUNT", checked in the transaction that writes the
+// group, and nothing is written. A failing read or insert raises
 // "IDS_CREATE_DEFAULT_GROUP_FAILED" / "IDS_CREATE_DEFAULT_CDP_GROUP_FAILED"
-// with the caught exception as cause.
+// with the caught exception as cause. Each runs in the caller's
+// transaction, if any.
 int64_t tqCreateDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 int64_t tqCreateDefaultCdpJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 
@@ -482,37 +470,11 @@ int64_t tqCreateDefaultCdpJobGroup(tqorm::tqDatabase* db, int64_t accountId, int
 // cause.
 int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId);
 
-// Whether the user has a group of that name and kind. A failing query is not
-// taken for "no such group": its tqorm::tqORMException passes on.
-bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
-                       tqJobGroupType type);
-
-// Inserts a group (f_default 0) after the owner and name checks and returns
-// its id. Raises as addGroup ("IDS_JOB_USER_NOT_IN_ACCOUNT",
-// "IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR") before anything is
-// written, or when the insert fails.
-int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
-                         const cpp::lang::String& description, tqJobGroupType type);
-
-// Puts the listed jobs whose group belongs to the account and user of group
-// `groupId` into that group, in one statement; other listed ids, and every id
-// when no group has the id `groupId`, change nothing. An empty list does
-// nothing. A list that is not decimal ids, or a failing statement, raises
-// "IDS_UPDATE_JOB_GROUP_ERROR" before anything is written.
-void tqMoveJobsToGroup(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::String& jobIdList);
-
-// The moves of addGroup and editGroup for group `groupId`: `jobIdList` into
-// it, then each pair of `moves` in order, restricted to the owner of
-// `groupId` as described there. Every list and target is read before the
-// first move; all or nothing.
-void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::String& jobIdList,
-                       const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
-
 // The id of the user's default group of that kind. None, or a failing
 // lookup, raises "IDS_DEF_JOB_GROUP_NOT_EXISTS".
 int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type);
 
-// Strategies.
+// Strategies and strategy groups.
 
 // The names of the strategies of a host id list ("3,5"), joined by ", " in
 // the order the database returns them; empty for an empty list (nothing is
@@ -520,149 +482,9 @@ int64_t tqGetDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t u
 // "IDS_GET_STRATEGY_NAME_ERROR".
 cpp::lang::String tqGetStrategyNames(tqorm::tqDatabase* db, const cpp::lang::String& strategyIdList);
 
-// ---- Strategy groups, strategies and strategy plans: shared functions ----
-
-// Whether the account has a strategy group of that name. A failing query is
-// not taken for "no such group": its tqorm::tqORMException passes on.
-bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
-// Inserts a group (f_default 0) after the name check and returns its id.
-// Raises as addStrategyGroup before anything is written, or when the insert
-// fails.
-int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
-                              const cpp::lang::String& description);
-// Puts the listed strategies of the account of group `groupId` into that
-// group, in one statement; other listed ids, and every id when there is no
-// group `groupId`, change nothing. An empty list does nothing. A list that
-// is not decimal ids, or a failing statement, raises
-// "IDS_UPDATE_STRATEGY_GROUP_ERROR" before anything is written.
-void tqMoveStrategiesToGroup(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::String& strategyIdList);
-// The moves of addStrategyGroup and editStrategyGroup for group `groupId`:
-// the list into it, then each pair of `moves` in order, within the account
-// of `groupId` as described there. Every list and target is read before the
-// first move; all or nothing.
-void tqAssignStrategyGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::String& strategyIdList,
-                            const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
 // The id of the account's default strategy group. None, or a failing
 // lookup, raises "IDS_DEF_STRATEGY_GROUP_NOT_EXISTS".
 int64_t tqGetDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId);
-
-// Whether strategy.groupId is a group of the account; false for a group of
-// another account, no row, or a failing query.
-bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
-// Whether a strategy in a group of the account is named strategy.name (as
-// the database compares texts). A failing query raises its
-// tqorm::tqORMException.
-bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
-// Whether strategy `strategyId` lies in a group of the account. A failing
-// query raises its tqorm::tqORMException.
-bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
-
-// Deletes every plan row of the strategy. A failing delete raises its
-// tqorm::tqORMException.
-void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId);
-// Writes strategy.entDuplicates to the strategy's row and replaces its plan
-// rows: one per task of strategy.tasks (null entries skipped; the columns of
-// its kind set for a daily, weekly or monthly plan, 0 otherwise; next run
-// time, run data and the automatic plan's own values are not stored), then
-// one of type 5 per event plan (its run counter is not stored). All or
-// nothing, inside the caller's transaction when there is one. No row for
-// the strategy, or a failing statement, raises its tqorm::tqORMException.
-void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
-// Deletes the record's schedule plans, then reads the strategy's plan rows:
-// types 0 to 4 become new plan objects in strategy.tasks (nextRunTime 0,
-// empty run data), type 5 event plans appended to strategy.eventPlans
-// (execNum 0); a row of any other type is skipped. A failing select raises
-// its tqorm::tqORMException and leaves tasks empty.
-void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
-
-// Job clients.
-
-// Makes sure job `jobId` has a t_job_clients row for the machine code of
-// client `clientId`: when it has none, one is inserted, named after the
-// client, or for clusterBindId > 0 after that cluster binding when it is
-// one of the client's account. An unknown client raises the mapping layer's
-// "no row"; a failing read or insert raises its tqorm::tqORMException.
-void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
-
-// Job data sources: what a job backs up, each on one client (t_data_source).
-
-// The machine codes of the listed clients that belong to the account of
-// job `jobId` (the account of its group), by client id, in one select. A
-// client of another account, an unknown one, or any client when the job
-// has no row, is missing from the answer; an empty list reads nothing. A
-// failing select raises its tqorm::tqORMException.
-std::map<int64_t, cpp::lang::String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t jobId,
-                                                            const std::set<int64_t>& ids);
-
-// Deletes every data source of the job. A failing delete raises its
-// tqorm::tqORMException.
-void tqDeleteJobDataSources(tqorm::tqDatabase* db, int64_t jobId);
-// Stores job.dataSources as data sources of job `jobId` (the client texts
-// of the records are not stored); isNew false first deletes the job's
-// others. Each data source's client gets its job client (tqEnsureJobClient),
-// only the first one for a job made for a cluster binding. For
-// job.rtJobId > 0 the real-time job's bodies become exactly one per client
-// machine of those data sources (tqRTJobDBManager::saveRTBodys; a machine
-// new to the job gets status RT_STATUS_INITIAL and the catalogue text for
-// a new or an edited job, cut to its column). Every client must be one of the account that
-// owns the job's group, else "IDS_FIND_CLIENT_ERROR" before anything is
-// written. All or nothing, inside the caller's transaction when there is
-// one; a failing statement raises its tqorm::tqORMException.
-void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
-// Appends the data sources of job.jobId, by row id, with their client's
-// name, host name and machine code; a data source whose client row is gone
-// is left out. A failing select raises its tqorm::tqORMException.
-void tqLoadJobDataSources(tqorm::tqDatabase* db, tqJobInfo& job);
-
-// Job and strategy filters, one table per tqFilterType for jobs and for
-// strategies, and the option rows of Oracle and CDP jobs (t_job_oracle,
-// t_job_cdp; a job has one at most). The writers are all or nothing and
-// run inside the caller's transaction when there is one. The readers
-// append to the record's list in row order and set only what their table
-// holds (the time members of a text filter are 0, the value of a time
-// filter empty). A failing statement raises its tqorm::tqORMException.
-
-// Deletes the job's filters of all four kinds and its rows in both option
-// tables, whatever the kind of `job`.
-void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job);
-// Stores job.filters as filters of job `jobId` (isNew false first deletes
-// them as tqDeleteJobFilters does) and replaces its option row: an Oracle
-// job gets reserveDays and reserveTimes, a CDP job tpIntervalHour,
-// tpIntervalMinute and fileDupNum, another kind none. The list is checked
-// before anything is written: a kind outside tqFilterType raises
-// "IDS_UNKNOWN_FILTER_TYPE", a value too long for its column
-// "IDS_FILTER_VALUE_TOO_LONG" (file types hold 20 characters).
-void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
-// The job's directory, file, file-type, then time filters.
-void tqLoadJobFilters(tqorm::tqDatabase* db, tqJobInfo& job);
-void tqLoadJobDirFilters(tqorm::tqDatabase* db, tqJobInfo& job);
-void tqLoadJobFileFilters(tqorm::tqDatabase* db, tqJobInfo& job);
-void tqLoadJobFileTypeFilters(tqorm::tqDatabase* db, tqJobInfo& job);
-void tqLoadJobTimeFilters(tqorm::tqDatabase* db, tqJobInfo& job);
-// The option members from the job's option row; without one they keep
-// their values.
-void tqLoadJobOracle(tqorm::tqDatabase* db, tqJobInfo& job);
-void tqLoadJobCdp(tqorm::tqDatabase* db, tqJobInfo& job);
-
-// Deletes the strategy's filters of all four kinds.
-void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
-// Replaces the strategy's filters by strategy.filters; a filter of a kind
-// outside tqFilterType is left out. A value too long for its column (50
-// characters) raises "IDS_FILTER_VALUE_TOO_LONG" before anything is
-// written.
-void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
-// The strategy's file-type, file, directory, then time filters.
-void tqLoadStrategyFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
-void tqLoadStrategyFileTypeFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
-void tqLoadStrategyFileFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
-void tqLoadStrategyDirFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
-void tqLoadStrategyTimeFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
-
-// Job event plans.
-
-// Appends the plans of job.jobId, by row id, with their counters. A failing
-// select raises its tqorm::tqORMException.
-void tqLoadJobEventPlans(tqorm::tqDatabase* db, tqJobInfo& job);
 
 // Raised by tqJobDBManager::updateJobEventExecNum when the job has no plan
 // of the event type: the catalogue text of "IDS_JOB_EVENT_NOT_EXIST",

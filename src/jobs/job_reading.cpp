@@ -7,6 +7,7 @@
 #include "core/row_reads.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/job_tables.h"

@@ -12,6 +12,7 @@
 #include "corra/date.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_rows.h"
+#include "jobs/job_steps.h"
 #include "jobs/rt_job_manager.h"
 #include "records/media_records.h"
 #include "relmap/relmap.h"

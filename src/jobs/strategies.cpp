@@ -8,6 +8,7 @@
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"

@@ -6,6 +6,7 @@
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 #include "schema/strategy_tables.h"

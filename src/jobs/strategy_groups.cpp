@@ -10,6 +10,7 @@
 #include "core/transaction.h"
 #include "corra/number.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
 

@@ -8,6 +8,7 @@
 #include "core/table_loading.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/strategy_tables.h"
 

@@ -39,7 +39,7 @@ namespace tqorm {
 // f_domain_id -1 marks a local user, otherwise it refers to t_domain;
 // f_user_group_id refers to t_user_group. f_authen_type bits: 1 password,
 // 2 USB key. f_enable 0 refuses log-in. f_code_kind tells what
-// f_login_code holds (tqLoginCodeKind, accounts/user_manager.h): a log-in
+// f_login_code holds (tqLoginCodeKind, accounts/user_steps.h): a log-in
 // token, the one-time code a USB key presents, or a verify code; the code
 // column holds the code alone.
 #define TQ_USER_COLUMNS(COLUMN)                                          \

@@ -3,13 +3,10 @@
 #include <vector>
 
 #include "core/column_text.h"
-#include "core/library.h"
 #include "core/queries.h"
 #include "core/table_loading.h"
-#include "records/job_records.h"
 #include "relmap/relmap.h"
 #include "schema/device_tables.h"
-#include "schema/job_tables.h"
 #include "schema/media_tables.h"
 #include "schema/tape_job_tables.h"
 #include "schema/tape_tables.h"
@@ -42,23 +39,6 @@ void markDeleted(tqorm::tqDatabase* db, int64_t tapeJobId, const String& name) {
 }
 
 }  // namespace
-
-int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
-    tqorm::tqTJobGroup group(db);
-    // Every failure of the step is the mapping layer's: the catalogue's
-    // texts are looked up without failing.
-    tqStep(u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED", tqCause::kept, [&] {
-        group.f_account_id.setValue(accountId);
-        group.f_user_id.setValue(userId);
-        group.f_job_group.setValue(tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP"), group.f_job_group));
-        group.f_default.setValue(1);
-        group.f_description.setValue(
-            tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES"), group.f_description));
-        group.f_type.setValue(static_cast<int32_t>(JOB_GROUP_TAPE));
-        group.insert();
-    });
-    return group.f_job_group_id.getValue().int64Value;
-}
 
 int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job) {
     tqorm::tqTTapeJob row(db);

@@ -78,7 +78,10 @@ void tqDelTapeJob(tqorm::tqDatabase* db, int64_t tapeJobId);
 // 1, name and description the catalogue texts of
 // "IDS_USER_DEFAULT_TAPE_JOB_GROUP" and "IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES"
 // cut to their columns) and returns its id. An existing default group is not
-// looked for: called twice, it adds two. A failing insert raises
+// looked for: called twice, it adds two. A userId that is not a user of the
+// account (a user of another account, or none) raises
+// "IDS_JOB_USER_NOT_IN_ACCOUNT", checked in the transaction that writes the
+// group, and nothing is written. A failing read or insert raises
 // "IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED" with the caught exception as cause.
 // Runs in the caller's transaction, if any.
 int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);

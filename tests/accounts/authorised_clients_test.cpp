@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/library.h"
 #include "corra/exception.h"
 #include "kelvo_test/concurrent.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "kelvo_test/manager_db.h"
 #include "kelvo_test/table_rows.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"
 #include "schema/user_tables.h"

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "core/contract_ids.h"
 #include "kelvo_test/manager_db.h"
 #include "relmap/relmap.h"

@@ -165,6 +165,33 @@ TEST_F(Users, InitUserTwiceLeavesOneSetOfDefaultGroups) {
     EXPECT_EQ(count("t_job_group", "f_user_id = " + s(ann)), "3");
 }
 
+// The exported writers that join a user to its group or its job groups:
+// called with another account's group or user they write nothing, refused
+// with the key of the operation built on them.
+TEST_F(Users, FreeWritersKeepAUserAndItsGroupsInOneAccount) {
+    const int64_t beta = kt::addAccount("beta");
+    const int64_t betaGroup = tqCreateDefaultUserGroup(db, beta);
+    const int64_t cid = tqAddUser(db, beta, betaGroup, u"cid", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
+    const auto rows = [] {
+        return kt::query("SELECT (SELECT COUNT(*) FROM t_user), (SELECT COUNT(*) FROM t_job_group), "
+                         "(SELECT COUNT(*) FROM t_mail_notify), (SELECT COUNT(*) FROM t_func_code), "
+                         "(SELECT COUNT(*) FROM t_domain)");
+    };
+    const Rows before = rows();
+    kt::expectCatalogueError(
+        [&] { tqAddUser(db, account, betaGroup, u"gus", u"", 0, AUTHEN_TYPE_PASSWORD, u"corp"); },
+        u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+    kt::expectCatalogueError([&] { tqInitUser(db, account, cid); }, u"IDS_JOB_USER_NOT_IN_ACCOUNT");
+    EXPECT_EQ(rows(), before);
+
+    // Within one account both still write.
+    const int64_t gus = tqAddUser(db, account, group, u"gus", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
+    EXPECT_EQ(col("f_user_group_id", gus), s(group));
+    const int64_t hal = kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(account)}, {"f_user", "hal"}});
+    tqInitUser(db, account, hal);
+    EXPECT_EQ(count("t_job_group", "f_user_id = " + s(hal) + " AND f_account_id = " + s(account)), "3");
+}
+
 TEST_F(Users, EditUser) {
     const int64_t admin = kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(account)}, {"f_user", "admin"}});
     add(u"bob");

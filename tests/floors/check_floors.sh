@@ -6,9 +6,11 @@
 # The floors, lowest first (README, Layout):
 #   schema < core < records < storage < jobs < clients < accounts < history < lifecycle
 # A file may include headers of its own folder and of the floors below it,
-# never of one above it. And no code calls a manager's createInstance (only
-# the manager frame defines it): one area reaches another through free
-# functions on its own connection.
+# never of one above it. No installed header (every *.h but *_steps.h, which
+# cmake/package.cmake leaves out) includes a *_steps.h one: a host built
+# against the installation would not find it. And no code calls a manager's
+# createInstance (only the manager frame defines it): one area reaches
+# another through free functions on its own connection.
 # Prints every offending line and exits 1 when there is one.
 set -u
 src=${1:?usage: check_floors.sh SRC_DIR}
@@ -41,6 +43,15 @@ if ((${#files[@]} > 0)); then
         echo "$report"
         failed=1
     fi
+fi
+
+installed=()
+for f in "${files[@]}"; do [[ $f == *.h && $f != *_steps.h ]] && installed+=("$f"); done
+if ((${#installed[@]} > 0)); then
+    while IFS= read -r hit; do
+        echo "${hit#"$src"/}: an installed header includes a steps header, which is not installed"
+        failed=1
+    done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*_steps\.h"' "${installed[@]}")
 fi
 
 while IFS= read -r hit; do

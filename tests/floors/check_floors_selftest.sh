@@ -19,6 +19,10 @@ tree() {  # a clean tree: every floor including one below it
     echo '#include "accounts/a.h"' >"$work/src/lifecycle/a.cpp"
     echo '#include "accounts/life_cycle.h"' >"$work/src/lifecycle/life_cycle.h"
     echo '#include "accounts/life_cycle.h"' >"$work/src/accounts/b.cpp"
+    # Steps headers: included by sources and by each other, never installed.
+    printf '#include "jobs/job_manager.h"\n#include "storage/a_steps.h"\n' >"$work/src/jobs/job_steps.h"
+    echo '#include "jobs/job_steps.h"' >"$work/src/jobs/b.cpp"
+    echo '#include "jobs/job_steps.h"' >"$work/src/accounts/c.cpp"
 }
 
 expect() {  # expect WHAT STATUS: runs the check on the tree
@@ -49,6 +53,8 @@ cases=(
     "accounts/accounts.cpp|#include \"lifecycle/life_cycle.h\"|the account manager includes the life cycle"
     "accounts/users.cpp|#include \"lifecycle/life_cycle.h\"|the user manager includes the life cycle"
     "history/b.cpp|#include \"lifecycle/life_cycle.h\"|history includes the life cycle"
+    "jobs/job_manager.h|#include \"jobs/job_steps.h\"|an installed header includes a steps header"
+    "lifecycle/life_cycle.h| # include \"accounts/user_steps.h\"|the life-cycle header includes a steps header"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file text what <<<"$c"

@@ -8,8 +8,9 @@
 #   - `cmake --install` into a temporary prefix holds the libraries in the
 #     multiarch directory with their catalogues and vocabulary in its kelvo/,
 #     the programs (which find the libraries from bin/) and their manual
-#     pages, the headers, the CMake package and kelvo.pc, no Debian documents
-#     and no path of the build tree;
+#     pages, the headers (compiling against the installed tree alone; no
+#     steps header), the CMake package and kelvo.pc, no Debian documents and
+#     no path of the build tree;
 #   - a small host (host/main.cpp) built against it once with
 #     find_package(kelvo) and once with `pkg-config --cflags --libs kelvo`
 #     reads the catalogue and the vocabulary of the installed directory and,
@@ -206,6 +207,18 @@ expect_files "$prefix" \
     "$includedir/vob/vob.h" "$includedir/xpcom/supports.h" \
     "$cmakedir/kelvoConfig.cmake" "$cmakedir/kelvoConfigVersion.cmake" "$cmakedir/kelvoTargets.cmake" \
     "$pcdir/kelvo.pc"
+# The library's headers as a host meets them: each one of src/ but the
+# steps headers (*_steps.h, the library's own) is installed, and all of them
+# together compile against the installed tree alone (a header that includes
+# a steps header fails here); no steps header is installed.
+steps_headers=$(cd "$prefix/$includedir" && find . -name '*_steps.h')
+[ -z "$steps_headers" ] || fail "steps headers were installed: $steps_headers"
+host_cflags=$(PKG_CONFIG_PATH="$prefix/$pcdir" pkg-config --cflags kelvo) || fail "pkg-config finds no kelvo in $prefix"
+all_headers=$(cd "$src/src" && find . -name '*.h' ! -name '*_steps.h' | sed 's|^\./||' | sort |
+    sed 's|.*|#include "&"|')
+# shellcheck disable=SC2086  # the flags are words
+(cd "$work" && "$cxx" -std=c++17 -Wall -Wextra -Werror -fsyntax-only $host_cflags -x c++ - <<<"$all_headers") ||
+    fail "the installed headers do not compile against the installed tree alone"
 [ ! -e "$prefix/$libdir/console.config" ] || fail "a console.config was installed"
 for d in doc lintian; do
     [ ! -e "$prefix/share/$d" ] || fail "a plain installation holds the packages' $d files: $(ls -R "$prefix/share/$d")"

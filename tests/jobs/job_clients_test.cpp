@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "jobs_testing.h"
 #include "relmap/relmap.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs_testing.h"
 #include "kelvo_test/table_rows.h"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "jobs_testing.h"
 #include "kelvo_test/table_rows.h"
 #include "relmap/relmap.h"

@@ -3,6 +3,7 @@
 
 #include "core/contract_ids.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "jobs_testing.h"
 #include "relmap/relmap.h"
 

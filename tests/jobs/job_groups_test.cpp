@@ -4,37 +4,80 @@
 
 #include "core/library.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_steps.h"
 #include "jobs_testing.h"
 #include "kelvo_test/manager_db.h"
 #include "kelvo_test/table_rows.h"
+#include "storage/tape_job_manager.h"
 
 namespace {
 
 namespace kt = kelvo::test;
+using kt::s;
+using cpp::lang::String;
 using Rows = std::vector<std::vector<std::string>>;
 
-class DefaultJobGroups : public kt::ManagerTest {};
+// Account alpha with user ann, account beta with user cid.
+class DefaultJobGroups : public kt::ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        alpha = kt::addAccount("alpha");
+        ann = kt::addUser(alpha, "ann");
+        beta = kt::addAccount("beta");
+        cid = kt::addUser(beta, "cid");
+    }
+
+    using Creator = int64_t (*)(tqorm::tqDatabase*, int64_t, int64_t);
+    struct Kind {
+        Creator create;
+        const char16_t* failureKey;
+    };
+    static constexpr Kind kKinds[] = {
+        {&tqCreateDefaultJobGroup, u"IDS_CREATE_DEFAULT_GROUP_FAILED"},
+        {&tqCreateDefaultCdpJobGroup, u"IDS_CREATE_DEFAULT_CDP_GROUP_FAILED"},
+        {&tqCreateDefaultTapeJobGroup, u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED"},
+    };
+
+    int64_t alpha = 0, ann = 0, beta = 0, cid = 0;
+};
 
 TEST_F(DefaultJobGroups, OnePerKindWithCatalogueTexts) {
-    const int64_t normal = tqCreateDefaultJobGroup(db, 3, 7);
-    const int64_t cdp = tqCreateDefaultCdpJobGroup(db, 3, 7);
+    const int64_t normal = tqCreateDefaultJobGroup(db, alpha, ann);
+    const int64_t cdp = tqCreateDefaultCdpJobGroup(db, alpha, ann);
     EXPECT_NE(normal, cdp);
     const std::string name = tqLoadString(u"IDS_USER_DEFAULT_JOB_GROUP").toUtf8();
     const std::string cdpName = tqLoadString(u"IDS_USER_DEFAULT_CDP_JOB_GROUP").toUtf8();
     EXPECT_EQ(kt::query("SELECT f_job_group_id, f_account_id, f_user_id, f_job_group, f_default, f_type "
                         "FROM t_job_group ORDER BY f_job_group_id"),
-              (Rows{{std::to_string(normal), "3", "7", name, "1", "0"}, {std::to_string(cdp), "3", "7", cdpName, "1", "1"}}));
+              (Rows{{std::to_string(normal), s(alpha), s(ann), name, "1", "0"},
+                    {std::to_string(cdp), s(alpha), s(ann), cdpName, "1", "1"}}));
+}
+
+// A default group joins an account and its owner: each creator writes one
+// only for a user of that account, checked where it writes.
+TEST_F(DefaultJobGroups, OnlyForAUserOfTheAccount) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(String(kind.failureKey).toUtf8());
+        for (const int64_t stranger : {cid, cid + 100}) {  // another account's user, no user
+            kt::expectCatalogueError([&] { kind.create(db, alpha, stranger); }, u"IDS_JOB_USER_NOT_IN_ACCOUNT");
+        }
+        EXPECT_EQ(kt::count("t_job_group"), "0");
+        const int64_t id = kind.create(db, beta, cid);
+        EXPECT_EQ(kt::query("SELECT f_account_id, f_user_id FROM t_job_group WHERE f_job_group_id = " + s(id)),
+                  (Rows{{s(beta), s(cid)}}));
+        kt::exec("DELETE FROM t_job_group");
+    }
 }
 
 TEST_F(DefaultJobGroups, FailingInsertCarriesItsCause) {
     kt::MissingTable missing("t_job_group");
-    for (const auto& c : {std::make_pair(&tqCreateDefaultJobGroup, u"IDS_CREATE_DEFAULT_GROUP_FAILED"),
-                          std::make_pair(&tqCreateDefaultCdpJobGroup, u"IDS_CREATE_DEFAULT_CDP_GROUP_FAILED")}) {
+    for (const Kind& kind : {kKinds[0], kKinds[1]}) {
         try {
-            c.first(db, 1, 1);
+            kind.create(db, alpha, ann);
             ADD_FAILURE() << "no exception";
         } catch (const cpp::lang::Exception& e) {
-            EXPECT_EQ(e.getMessage(), tqLoadString(c.second));
+            EXPECT_EQ(e.getMessage(), tqLoadString(kind.failureKey));
             ASSERT_NE(e.getCause(), nullptr);
             EXPECT_EQ(e.getCause()->getErrorId(), 1146);
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library.h"
+#include "jobs/job_steps.h"
 #include "kelvo_test/table_rows.h"
 #include "strategy_testing.h"
 

@@ -2,6 +2,7 @@
 // t_strategy_plan, and back.
 #include <gtest/gtest.h>
 
+#include "jobs/job_steps.h"
 #include "strategy_testing.h"
 
 namespace {

@@ -237,8 +237,11 @@ TEST_F(TapeJobs, MediaServerOfATapeSet) {
 class DefaultTapeJobGroup : public kt::ManagerTest {};
 
 TEST_F(DefaultTapeJobGroup, EachCallAddsOne) {
-    const int64_t first = tqCreateDefaultTapeJobGroup(db, 3, 7);
-    const int64_t second = tqCreateDefaultTapeJobGroup(db, 3, 7);
+    const int64_t account = kt::addAccount("alpha");
+    const int64_t user = kt::addUser(account, "ann");
+    const std::string a = std::to_string(account), u = std::to_string(user);
+    const int64_t first = tqCreateDefaultTapeJobGroup(db, account, user);
+    const int64_t second = tqCreateDefaultTapeJobGroup(db, account, user);
     EXPECT_NE(first, second);
     tqorm::tqTJobGroup columns;
     const std::string name = tqFitColumn(tqLoadString(u"IDS_USER_DEFAULT_TAPE_JOB_GROUP"), columns.f_job_group).toUtf8();
@@ -246,12 +249,12 @@ TEST_F(DefaultTapeJobGroup, EachCallAddsOne) {
     EXPECT_NE(name, "IDS_USER_DEFAULT_TAPE_JOB_GROUP");
     EXPECT_EQ(kt::query("SELECT f_job_group_id, f_account_id, f_user_id, f_job_group, f_default, f_description, f_type "
                         "FROM t_job_group ORDER BY f_job_group_id"),
-              (Rows{{std::to_string(first), "3", "7", name, "1", description, "3"},
-                    {std::to_string(second), "3", "7", name, "1", description, "3"}}));
+              (Rows{{std::to_string(first), a, u, name, "1", description, "3"},
+                    {std::to_string(second), a, u, name, "1", description, "3"}}));
 
     kt::MissingTable missing("t_job_group");
     try {
-        tqCreateDefaultTapeJobGroup(db, 3, 7);
+        tqCreateDefaultTapeJobGroup(db, account, user);
         ADD_FAILURE() << "no exception";
     } catch (const cpp::lang::Exception& e) {
         EXPECT_EQ(typeid(e), typeid(cpp::lang::Exception));
