@@ -109,10 +109,9 @@ void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,
     const tqorm::tqRawExpr endsThatDay(account.f_svc_end_time == String::toString(day) &&
                                        tqEquals(account.f_console_svr_id, consoleId));
     const tqorm::tqRawExpr joined(endsThatDay && (account.f_account_id == user.f_account_id));
-    tqorm::tqSelect select = tqSelectOf(account, {&user.f_account_id, &user.f_email},
-                                        tqorm::tqRawExpr(joined && user.f_user == u"admin"),
-                                        {tqAscending(user.f_user_id)});
-    select.addSource(user);
+    const tqorm::tqSelect select = tqSelectOf({&account, &user}, {&user.f_account_id, &user.f_email},
+                                              tqorm::tqRawExpr(joined && user.f_user == u"admin"),
+                                              {tqAscending(user.f_user_id)});
     // No reminders this run; the next run reads them again.
     const tqRows rows =
         tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] { return tqSelectRows(_database, select); });

@@ -130,11 +130,10 @@ std::unordered_set<int64_t> boundByUser(tqorm::tqDatabase* db, int64_t accountId
     tqorm::tqTUserClient link;
     tqorm::tqTClient client;
     tqorm::tqSelect select = tqSelectOf(
-        link, {&link.f_client_id, &link.f_bind},
+        {&link, &client}, {&link.f_client_id, &link.f_bind},
         tqEquals(link.f_user_id, userId) && client.f_client_id == link.f_client_id &&
             tqEquals(client.f_account_id, accountId) && client.f_type == String::toString(CLIENT_TYPE_BOUND),
         {tqAscending(link.f_user_client_id)});
-    select.addSource(client);
     // The user's rows in key order, whatever share of the table they are.
     select.forceIndex = kelvo::schema::referenceIndex(link.f_user_id);
     std::unordered_set<int64_t> seen, bound;

@@ -73,10 +73,10 @@ bool holdsBoundRow(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int
     tqorm::tqTUserClient link;
     tqorm::tqTClient client;
     tqorm::tqSelect select =
-        tqSelectOf(link, {&link.f_client_id},
-                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) && link.f_bind == u"1" &&
-                       tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
-    select.addSource(client);
+        tqSelectOf({&link, &client}, {&link.f_client_id},
+                   tqEquals(link.f_client_id, clientId) && tqEquals(link.f_user_id, userId) &&
+                       tqEquals(link.f_bind, 1) && tqEquals(client.f_client_id, clientId) &&
+                       tqEquals(client.f_account_id, accountId));
     select.limit = 1;
     return tqTryReadRow(db, select);
 }

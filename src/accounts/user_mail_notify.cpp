@@ -39,9 +39,8 @@ tqorm::tqRawExpr accountUserRows(const tqorm::tqTMailNotify& row, const tqorm::t
 tqMailNotifyInfo readSwitches(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const char16_t* key) {
     tqorm::tqTMailNotify row;
     tqorm::tqTUser user;
-    tqorm::tqSelect select = tqSelectOf(row, {&row.f_bak_success, &row.f_bak_error},
+    tqorm::tqSelect select = tqSelectOf({&row, &user}, {&row.f_bak_success, &row.f_bak_error},
                                         accountUserRows(row, user, accountId, userId), {tqAscending(row.f_notify_id)});
-    select.addSource(user);
     select.limit = 1;
     tqReadRow(db, select, key, tqCause::dropped);
     tqMailNotifyInfo info;
@@ -65,8 +64,7 @@ void tqUserDBManager::editMailNotify(int64_t accountId, int64_t userId, const tq
     row.f_bak_success.setValue(info.bakSuccess ? 1 : 0);
     row.f_bak_error.setValue(info.bakError ? 1 : 0);
     // The account is part of the update itself, not only of the read.
-    tqorm::tqUpdate update = tqUpdateOf(row, {&row.f_bak_success, &row.f_bak_error},
-                                        accountUserRows(row, user, accountId, userId));
-    update.addSource(user);
+    const tqorm::tqUpdate update = tqUpdateOf({&row, &user}, {&row.f_bak_success, &row.f_bak_error},
+                                              accountUserRows(row, user, accountId, userId));
     tqStep(key, tqCause::dropped, [&] { _database->execute(update); });
 }

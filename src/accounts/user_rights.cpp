@@ -20,12 +20,11 @@ void tqUserDBManager::getFuncCodes(int64_t accountId, int64_t userId, std::vecto
     tqorm::tqTFuncCode row;
     tqorm::tqTUser user;
     // Only a user of the account has codes here.
-    tqorm::tqSelect select =
-        tqSelectOf(row, row.fields,
+    const tqorm::tqSelect select =
+        tqSelectOf({&row, &user}, row.fields,
                    tqEquals(row.f_user_id, userId) && user.f_user_id == row.f_user_id &&
                        tqEquals(user.f_account_id, accountId),
                    {tqAscending(row.f_func_code_id)});
-    select.addSource(user);
     // Codes that cannot be read grant nothing.
     const tqRows rows =
         tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] { return tqSelectRows(_database, select); });

@@ -15,11 +15,10 @@ using cpp::lang::String;
 void tqUserDBManager::getUserSpace(int64_t accountId, int64_t userId, int64_t& useSpace, int64_t& space) {
     tqorm::tqTUser user;
     tqorm::tqTAccount account;
-    tqorm::tqSelect select = tqSelectOf(user, {&user.f_space, &user.f_use_space, &account.f_space},
-                                        tqEquals(account.f_account_id, accountId) &&
-                                            user.f_account_id == account.f_account_id &&
-                                            tqEquals(user.f_user_id, userId));
-    select.addSource(account);
+    const tqorm::tqSelect select = tqSelectOf({&user, &account}, {&user.f_space, &user.f_use_space, &account.f_space},
+                                              tqEquals(account.f_account_id, accountId) &&
+                                                  user.f_account_id == account.f_account_id &&
+                                                  tqEquals(user.f_user_id, userId));
     tqReadRow(_database, select, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
     useSpace = user.f_use_space.getValue().int64Value;
     space = user.f_space.getValue().int64Value;

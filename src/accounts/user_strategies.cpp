@@ -76,10 +76,9 @@ void tqLoadStrategyTree(tqorm::tqDatabase* db, int64_t accountId, const String& 
             where = authorised ? tqorm::tqRawExpr(ofAccount && listed) : tqorm::tqRawExpr(ofAccount && !listed);
         }
         // Strategies by key, so the tree comes out the same on every call.
-        tqorm::tqSelect select =
-            tqSelectOf(strategy, {&strategy.f_strategy_id, &strategy.f_strategy_name, &strategy.f_strategy_group_id},
-                       where, {tqAscending(strategy.f_strategy_id)});
-        select.addSource(group);
+        const tqorm::tqSelect select = tqSelectOf(
+            {&strategy, &group}, {&strategy.f_strategy_id, &strategy.f_strategy_name, &strategy.f_strategy_group_id},
+            where, {tqAscending(strategy.f_strategy_id)});
         return tqSelectRows(db, select);
     });
     rows.forEach([&] {
@@ -114,11 +113,10 @@ void requireOwnStrategies(tqorm::tqDatabase* db, int64_t accountId, const String
     if (strategies.isEmpty()) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select = tqSelectOf(strategy, {},
-                                        tqorm::tqIn(strategy.f_strategy_id, strategies) &&
-                                            group.f_strategy_group_id == strategy.f_strategy_group_id &&
-                                            group.f_account_id != String::toString(accountId));
-    select.addSource(group);
+    const tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {},
+                                              tqorm::tqIn(strategy.f_strategy_id, strategies) &&
+                                                  group.f_strategy_group_id == strategy.f_strategy_group_id &&
+                                                  group.f_account_id != String::toString(accountId));
     if (tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); }) > 0) {
         throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
     }

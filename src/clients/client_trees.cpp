@@ -81,10 +81,9 @@ bool tqIsClientBoundToUser(tqorm::tqDatabase* db, int64_t accountId, int64_t use
     // The user's account is part of the read: another account's user is
     // bound to none of this account's clients, whatever rows name it.
     tqorm::tqSelect select = tqSelectOf(
-        link, {&link.f_user_client_id},
+        {&link, &user}, {&link.f_user_client_id},
         ((tqEquals(link.f_user_id, userId) && tqEquals(link.f_client_id, clientId)) && tqEquals(link.f_bind, 1)) &&
             (user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId)));
-    select.addSource(user);
     select.limit = 1;
     // A row that cannot be read binds nothing.
     return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqTryReadRow(db, select); });

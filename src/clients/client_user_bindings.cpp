@@ -11,10 +11,9 @@
 int64_t tqLockUserAndClient(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
     tqorm::tqTClient client;
     tqorm::tqTUser user;
-    tqorm::tqSelect pair = tqSelectOf(client, {&client.f_account_id},
+    tqorm::tqSelect pair = tqSelectOf({&client, &user}, {&client.f_account_id},
                                       tqEquals(client.f_client_id, clientId) && tqEquals(user.f_user_id, userId) &&
                                           client.f_account_id == user.f_account_id);
-    pair.addSource(user);
     // Both rows by their keys: those two rows are locked, nothing beside.
     pair.byKey = true;
     pair.forUpdate = true;

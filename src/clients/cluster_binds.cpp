@@ -96,10 +96,9 @@ void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bin
         // The binding's account is part of the write: a binding of another
         // account receives none of this account's clients.
         tqorm::tqUpdate update = tqUpdateOf(
-            client, {&client.f_cluster_bind_id},
+            {&client, &bind}, {&client.f_cluster_bind_id},
             (tqEquals(client.f_account_id, accountId) && tqorm::tqIn(client.f_client_id, ids)) &&
                 (tqEquals(bind.f_cluster_bind_id, bindId) && tqEquals(bind.f_account_id, accountId)));
-        update.addSource(bind);
         // By key: only the listed clients' rows are locked, not the range
         // of the account's.
         update.byKey = true;

@@ -28,22 +28,21 @@ String idsOf(tqorm::tqDatabase* db, const tqorm::tqSelect& select) {
 String boundClients(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqorm::tqTUserClient link;
     tqorm::tqTUser user;
-    const tqorm::tqRawExpr bound(tqEquals(link.f_user_id, userId) && link.f_bind == u"1");
-    tqorm::tqSelect select =
-        tqSelectOf(link, {&link.f_client_id},
+    const tqorm::tqRawExpr bound(tqEquals(link.f_user_id, userId) && tqEquals(link.f_bind, 1));
+    const tqorm::tqSelect select =
+        tqSelectOf({&link, &user}, {&link.f_client_id},
                    bound && user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId),
                    {tqAscending(link.f_user_client_id)});
-    select.addSource(user);
     return idsOf(db, select);
 }
 
 // The select of the bound clients' ids, unordered, for a condition or a
 // probe.
 tqorm::tqSelect boundSelect(tqorm::tqTUserClient& link, tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
-    const tqorm::tqRawExpr bound(tqEquals(link.f_user_id, userId) && link.f_bind == u"1");
-    tqorm::tqSelect select = tqSelectOf(
-        link, {&link.f_client_id}, bound && user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId));
-    select.addSource(user);
+    const tqorm::tqRawExpr bound(tqEquals(link.f_user_id, userId) && tqEquals(link.f_bind, 1));
+    tqorm::tqSelect select =
+        tqSelectOf({&link, &user}, {&link.f_client_id},
+                   bound && user.f_user_id == link.f_user_id && tqEquals(user.f_account_id, accountId));
     return select;
 }
 

@@ -31,11 +31,7 @@ void tqUpdateDBManager::insertPackagePath(int64_t accountId, cpp::lang::String& 
     tqRequireFits(path, configure.f_package_path, u"IDS_INSERT_PACKAGE_ERROR");
     configure.f_account_id.setValue(accountId);
     configure.f_package_path.setValue(path);
-    tqorm::tqInsert insert;
-    insert.addSource(configure);
-    insert.fields.push_back(&configure.f_account_id);
-    insert.fields.push_back(&configure.f_package_path);
-    tqStep(u"IDS_INSERT_PACKAGE_ERROR", tqCause::dropped, [&] { _database->execute(insert); });
+    tqStep(u"IDS_INSERT_PACKAGE_ERROR", tqCause::dropped, [&] { configure.insert(); });
 }
 
 cpp::lang::String tqUpdateDBManager::getSavePath(int64_t accountId) {
@@ -84,15 +80,7 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
     package.f_package_size.setValue(size);
     package.f_package_description.setValue(description);
     package.f_contract_id.setValue(contractId);
-    tqorm::tqInsert insert;
-    insert.addSource(package);
-    for (tqorm::tqField* column :
-         {&package.f_package_id, &package.f_account_id, &package.f_package_name, &package.f_package_type,
-          &package.f_package_date, &package.f_package_version, &package.f_valid_version, &package.f_package_note,
-          &package.f_package_size, &package.f_package_description, &package.f_contract_id}) {
-        insert.fields.push_back(column);
-    }
-    tqStep(u"IDS_INSERT_PACKAGE_INFO_ERROR", tqCause::dropped, [&] { _database->execute(insert); });
+    tqStep(u"IDS_INSERT_PACKAGE_INFO_ERROR", tqCause::dropped, [&] { package.insert(); });
     return true;
 }
 
@@ -126,11 +114,11 @@ bool tqUpdateDBManager::getAvailablePack(const cpp::lang::String& accountName, c
     tqorm::tqTPackage package(_database);
     const tqorm::tqTAccount account;
     tqorm::tqSelect select = tqSelectOf(
-        package, {&package.f_package_name, &package.f_package_version, &package.f_valid_version, &package.f_account_id},
+        {&package, &account},
+        {&package.f_package_name, &package.f_package_version, &package.f_valid_version, &package.f_account_id},
         (package.f_account_id == account.f_account_id && account.f_account == accountName) &&
             package.f_contract_id == contractId,
         {tqAscending(package.f_package_id)});
-    select.addSource(account);
     select.limit = 1;
     const tqRows rows = tqStep(u"IDS_SELECT_AVAILABLE_PACKAGE_ERROR", tqCause::dropped,
                                [&] { return tqSelectRows(_database, select); });

@@ -15,11 +15,11 @@ using cpp::lang::String;
 void tqDelClusterJobs(tqorm::tqDatabase* db, int64_t clusterBindId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select = tqSelectOf(
-        job, {&group.f_account_id, &group.f_user_id, &job.f_job_id, &job.f_job_group_id, &job.f_job_name, &job.f_job_type},
+    const tqorm::tqSelect select = tqSelectOf(
+        {&job, &group},
+        {&group.f_account_id, &group.f_user_id, &job.f_job_id, &job.f_job_group_id, &job.f_job_name, &job.f_job_type},
         tqEquals(job.f_cluster_bind_id, clusterBindId) && group.f_job_group_id == job.f_job_group_id,
         {tqAscending(job.f_job_id)});
-    select.addSource(group);
 
     tqRunTransaction(db, [&] {
         const tqRows rows = tqSelectRows(db, select);

@@ -52,14 +52,12 @@ std::vector<tqClientInfo> jobClientRows(tqorm::tqDatabase* db, int64_t accountId
         tqorm::tqTJobClients jobClient;
         tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
-        tqorm::tqSelect select =
-            tqSelectOf(jobClient, {&jobClient.f_client_mac, &jobClient.f_client_name},
+        const tqorm::tqSelect select =
+            tqSelectOf({&jobClient, &job, &group}, {&jobClient.f_client_mac, &jobClient.f_client_name},
                        ((tqEquals(jobClient.f_job_id, jobId) && job.f_job_id == jobClient.f_job_id) &&
                         group.f_job_group_id == job.f_job_group_id) &&
                            tqEquals(group.f_account_id, accountId),
                        {tqAscending(jobClient.f_job_clients_id)});
-        select.addSource(job);
-        select.addSource(group);
         return tqSelectRows(db, select).map([&] {
             tqClientInfo info;
             info.mac = jobClient.f_client_mac.getValue().text;

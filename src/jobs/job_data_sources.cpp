@@ -28,13 +28,11 @@ std::map<int64_t, String> tqJobAccountClientMacs(tqorm::tqDatabase* db, int64_t 
     tqorm::tqTClient client;
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select = tqSelectOf(
-        client, {&client.f_client_id, &client.f_machine_code},
+    const tqorm::tqSelect select = tqSelectOf(
+        {&client, &job, &group}, {&client.f_client_id, &client.f_machine_code},
         ((tqEquals(job.f_job_id, jobId) && group.f_job_group_id == job.f_job_group_id) &&
          client.f_account_id == group.f_account_id) &&
             tqorm::tqIn(client.f_client_id, tqorm::tqFormatIdList(std::vector<int64_t>(ids.begin(), ids.end()))));
-    select.addSource(job);
-    select.addSource(group);
     tqSelectRows(db, select).forEach(
         [&] { macs[client.f_client_id.getValue().int64Value] = client.f_machine_code.getValue().text; });
     return macs;
@@ -112,12 +110,11 @@ void tqLoadJobDataSources(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTDataSource source;
     tqorm::tqTJob jobRow;
     tqorm::tqTClient client;
-    tqorm::tqSelect select = tqSelectOf(source, tqDataSourceColumns(source, client),
-                                        (source.f_client_id == client.f_client_id && source.f_job_id == jobRow.f_job_id) &&
-                                            tqEquals(jobRow.f_job_id, job.jobId),
-                                        {tqAscending(source.f_source_id)});
-    select.addSource(jobRow);
-    select.addSource(client);
+    const tqorm::tqSelect select =
+        tqSelectOf({&source, &jobRow, &client}, tqDataSourceColumns(source, client),
+                   (source.f_client_id == client.f_client_id && source.f_job_id == jobRow.f_job_id) &&
+                       tqEquals(jobRow.f_job_id, job.jobId),
+                   {tqAscending(source.f_source_id)});
     tqSelectRows(db, select).forEach([&] {
         tqDataSourceInfo info;
         tqFillInfo(info, source, client);

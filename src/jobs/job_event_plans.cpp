@@ -89,13 +89,12 @@ void tqJobDBManager::getJobIdsNeedBackupForEvent(int64_t accountId, int64_t clie
     tqorm::tqTEventPlan plan;
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select = tqSelectOf(plan, {&job.f_job_id},
-                                        ((tqEquals(plan.f_event_type, eventType) && job.f_job_id == plan.f_job_id) &&
-                                         job.f_job_group_id == group.f_job_group_id) &&
-                                            tqEquals(group.f_account_id, accountId),
-                                        {tqAscending(plan.f_event_plan_id)});
-    select.addSource(job);
-    select.addSource(group);
+    const tqorm::tqSelect select =
+        tqSelectOf({&plan, &job, &group}, {&job.f_job_id},
+                   ((tqEquals(plan.f_event_type, eventType) && job.f_job_id == plan.f_job_id) &&
+                    job.f_job_group_id == group.f_job_group_id) &&
+                       tqEquals(group.f_account_id, accountId),
+                   {tqAscending(plan.f_event_plan_id)});
     for (const int64_t jobId : tqSelectIds(_database, select)) {
         tqJobInfo candidate;
         candidate.jobId = jobId;

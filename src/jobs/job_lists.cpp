@@ -83,12 +83,11 @@ void tqJobDBManager::getTacticJobAndUser(int64_t accountId, int64_t strategyId,
     jobs.clear();
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select = tqSelectOf(
-        job, {&group.f_user_id, &job.f_job_id},
+    const tqorm::tqSelect select = tqSelectOf(
+        {&job, &group}, {&group.f_user_id, &job.f_job_id},
         (tqEquals(group.f_account_id, accountId) && group.f_job_group_id == job.f_job_group_id) &&
             tqEquals(job.f_strategy_id, strategyId),
         {tqAscending(job.f_job_id)});
-    select.addSource(group);
     tqSelectRows(_database, select).forEach([&] {
         jobs.emplace_back(group.f_user_id.getValue().int64Value, job.f_job_id.getValue().int64Value);
     });

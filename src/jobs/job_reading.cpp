@@ -39,9 +39,8 @@ void readOwner(tqorm::tqDatabase* db, tqJobInfo& job) {
     tqorm::tqTJobGroup group;
     tqorm::tqTAccount account;
     tqorm::tqSelect select =
-        tqSelectOf(group, {&group.f_account_id, &group.f_user_id, &account.f_account},
+        tqSelectOf({&group, &account}, {&group.f_account_id, &group.f_user_id, &account.f_account},
                    tqEquals(group.f_job_group_id, job.groupId) && group.f_account_id == account.f_account_id);
-    select.addSource(account);
     select.limit = 1;
     if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
     job.accountId = group.f_account_id.getValue().int64Value;

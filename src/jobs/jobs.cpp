@@ -47,13 +47,12 @@ void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, co
         tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
         tqorm::tqSelect select = tqSelectOf(
-            job, {&job.f_job_id},
+            {&job, &group}, {&job.f_job_id},
             ((((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
                tqEquals(group.f_type, kind)) &&
               group.f_job_group_id == job.f_job_group_id) &&
              job.f_job_name == name) &&
                 job.f_job_id != String::toString(ownJobId));
-        select.addSource(group);
         select.limit = 1;
         return tqTryReadRow(db, select);
     });
@@ -77,11 +76,10 @@ void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strate
     if (strategyId == 0) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select = tqSelectOf(strategy, {&strategy.f_strategy_id},
+    tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
                                         (tqEquals(strategy.f_strategy_id, strategyId) &&
                                          group.f_strategy_group_id == strategy.f_strategy_group_id) &&
                                             tqEquals(group.f_account_id, accountId));
-    select.addSource(group);
     select.limit = 1;
     if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
 }
@@ -238,13 +236,12 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
 void tqRequireJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId) {
     tqorm::tqTJobGroup group;
     tqorm::tqTJob job;
-    tqorm::tqSelect select = tqSelectOf(
-        group, {},
+    const tqorm::tqSelect select = tqSelectOf(
+        {&group, &job}, {},
         (((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
           tqEquals(group.f_job_group_id, groupId)) &&
          group.f_job_group_id == job.f_job_group_id) &&
             tqEquals(job.f_job_id, jobId));
-    select.addSource(job);
     if (tqCount(db, select) == 0) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
 }
 

@@ -109,11 +109,10 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
     const bool read = tqIgnoringFailure<tqorm::tqORMException>(false, [&] {
         tqorm::tqTRtJob job;
         tqorm::tqTRtBody body;
-        tqorm::tqSelect select = tqSelectOf(
-            job, {&body.f_rt_job_id},
+        const tqorm::tqSelect select = tqSelectOf(
+            {&job, &body}, {&body.f_rt_job_id},
             (body.f_execbody_mac == mac && body.f_rt_job_id == job.f_rt_job_id) && job.f_rt_job_type == tqCdpRTJobType(),
             {tqAscending(body.f_rt_body_id)});
-        select.addSource(body);
         found = tqSelectIds(_database, select);
         return true;
     });

@@ -168,11 +168,10 @@ void tqRTJobDBManager::getRTJobs(const String& consoleMac, std::vector<tqRTJobIn
 
     tqorm::tqTRtJob job;
     tqorm::tqTAccount account;
-    tqorm::tqSelect select =
-        tqSelectOf(job, job.fields,
+    const tqorm::tqSelect select =
+        tqSelectOf({&job, &account}, job.fields,
                    tqEquals(account.f_console_svr_id, consoleId) && account.f_account_id == job.f_account_id,
                    {tqAscending(job.f_rt_job_id)});
-    select.addSource(account);
     const tqRows rows = tqSelectRows(_database, select);
     // Appended only once every job is read whole.
     const std::vector<tqRTJobInfo> found = rows.map([&] {

@@ -27,16 +27,15 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
     // Each condition is rendered within the expression that builds it.
     tqorm::tqSelect select =
         exceptId == 0
-            ? tqSelectOf(strategy, columns,
+            ? tqSelectOf({&strategy, &group}, columns,
                          strategy.f_strategy_name == name &&
                              strategy.f_strategy_group_id == group.f_strategy_group_id &&
                              tqEquals(group.f_account_id, accountId))
-            : tqSelectOf(strategy, columns,
+            : tqSelectOf({&strategy, &group}, columns,
                          strategy.f_strategy_name == name &&
                              strategy.f_strategy_group_id == group.f_strategy_group_id &&
                              tqEquals(group.f_account_id, accountId) &&
                              strategy.f_strategy_id != String::toString(exceptId));
-    select.addSource(group);
     select.limit = 1;
     return tqTryReadRow(db, select);
 }
@@ -69,11 +68,10 @@ bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t stra
 void loadAccountsStrategyRow(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId,
                              tqorm::tqTStrategy& row) {
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select = tqSelectOf(row, row.fields,
+    tqorm::tqSelect select = tqSelectOf({&row, &group}, row.fields,
                                         (tqEquals(row.f_strategy_id, strategyId) &&
                                          group.f_strategy_group_id == row.f_strategy_group_id) &&
                                             tqEquals(group.f_account_id, accountId));
-    select.addSource(group);
     select.limit = 1;
     if (!tqTryReadRow(db, select)) {
         throw tqorm::tqORMException(

@@ -20,12 +20,11 @@ namespace {
 std::vector<int64_t> boundJobs(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select = tqSelectOf(job, {&job.f_job_id},
-                                        tqEquals(job.f_strategy_id, strategyId) &&
-                                            job.f_job_group_id == group.f_job_group_id &&
-                                            tqEquals(group.f_account_id, accountId),
-                                        {tqAscending(job.f_job_id)});
-    select.addSource(group);
+    const tqorm::tqSelect select = tqSelectOf({&job, &group}, {&job.f_job_id},
+                                              tqEquals(job.f_strategy_id, strategyId) &&
+                                                  job.f_job_group_id == group.f_job_group_id &&
+                                                  tqEquals(group.f_account_id, accountId),
+                                              {tqAscending(job.f_job_id)});
     return tqSelectIds(db, select);
 }
 

@@ -28,24 +28,21 @@ std::vector<int64_t> strategyIdsOfKind(tqorm::tqDatabase* db, int64_t accountId,
     tqorm::tqTStrategyGroup group;
     tqorm::tqTUserStrategy grant;
     if (all) {
-        tqorm::tqSelect select = tqSelectOf(strategy, {&strategy.f_strategy_id},
-                                            strategy.f_strategy_type == type &&
-                                                strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                                                tqEquals(group.f_account_id, accountId),
-                                            {tqAscending(strategy.f_strategy_id)});
-        select.addSource(group);
+        const tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
+                                                  strategy.f_strategy_type == type &&
+                                                      strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                                                      tqEquals(group.f_account_id, accountId),
+                                                  {tqAscending(strategy.f_strategy_id)});
         return tqSelectIds(db, select);
     }
     // A grant counts only for a strategy of the account.
-    tqorm::tqSelect select = tqSelectOf(strategy, {&strategy.f_strategy_id},
-                                        strategy.f_strategy_type == type &&
-                                            strategy.f_strategy_id == grant.f_strategy_id &&
-                                            tqEquals(grant.f_user_id, userId) &&
-                                            strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                                            tqEquals(group.f_account_id, accountId),
-                                        {tqAscending(grant.f_user_strategy_id)});
-    select.addSource(group);
-    select.addSource(grant);
+    const tqorm::tqSelect select = tqSelectOf({&strategy, &group, &grant}, {&strategy.f_strategy_id},
+                                              strategy.f_strategy_type == type &&
+                                                  strategy.f_strategy_id == grant.f_strategy_id &&
+                                                  tqEquals(grant.f_user_id, userId) &&
+                                                  strategy.f_strategy_group_id == group.f_strategy_group_id &&
+                                                  tqEquals(group.f_account_id, accountId),
+                                              {tqAscending(grant.f_user_strategy_id)});
     return tqSelectIds(db, select);
 }
 
