@@ -106,7 +106,7 @@ void tqAccountMgrDBManager::findOverTime(const String& consoleMac, int64_t time,
     const int64_t day = startOfDay(time);
     tqorm::tqTAccount account;
     tqorm::tqTUser user;
-    const tqorm::tqRawExpr endsThatDay(account.f_svc_end_time == String::toString(day) &&
+    const tqorm::tqRawExpr endsThatDay(tqEquals(account.f_svc_end_time, day) &&
                                        tqEquals(account.f_console_svr_id, consoleId));
     const tqorm::tqRawExpr joined(endsThatDay && (account.f_account_id == user.f_account_id));
     const tqorm::tqSelect select = tqSelectOf({&account, &user}, {&user.f_account_id, &user.f_email},

@@ -132,7 +132,7 @@ std::unordered_set<int64_t> boundByUser(tqorm::tqDatabase* db, int64_t accountId
     tqorm::tqSelect select = tqSelectOf(
         {&link, &client}, {&link.f_client_id, &link.f_bind},
         tqEquals(link.f_user_id, userId) && client.f_client_id == link.f_client_id &&
-            tqEquals(client.f_account_id, accountId) && client.f_type == String::toString(CLIENT_TYPE_BOUND),
+            tqEquals(client.f_account_id, accountId) && tqEquals(client.f_type, CLIENT_TYPE_BOUND),
         {tqAscending(link.f_user_client_id)});
     // The user's rows in key order, whatever share of the table they are.
     select.forceIndex = kelvo::schema::referenceIndex(link.f_user_id);
@@ -172,8 +172,8 @@ struct TreeClients {
     tqorm::tqRawExpr where(const tqorm::tqTClient& client, int64_t accountId) const {
         const tqorm::tqRawExpr ofAccount(tqEquals(client.f_account_id, accountId));
         if (authorised) return tqorm::tqRawExpr(ofAccount && held);
-        if (!anyHeld) return tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0");
-        return tqorm::tqRawExpr(ofAccount && client.f_deleted == u"0" && !held);
+        if (!anyHeld) return tqorm::tqRawExpr(ofAccount && tqEquals(client.f_deleted, 0));
+        return tqorm::tqRawExpr(ofAccount && tqEquals(client.f_deleted, 0) && !held);
     }
 };
 

@@ -33,7 +33,7 @@ void releaseUserBindings(tqorm::tqDatabase* db, int64_t accountId, const String&
     tqorm::tqTClient client;
     const tqorm::tqRawExpr users(isGroup ? tqorm::tqRawExpr(tqorm::tqIn(client.f_user_bind_id, userIdList))
                                          : tqorm::tqRawExpr(client.f_user_bind_id == userIdList));
-    const tqorm::tqRawExpr boundToUsers(client.f_account_id == String::toString(accountId) && users);
+    const tqorm::tqRawExpr boundToUsers(tqEquals(client.f_account_id, accountId) && users);
     const tqorm::tqRawExpr where =
         keep.isEmpty() ? boundToUsers
                        : tqorm::tqRawExpr(boundToUsers && !tqorm::tqRawExpr(tqorm::tqIn(client.f_client_id, keep)));

@@ -22,7 +22,7 @@ namespace {
 // "account = accountId and f_user <> each name", built left to right.
 tqorm::tqRawExpr accountUsersExcept(const tqorm::tqTUser& user, int64_t accountId,
                                     std::initializer_list<const char16_t*> leftOut) {
-    tqorm::tqRawExpr condition(user.f_account_id == String::toString(accountId));
+    tqorm::tqRawExpr condition = tqEquals(user.f_account_id, accountId);
     for (const char16_t* name : leftOut) condition = tqorm::tqRawExpr(condition && user.f_user != String(name));
     return condition;
 }

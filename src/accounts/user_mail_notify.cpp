@@ -30,8 +30,8 @@ namespace {
 // account's, so another account's switches are neither read nor written.
 tqorm::tqRawExpr accountUserRows(const tqorm::tqTMailNotify& row, const tqorm::tqTUser& user, int64_t accountId,
                                  int64_t userId) {
-    return tqorm::tqRawExpr(row.f_user_id == String::toString(userId) && user.f_user_id == row.f_user_id &&
-                            user.f_account_id == String::toString(accountId));
+    return tqorm::tqRawExpr(tqEquals(row.f_user_id, userId) && user.f_user_id == row.f_user_id &&
+                            tqEquals(user.f_account_id, accountId));
 }
 
 // The switches of the account's user: its first row (by key). No row, or a

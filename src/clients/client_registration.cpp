@@ -26,11 +26,11 @@ void setUserRowsBound(tqorm::tqDatabase* db, int64_t clientId, int32_t bind) {
     tqUpdateWhere(db, link, {&link.f_bind}, tqEquals(link.f_client_id, clientId));
 }
 
-// Marks every client row the condition text matches off line.
-void setOffline(tqorm::tqDatabase* db, const String& condition) {
+// Marks every client row the condition matches off line.
+void setOffline(tqorm::tqDatabase* db, const tqorm::tqExpr& condition) {
     tqorm::tqTClient client;
     client.f_status.setValue(0);
-    tqUpdateWhere(db, client, {&client.f_status}, tqorm::tqRawExpr(condition));
+    tqUpdateWhere(db, client, {&client.f_status}, condition);
 }
 
 }  // namespace
@@ -96,12 +96,12 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
 
 void tqClientDBManager::setClientOffline(const String& machineCode) {
     tqorm::tqTClient client;
-    setOffline(_database, tqorm::tqRawExpr(client.f_machine_code == machineCode).text);
+    setOffline(_database, client.f_machine_code == machineCode);
 }
 
 void tqClientDBManager::setAllOffline() {
     // The statement's default condition: every row.
-    setOffline(_database, tqorm::tqRawExpr().text);
+    setOffline(_database, tqorm::tqRawExpr());
 }
 
 void tqClientDBManager::updateLastBakTime(int64_t accountId, const String& machineCode, int64_t time) {

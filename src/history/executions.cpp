@@ -36,6 +36,31 @@ const char16_t* const kExecutionTextTooLong = u"IDS_EXECUTION_TEXT_TOO_LONG";
 // test it.
 String pageIndex(int64_t from) { return (from != 0 ? tqorm::kIxExecuteByEndTime : tqorm::kIxExecuteByUser).name(); }
 
+// The history filter over `execute`'s columns (getHistoryFilterCond).
+tqorm::tqRawExpr historyFilter(const tqorm::tqTExecute& execute, int64_t accountId, int64_t userId, const String& type,
+                               const String& name, tqExecResultType result, int64_t from, int64_t to) {
+    // Built piece by piece: the condition so far becomes the left operand
+    // of the next conjunction, so every piece adds one level of parentheses.
+    tqorm::tqRawExpr condition(tqEquals(execute.f_account_id, accountId) && tqEquals(execute.f_user_id, userId));
+    if (!type.isEmpty()) {
+        condition = tqorm::tqRawExpr(condition && execute.f_type == type);
+    }
+    if (result != EXEC_RESULT_ANY) {
+        condition = tqorm::tqRawExpr(condition && tqEquals(execute.f_result, result));
+    }
+    if (from != 0) {
+        condition = tqorm::tqRawExpr(condition && (execute.f_end_time >= String::toString(from) &&
+                                                   execute.f_end_time <= String::toString(to)));
+    }
+    if (!name.isEmpty()) {
+        // The caller's text is the whole pattern: its "%" and "_" are
+        // wildcards, its backslashes plain characters; quoting keeps it a
+        // literal.
+        condition = tqorm::tqRawExpr(condition && tqorm::tqLike(execute.f_name, tqorm::tqLikePattern(name)));
+    }
+    return condition;
+}
+
 // The records of listed rows of `execute` (tqExecutionListColumns); the
 // filter fixes account and user, which are not selected.
 std::vector<tqExecHistoryInfo> listedExecutions(const tqRows& rows, const tqorm::tqTExecute& execute,
@@ -54,12 +79,11 @@ std::vector<tqExecHistoryInfo> listedExecutions(const tqRows& rows, const tqorm:
 // Without a period: the next `pageRows` executions under `filter` with an
 // id below `before` (0: from the newest), whole rows read backwards along
 // the user's index from where the last page ended.
-std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const String& filter, int64_t accountId,
+std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const tqorm::tqRawExpr& filter, int64_t accountId,
                                           int64_t userId, int64_t before, int64_t pageRows) {
     tqorm::tqTExecute execute;
-    const tqorm::tqRawExpr where(before == 0 ? tqorm::tqRawExpr(filter)
-                                             : tqorm::tqRawExpr(tqorm::tqRawExpr(filter) &&
-                                                                execute.f_execute_id < String::toString(before)));
+    const tqorm::tqRawExpr where(
+        before == 0 ? filter : tqorm::tqRawExpr(filter && execute.f_execute_id < String::toString(before)));
     tqorm::tqSelect page = tqPageOf(execute, tqExecutionListColumns(execute), where,
                                     tqDescending(execute.f_execute_id), 0, pageRows);
     page.forceIndex = tqorm::kIxExecuteByUser.name();
@@ -70,10 +94,9 @@ std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const String& f
 // entries for the period are sorted once, for every key of the export
 // (entries, not rows), and each page then reads the rows of its keys by
 // primary key, newest first.
-std::vector<int64_t> periodKeys(tqorm::tqDatabase* db, const String& filter) {
+std::vector<int64_t> periodKeys(tqorm::tqDatabase* db, const tqorm::tqRawExpr& filter) {
     tqorm::tqTExecute execute;
-    tqorm::tqSelect keys =
-        tqSelectOf(execute, {&execute.f_execute_id}, tqorm::tqRawExpr(filter), {tqDescending(execute.f_execute_id)});
+    tqorm::tqSelect keys = tqSelectOf(execute, {&execute.f_execute_id}, filter, {tqDescending(execute.f_execute_id)});
     keys.forceIndex = tqorm::kIxExecuteByEndTime.name();
     return tqSelectIds(db, keys);
 }
@@ -128,35 +151,15 @@ void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, 
 String tqExecDBManager::getHistoryFilterCond(int64_t accountId, int64_t userId, const String& type,
                                              const String& name, tqExecResultType result, int64_t from,
                                              int64_t to) {
-    // Built piece by piece: the text so far becomes the left operand of the
-    // next conjunction, so every piece adds one level of parentheses.
-    tqorm::tqTExecute execute;
-    tqorm::tqRawExpr condition(tqEquals(execute.f_account_id, accountId) && tqEquals(execute.f_user_id, userId));
-    if (!type.isEmpty()) {
-        condition = tqorm::tqRawExpr(condition && execute.f_type == type);
-    }
-    if (result != EXEC_RESULT_ANY) {
-        condition = tqorm::tqRawExpr(condition && tqEquals(execute.f_result, result));
-    }
-    if (from != 0) {
-        condition = tqorm::tqRawExpr(condition && (execute.f_end_time >= String::toString(from) &&
-                                                   execute.f_end_time <= String::toString(to)));
-    }
-    if (!name.isEmpty()) {
-        // The caller's text is the whole pattern: its "%" and "_" are
-        // wildcards, its backslashes plain characters; quoting keeps it a
-        // literal.
-        condition = tqorm::tqRawExpr(condition && tqorm::tqLike(execute.f_name, tqorm::tqLikePattern(name)));
-    }
-    return condition.text;
+    const tqorm::tqTExecute execute;
+    return historyFilter(execute, accountId, userId, type, name, result, from, to).text;
 }
 
 int64_t tqExecDBManager::getExecutionsTotalNum(int64_t accountId, int64_t userId, const String& type,
                                                const String& name, tqExecResultType result, int64_t from,
                                                int64_t to) {
     const tqorm::tqTExecute execute;
-    return tqCountOnIndex(_database, execute,
-                          tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
+    return tqCountOnIndex(_database, execute, historyFilter(execute, accountId, userId, type, name, result, from, to),
                           pageIndex(from));
 }
 
@@ -169,7 +172,7 @@ void tqExecDBManager::getExecutionList(int64_t accountId, int64_t userId, const 
     // overlap. The rows skipped before `start` cost index entries only.
     const tqRows rows =
         tqPageByKeys(_database, execute, tqExecutionListColumns(execute),
-                     tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)),
+                     historyFilter(execute, accountId, userId, type, name, result, from, to),
                      tqDescending(execute.f_execute_id), pageIndex(from), start, count);
     executions = listedExecutions(rows, execute, accountId, userId);
 }
@@ -184,7 +187,8 @@ int64_t tqExecDBManager::exportExecutions(int64_t accountId, int64_t userId, con
                                           tqExecResultType result, int64_t from, int64_t to, tqExecExportForm form,
                                           cpp::io::StreamWriter* writer, int64_t pageRows) {
     if (pageRows < 1) pageRows = EXEC_EXPORT_PAGE_ROWS;
-    const String filter = getHistoryFilterCond(accountId, userId, type, name, result, from, to);
+    const tqorm::tqTExecute columns;
+    const tqorm::tqRawExpr filter = historyFilter(columns, accountId, userId, type, name, result, from, to);
     const bool xml = form == EXEC_EXPORT_XML;
     // One snapshot for the count and the pages (the server's repeatable
     // read: the first read of the transaction fixes it), so the total
@@ -268,8 +272,7 @@ void tqExecDBManager::deleteExecution(int64_t executeId) {
 void tqExecDBManager::deleteAll(int64_t accountId, int64_t userId, String type, String name,
                                 tqExecResultType result, int64_t from, int64_t to) {
     const tqorm::tqTExecute execute;
-    tqDeleteWhere(_database, execute,
-                  tqorm::tqRawExpr(getHistoryFilterCond(accountId, userId, type, name, result, from, to)));
+    tqDeleteWhere(_database, execute, historyFilter(execute, accountId, userId, type, name, result, from, to));
 }
 
 void tqExecDBManager::clearExecByTime(int32_t period) {
@@ -278,5 +281,5 @@ void tqExecDBManager::clearExecByTime(int32_t period) {
     const int64_t cutOff = tqRetentionCutOff(period, cpp::global::Date::getCurrentTime());
     tqorm::tqTExecute execute;
     // Oldest first in the order of the f_end_time index, key last.
-    tqDeleteOlderInChunks(_database, execute, String(), execute.f_end_time, execute.f_execute_id, cutOff);
+    tqDeleteOlderInChunks(_database, execute, std::nullopt, execute.f_end_time, execute.f_execute_id, cutOff);
 }

@@ -9,14 +9,13 @@ using cpp::lang::String;
 
 TQ_MANAGER_FRAME_DEFINE(tqLogDBManager)
 
-String tqLogDBManager::logsCondition(int64_t accountId, int64_t ownerId, tqLogsType kind) {
+tqorm::tqRawExpr tqLogDBManager::logsCondition(int64_t accountId, int64_t ownerId, tqLogsType kind) {
     const tqorm::tqTLog log;
     return tqorm::tqRawExpr((tqEquals(log.f_account_id, accountId) && tqEquals(log.f_belong_id, ownerId)) &&
-                            tqEquals(log.f_log_type, kind))
-        .text;
+                            tqEquals(log.f_log_type, kind));
 }
 
-String tqLogDBManager::logsCondition(int64_t accountId, tqLogsType kind) {
+tqorm::tqRawExpr tqLogDBManager::logsCondition(int64_t accountId, tqLogsType kind) {
     const tqorm::tqTLog log;
-    return tqorm::tqRawExpr(tqEquals(log.f_account_id, accountId) && tqEquals(log.f_log_type, kind)).text;
+    return tqorm::tqRawExpr(tqEquals(log.f_account_id, accountId) && tqEquals(log.f_log_type, kind));
 }

@@ -32,6 +32,10 @@ constexpr int32_t LOG_CATEGORY_LOGIN = 3;
 constexpr int32_t LOG_CATEGORY_INSTALL = 4;
 constexpr int32_t LOG_CATEGORY_MANAGE = 5;
 
+namespace tqorm {
+class tqRawExpr;
+}
+
 class tqLogDBManager {
     TQ_MANAGER_FRAME(tqLogDBManager);
 
@@ -180,8 +184,8 @@ private:
     void exportLogs(int64_t accountId, tqLogsInfo& info, tqLogsType kind, int32_t filter);
 
     // The condition of the logs of `kind` of the account, and of the owner
-    // in the first form, as SQL text: ((account) and (owner)) and (kind), or
+    // in the first form, rendered: ((account) and (owner)) and (kind), or
     // (account) and (kind).
-    static cpp::lang::String logsCondition(int64_t accountId, int64_t ownerId, tqLogsType kind);
-    static cpp::lang::String logsCondition(int64_t accountId, tqLogsType kind);
+    static tqorm::tqRawExpr logsCondition(int64_t accountId, int64_t ownerId, tqLogsType kind);
+    static tqorm::tqRawExpr logsCondition(int64_t accountId, tqLogsType kind);
 };

@@ -25,10 +25,9 @@ String indexFor(int32_t filter, const kelvo::schema::IndexRegistration& unfilter
 
 // `condition`, narrowed to rows whose `column` equals `filter` unless the
 // filter is 0.
-String filtered(const String& condition, const tqorm::tqField& column, int32_t filter) {
+tqorm::tqRawExpr filtered(const tqorm::tqRawExpr& condition, const tqorm::tqField& column, int32_t filter) {
     if (filter == 0) return condition;
-    const tqorm::tqRawExpr base(condition);
-    return tqorm::tqRawExpr(base && tqEquals(column, filter)).text;
+    return tqorm::tqRawExpr(condition && tqEquals(column, filter));
 }
 
 // The entries of the selected rows (every column of t_log), in row order.
@@ -41,10 +40,9 @@ std::vector<tqConsoleLogItem> toItems(const tqRows& rows, const tqorm::tqTLog& l
 // page's keys and the count are read on `index` alone, whole rows only for
 // the page's keys. `info` changes only once both statements have run and
 // every row is converted.
-void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int32_t count, tqLogsInfo& info,
+void readPage(tqorm::tqDatabase* db, const tqorm::tqRawExpr& where, int32_t start, int32_t count, tqLogsInfo& info,
               const String& index) {
     tqorm::tqTLog log;
-    const tqorm::tqRawExpr where(condition);
     const tqRows rows = tqPageByKeys(db, log, log.fields, where, tqDescending(log.f_log_id), index, start, count);
     const int64_t logNum = tqCountOnIndex(db, log, where, index);
 
@@ -56,9 +54,9 @@ void readPage(tqorm::tqDatabase* db, const String& condition, int32_t start, int
 
 // Every matching row, in the pages' order, read through `index` in its
 // order (nothing sorted); only `items` changes, once all rows are converted.
-void readAll(tqorm::tqDatabase* db, const String& condition, tqLogsInfo& info, const String& index) {
+void readAll(tqorm::tqDatabase* db, const tqorm::tqRawExpr& where, tqLogsInfo& info, const String& index) {
     tqorm::tqTLog log;
-    tqorm::tqSelect all = tqSelectOf(log, log.fields, tqorm::tqRawExpr(condition), {tqDescending(log.f_log_id)});
+    tqorm::tqSelect all = tqSelectOf(log, log.fields, where, {tqDescending(log.f_log_id)});
     all.forceIndex = index;
     const tqRows rows = tqSelectRows(db, all);
     info.items = toItems(rows, log);

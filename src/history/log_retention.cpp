@@ -15,8 +15,7 @@ void tqLogDBManager::clearLogByTime(int32_t period, tqLogsType kind) {
         // Oldest first in the order of the (f_log_type, f_log_time) index,
         // key last: each chunk reads just the rows it deletes, and a chunk
         // is the same rows whichever way the server plans it.
-        tqDeleteOlderInChunks(_database, log, tqEquals(log.f_log_type, kind).text, log.f_log_time, log.f_log_id,
-                              cutOff);
+        tqDeleteOlderInChunks(_database, log, tqEquals(log.f_log_type, kind), log.f_log_time, log.f_log_id, cutOff);
     });
 }
 

@@ -66,9 +66,9 @@ void deleteOneLog(tqorm::tqDatabase* db, int64_t accountId, tqLogsType kind, con
 }
 
 // One DELETE over t_log with `condition`; a failure raises `key`.
-void deleteWhere(tqorm::tqDatabase* db, const String& condition, const char16_t* key) {
+void deleteWhere(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition, const char16_t* key) {
     const tqorm::tqTLog log;
-    tqStep(key, tqCause::dropped, [&] { tqDeleteWhere(db, log, tqorm::tqRawExpr(condition)); });
+    tqStep(key, tqCause::dropped, [&] { tqDeleteWhere(db, log, condition); });
 }
 
 }  // namespace
@@ -176,5 +176,5 @@ void tqLogDBManager::clearRaidLogs(int64_t accountId) {
 
 void tqLogDBManager::clearAuditLogs(int64_t accountId, int64_t userId) {
     const tqorm::tqTLog log;
-    tqDeleteWhere(_database, log, tqorm::tqRawExpr(logsCondition(accountId, userId, LOGS_TYPE_AUDIT)));
+    tqDeleteWhere(_database, log, logsCondition(accountId, userId, LOGS_TYPE_AUDIT));
 }

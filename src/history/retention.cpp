@@ -35,10 +35,10 @@ struct Position {
 
 // The rows a chunk may take: those of the scope older than the cut-off and,
 // after the first chunk, past the last row of the one before it.
-tqorm::tqRawExpr chunkCondition(const String& scope, const tqorm::tqField& time, const tqorm::tqField& key,
-                                int64_t cutOff, const std::optional<Position>& after) {
+tqorm::tqRawExpr chunkCondition(const std::optional<tqorm::tqRawExpr>& scope, const tqorm::tqField& time,
+                                const tqorm::tqField& key, int64_t cutOff, const std::optional<Position>& after) {
     tqorm::tqRawExpr condition(time < String::toString(cutOff));
-    if (!scope.isEmpty()) condition = tqorm::tqRawExpr(tqorm::tqRawExpr(scope) && condition);
+    if (scope) condition = tqorm::tqRawExpr(*scope && condition);
     if (after) {
         const String at = String::toString(after->time);
         condition = tqorm::tqRawExpr(condition && (time > at || (time == at && key > String::toString(after->key))));
@@ -48,8 +48,9 @@ tqorm::tqRawExpr chunkCondition(const String& scope, const tqorm::tqField& time,
 
 }  // namespace
 
-void tqDeleteOlderInChunks(tqorm::tqDatabase* db, const tqorm::tqTable& source, const String& scope,
-                           tqorm::tqField& time, tqorm::tqField& key, int64_t cutOff) {
+void tqDeleteOlderInChunks(tqorm::tqDatabase* db, const tqorm::tqTable& source,
+                           const std::optional<tqorm::tqRawExpr>& scope, tqorm::tqField& time, tqorm::tqField& key,
+                           int64_t cutOff) {
     std::optional<Position> after;
     for (;;) {
         const tqorm::tqRawExpr where = chunkCondition(scope, time, key, cutOff, after);

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
-#include "corra/string.h"
+#include "relmap/expr.h"
 
 namespace tqorm {
 class tqDatabase;
@@ -39,13 +40,12 @@ int64_t tqRetentionDays(int32_t period);
 // that value (nothing is older).
 int64_t tqRetentionCutOff(int32_t period, int64_t now);
 
-// Deletes the rows of `source` that `scope` matches (SQL text of a
-// condition; empty: every row) and whose `time` is strictly below `cutOff`,
-// oldest first (by `time`, then by `key`), at most LOG_CLEAR_CHUNK_ROWS per
-// DELETE, until none is left. `time` and `key` are members of `source`
-// (their values are overwritten), an index of which leads with `time` after
-// the columns `scope` fixes by equality (the key is appended to every
-// index).
+// Deletes the rows of `source` that `scope` matches (none: every row) and
+// whose `time` is strictly below `cutOff`, oldest first (by `time`, then by
+// `key`), at most LOG_CLEAR_CHUNK_ROWS per DELETE, until none is left.
+// `time` and `key` are members of `source` (their values are overwritten),
+// an index of which leads with `time` after the columns `scope` fixes by
+// equality (the key is appended to every index).
 //
 // Each chunk is one statement and commits by itself (unless the caller's
 // transaction is open: then the chunks join it), so a concurrent writer
@@ -57,5 +57,6 @@ int64_t tqRetentionCutOff(int32_t period, int64_t now);
 // with a time before the chunks already done stays for the next call.
 // A failing statement raises the mapping layer's exception, with the chunks
 // before it deleted.
-void tqDeleteOlderInChunks(tqorm::tqDatabase* db, const tqorm::tqTable& source, const cpp::lang::String& scope,
-                           tqorm::tqField& time, tqorm::tqField& key, int64_t cutOff);
+void tqDeleteOlderInChunks(tqorm::tqDatabase* db, const tqorm::tqTable& source,
+                           const std::optional<tqorm::tqRawExpr>& scope, tqorm::tqField& time, tqorm::tqField& key,
+                           int64_t cutOff);

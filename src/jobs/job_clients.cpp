@@ -82,7 +82,7 @@ bool isBoundToUser(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
     tqorm::tqSelect select = tqSelectOf(
         userClient, {&userClient.f_client_id},
         (tqEquals(userClient.f_client_id, clientId) && tqEquals(userClient.f_user_id, userId)) &&
-            userClient.f_bind == String(u"1"));
+            tqEquals(userClient.f_bind, 1));
     select.limit = 1;
     return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqTryReadRow(db, select); });
 }

@@ -75,7 +75,7 @@ bool tqJobDBManager::updateJobEventExecNum(int64_t jobId, int eventType) {
 
     // Test and count in one statement: concurrent runs can never count past
     // the limit. No row changed means the limit was reached.
-    const tqorm::tqEq unlimited = plan.f_total_num == String(u"0");
+    const tqorm::tqRawExpr unlimited = tqEquals(plan.f_total_num, 0);
     const tqorm::tqLt belowLimit(&plan.f_exec_num, u"<", plan.f_total_num.getFullName(), true);
     tqorm::tqUpdate update =
         tqUpdateOf(plan, {}, tqEquals(plan.f_event_plan_id, plan.f_event_plan_id.getValue().int64Value) &&

@@ -66,7 +66,7 @@ void tqJobDBManager::getJobList(int64_t accountId, int64_t userId, std::vector<t
     for (tqorm::tqField* column : tqJobListColumns(job, scheduled)) columns.push_back(column);
     const tqorm::tqRawExpr inGroups(tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(treeOf.ids)));
     tqorm::tqSelect select =
-        tqSelectOf(job, columns, showDeleted ? inGroups : tqorm::tqRawExpr(inGroups && job.f_deleted == String(u"0")),
+        tqSelectOf(job, columns, showDeleted ? inGroups : tqorm::tqRawExpr(inGroups && tqEquals(job.f_deleted, 0)),
                    {tqAscending(job.f_job_group_id), tqAscending(job.f_job_id)});
     // Named, as the server would not: when the groups hold most jobs it
     // reads the whole table and sorts it instead.

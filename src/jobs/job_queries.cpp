@@ -46,14 +46,14 @@ void appendGroupJobs(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqBak
 
 void tqJobDBManager::getJobsSync(int64_t accountId, std::vector<tqBakJobInfo>& jobs) {
     appendGroupJobs(_database, accountId, jobs, [](const tqorm::tqTJob& job, const tqorm::tqRawExpr& inGroup) {
-        return tqorm::tqRawExpr((inGroup && (job.f_remote_sync == String(u"1"))) && (job.f_deleted == String(u"0")));
+        return tqorm::tqRawExpr((inGroup && tqEquals(job.f_remote_sync, 1)) && tqEquals(job.f_deleted, 0));
     });
 }
 
 void tqJobDBManager::getJobsNotSync(int64_t accountId, std::vector<tqBakJobInfo>& jobs) {
     appendGroupJobs(_database, accountId, jobs, [](const tqorm::tqTJob& job, const tqorm::tqRawExpr& inGroup) {
         return tqorm::tqRawExpr(inGroup &&
-                                ((job.f_remote_sync == String(u"0")) || (job.f_deleted == String(u"1"))));
+                                (tqEquals(job.f_remote_sync, 0) || tqEquals(job.f_deleted, 1)));
     });
 }
 

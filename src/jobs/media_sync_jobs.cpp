@@ -38,7 +38,7 @@ void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t u
         job, {&job.f_rt_job_id},
         (((tqEquals(job.f_account_id, accountId)) && (tqEquals(job.f_user_id, userId))) &&
          (job.f_rt_job_type == tqMediaSyncJobType())) &&
-            (job.f_rt_job_name == name) && (job.f_deleted == String(u"0")) &&
+            (job.f_rt_job_name == name) && tqEquals(job.f_deleted, 0) &&
             (job.f_rt_job_id != String::toString(ownRtJobId)));
     select.limit = 1;
     const bool taken =

@@ -20,8 +20,8 @@ using cpp::lang::String;
 namespace {
 
 // The condition of the live media-sync jobs of every account.
-String liveMediaSyncJobs(const tqorm::tqTRtJob& job) {
-    return tqorm::tqRawExpr((job.f_deleted == String(u"0")) && (job.f_rt_job_type == tqMediaSyncJobType())).text;
+tqorm::tqRawExpr liveMediaSyncJobs(const tqorm::tqTRtJob& job) {
+    return tqorm::tqRawExpr(tqEquals(job.f_deleted, 0) && (job.f_rt_job_type == tqMediaSyncJobType()));
 }
 
 // The number of live media-sync jobs of every account; a failing count
@@ -29,7 +29,7 @@ String liveMediaSyncJobs(const tqorm::tqTRtJob& job) {
 int64_t tqGetMediaSyncJobCount(tqorm::tqDatabase* db) {
     const tqorm::tqTRtJob job;
     return tqStep(u"IDS_GET_ACCOUNTS_COUNT_ERROR", tqCause::dropped,
-                  [&] { return tqCount(db, job, tqorm::tqRawExpr(liveMediaSyncJobs(job))); });
+                  [&] { return tqCount(db, job, liveMediaSyncJobs(job)); });
 }
 
 // The ids of a stored source list, in list order. Stored lists are decimal
@@ -96,7 +96,7 @@ int64_t tqMediaSyncDBManager::getMediaSyncJobs(int64_t limit, int64_t position,
     jobs.clear();
     tqorm::tqTRtJob job;
     const tqRows rows =
-        tqSelectRows(_database, tqPageOf(job, tqMediaSyncListColumns(job), tqorm::tqRawExpr(liveMediaSyncJobs(job)),
+        tqSelectRows(_database, tqPageOf(job, tqMediaSyncListColumns(job), liveMediaSyncJobs(job),
                                          tqAscending(job.f_rt_job_id), position, limit));
     rows.forEach([&] {
         // Live jobs only: the deleted mark, not selected, reads as 0.
@@ -115,7 +115,7 @@ void tqMediaSyncDBManager::getAllSyncPath(int64_t accountId, std::vector<tqSyncP
     const tqorm::tqSelect select = tqSelectOf(job, {&job.f_rt_job_id},
                                               ((tqEquals(job.f_account_id, accountId)) &&
                                                (job.f_rt_job_type == tqMediaSyncJobType())) &&
-                                                  (job.f_deleted == String(u"0")),
+                                                  tqEquals(job.f_deleted, 0),
                                               {tqAscending(job.f_rt_job_id)});
     for (const int64_t rtJobId : tqSelectIds(_database, select)) {
         tqorm::tqTMediaSyncJob settings(_database);

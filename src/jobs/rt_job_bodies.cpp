@@ -17,6 +17,17 @@ namespace {
 
 const char16_t* const kBodyTextTooLong = u"IDS_RT_BODY_TEXT_TOO_LONG";
 
+// The condition of the execution lists over `job`'s columns (getFilterCond):
+// the owner, then the kind unless `type` is empty, then the status unless it
+// is RT_STATUS_ANY, each piece joined to the condition so far.
+tqorm::tqRawExpr filterCondition(const tqorm::tqTRtJob& job, int64_t accountId, int64_t userId, const String& type,
+                                 tqRTStatusType status) {
+    tqorm::tqRawExpr condition(tqEquals(job.f_account_id, accountId) && tqEquals(job.f_user_id, userId));
+    if (!type.isEmpty()) condition = tqorm::tqRawExpr(condition && job.f_rt_job_type == type);
+    if (status != RT_STATUS_ANY) condition = tqorm::tqRawExpr(condition && tqEquals(job.f_status, status));
+    return condition;
+}
+
 }  // namespace
 
 // Exec bodies.
@@ -159,26 +170,15 @@ void tqRTJobDBManager::getPausePeriods(int64_t rtJobId, std::vector<tqPausePerio
 
 String tqRTJobDBManager::getFilterCond(int64_t accountId, int64_t userId, const String& type,
                                        tqRTStatusType status) {
-    tqorm::tqTRtJob job;
-    String condition = tqorm::tqRawExpr(job.f_account_id == String::toString(accountId) &&
-                                        job.f_user_id == String::toString(userId))
-                           .text;
-    if (!type.isEmpty()) {
-        condition = tqorm::tqRawExpr(tqorm::tqRawExpr(condition) && job.f_rt_job_type == type).text;
-    }
-    if (status != RT_STATUS_ANY) {
-        condition = tqorm::tqRawExpr(tqorm::tqRawExpr(condition) &&
-                                     job.f_status == String::toString(static_cast<int32_t>(status)))
-                        .text;
-    }
-    return condition;
+    const tqorm::tqTRtJob job;
+    return filterCondition(job, accountId, userId, type, status).text;
 }
 
 int64_t tqRTJobDBManager::getExecutionTotalNum(int64_t accountId, int64_t userId, const String& type,
                                                tqRTStatusType status) {
     const tqorm::tqTRtJob job;
     return tqCount(_database, job,
-                   tqorm::tqRawExpr(getFilterCond(accountId, userId, type, status)) && job.f_deleted == String(u"0"));
+                   filterCondition(job, accountId, userId, type, status) && tqEquals(job.f_deleted, 0));
 }
 
 void tqRTJobDBManager::getExecutionList(int64_t accountId, int64_t userId, const String& type,
@@ -188,7 +188,7 @@ void tqRTJobDBManager::getExecutionList(int64_t accountId, int64_t userId, const
     tqorm::tqTRtJob job;
     // Newest first, by the key; a count of 0 lists every job, from the first.
     const tqRows rows = tqSelectRows(
-        _database, tqPageOf(job, tqRTJobListColumns(job), tqorm::tqRawExpr(getFilterCond(accountId, userId, type, status)),
+        _database, tqPageOf(job, tqRTJobListColumns(job), filterCondition(job, accountId, userId, type, status),
                             tqDescending(job.f_rt_job_id), count != 0 ? position : 0, count));
     rows.forEach([&] {
         tqRTJobInfo info = tqRTJobListInfo(job);

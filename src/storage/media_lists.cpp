@@ -32,7 +32,7 @@ int64_t tqGetMediaCountByCache(tqorm::tqDatabase* db, bool cache) {
 
 // The rows of `columns` of the ordinary (non-cache) servers, in id order.
 tqRows ordinaryServers(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, std::vector<tqorm::tqField*> columns) {
-    return tqSelectRows(db, tqSelectOf(server, std::move(columns), server.f_is_cache == String(u"0"),
+    return tqSelectRows(db, tqSelectOf(server, std::move(columns), tqEquals(server.f_is_cache, 0),
                                        {tqAscending(server.f_media_svr_id)}));
 }
 

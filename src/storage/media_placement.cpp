@@ -50,8 +50,8 @@ std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTMedia media;
     const tqorm::tqSelect select = tqGroupsOf(
         {&server, &media}, {&server.f_media_svr_id, tqSumOf(media.f_free_size), &server.f_default},
-        ((server.f_media_svr_id == media.f_media_svr_id && server.f_status == String::toString(SVR_STATUS_ONLINE)) &&
-         server.f_type == String::toString(MEDIA_SVR_TYPE_BACKUP)) &&
+        ((server.f_media_svr_id == media.f_media_svr_id && tqEquals(server.f_status, SVR_STATUS_ONLINE)) &&
+         tqEquals(server.f_type, MEDIA_SVR_TYPE_BACKUP)) &&
             tqMediaSvrUsableBy(server, accountId),
         {&server.f_media_svr_id}, {tqDescending(tqSumOf(media.f_free_size)), tqAscending(server.f_media_svr_id)});
     // media.f_free_size holds the server's sum.
@@ -75,7 +75,7 @@ int64_t jobCountOn(tqorm::tqDatabase* db, int64_t mediaSvrId) {
     // A server without jobs forms no group: no row.
     const tqorm::tqSelect select = tqGroupsOf({&job, &server}, {tqCountOf(job.f_job_id)},
                                               server.f_media_svr_id == job.f_media_svr_id &&
-                                                  server.f_media_svr_id == String::toString(mediaSvrId),
+                                                  tqEquals(server.f_media_svr_id, mediaSvrId),
                                               {&server.f_media_svr_id});
     return tqStep(u"IDS_GET_JOBS_NUM_ON_MEDIA_SVR_ERROR", tqCause::dropped, [&] {
         // The count is loaded into the member of the column it counts.

@@ -42,12 +42,12 @@ bool firstWithMachineCode(tqorm::tqDatabase* db, const String& machineCode, tqRe
 
 bool firstOnline(tqorm::tqDatabase* db, tqRestoreSvrInfo& info) {
     tqorm::tqTRestoreSvr svr;
-    return firstServer(db, svr, tqorm::tqRawExpr(svr.f_status == String::toString(SVR_STATUS_ONLINE)), info);
+    return firstServer(db, svr, tqEquals(svr.f_status, SVR_STATUS_ONLINE), info);
 }
 
 bool firstDefault(tqorm::tqDatabase* db, tqRestoreSvrInfo& info) {
     tqorm::tqTRestoreSvr svr;
-    return firstServer(db, svr, tqorm::tqRawExpr(svr.f_default == u"1"), info);
+    return firstServer(db, svr, tqEquals(svr.f_default, 1), info);
 }
 
 // One update of t_restore_svr writing `column` on the rows `condition` holds

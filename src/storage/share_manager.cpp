@@ -99,7 +99,7 @@ bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 // that `match` selects with `value`.
 template <class Grants>
 tqorm::tqRawExpr grantCondition(const Grants& grants, int64_t devId, GrantMatch match, const String& value) {
-    const tqorm::tqEq device = grants.f_dev_id == String::toString(devId);
+    const tqorm::tqRawExpr device = tqEquals(grants.f_dev_id, devId);
     switch (match) {
         case GrantMatch::SHARE_NAME:
             return tqorm::tqRawExpr(device && grants.f_share_name == value);
