@@ -55,9 +55,8 @@ private:
         // Rows that cannot be read here are each read on their own by get,
         // which fails as the operation's steps say.
         rows_ = tqIgnoringFailure<tqorm::tqORMException>(tqLoadedTables<Table>(), [&] {
-            std::vector<tqorm::tqRecord> records;
-            db_->execute(tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId_)), &records);
-            return tqLoadTables<Table>(records);
+            return tqLoadTables<Table>(db_,
+                                       tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId_)));
         });
         for (const auto& row : rows_) byKey_.emplace((*row.*key_).getValue().int64Value, row.get());
     }

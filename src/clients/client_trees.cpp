@@ -29,13 +29,10 @@ void loadGroupNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<Node>&
     tqorm::tqTClientGroup source;
     const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId),
                                               {tqAscending(source.f_client_group_id)});
-    const std::vector<tqorm::tqRecord> rows =
-        tqIgnoringFailure<tqorm::tqORMException>(std::vector<tqorm::tqRecord>(), [&] {
-            std::vector<tqorm::tqRecord> read;
-            db->execute(select, &read);
-            return read;
+    const tqLoadedTables<tqorm::tqTClientGroup> groups =
+        tqIgnoringFailure<tqorm::tqORMException>(tqLoadedTables<tqorm::tqTClientGroup>(), [&] {
+            return tqLoadTables<tqorm::tqTClientGroup>(db, select);
         });
-    const tqLoadedTables<tqorm::tqTClientGroup> groups = tqLoadTables<tqorm::tqTClientGroup>(rows);
     for (const auto& group : groups) nodes.push_back(tqInfoOf<Node>(*group));
 }
 

@@ -76,13 +76,10 @@ void tqLoadBindNodes(tqorm::tqDatabase* db, int64_t accountId, std::vector<tqCli
     const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_account_id, accountId),
                                               {tqAscending(source.f_cluster_bind_id)});
     // Bindings that cannot be read are none: the lists then place no client.
-    const std::vector<tqorm::tqRecord> rows =
-        tqIgnoringFailure<tqorm::tqORMException>(std::vector<tqorm::tqRecord>(), [&] {
-            std::vector<tqorm::tqRecord> read;
-            db->execute(select, &read);
-            return read;
+    const tqLoadedTables<tqorm::tqTClientClusterBind> binds =
+        tqIgnoringFailure<tqorm::tqORMException>(tqLoadedTables<tqorm::tqTClientClusterBind>(), [&] {
+            return tqLoadTables<tqorm::tqTClientClusterBind>(db, select);
         });
-    const tqLoadedTables<tqorm::tqTClientClusterBind> binds = tqLoadTables<tqorm::tqTClientClusterBind>(rows);
     for (const auto& bind : binds) {
         nodes.push_back(tqInfoOf<tqClientBindInTree>(*bind));
     }

@@ -73,18 +73,6 @@ std::unique_ptr<T, tqDropTable> tqLoadTable(tqorm::tqReusedTables* reused, const
 template <class T>
 using tqLoadedTables = std::vector<std::unique_ptr<T, tqDropTable>>;
 
-// One default-form T (null database) per row, in row order, filled by
-// loadRecord. When constructing or loading an object raises, every object
-// made so far is released and the exception propagates.
-template <class T>
-tqLoadedTables<T> tqLoadTables(const std::vector<tqorm::tqRecord>& rows) {
-    tqLoadedTables<T> tables;
-    tables.reserve(rows.size());
-    tqorm::tqReusedTables* const reused = tqReusedOf<T>();
-    for (const tqorm::tqRecord& row : rows) tables.push_back(tqLoadTable<T>(reused, row));
-    return tables;
-}
-
 // Runs `select`, a select of T's columns in T's column order (T's fields,
 // or none for every column), and gives one default-form T (null database)
 // per row, in row order: each object is filled straight from its row of the

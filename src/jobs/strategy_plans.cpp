@@ -107,9 +107,8 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy) {
     tqDeleteTaskList(strategy.tasks);
 
     tqorm::tqTStrategyPlan table;
-    std::vector<tqorm::tqRecord> records;
-    db->execute(tqSelectOf(table, table.fields, tqEquals(table.f_strategy_id, strategy.strategyId)), &records);
-    const tqLoadedTables<tqorm::tqTStrategyPlan> loaded = tqLoadTables<tqorm::tqTStrategyPlan>(records);
+    const tqLoadedTables<tqorm::tqTStrategyPlan> loaded = tqLoadTables<tqorm::tqTStrategyPlan>(
+        db, tqSelectOf(table, table.fields, tqEquals(table.f_strategy_id, strategy.strategyId)));
 
     for (const auto& row : loaded) {
         if (row->f_plan_type.getValue().intValue == PLAN_EVENT) {

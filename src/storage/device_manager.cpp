@@ -207,10 +207,7 @@ void tqDeviceDBManager::getDeviceList(std::vector<tqDeviceInfo>& devices) {
     tqorm::tqTNasDevice columns;
     const tqorm::tqSelect select =
         tqSelectOf(columns, columns.fields, tqorm::tqRawExpr(), {tqAscending(columns.f_device_id)});
-    std::vector<tqorm::tqRecord> records;
-    _database->execute(select, &records);
-
-    const tqLoadedTables<tqorm::tqTNasDevice> rows = tqLoadTables<tqorm::tqTNasDevice>(records);
+    const tqLoadedTables<tqorm::tqTNasDevice> rows = tqLoadTables<tqorm::tqTNasDevice>(_database, select);
     std::vector<tqDeviceInfo> listed;
     listed.reserve(rows.size());
     for (const auto& row : rows) {

@@ -144,10 +144,7 @@ void appendShares(tqorm::tqDatabase* db, Grants& columns, const tqorm::tqField& 
     const tqorm::tqSelect select = tqSelectOf(columns, columns.fields,
                                               tqEquals(owner, ownerId) && tqEquals(columns.f_dev_id, devId),
                                               {tqAscending(columns.f_share_id)});
-    std::vector<tqorm::tqRecord> records;
-    db->execute(select, &records);
-
-    const tqLoadedTables<Grants> rows = tqLoadTables<Grants>(records);
+    const tqLoadedTables<Grants> rows = tqLoadTables<Grants>(db, select);
     for (const auto& row : rows) {
         tqShareInfo share;
         share.rights = static_cast<tqShareRightsFlag>(row->f_share_rights.getValue().intValue);

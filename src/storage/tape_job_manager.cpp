@@ -112,10 +112,7 @@ void tqTapeJobDBManager::initTapeJobInfo(const int64_t& tapeJobId, const String&
 void tqTapeJobDBManager::getTapeJobs(const int64_t& tapeSetId, std::vector<tqTapeJob>& jobs) {
     tqorm::tqTTapeJob source;
     const tqorm::tqSelect select = tqSelectOf(source, source.fields, tqEquals(source.f_tape_set_id, tapeSetId));
-    std::vector<tqorm::tqRecord> records;
-    _database->execute(select, &records);
-
-    const tqLoadedTables<tqorm::tqTTapeJob> rows = tqLoadTables<tqorm::tqTTapeJob>(records);
+    const tqLoadedTables<tqorm::tqTTapeJob> rows = tqLoadTables<tqorm::tqTTapeJob>(_database, select);
     for (const auto& row : rows) {
         tqTapeJob job = tqInfoOf<tqTapeJob>(*row);
         job.tapeSetId = tapeSetId;

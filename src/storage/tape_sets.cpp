@@ -177,11 +177,8 @@ tqTapeSetInfo tqTapeDBManager::getTapeSetInfoByJobId(int64_t& jobId) {
 
 void tqTapeDBManager::getTapeSetList(std::vector<tqTapeSetInfo>& sets) {
     tqorm::tqTTapeSet source;
-    const tqorm::tqSelect select = tqSelectOf(source, source.fields);
-    std::vector<tqorm::tqRecord> records;
-    _database->execute(select, &records);
-
-    const tqLoadedTables<tqorm::tqTTapeSet> rows = tqLoadTables<tqorm::tqTTapeSet>(records);
+    const tqLoadedTables<tqorm::tqTTapeSet> rows =
+        tqLoadTables<tqorm::tqTTapeSet>(_database, tqSelectOf(source, source.fields));
     for (const auto& row : rows) {
         tqTapeSetInfo set = tqInfoOf<tqTapeSetInfo>(*row);
         completeTapeSet(set);

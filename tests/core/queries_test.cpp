@@ -64,6 +64,14 @@ using qhtest::tqTQhTag;
 const char16_t* const kKey = u"IDS_GET_ALL_PACKAGE_ERROR";
 
 std::string u8(const String& s) { return s.toUtf8(); }
+
+// An item that counts the objects made and those still alive.
+struct CountedItem : tqTQhItem {
+    CountedItem() { ++made, ++live; }
+    ~CountedItem() override { --live; }
+    static inline int made = 0;
+    static inline int live = 0;
+};
 std::string sqlOf(const tqorm::tqSQL& statement) { return u8(statement.toString(u"mysql")); }
 
 class Queries : public ::testing::Test {
@@ -331,6 +339,24 @@ TEST_F(Queries, TablesLoadStraightFromTheirRows) {
     EXPECT_THROW(tqLoadTables<tqTQhItem>(db, tqSelectOf(item, {&item.f_name})), tqorm::tqORMException);
     tqTQhMissing missing;
     EXPECT_THROW(tqLoadTables<tqTQhMissing>(db, tqSelectOf(missing, missing.fields)), tqorm::tqORMException);
+}
+
+// A row that does not load ends the loading there: the objects made for
+// the rows before it are released with it, and no later row is loaded.
+TEST_F(Queries, TablesOfAFailingRowAreReleased) {
+    add(1, 0, "7");
+    add(1, 0, "seven");
+    add(1, 0, "8");
+    // Each name loads into the rank as well: a number for the first row,
+    // not one for the second.
+    tqTQhItem item;
+    EXPECT_THROW(tqLoadTables<CountedItem>(db, tqSelectOf(item,
+                                                      {&item.f_item_id, &item.f_owner_id, &item.f_name, &item.f_name,
+                                                       &item.f_note},
+                                                      tqorm::tqRawExpr(), {tqAscending(item.f_item_id)})),
+                 tqorm::tqORMException);
+    EXPECT_EQ(2, CountedItem::made);
+    EXPECT_EQ(0, CountedItem::live);
 }
 
 // A page cut on an index's keys and read back by key holds the rows, in

@@ -19,6 +19,15 @@ using cpp::lang::String;
 using kelvo::core::deleteTables;
 using kelvo::core::loadTables;
 
+// A page of objects made from `rows` as the loaders make them from the rows
+// of a result (tqLoadTable), owned and dropped as theirs are.
+template <class T>
+tqLoadedTables<T> page(const std::vector<tqorm::tqRecord>& rows) {
+    tqLoadedTables<T> tables;
+    for (const tqorm::tqRecord& r : rows) tables.push_back(tqLoadTable<T>(tqReusedOf<T>(), r));
+    return tables;
+}
+
 // A table object that counts the live objects and records, when it is
 // deleted, its serial number and whether it was still listed in `watched`.
 class Tracked : public frametest::tqTTestGroup {
@@ -124,26 +133,6 @@ TEST_F(TableLoading, FailingRowKeepsTheObjectsBeforeIt) {
     }
 }
 
-// The owning form: the objects of the rows, in row order, go with the
-// vector; a row that does not load releases every object made before it.
-TEST_F(TableLoading, LoadedTablesOwnTheirObjects) {
-    {
-        const tqLoadedTables<Tracked> loaded = tqLoadTables<Tracked>({groupRow(1), groupRow(2), groupRow(3)});
-        ASSERT_EQ(loaded.size(), 3u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(loaded[i]->f_group.getValue().text, String::format(u"group %d", i + 1));
-        EXPECT_EQ(Tracked::live, 3);
-    }
-    EXPECT_EQ(Tracked::live, 0);
-    EXPECT_TRUE(tqLoadTables<Tracked>(std::vector<tqorm::tqRecord>()).empty());
-
-    SetUp();
-    EXPECT_THROW(tqLoadTables<Tracked>({groupRow(1), groupRow(2), row({u"3", u"not a number", u"g", u"d", u"0"}),
-                                        groupRow(4)}),
-                 tqorm::tqORMException);
-    EXPECT_EQ(Tracked::made, 3);  // no object for the row after the failing one
-    EXPECT_EQ(Tracked::live, 0);
-}
-
 TEST_F(TableLoading, DeleteTablesOnAnEmptyVector) {
     std::vector<Tracked*> none;
     deleteTables(none);
@@ -177,9 +166,9 @@ TEST_F(TableLoading, ReusedObjectsAreNewObjects) {
     const frametest::tqTTestGroup fresh;
     std::vector<const tqTTestGroup*> dropped;
     {
-        tqLoadedTables<tqTTestGroup> page = tqLoadTables<tqTTestGroup>({groupRow(1), groupRow(2), groupRow(3)});
+        tqLoadedTables<tqTTestGroup> loaded = page<tqTTestGroup>({groupRow(1), groupRow(2), groupRow(3)});
         // Everything a user can change on a loaded object.
-        tqTTestGroup& used = *page[0];
+        tqTTestGroup& used = *loaded[0];
         used.tableName = String(u"t_other");
         used.fields.pop_back();
         used.fields.push_back(&used.f_group);
@@ -189,12 +178,12 @@ TEST_F(TableLoading, ReusedObjectsAreNewObjects) {
         used.f_account_id.setNull();
         used.f_group.setValue(String(std::u16string(300, u'x')));  // longer than a kept buffer
         used.f_default.setValue(5);
-        page[1]->fields.clear();
-        page[2]->tableName = String();
-        for (const auto& t : page) dropped.push_back(t.get());
+        loaded[1]->fields.clear();
+        loaded[2]->tableName = String();
+        for (const auto& t : loaded) dropped.push_back(t.get());
     }
     const tqLoadedTables<tqTTestGroup> next =
-        tqLoadTables<tqTTestGroup>({row({u"9", u"109", u"g", u"", u"0"}), groupRow(5), groupRow(6), groupRow(7)});
+        page<tqTTestGroup>({row({u"9", u"109", u"g", u"", u"0"}), groupRow(5), groupRow(6), groupRow(7)});
     ASSERT_EQ(next.size(), 4u);
     std::size_t reused = 0;
     for (std::size_t i = 0; i < next.size(); ++i) {
@@ -230,7 +219,7 @@ TEST_F(TableLoading, ReusedObjectsAreNewObjects) {
 
     // A reused object left unloaded is a new one too.
     {
-        tqLoadedTables<tqTTestGroup> one = tqLoadTables<tqTTestGroup>({groupRow(8)});
+        tqLoadedTables<tqTTestGroup> one = page<tqTTestGroup>({groupRow(8)});
         one[0]->f_account_id.setValue(int64_t{1} << 40);
         one[0]->f_default.setValue(7);
         one[0]->f_description.setNull();
@@ -253,7 +242,7 @@ TEST_F(TableLoading, ReusedObjectsAreNewObjects) {
 TEST_F(TableLoading, ReusedObjectsLetLongTextBuffersGo) {
     using frametest::tqTTestGroup;
     {
-        tqLoadedTables<tqTTestGroup> one = tqLoadTables<tqTTestGroup>({groupRow(1)});
+        tqLoadedTables<tqTTestGroup> one = page<tqTTestGroup>({groupRow(1)});
         one[0]->f_group.setValue(String(std::u16string(100, u'g')));
         one[0]->f_description.setValue(String(std::u16string(5000, u'd')));
     }
@@ -303,18 +292,18 @@ TEST_F(TableLoading, PagesAcrossThreads) {
             for (int p = 0; p < kPages; ++p) {
                 const std::size_t first = static_cast<std::size_t>((n * 7 + p) % 20);
                 const std::vector<tqorm::tqRecord> slice(rows.begin() + first, rows.begin() + first + 50);
-                tqLoadedTables<frametest::tqTTestGroup> page = tqLoadTables<frametest::tqTTestGroup>(slice);
-                for (std::size_t i = 0; i < page.size(); ++i) {
+                tqLoadedTables<frametest::tqTTestGroup> loaded = page<frametest::tqTTestGroup>(slice);
+                for (std::size_t i = 0; i < loaded.size(); ++i) {
                     const int id = static_cast<int>(first + i);
-                    if (page[i]->f_client_group_id.getValue().int64Value != id ||
-                        page[i]->f_group.getValue().text != String::format(u"group %d", id)) {
+                    if (loaded[i]->f_client_group_id.getValue().int64Value != id ||
+                        loaded[i]->f_group.getValue().text != String::format(u"group %d", id)) {
                         ++failures;
                     }
                 }
                 // Every other page goes to whichever thread drops next.
                 std::lock_guard<std::mutex> lock(handOver);
                 if (p % 2 == 0) {
-                    toDrop.push_back(std::move(page));
+                    toDrop.push_back(std::move(loaded));
                 } else if (!toDrop.empty()) {
                     toDrop.pop_back();
                 }
