@@ -5,7 +5,8 @@
 // the SQL text that reaches the server is the same.
 //
 // Which helper for what (start here before writing a statement): one entry
-// per need; the headers named give the contracts.
+// per need, in the one form the managers use; the headers named give the
+// contracts.
 //
 //   conditions
 //     "column = number" (an id, a code) .... tqEquals(column, id); combine
@@ -13,19 +14,34 @@
 //     "column in (a select)" ............... tqInSelect(column, select, type)
 //     a host id list ....................... tqParseIdList / tqIdListText
 //                                            (core/id_list.h), then tqIn
+//     a condition kept in a variable, or
+//     passed to or returned by a function .. a tqorm::tqRawExpr, rendered
+//                                            from the whole expression that
+//                                            builds it (the operators' results
+//                                            point at their operands); never
+//                                            its text as a String
 //   building
 //     the rows of a source matching a
 //     condition, in an order ............... tqSelectOf(source, columns, where,
 //                                            {tqAscending(c), tqDescending(d)})
+//                                            (each a tqSortKey)
 //     the same over a join ................. tqSelectOf({&a, &b}, columns,
-//                                            where); the joining conditions
-//                                            go into where
+//                                            where), the sources a tqSources:
+//                                            the first is the one read, the
+//                                            joining conditions go into where
 //     sums and counts per group ............ tqGroupsOf({&a, &b}, {&key,
 //                                            tqSumOf(c), tqCountOf(d)}, where,
-//                                            {&key}, order)
+//                                            {&key}, order): the columns are
+//                                            tqGroupColumn, the order
+//                                            tqGroupSortKey (tqDescending(
+//                                            tqSumOf(c)))
+//     an update or a delete to run with
+//     more set on it ....................... tqUpdateOf(source or {&a, &b},
+//                                            columns, where), tqDeleteOf(
+//                                            source, where)
 //     FOR UPDATE, byKey, forceIndex, limit,
-//     an increment ......................... set them on what tqSelectOf /
-//                                            tqUpdateOf built
+//     an increment, a delete's order ....... set them on what tqSelectOf /
+//                                            tqUpdateOf / tqDeleteOf built
 //     an index named in a hint ............. the schema's declaration
 //                                            (tqorm::kIxUserPage.name(),
 //                                            schema/table_frame.h) or, for a
@@ -50,7 +66,7 @@
 //     ids, names or values of an id list ... tqSelectIds, tqJoinNamesOfIds,
 //                                            tqJoinValuesOfIds, tqReadOwnedRows
 //                                            (core/row_reads.h)
-//     whole rows as table objects .......... tqLoadTables<T>(records)
+//     whole rows as table objects .......... tqLoadTables<T>(db, select)
 //                                            (core/table_loading.h)
 //     rows <-> records ..................... one mapper per entity beside its
 //                                            area (e.g. history/execution_rows.h):
@@ -74,9 +90,13 @@
 //                                            columns, where, order, index,
 //                                            start, count) (core/paging.h)
 //   writing
+//     a new row ............................ a table object made with the
+//                                            database: set its members (or
+//                                            tqFillRow), then row.insert()
 //     change named columns ................. set the members' new values, then
 //                                            tqUpdateWhere(db, source, {&m, ...},
-//                                            where)
+//                                            where); over a join, run
+//                                            tqUpdateOf({&a, &b}, ...)
 //     delete by condition .................. tqDeleteWhere(db, source, where);
 //                                            by a host id list: tqDeleteWhereIn
 //                                            (core/row_reads.h)
@@ -99,17 +119,13 @@
 //                                            a lost lock conflict still
 //                                            passes on
 //     the layer's failure as the plain
-//     exception the contract names ......... tqWithPlainErrors([&] { ... })
+//     exception the contract names ......... tqWithPlainErrors([&] { ... });
+//                                            one already caught: throw
+//                                            tqPlainError(e)
 //
 // Failures: unless a helper names a key, a failing statement raises the
 // mapping layer's tqorm::tqORMException (the server's message and error
 // number); where the step has a key, wrap the call in tqStep.
-//
-// Conditions are rendered when a statement is built, so build it within the
-// full expression that makes the condition (pass `tqEquals(a, x) &&
-// tqEquals(b, y)` straight as `where`, or keep it in a tqorm::tqRawExpr):
-// `auto c = tqEquals(a, x) && tqEquals(b, y);` keeps pointers to
-// temporaries that are gone by the next line.
 #pragma once
 
 #include <cstdint>
