@@ -7,8 +7,16 @@ trap 'rm -rf "$work"' EXIT
 status=0
 
 tree() {  # a clean tree: every floor including one below it
-    rm -rf "$work/src" && mkdir -p "$work/src"/{core,schema,records,storage,jobs,clients,accounts,history,lifecycle}
-    echo '#include "schema/a.h"' >"$work/src/core/a.cpp"
+    rm -rf "$work/src" "$work/platform"
+    mkdir -p "$work/src"/{core,schema,records,storage,jobs,clients,accounts,history,lifecycle}
+    mkdir -p "$work/platform"/{corra/include/corra,relmap/include/relmap,relmap/src,vob/include/xpcom}
+    echo '#include <vector>' >"$work/platform/corra/include/corra/string.h"
+    echo '#include "corra/string.h"' >"$work/platform/relmap/include/relmap/sql.h"
+    printf '#include "relmap/sql.h"\n#include "connection.h"\n#include <mysql.h>\n#include "../include/relmap/sql.h"\n' \
+        >"$work/platform/relmap/src/sql.cpp"
+    echo '#include <corra/string.h>' >"$work/platform/vob/include/xpcom/supports.h"
+    printf '#include "relmap/sql.h"\n#include <xpcom/supports.h>\n' >"$work/src/schema/a.h"
+    printf '#include "schema/a.h"\n#include "../schema/a.h"\n#include "a.h"\n' >"$work/src/core/a.cpp"
     echo '#include "core/a.h"' >"$work/src/records/a.h"
     echo '#include "records/a.h"' >"$work/src/storage/a.cpp"
     echo '#include "storage/a.h"' >"$work/src/jobs/a.cpp"
@@ -55,9 +63,21 @@ cases=(
     "history/b.cpp|#include \"lifecycle/life_cycle.h\"|history includes the life cycle"
     "jobs/job_manager.h|#include \"jobs/job_steps.h\"|an installed header includes a steps header"
     "lifecycle/life_cycle.h| # include \"accounts/user_steps.h\"|the life-cycle header includes a steps header"
+    "accounts/user_manager.h|#include <accounts/user_steps.h>|an installed header includes a steps header in angle brackets"
+    "jobs/b.cpp|#include <clients/a.h>|an include in angle brackets"
+    "jobs/b.cpp|#include\"clients/a.h\"|an include without a blank"
+    $'jobs/b.cpp|#\tinclude\t<clients/a.h>|an include written with tabs'
+    "core/b.cpp|#include \"accounts/a.h\"  // for the users|an include with a comment after it"
+    "core/b.cpp|#include \"../accounts/a.h\"|an include by a path relative to the file"
+    "records/b.h|#include \"./../jobs/../history/log_manager.h\"|a relative path through other folders"
+    "platform/relmap/src/b.cpp|#include \"core/queries.h\"|the platform includes core"
+    "platform/corra/include/corra/b.h|#include <schema/a.h>|a platform header includes the schema"
+    "platform/relmap/src/b.cpp|#include \"../../../src/records/a.h\"|the platform reaches src/ by a relative path"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file text what <<<"$c"
-    tree; echo "$text" >"$work/src/$file"; expect "$what" 1
+    # A case's file is one of src/ unless it names the platform.
+    [[ $file == platform/* ]] || file=src/$file
+    tree; printf '%s\n' "$text" >"$work/$file"; expect "$what" 1
 done
 exit $status
