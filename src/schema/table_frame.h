@@ -34,6 +34,10 @@
 //     and appends its address to `fields`, in column order;
 //   - gives the members the text buffers of the thread's last dropped table
 //     object (tqTable::takeFieldTexts), which the destructor hands on.
+// The destructor hands on the texts of the class's own members only, not of
+// whatever `fields` lists: a class derived from it may add members of its
+// own to `fields`, and those are already destroyed when the frame's
+// destructor runs.
 // When building a definition raises (tqorm::tqORMException for a name that
 // is not a plain identifier, an unknown value type or a negative length),
 // the constructor raises that exception unchanged; that definition counts as
@@ -106,7 +110,7 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
 
 #define TQ_FRAME_DEFINE(Class, TableName, COLUMNS)                                             \
     Class::Class(::tqorm::tqDatabase* database) : ::tqorm::tqTable(database) { defineFields(); } \
-    Class::~Class() { keepFieldTexts(); }                                                       \
+    Class::~Class() { keepFieldTexts({COLUMNS(TQ_FRAME_ADDRESS)}); }                            \
     void Class::defineFields() {                                                                \
         tableName = TableName;                                                                  \
         bindFields();                                                                           \

@@ -27,7 +27,7 @@ public:
 class TextsTable : public ItemTable {
 public:
     TextsTable() : ItemTable(nullptr) { takeFieldTexts(); }
-    ~TextsTable() override { keepFieldTexts(); }
+    ~TextsTable() override { keepFieldTexts({&id, &qty, &ref, &name, &note}); }
 };
 
 // A table class that names no table and lists no member.

@@ -176,13 +176,13 @@ void tqTable::takeFieldTexts() noexcept {
     }
 }
 
-void tqTable::keepFieldTexts() noexcept {
+void tqTable::keepFieldTexts(std::initializer_list<tqField*> members) noexcept {
     keptSlot_ = nullptr;
     Kept& k = thisThread();
     Storage* const slot = fields.capacity() == 0 ? nullptr : freeSlot(k);
     if (slot == nullptr) return;
     std::vector<cpp::lang::String>& texts = slot->texts;
-    const std::size_t n = std::min(fields.size(), kMostKeptTexts);
+    const std::size_t n = std::min(members.size(), kMostKeptTexts);
     if (texts.size() < n) {
         try {
             texts.resize(n);
@@ -195,8 +195,9 @@ void tqTable::keepFieldTexts() noexcept {
     for (std::size_t i = 0; i < m; ++i) {
         // A text that fits the String itself has no buffer to hand on; a
         // long text's buffer is not worth holding on to.
-        if (fields[i] == nullptr) continue;
-        cpp::lang::String& text = fields[i]->value.text;
+        tqField* const member = members.begin()[i];
+        if (member == nullptr) continue;
+        cpp::lang::String& text = member->value.text;
         if (text.getLength() <= kShortText || text.getLength() > kLongestKeptText) continue;
         text.clear();
         texts[i] = std::move(text);
@@ -223,7 +224,7 @@ void tqTable::keepStorage() noexcept {}
 
 void tqTable::takeFieldTexts() noexcept {}
 
-void tqTable::keepFieldTexts() noexcept {}
+void tqTable::keepFieldTexts(std::initializer_list<tqField*>) noexcept {}
 #endif
 
 void tqReusedTables::start() noexcept {

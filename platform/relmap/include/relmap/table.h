@@ -119,15 +119,18 @@ public:
 protected:
     // For table classes, which call takeFieldTexts once their members are
     // bound and listed in `fields`, and keepFieldTexts as the last step of
-    // their destructor: the text buffers of a dropped object's members then
-    // serve, emptied, the members of the thread's next object
-    // (table_memory.cpp), which load their values into them without an
-    // allocation. takeFieldTexts changes no member's text (only an empty
-    // member takes an emptied buffer); keepFieldTexts, for the destructor
-    // only, empties the texts, name and member list whose buffers it hands
-    // on.
+    // their destructor, given their own members in the order they listed
+    // them: the text buffers of a dropped object's members then serve,
+    // emptied, the members of the thread's next object (table_memory.cpp),
+    // which load their values into them without an allocation.
+    // takeFieldTexts changes no member's text (only an empty member takes an
+    // emptied buffer); keepFieldTexts, for the destructor only, empties the
+    // texts of `members`, the name and the member list whose buffers it
+    // hands on. It reads only `members`, never what `fields` points at: a
+    // class derived from the caller may have listed members of its own
+    // there, which its destructor has already destroyed.
     void takeFieldTexts() noexcept;
-    void keepFieldTexts() noexcept;
+    void keepFieldTexts(std::initializer_list<tqField*> members) noexcept;
     // For table classes whose dropped objects are kept for reuse
     // (tqReusedTables): makes the object what the class's default
     // constructor makes, given that constructor's name and member list,
