@@ -136,16 +136,17 @@ inline cpp::lang::String columnDefault(const cpp::lang::String& text) { return t
         ~tqFrameReusedRelease_##Class() { tqFrameReused_##Class.release(); }                    \
     };                                                                                          \
     thread_local tqFrameReusedRelease_##Class tqFrameReusedReleaseOf_##Class;                   \
+    /* A thread's first use, out of line: the common path then looks the */                     \
+    /* thread's storage up once (inline, the compiler would look it up again). */               \
+    [[gnu::noinline]] ::tqorm::tqReusedTables& tqFrameStartReused_##Class() noexcept {          \
+        (void)&tqFrameReusedReleaseOf_##Class; /* registers the release */                      \
+        tqFrameReused_##Class.start();                                                          \
+        return tqFrameReused_##Class;                                                           \
+    }                                                                                           \
     }                                                                                           \
     ::tqorm::tqReusedTables& Class::reusedTables() noexcept {                                   \
-        ::tqorm::tqReusedTables* reused = &tqFrameReused_##Class;                               \
-        /* Held in a register: the compiler would otherwise look the address up again. */       \
-        __asm__("" : "+r"(reused));                                                             \
-        if (!reused->started) {                                                                 \
-            (void)&tqFrameReusedReleaseOf_##Class; /* registers the release */                  \
-            reused->start();                                                                    \
-        }                                                                                       \
-        return *reused;                                                                         \
+        ::tqorm::tqReusedTables& reused = tqFrameReused_##Class;                                \
+        return reused.started ? reused : tqFrameStartReused_##Class();                          \
     }                                                                                           \
     static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \
         TableName, []() -> ::std::unique_ptr<::tqorm::tqTable> {                                  \
