@@ -35,6 +35,10 @@
 //     and appends its address to `fields`, in column order;
 //   - gives the members the text buffers of the thread's last dropped table
 //     object (tqTable::takeFieldTexts), which the destructor hands on.
+// The destructor hands on the texts of the class's own members only, not of
+// whatever `fields` lists: a class derived from it may add members of its
+// own to `fields`, and those are already destroyed when the frame's
+// destructor runs.
 // When building a definition raises (tqorm::tqORMException for a name that
 // is not a plain identifier, an unknown value type or a negative length),
 // the constructor raises that exception unchanged; that definition counts as
@@ -108,7 +112,7 @@ inline tqorm::tqDefaultSource columnDefault(tqorm::tqDefaultSource source) { ret
 
 #define TQ_FRAME_DEFINE(Class, TableName, COLUMNS)                                             \
     Class::Class(::tqorm::tqDatabase* database) : ::tqorm::tqTable(database) { defineFields(); } \
-    Class::~Class() { keepFieldTexts(); }                                                       \
+    Class::~Class() { keepFieldTexts({COLUMNS(TQ_FRAME_ADDRESS)}); }                            \
     void Class::defineFields() {                                                                \
         tableName = TableName;                                                                  \
         bindFields();                                                                           \
@@ -134,16 +138,17 @@ inline tqorm::tqDefaultSource columnDefault(tqorm::tqDefaultSource source) { ret
         ~tqFrameReusedRelease_##Class() { tqFrameReused_##Class.release(); }                    \
     };                                                                                          \
     thread_local tqFrameReusedRelease_##Class tqFrameReusedReleaseOf_##Class;                   \
+    /* A thread's first use, out of line: the common path then looks the */                     \
+    /* thread's storage up once (inline, the compiler would look it up again). */               \
+    [[gnu::noinline]] ::tqorm::tqReusedTables& tqFrameStartReused_##Class() noexcept {          \
+        (void)&tqFrameReusedReleaseOf_##Class; /* registers the release */                      \
+        tqFrameReused_##Class.start();                                                          \
+        return tqFrameReused_##Class;                                                           \
+    }                                                                                           \
     }                                                                                           \
     ::tqorm::tqReusedTables& Class::reusedTables() noexcept {                                   \
-        ::tqorm::tqReusedTables* reused = &tqFrameReused_##Class;                               \
-        /* Held in a register: the compiler would otherwise look the address up again. */       \
-        __asm__("" : "+r"(reused));                                                             \
-        if (!reused->started) {                                                                 \
-            (void)&tqFrameReusedReleaseOf_##Class; /* registers the release */                  \
-            reused->start();                                                                    \
-        }                                                                                       \
-        return *reused;                                                                         \
+        ::tqorm::tqReusedTables& reused = tqFrameReused_##Class;                                \
+        return reused.started ? reused : tqFrameStartReused_##Class();                          \
     }                                                                                           \
     static const ::kelvo::schema::TableRegistration tqFrameRegistration_##Class(                \
         TableName, []() -> ::std::unique_ptr<::tqorm::tqTable> {                                  \

@@ -199,6 +199,45 @@ TEST(TableFrame, ObjectsAfterDroppedOnesAreNew) {
     }
 }
 
+// A class derived from a frame class, with a member of its own listed in
+// `fields` after the frame's.
+class WithOwnMember : public tqTTestGroup {
+public:
+    WithOwnMember() {
+        static const tqorm::tqFieldType extra(u"t_client_group", u"f_extra", u"", 300, tqorm::FT_TEXT);
+        f_extra.type = &extra;
+        fields.push_back(&f_extra);
+    }
+    tqorm::tqField f_extra;
+};
+
+// Its own member is destroyed before the frame's destructor runs, which
+// must then leave it alone, whatever text it held: short, of a size whose
+// buffer the frame hands on (8 to 256 units), or longer.
+TEST(TableFrame, DerivedObjectWithAMemberOfItsOwnIsDestroyedWhole) {
+    for (const std::size_t length : {std::size_t{3}, std::size_t{8}, std::size_t{100}, std::size_t{256},
+                                     std::size_t{257}}) {
+        SCOPED_TRACE(length);
+        const String text(std::u16string(length, u'x'));
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::unique_ptr<tqorm::tqTable>> dropped;
+            for (int i = 0; i < 10; ++i) {
+                auto derived = std::make_unique<WithOwnMember>();
+                derived->f_extra.setValue(text);
+                if (i % 2 == 0) derived->f_group.setValue(text);
+                dropped.push_back(std::move(derived));
+            }
+        }
+        // The objects made next, of either class, are new.
+        WithOwnMember derived;
+        EXPECT_TRUE(derived.f_extra.getValue().text.isEmpty());
+        ASSERT_EQ(derived.fields.size(), 6u);
+        EXPECT_EQ(derived.fields[5], &derived.f_extra);
+        auto group = std::make_unique<tqTTestGroup>();
+        expectFreshlyBound(*group, u"t_client_group", kGroupLines, kGroupMembers);
+    }
+}
+
 TEST(TableFrame, BareBaseHasNoNameAndNoColumns) {
     tqorm::tqTable bare(nullptr);
     EXPECT_TRUE(bare.getTableName().isEmpty());

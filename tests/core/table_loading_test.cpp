@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,10 @@
 #include "frame_tables.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
+
+#if TQ_TABLE_MEMORY_POISONED
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -274,6 +279,66 @@ TEST_F(TableLoading, DerivedObjectsAreDeletedNotKept) {
     EXPECT_EQ(Tracked::live, 0);
     EXPECT_EQ(Tracked::deleted, (std::vector<int>{1, 2, 3}));
 }
+
+#if TQ_TABLE_MEMORY_POISONED
+// Under AddressSanitizer the thread keeps a page's objects whole as every
+// build does, each poisoned with the buffers of its name, member list and
+// member texts until the loaders take it again; a use of one meanwhile is
+// reported.
+
+// The object of a page of one row, dropped and kept whole: its block and
+// the buffers it holds on to.
+struct KeptObject {
+    const void* object;
+    const void* name;
+    const void* list;
+    const void* text;
+};
+KeptObject dropOne(const tqorm::tqRecord& row) {
+    tqLoadedTables<frametest::tqTTestGroup> page = tqLoadTables<frametest::tqTTestGroup>({row});
+    const frametest::tqTTestGroup& t = *page[0];
+    return {&t, t.tableName.getBuffer(), t.fields.data(), t.f_description.getValue().text.getBuffer()};
+}
+
+TEST_F(TableLoading, KeptObjectsArePoisonedUntilTakenAgain) {
+    // A new thread keeps nothing yet: its next object is the one it dropped.
+    std::thread([] {
+        const KeptObject kept = dropOne(groupRow(1));
+        for (const void* at : {kept.object, kept.name, kept.list, kept.text}) {
+            EXPECT_TRUE(__asan_address_is_poisoned(at));
+        }
+        std::unique_ptr<frametest::tqTTestGroup, tqDropTable> again(
+            tqNewTable<frametest::tqTTestGroup>(tqReusedOf<frametest::tqTTestGroup>()));
+        ASSERT_EQ(again.get(), kept.object);
+        EXPECT_EQ(__asan_region_is_poisoned(again.get(), sizeof(frametest::tqTTestGroup)), nullptr);
+        EXPECT_EQ(again->tableName.getBuffer(), kept.name);
+        EXPECT_EQ(again->fields.data(), kept.list);
+        EXPECT_EQ(again->f_description.getValue().text.getBuffer(), kept.text);
+        for (const void* at : {kept.name, kept.list, kept.text}) {
+            EXPECT_FALSE(__asan_address_is_poisoned(at));
+        }
+    }).join();
+}
+
+using TableLoadingDeathTest = TableLoading;
+TEST_F(TableLoadingDeathTest, UseOfAKeptObjectIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        const void* KeptObject::*at;
+    } cases[] = {{"object", &KeptObject::object}, {"name", &KeptObject::name}, {"member list", &KeptObject::list},
+                 {"member text", &KeptObject::text}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                const KeptObject kept = dropOne(groupRow(1));
+                std::printf("%d\n", *static_cast<const volatile char*>(kept.*c.at));
+            },
+            "use-after-poison");
+    }
+}
+#endif
 
 // Pages loaded and dropped by several threads at once, some dropped by
 // another thread than the one that loaded them: each object reads its own

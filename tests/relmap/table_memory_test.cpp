@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "relmap_fixture.h"
+
+#if TQ_TABLE_MEMORY_POISONED
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace relmap_test {
 namespace {
@@ -27,7 +32,7 @@ public:
 class TextsTable : public ItemTable {
 public:
     TextsTable() : ItemTable(nullptr) { takeFieldTexts(); }
-    ~TextsTable() override { keepFieldTexts(); }
+    ~TextsTable() override { keepFieldTexts({&id, &qty, &ref, &name, &note}); }
 };
 
 // A table class that names no table and lists no member.
@@ -129,6 +134,68 @@ TEST(TableMemory, EveryObjectIsMadeWhole) {
     }
     for (int k = 0; k < kThreads; ++k) EXPECT_EQ(0, stale[k]) << "thread " << k;
 }
+
+#if TQ_TABLE_MEMORY_POISONED
+// Under AddressSanitizer the thread keeps a dropped object's memory as every
+// build does, poisoned until a new object takes it.
+
+// The memory of a dropped TextsTable that the thread keeps for its next one:
+// the object's block, its member list and a member text of a kept size.
+struct DroppedMemory {
+    const void* object;
+    const void* list;
+    const void* text;
+};
+DroppedMemory dropOne() {
+    auto* t = new TextsTable();
+    t->name.setValue(String(u"a text of a size the thread keeps"));
+    const DroppedMemory dropped{t, t->fields.data(), t->name.getValue().text.getBuffer()};
+    delete t;
+    return dropped;
+}
+
+TEST(TableMemory, KeptMemoryIsPoisonedUntilTakenAgain) {
+    // A new thread keeps nothing yet: what its next object takes is what it
+    // dropped last.
+    std::thread([] {
+        const DroppedMemory dropped = dropOne();
+        EXPECT_TRUE(__asan_address_is_poisoned(dropped.object));
+        EXPECT_TRUE(__asan_address_is_poisoned(dropped.list));
+        EXPECT_TRUE(__asan_address_is_poisoned(dropped.text));
+
+        auto* again = new TextsTable();
+        EXPECT_EQ(again, dropped.object);
+        EXPECT_EQ(__asan_region_is_poisoned(again, sizeof(TextsTable)), nullptr);
+        EXPECT_EQ(again->fields.data(), dropped.list);
+        EXPECT_EQ(__asan_region_is_poisoned(again->fields.data(), again->fields.capacity() * sizeof(tqField*)),
+                  nullptr);
+        const std::u16string& text = again->name.getValue().text.str();
+        EXPECT_EQ(text.data(), dropped.text);
+        EXPECT_EQ(__asan_region_is_poisoned(const_cast<char16_t*>(text.data()), text.capacity() * sizeof(char16_t)),
+                  nullptr);
+        delete again;
+    }).join();
+}
+
+// A use of a dropped object's memory, still kept by the thread, is reported.
+TEST(TableMemoryDeathTest, UseAfterDropIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        const void* DroppedMemory::*at;
+    } cases[] = {{"object", &DroppedMemory::object}, {"member list", &DroppedMemory::list},
+                 {"member text", &DroppedMemory::text}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                const DroppedMemory dropped = dropOne();
+                std::printf("%d\n", *static_cast<const volatile char*>(dropped.*c.at));
+            },
+            "use-after-poison");
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace relmap_test

@@ -10,35 +10,36 @@
 // its row does not need. Classes that can make a dropped object new again
 // go further: the loaders keep a page's objects whole for the thread's next
 // page of the class (tqReusedTables), so that they are neither destroyed
-// nor constructed again. Under AddressSanitizer every object and buffer
-// goes to the allocator, so that a use after delete is still caught.
+// nor constructed again.
+//
+// Under AddressSanitizer the same memory is kept, so that the sanitizer
+// build runs what every build runs; but whatever is kept (a block, the
+// buffers of a name, a member list or a text, an object kept whole) is
+// poisoned until it is handed out again, so that a use of a dropped
+// object's memory is still reported (as a use after poison).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "relmap/table.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TQ_TABLE_MEMORY_KEPT 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TQ_TABLE_MEMORY_KEPT 0
+#if TQ_TABLE_MEMORY_POISONED
+#include <sanitizer/asan_interface.h>
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#else
+// The sanitizers' allocator interface, which some compilers do not ship as
+// a header: the size of the block malloc gave at `p`.
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
-#endif
-#ifndef TQ_TABLE_MEMORY_KEPT
-#define TQ_TABLE_MEMORY_KEPT 1
 #endif
 
 namespace tqorm {
 
-namespace {
-constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
-}  // namespace
-
-#if TQ_TABLE_MEMORY_KEPT
 namespace {
 
 constexpr std::size_t kGranule = 64;   // bytes per size class
@@ -46,24 +47,64 @@ constexpr std::size_t kClasses = 32;   // objects up to 2 KB
 constexpr std::size_t kKept = 64;      // blocks kept per class and thread
 constexpr std::size_t kKeptStorage = 64;  // names and member lists kept per thread
 constexpr std::size_t kShortText = 7;          // units a String holds without a buffer of its own
+constexpr std::size_t kLongestKeptText = 256;  // units of a member text whose buffer is kept
 constexpr std::size_t kMostKeptTexts = 64;     // members whose text buffers an object hands on
+
+// Poisoning of kept memory: `hidden` true while it is kept, false before it
+// is handed out or freed. Nothing at all without AddressSanitizer.
+#if TQ_TABLE_MEMORY_POISONED
+void poison(const void* memory, std::size_t bytes, bool hidden) noexcept {
+    if (hidden) {
+        ASAN_POISON_MEMORY_REGION(memory, bytes);
+    } else {
+        ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+    }
+}
+#else
+void poison(const void*, std::size_t, bool) noexcept {}
+#endif
+
+// The buffer of a text, where it has one of its own (a short text lies
+// inside the String), with room for the closing zero.
+void poison(const cpp::lang::String& text, bool hidden) noexcept {
+    const std::u16string& units = text.str();
+    const char* const data = reinterpret_cast<const char*>(units.data());
+    const char* const inside = reinterpret_cast<const char*>(&units);
+    if (data >= inside && data < inside + sizeof units) return;
+    poison(data, (units.capacity() + 1) * sizeof(char16_t), hidden);
+}
+
+void poison(const std::vector<tqField*>& list, bool hidden) noexcept {
+    poison(list.data(), list.capacity() * sizeof(tqField*), hidden);
+}
 
 // A dropped object's name and member list, emptied, with their buffers,
 // and the emptied text buffers of its members by position. A slot, once
 // made, stays made until the thread ends: its texts vector keeps its room
 // from object to object, and a slot taken and given back costs a few moves.
+// The buffers a slot keeps for the next object (name, list, the texts at
+// the bits of `kept`) are poisoned while the slot is among the kept ones.
 struct Storage {
     cpp::lang::String name;
     std::vector<tqField*> fields;
     std::vector<cpp::lang::String> texts;  // texts[k]: member k's, empty; no buffer where none was kept
     uint64_t kept = 0;                     // bit k: texts[k] was kept by the last object given back
+
+    void poisonKept(bool hidden) noexcept {
+        if (!TQ_TABLE_MEMORY_POISONED) return;
+        poison(name, hidden);
+        poison(fields, hidden);
+        for (uint64_t positions = kept; positions != 0; positions &= positions - 1) {
+            poison(texts[static_cast<std::size_t>(__builtin_ctzll(positions))], hidden);
+        }
+    }
 };
 
 // Trivially destructible, so it can still be read after the thread's
 // Release below has run (a table object deleted by a later destructor).
 // The kept storage lies in raw slots for the same reason.
 struct Kept {
-    void* blocks[kClasses][kKept];
+    void* blocks[kClasses][kKept];  // poisoned while kept
     unsigned char count[kClasses];
     alignas(Storage) unsigned char storage[kKeptStorage][sizeof(Storage)];
     unsigned char storageCount;  // slots below hold a dropped object's buffers
@@ -79,13 +120,20 @@ thread_local Kept kept;
 
 Storage* storageSlot(Kept& k, std::size_t i) { return std::launder(reinterpret_cast<Storage*>(k.storage[i])); }
 
+// The bytes of every block of size class c.
+constexpr std::size_t blockSize(std::size_t c) { return (c + 1) * kGranule; }
+
 struct Release {
     ~Release() {
         kept.closed = true;
         for (std::size_t c = 0; c < kClasses; ++c) {
-            while (kept.count[c] != 0) ::operator delete(kept.blocks[c][--kept.count[c]]);
+            while (kept.count[c] != 0) {
+                void* const block = kept.blocks[c][--kept.count[c]];
+                poison(block, blockSize(c), false);
+                ::operator delete(block);
+            }
         }
-        kept.storageCount = 0;
+        while (kept.storageCount != 0) storageSlot(kept, --kept.storageCount)->poisonKept(false);
         while (kept.storageMade != 0) storageSlot(kept, --kept.storageMade)->~Storage();
     }
 };
@@ -119,6 +167,7 @@ void keepNameAndFields(tqTable& table, Storage& slot, Kept& k, uint64_t position
     table.fields.clear();
     slot.name = std::move(table.tableName);
     slot.fields = std::move(table.fields);
+    slot.poisonKept(true);
     ++k.storageCount;
 }
 
@@ -133,10 +182,15 @@ std::size_t classOf(std::size_t size) {
 void* tqTable::operator new(std::size_t size) {
     const std::size_t c = classOf(size);
     Kept& k = thisThread();
-    if (c < kClasses && k.count[c] != 0) return k.blocks[c][--k.count[c]];
+    if (c < kClasses && k.count[c] != 0) {
+        // Only the object's own bytes: the rest of the block stays poisoned.
+        void* const block = k.blocks[c][--k.count[c]];
+        poison(block, size, false);
+        return block;
+    }
     // Every block of a class has the class's full size, whichever object
     // of the class it was first made for.
-    return ::operator new(c < kClasses ? (c + 1) * kGranule : size);
+    return ::operator new(c < kClasses ? blockSize(c) : size);
 }
 
 void tqTable::operator delete(void* memory, std::size_t size) noexcept {
@@ -145,6 +199,7 @@ void tqTable::operator delete(void* memory, std::size_t size) noexcept {
     Kept& k = thisThread();
     if (c < kClasses && !k.closed && k.count[c] < kKept) {
         releaseAtExit(k);
+        poison(memory, blockSize(c), true);
         k.blocks[c][k.count[c]++] = memory;
         return;
     }
@@ -155,6 +210,7 @@ void tqTable::takeKeptStorage() noexcept {
     Kept& k = thisThread();
     if (k.storageCount == 0) return;
     Storage* slot = storageSlot(k, --k.storageCount);
+    slot->poisonKept(false);
     tableName = std::move(slot->name);
     fields = std::move(slot->fields);
     // The texts stay in the slot until the members are bound: nothing
@@ -176,13 +232,13 @@ void tqTable::takeFieldTexts() noexcept {
     }
 }
 
-void tqTable::keepFieldTexts() noexcept {
+void tqTable::keepFieldTexts(std::initializer_list<tqField*> members) noexcept {
     keptSlot_ = nullptr;
     Kept& k = thisThread();
     Storage* const slot = fields.capacity() == 0 ? nullptr : freeSlot(k);
     if (slot == nullptr) return;
     std::vector<cpp::lang::String>& texts = slot->texts;
-    const std::size_t n = std::min(fields.size(), kMostKeptTexts);
+    const std::size_t n = std::min(members.size(), kMostKeptTexts);
     if (texts.size() < n) {
         try {
             texts.resize(n);
@@ -195,8 +251,9 @@ void tqTable::keepFieldTexts() noexcept {
     for (std::size_t i = 0; i < m; ++i) {
         // A text that fits the String itself has no buffer to hand on; a
         // long text's buffer is not worth holding on to.
-        if (fields[i] == nullptr) continue;
-        cpp::lang::String& text = fields[i]->value.text;
+        tqField* const member = members.begin()[i];
+        if (member == nullptr) continue;
+        cpp::lang::String& text = member->value.text;
         if (text.getLength() <= kShortText || text.getLength() > kLongestKeptText) continue;
         text.clear();
         texts[i] = std::move(text);
@@ -212,29 +269,51 @@ void tqTable::keepStorage() noexcept {
     if (Storage* const slot = freeSlot(k)) keepNameAndFields(*this, *slot, k, 0);
 }
 
-#else
-void* tqTable::operator new(std::size_t size) { return ::operator new(size); }
-
-void tqTable::operator delete(void* memory, std::size_t) noexcept { ::operator delete(memory); }
-
-void tqTable::takeKeptStorage() noexcept {}
-
-void tqTable::keepStorage() noexcept {}
-
-void tqTable::takeFieldTexts() noexcept {}
-
-void tqTable::keepFieldTexts() noexcept {}
-#endif
-
 void tqReusedTables::start() noexcept {
     started = true;
-    open = TQ_TABLE_MEMORY_KEPT != 0;  // nothing kept where objects go to the allocator
+    open = true;
 }
 
 void tqReusedTables::release() noexcept {
     open = false;
-    while (count != 0) delete objects[--count];
+    while (tqTable* const table = take()) delete table;
 }
+
+#if TQ_TABLE_MEMORY_POISONED
+namespace {
+// A kept object's own buffers: of its name, its member list and the texts
+// of its members (its own: the frame made the list its members again).
+// Poisoned after, unpoisoned before the object itself, which holds them;
+// the list is read while it is not poisoned.
+void poisonTexts(const tqTable& table, bool hidden) noexcept {
+    for (const tqField* member : table.fields) {
+        if (member != nullptr) poison(member->value.text, hidden);
+    }
+}
+void poisonBuffers(const tqTable& table, bool hidden) noexcept {
+    if (hidden) poisonTexts(table, true);
+    poison(table.tableName, hidden);
+    poison(table.fields, hidden);
+    if (!hidden) poisonTexts(table, false);
+}
+// The object's whole block, as its allocator gave it. A kept object is of a
+// frame class, whose only base, tqTable, lies at the start of the block
+// (read nothing of the object here: it may be poisoned).
+void poisonObject(const tqTable& table, bool hidden) noexcept {
+    poison(&table, __sanitizer_get_allocated_size(&table), hidden);
+}
+}  // namespace
+
+void tqReusedTables::hide(const tqTable* table) noexcept {
+    poisonBuffers(*table, true);
+    poisonObject(*table, true);
+}
+
+void tqReusedTables::show(const tqTable* table) noexcept {
+    poisonObject(*table, false);
+    poisonBuffers(*table, false);
+}
+#endif
 
 bool tqTable::resetTable(const cpp::lang::String& name, std::initializer_list<tqField*> members) noexcept {
     try {

@@ -9,6 +9,19 @@
 #include "corra/string.h"
 #include "relmap/field.h"
 
+// Whether AddressSanitizer watches this build: the memory kept for later
+// table objects (table_memory.cpp) is then poisoned while it is kept.
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ_TABLE_MEMORY_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ_TABLE_MEMORY_POISONED 1
+#endif
+#endif
+#ifndef TQ_TABLE_MEMORY_POISONED
+#define TQ_TABLE_MEMORY_POISONED 0
+#endif
+
 namespace tqorm {
 
 class tqDatabase;
@@ -23,8 +36,9 @@ class tqTable;
 // again. One per class and thread (zero-initialised), made in the unit that
 // defines the class, which registers release for the thread's end: the
 // objects' code then stays loaded for as long as a thread keeps some.
-// Under AddressSanitizer nothing is kept, so that a use after a drop is
-// still caught.
+// Under AddressSanitizer a kept object and the buffers of its name, member
+// list and member texts are poisoned until it is taken again, so that a use
+// after a drop is still caught.
 struct tqReusedTables {
     static constexpr std::size_t kMost = 64;
 
@@ -34,9 +48,17 @@ struct tqReusedTables {
     // Room for one more object.
     bool hasRoom() const noexcept { return open && count < kMost; }
     // Keeps an object already made new again; only after hasRoom.
-    void keep(tqTable* table) noexcept { objects[count++] = table; }
+    void keep(tqTable* table) noexcept {
+        hide(table);
+        objects[count++] = table;
+    }
     // An object kept for reuse, or null.
-    tqTable* take() noexcept { return count == 0 ? nullptr : objects[--count]; }
+    tqTable* take() noexcept {
+        if (count == 0) return nullptr;
+        tqTable* const table = objects[--count];
+        show(table);
+        return table;
+    }
     // Deletes the objects kept and keeps none from then on.
     void release() noexcept;
 
@@ -44,6 +66,16 @@ struct tqReusedTables {
     std::size_t count;
     bool started;
     bool open;
+
+private:
+    // Poisons a kept object whole, with its own buffers; unpoisons it again.
+#if TQ_TABLE_MEMORY_POISONED
+    static void hide(const tqTable* table) noexcept;
+    static void show(const tqTable* table) noexcept;
+#else
+    static void hide(const tqTable*) noexcept {}
+    static void show(const tqTable*) noexcept {}
+#endif
 };
 
 class tqTable {
@@ -119,15 +151,18 @@ public:
 protected:
     // For table classes, which call takeFieldTexts once their members are
     // bound and listed in `fields`, and keepFieldTexts as the last step of
-    // their destructor: the text buffers of a dropped object's members then
-    // serve, emptied, the members of the thread's next object
-    // (table_memory.cpp), which load their values into them without an
-    // allocation. takeFieldTexts changes no member's text (only an empty
-    // member takes an emptied buffer); keepFieldTexts, for the destructor
-    // only, empties the texts, name and member list whose buffers it hands
-    // on.
+    // their destructor, given their own members in the order they listed
+    // them: the text buffers of a dropped object's members then serve,
+    // emptied, the members of the thread's next object (table_memory.cpp),
+    // which load their values into them without an allocation.
+    // takeFieldTexts changes no member's text (only an empty member takes an
+    // emptied buffer); keepFieldTexts, for the destructor only, empties the
+    // texts of `members`, the name and the member list whose buffers it
+    // hands on. It reads only `members`, never what `fields` points at: a
+    // class derived from the caller may have listed members of its own
+    // there, which its destructor has already destroyed.
     void takeFieldTexts() noexcept;
-    void keepFieldTexts() noexcept;
+    void keepFieldTexts(std::initializer_list<tqField*> members) noexcept;
     // For table classes whose dropped objects are kept for reuse
     // (tqReusedTables): makes the object what the class's default
     // constructor makes, given that constructor's name and member list,
