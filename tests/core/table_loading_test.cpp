@@ -295,8 +295,8 @@ struct KeptObject {
     const void* text;
 };
 KeptObject dropOne(const tqorm::tqRecord& row) {
-    tqLoadedTables<frametest::tqTTestGroup> page = tqLoadTables<frametest::tqTTestGroup>({row});
-    const frametest::tqTTestGroup& t = *page[0];
+    tqLoadedTables<frametest::tqTTestGroup> loaded = page<frametest::tqTTestGroup>({row});
+    const frametest::tqTTestGroup& t = *loaded[0];
     return {&t, t.tableName.getBuffer(), t.fields.data(), t.f_description.getValue().text.getBuffer()};
 }
 
