@@ -6,9 +6,10 @@
 #include "clients/client_manager.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
+#include "jobs/job_owners.h"
+#include "jobs/job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
-#include "storage/tape_job_manager.h"
 
 namespace {
 
@@ -39,15 +40,12 @@ void tqInitAccountForNas(tqorm::tqDatabase* db, int64_t accountId) { tqCreateDef
 void tqRemoveAccount(tqorm::tqDatabase* db, int64_t accountId) { tqClearTimeSpeeds(db, accountId); }
 
 void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
-    using Creator = int64_t (*)(tqorm::tqDatabase*, int64_t, int64_t);
-    const std::pair<tqJobGroupType, Creator> steps[] = {
-        {JOB_GROUP_NORMAL, &tqCreateDefaultJobGroup},
-        {JOB_GROUP_CDP, &tqCreateDefaultCdpJobGroup},
-        {JOB_GROUP_TAPE, &tqCreateDefaultTapeJobGroup},
-    };
     tqRunTransaction(db, [&] {
-        for (const auto& step : steps) {
-            if (!hasDefaultJobGroup(db, accountId, userId, step.first)) step.second(db, accountId, userId);
+        // The owner once for the three groups, in the transaction that
+        // writes them.
+        tqRequireAccountUser(db, accountId, userId);
+        for (const tqJobGroupType type : {JOB_GROUP_NORMAL, JOB_GROUP_CDP, JOB_GROUP_TAPE}) {
+            if (!hasDefaultJobGroup(db, accountId, userId, type)) tqInsertDefaultJobGroup(db, accountId, userId, type);
         }
     });
 }

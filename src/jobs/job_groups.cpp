@@ -20,42 +20,68 @@ using cpp::lang::String;
 
 namespace {
 
-int64_t insertDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type,
-                           const char16_t* nameKey, const char16_t* descriptionKey, const char16_t* failureKey) {
-    // Every failure of the step is the mapping layer's: the catalogue's
-    // texts are looked up without failing. The owner is checked in the
-    // transaction that writes the group.
-    return tqStep(failureKey, tqCause::kept, [&] {
+// The catalogue keys of a kind's default group: its name, its description,
+// and the failure of its insert.
+struct DefaultGroupKeys {
+    const char16_t* name;
+    const char16_t* description;
+    const char16_t* failure;
+};
+
+DefaultGroupKeys defaultGroupKeys(tqJobGroupType type) {
+    switch (type) {
+        case JOB_GROUP_CDP:
+            return {u"IDS_USER_DEFAULT_CDP_JOB_GROUP", u"IDS_USER_DEFAULT_CDP_JOB_GROUP_DES",
+                    u"IDS_CREATE_DEFAULT_CDP_GROUP_FAILED"};
+        case JOB_GROUP_TAPE:
+            return {u"IDS_USER_DEFAULT_TAPE_JOB_GROUP", u"IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES",
+                    u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED"};
+        default:
+            return {u"IDS_USER_DEFAULT_JOB_GROUP", u"IDS_USER_DEFAULT_JOB_GROUP_DES",
+                    u"IDS_CREATE_DEFAULT_GROUP_FAILED"};
+    }
+}
+
+// The creators a host calls: the owner is checked in the transaction that
+// writes the group.
+int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type) {
+    return tqStep(defaultGroupKeys(type).failure, tqCause::kept, [&] {
         return tqRunTransaction(db, [&] {
             tqRequireAccountUser(db, accountId, userId);
-            tqorm::tqTJobGroup group(db);
-            group.f_account_id.setValue(accountId);
-            group.f_user_id.setValue(userId);
-            group.f_job_group.setValue(tqFitColumn(tqLoadString(nameKey), group.f_job_group));
-            group.f_default.setValue(1);
-            group.f_description.setValue(tqFitColumn(tqLoadString(descriptionKey), group.f_description));
-            group.f_type.setValue(static_cast<int32_t>(type));
-            group.insert();
-            return group.f_job_group_id.getValue().int64Value;
+            return tqInsertDefaultJobGroup(db, accountId, userId, type);
         });
     });
 }
 
 }  // namespace
 
+int64_t tqInsertDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type) {
+    const DefaultGroupKeys keys = defaultGroupKeys(type);
+    // Every failure of the step is the mapping layer's: the catalogue's
+    // texts are looked up without failing.
+    return tqStep(keys.failure, tqCause::kept, [&] {
+        tqorm::tqTJobGroup group(db);
+        group.f_account_id.setValue(accountId);
+        group.f_user_id.setValue(userId);
+        group.f_job_group.setValue(tqFitColumn(tqLoadString(keys.name), group.f_job_group));
+        group.f_default.setValue(1);
+        group.f_description.setValue(tqFitColumn(tqLoadString(keys.description), group.f_description));
+        group.f_type.setValue(static_cast<int32_t>(type));
+        group.insert();
+        return group.f_job_group_id.getValue().int64Value;
+    });
+}
+
 int64_t tqCreateDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
-    return insertDefaultGroup(db, accountId, userId, JOB_GROUP_NORMAL, u"IDS_USER_DEFAULT_JOB_GROUP",
-                              u"IDS_USER_DEFAULT_JOB_GROUP_DES", u"IDS_CREATE_DEFAULT_GROUP_FAILED");
+    return createDefaultGroup(db, accountId, userId, JOB_GROUP_NORMAL);
 }
 
 int64_t tqCreateDefaultCdpJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
-    return insertDefaultGroup(db, accountId, userId, JOB_GROUP_CDP, u"IDS_USER_DEFAULT_CDP_JOB_GROUP",
-                              u"IDS_USER_DEFAULT_CDP_JOB_GROUP_DES", u"IDS_CREATE_DEFAULT_CDP_GROUP_FAILED");
+    return createDefaultGroup(db, accountId, userId, JOB_GROUP_CDP);
 }
 
 int64_t tqCreateDefaultTapeJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
-    return insertDefaultGroup(db, accountId, userId, JOB_GROUP_TAPE, u"IDS_USER_DEFAULT_TAPE_JOB_GROUP",
-                              u"IDS_USER_DEFAULT_TAPE_JOB_GROUP_DES", u"IDS_CREATE_DEFAULT_TAPE_GROUP_FAILED");
+    return createDefaultGroup(db, accountId, userId, JOB_GROUP_TAPE);
 }
 
 namespace {

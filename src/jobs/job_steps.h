@@ -35,6 +35,13 @@ void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId);
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                        tqJobGroupType type);
 
+// Inserts the user's default group of that kind (as tqCreateDefaultJobGroup,
+// tqCreateDefaultCdpJobGroup and tqCreateDefaultTapeJobGroup do) and returns
+// its id, without their check of the owner: for a caller that has checked
+// it in the same transaction. A failing insert raises the kind's key with
+// the caught exception as cause.
+int64_t tqInsertDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type);
+
 // Inserts a group (f_default 0) after the owner and name checks and returns
 // its id. Raises as addGroup ("IDS_JOB_USER_NOT_IN_ACCOUNT",
 // "IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR") before anything is
