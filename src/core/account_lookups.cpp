@@ -38,3 +38,18 @@ int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const String& mac) {
     return tqIgnoringFailure<cpp::lang::Exception>(
         0, [&] { return console.tryFind() ? console.f_console_svr_id.getValue().int64Value : 0; });
 }
+
+bool tqIsAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn,
+                    const tqorm::tqField& accountColumn, int64_t id, int64_t accountId) {
+    tqorm::tqSelect select =
+        tqSelectOf(source, {&idColumn}, tqEquals(idColumn, id) && tqEquals(accountColumn, accountId));
+    select.limit = 1;
+    return tqTryReadRow(db, select);
+}
+
+void tqRequireAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn,
+                         const tqorm::tqField& accountColumn, int64_t id, int64_t accountId, const String& key) {
+    const bool found =
+        tqStep(key, tqCause::dropped, [&] { return tqIsAccountRow(db, source, idColumn, accountColumn, id, accountId); });
+    if (!found) throw tqCatalogueError(key);
+}

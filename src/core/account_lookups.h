@@ -9,6 +9,8 @@
 
 namespace tqorm {
 class tqDatabase;
+class tqField;
+class tqTable;
 }
 
 // The f_account_id of the account named `accountName` (compared as the
@@ -25,3 +27,20 @@ cpp::lang::String tqGetAccountName(tqorm::tqDatabase* db, int64_t accountId);
 // is none or the lookup fails in any way. Raises only a lost lock conflict
 // of the caller's transaction.
 int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const cpp::lang::String& mac);
+
+// Whether a row of `source` has `id` in `idColumn` and `accountId` in
+// `accountColumn` (both columns of `source`). An id of another account's
+// row and an id that no row has answer false alike: the next row some
+// account creates would take an unused id. One select, run in the caller's
+// transaction when there is one; a failing one raises the mapping
+// exception.
+bool tqIsAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn,
+                    const tqorm::tqField& accountColumn, int64_t id, int64_t accountId);
+
+// Raises the catalogue error `key` (NO_MAPPED_ERROR_ID, no cause) unless
+// tqIsAccountRow; a failing select raises the same key, dropping the
+// mapping exception. Run it in the transaction of the write it guards,
+// before that write's first statement.
+void tqRequireAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn,
+                         const tqorm::tqField& accountColumn, int64_t id, int64_t accountId,
+                         const cpp::lang::String& key);
