@@ -4,7 +4,6 @@
 #include "core/settings.h"
 #include "corra/exception.h"
 #include "corra/io.h"
-#include "corra/number.h"
 #include "relmap/database.h"
 
 using cpp::lang::String;
@@ -17,10 +16,25 @@ const char16_t* const kConfigFile = u"console.config";
 const char16_t* const kProperty = u"property";
 const char16_t* const kValue = u"value";
 const char16_t* const kConfig = u"config";
+const char16_t* const kPortProperty = u"dbServerPort";
 
 String configPath(const String& directory) {
     const String dir = directory.getLength() == 0 ? cpp::io::Path::getCurrentModulePath() : directory;
     return cpp::io::Path::combine(dir, String(kConfigFile));
+}
+
+// The port a text of console.config names: ASCII digits only, 1 to 65535;
+// 0 for any other text.
+uint16_t portNumber(const String& text) {
+    const std::u16string& digits = text.str();
+    if (digits.empty()) return 0;
+    uint32_t value = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return 0;
+        value = value * 10 + static_cast<uint32_t>(c - u'0');
+        if (value > 65535) return 0;
+    }
+    return static_cast<uint16_t>(value);
 }
 
 // A value that goes into the connection text: a comma or an equals sign
@@ -40,14 +54,15 @@ String deploymentSetting(const char* name) {
 
 }  // namespace
 
-tqDBConfigHandler::tqDBConfigHandler(tqConfigInfo* configInfo) : state(STATE_NONE), info(configInfo) {
+tqDBConfigHandler::tqDBConfigHandler(tqConfigInfo* configInfo, const String& sourceName)
+    : state(STATE_NONE), info(configInfo), source(sourceName) {
     if (info == nullptr) {
         throw cpp::lang::ArgumentException(tqLoadHostrimString(u"IDS_NULL_ARGUMENT"), String(u"configInfo"),
                                            cpp::lang::Exception::NO_MAPPED_ERROR_ID);
     }
     propertyStates[u"version"] = STATE_VERSION;
     propertyStates[u"dbServerIpAddress"] = STATE_IP_ADDRESS;
-    propertyStates[u"dbServerPort"] = STATE_PORT;
+    propertyStates[kPortProperty] = STATE_PORT;
 }
 
 String tqDBConfigHandler::getRootName() const { return String(kConfig); }
@@ -70,7 +85,18 @@ void tqDBConfigHandler::characters(const String& text) {
     switch (state) {
         case STATE_VERSION: info->version = text; break;
         case STATE_IP_ADDRESS: info->dbServerIpAddress = text; break;
-        case STATE_PORT: info->dbServerPort = static_cast<uint16_t>(cpp::lang::Int::getValue(text) & 0xFFFF); break;
+        case STATE_PORT: {
+            // Refused rather than cut to 16 bits or defaulted: a port read
+            // wrongly would connect to some other server, or to none.
+            const uint16_t port = portNumber(text);
+            if (port == 0) {
+                throw cpp::lang::Exception(
+                    String::format(tqLoadString(u"IDS_CONSOLE_CONFIG_BAD_PORT"), source, String(kPortProperty), text),
+                    cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+            }
+            info->dbServerPort = port;
+            break;
+        }
         default: break;
     }
 }
@@ -79,7 +105,7 @@ void tqDBConfigHandler::write(cpp::xml::XmlTextWriter* writer) {
     if (writer == nullptr || info == nullptr) return;
     const std::pair<const char16_t*, String> properties[] = {
         {u"version", info->version},
-        {u"dbServerPort", String::toString(static_cast<uint32_t>(info->dbServerPort))},
+        {kPortProperty, String::toString(static_cast<uint32_t>(info->dbServerPort))},
         {u"dbServerIpAddress", info->dbServerIpAddress},
     };
     writer->writeStartElement(kConfig);
@@ -98,10 +124,17 @@ tqConfigInfo getConfigInfo(const String& directory) {
     const String path = configPath(directory);
     if (!cpp::io::File::exists(path)) throw tqCatalogueError(u"IDS_CONSOLE_CONFIG_NOT_EXIST", path);
     tqConfigInfo info;
-    tqDBConfigHandler handler(&info);
+    tqDBConfigHandler handler(&info, path);
     cpp::xml::XmlConfigReader reader(path, 1);
     reader.registerHandler(&handler);
     reader.load();
+    // The handler takes only ports from 1 up, so 0 is a port never given
+    // (the reader passes no empty text on).
+    if (info.dbServerPort == 0) {
+        throw cpp::lang::Exception(
+            String::format(tqLoadString(u"IDS_CONSOLE_CONFIG_NO_PORT"), path, String(kPortProperty)),
+            cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+    }
     return info;
 }
 

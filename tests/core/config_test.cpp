@@ -59,20 +59,20 @@ TEST_F(ConfigFile, ReadsTheThreeProperties) {
         const char* address;
         uint16_t port;
     };
+    const std::string port = property("dbServerPort", "4000");
     const Case cases[] = {
         {"all three", property("version", "1.3") + property("dbServerPort", "3306") +
                           property("dbServerIpAddress", "10.0.0.5"),
          "1.3", "10.0.0.5", 3306},
-        {"no property", "", "", "", 0},
-        {"name differs in case", property("DBServerPort", "3306") + property("Version", "9"), "", "", 0},
+        {"only the port", port, "", "", 4000},
+        {"name differs in case", port + property("DBServerPort", "3306") + property("Version", "9"), "", "", 4000},
         {"unknown name, later ones still read",
-         property("colour", "blue") + property("dbServerIpAddress", "db.local"), "", "db.local", 0},
+         port + property("colour", "blue") + property("dbServerIpAddress", "db.local"), "", "db.local", 4000},
         {"the later duplicate wins", property("dbServerPort", "1") + property("dbServerPort", "2"), "", "", 2},
-        {"text outside value", "<property name=\"version\">7.0</property>", "7.0", "", 0},
-        {"port keeps its low 16 bits", property("dbServerPort", "70000"), "", "", 4464},
+        {"text outside value", port + "<property name=\"version\">7.0</property>", "7.0", "", 4000},
         {"further attributes are not looked at",
-         "<property name=\"version\" other=\"x\"><value>2</value></property>", "2", "", 0},
-        {"other elements are ignored", "<comment/>" + property("version", "3"), "3", "", 0},
+         port + "<property name=\"version\" other=\"x\"><value>2</value></property>", "2", "", 4000},
+        {"other elements are ignored", "<comment/>" + port + property("version", "3"), "3", "", 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +81,61 @@ TEST_F(ConfigFile, ReadsTheThreeProperties) {
         EXPECT_EQ(info.version.toUtf8(), c.version);
         EXPECT_EQ(info.dbServerIpAddress.toUtf8(), c.address);
         EXPECT_EQ(info.dbServerPort, c.port);
+    }
+}
+
+// A port is a decimal number from 1 to 65535, written without blanks; any
+// other text, and no text at all, is refused when the file is read, with a
+// message that names the file, the property and the text found.
+TEST_F(ConfigFile, PortMustBeANumberFrom1To65535) {
+    struct Case {
+        const char* name;
+        std::string body;   // inside "config"
+        uint16_t port;      // 0: refused
+        const char* found;  // the text a refusal quotes; null: none
+    };
+    const auto port = [](const std::string& text) { return property("dbServerPort", text); };
+    const Case cases[] = {
+        {"the lowest", port("1"), 1, nullptr},
+        {"the highest", port("65535"), 65535, nullptr},
+        {"a usual one", port("3306"), 3306, nullptr},
+        {"more than 16 bits", port("85086"), 0, "85086"},
+        {"one past the highest", port("65536"), 0, "65536"},
+        {"far past the highest", port("4294970000"), 0, "4294970000"},
+        {"zero", port("0"), 0, "0"},
+        {"negative", port("-1"), 0, "-1"},
+        {"a sign", port("+3306"), 0, "+3306"},
+        {"a blank before", port(" 3306"), 0, " 3306"},
+        {"a blank after", port("3306 "), 0, "3306 "},
+        {"trailing letters", port("3306x"), 0, "3306x"},
+        {"letters", port("abc"), 0, "abc"},
+        {"a later bad one", port("3306") + port("70000"), 0, "70000"},
+        {"empty", port(""), 0, nullptr},
+        {"only blanks", port("  "), 0, nullptr},
+        {"no port property", property("version", "1.3") + property("dbServerIpAddress", "127.0.0.1"), 0, nullptr},
+        {"no property at all", "", 0, nullptr},
+    };
+    const std::string full = (dir / "console.config").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeConfig("<config>" + c.body + "</config>");
+        if (c.port != 0) {
+            EXPECT_EQ(read().dbServerPort, c.port);
+            continue;
+        }
+        try {
+            const tqConfigInfo info = read();
+            ADD_FAILURE() << "read the port " << info.dbServerPort;
+        } catch (const cpp::lang::Exception& e) {
+            const std::string message = e.getMessage().toUtf8();
+            EXPECT_NE(message.find(full), std::string::npos) << message;
+            EXPECT_NE(message.find("dbServerPort"), std::string::npos) << message;
+            EXPECT_NE(message.find("1 to 65535"), std::string::npos) << message;
+            if (c.found != nullptr) {
+                EXPECT_NE(message.find("\"" + std::string(c.found) + "\""), std::string::npos) << message;
+            }
+            EXPECT_EQ(e.getErrorId(), cpp::lang::Exception::NO_MAPPED_ERROR_ID);
+        }
     }
 }
 
@@ -99,12 +154,27 @@ TEST_F(ConfigFile, ContentAfterConfigEndsChangesNothing) {
     EXPECT_NE(handler.state & tqDBConfigHandler::STATE_CONFIG_ENDED, 0);
 }
 
+TEST_F(ConfigFile, HandlerRefusesABadPortAndKeepsTheOneItHad) {
+    tqConfigInfo info;
+    tqDBConfigHandler handler(&info, u"/etc/site/console.config");
+    handler.startElement(u"property", {{u"name", u"dbServerPort"}});
+    handler.characters(u"3306");
+    try {
+        handler.characters(u"70000");
+        ADD_FAILURE() << "took 70000, the port is now " << info.dbServerPort;
+    } catch (const cpp::lang::Exception& e) {
+        EXPECT_NE(e.getMessage().toUtf8().find("/etc/site/console.config"), std::string::npos)
+            << e.getMessage().toUtf8();
+    }
+    EXPECT_EQ(info.dbServerPort, 3306);
+}
+
 TEST_F(ConfigFile, ContentAfterConfigInAnotherRootIsIgnored) {
-    writeConfig("<settings><config>" + property("version", "1") + "</config>" + property("version", "2") +
-                property("dbServerPort", "99") + "</settings>");
+    writeConfig("<settings><config>" + property("version", "1") + property("dbServerPort", "4000") + "</config>" +
+                property("version", "2") + property("dbServerPort", "99") + "</settings>");
     tqConfigInfo info = read();
     EXPECT_EQ(info.version, String(u"1"));
-    EXPECT_EQ(info.dbServerPort, 0);
+    EXPECT_EQ(info.dbServerPort, 4000);
 }
 
 TEST_F(ConfigFile, BadPropertyElementsAreRejected) {
@@ -128,8 +198,6 @@ TEST_F(ConfigFile, BadPropertyElementsAreRejected) {
 TEST_F(ConfigFile, MalformedFileReachesTheCaller) {
     writeConfig("<config><property name=\"version\"><value>1</property></config>");
     EXPECT_THROW(read(), cpp::xml::XmlConfigException);
-    writeConfig("<config>" + property("dbServerPort", "port") + "</config>");
-    EXPECT_THROW(read(), cpp::lang::FormatException);
 }
 
 TEST_F(ConfigFile, MissingFileNamesTheFullPath) {
@@ -173,6 +241,7 @@ TEST_F(ConfigFile, EmptyDirectoryMeansTheLibrarysDirectory) {
     const kelvo::test::SavedLibraryConfig saved;
     tqConfigInfo info;
     info.version = String(u"module");
+    info.dbServerPort = 3306;
     saveConfigInfo(info, String::EMPTY);
     EXPECT_TRUE(fs::exists(saved.path()));
     EXPECT_EQ(getConfigInfo(String::EMPTY).version, String(u"module"));

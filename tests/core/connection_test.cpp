@@ -105,13 +105,24 @@ TEST_F(DefaultConnection, AddressMayNotRewriteTheConnectionText) {
     EXPECT_NE(failure().find("dbServerIpAddress"), std::string::npos);
 }
 
-TEST_F(DefaultConnection, PortIsTheLow16BitsOfTheFileValue) {
-    // 70000 in the file is port 4464, where nothing of ours listens.
-    std::ofstream(config.path()) << "<config><property name=\"dbServerPort\"><value>70000</value></property>"
-                           "<property name=\"dbServerIpAddress\"><value>127.0.0.1</value></property></config>";
-    EXPECT_EQ(getConfigInfo(String::EMPTY).dbServerPort, 4464);
-    const std::string message = failure();
-    EXPECT_NE(message.find("4464"), std::string::npos) << message;
+// A port the file does not give as a number from 1 to 65535 is never
+// connected to: not cut to its low 16 bits (85086 would be 19550), not left
+// to the connection text's own check.
+TEST_F(DefaultConnection, BadOrMissingPortIsRefusedBeforeConnecting) {
+    const std::string address = "<property name=\"dbServerIpAddress\"><value>127.0.0.1</value></property>";
+    const std::string bodies[] = {
+        "<property name=\"dbServerPort\"><value>" + std::to_string(port + 65536) + "</value></property>" + address,
+        "<property name=\"dbServerPort\"><value>85086</value></property>" + address,
+        address,
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        std::ofstream(config.path()) << "<config>" << body << "</config>";
+        const std::string message = failure();
+        EXPECT_NE(message.find(config.path().lexically_normal().string()), std::string::npos) << message;
+        EXPECT_NE(message.find("dbServerPort"), std::string::npos) << message;
+        EXPECT_EQ(tqorm::tqDatabase::getInstance(), nullptr);
+    }
 }
 
 }  // namespace
