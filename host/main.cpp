@@ -23,7 +23,13 @@
 // created again. The first error ends the run with exit status 1.
 //
 // The administrator's password comes from the environment variable
-// KELVO_DEMO_ADMIN_PASSWORD; it is never printed.
+// KELVO_DEMO_ADMIN_PASSWORD; it is never printed. The initial password of
+// new users (KELVO_INITIAL_PASSWORD) is read only where users are created,
+// that is on an empty database.
+//
+// Usage: kelvo-host. Any argument prints the usage on stderr and ends with
+// exit status 2 before the library is initialised: nothing is read,
+// connected to or written.
 
 #include <cstdio>
 #include <cstdlib>
@@ -482,7 +488,15 @@ void runFlows(tqorm::tqDatabase* db) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** /*argv*/) {
+    if (argc > 1) {
+        std::fputs("usage: kelvo-host\n"
+                   "walks the kelvo library's main road once against the database server that console.config\n"
+                   "beside libkelvo.so names (settings: KELVO_DB_USER, KELVO_DB_PASSWORD,\n"
+                   "KELVO_DEMO_ADMIN_PASSWORD; on an empty database also KELVO_INITIAL_PASSWORD)\n",
+                   stderr);
+        return 2;
+    }
     cpp::system::LibManager* manager = cpp::system::LibManager::getInstance();
     cpp::system::ISharedLibrary* lib = manager->findLib(String(u"kelvo"));
     if (lib == nullptr) {

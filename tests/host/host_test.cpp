@@ -85,6 +85,49 @@ TEST_F(Host, ReportsAMissingConfigurationFile) {
     EXPECT_NE(r.output.find("released"), std::string::npos) << r.output;
 }
 
+// Like kelvo-schema, the host takes no argument: any one prints the usage
+// and ends with status 2 before the library reads console.config, so the
+// database is not connected to, and nothing is written.
+TEST_F(Host, AnyArgumentPrintsTheUsageAndTouchesNothing) {
+    writeConfig();
+    const std::string tables = "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'tn_xim_1_3'";
+    for (const char* arguments : {"--help", "-h", "run now"}) {
+        SCOPED_TRACE(arguments);
+        const CommandResult r = run("'" + kHost + "' " + arguments);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output.rfind("usage: kelvo-host\n", 0), 0u) << r.output;
+        EXPECT_EQ(r.output.find("registered library"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("connected"), std::string::npos) << r.output;
+        EXPECT_EQ(kelvo::test::scalar(tables), "0");
+    }
+    // Not even console.config is looked for.
+    fs::remove(file);
+    const CommandResult r = run("'" + kHost + "' --help");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(r.output.find("console.config does not exist"), std::string::npos) << r.output;
+}
+
+// The initial password of new users is needed where the host creates users:
+// on an empty database. On one it filled before, the host runs without it.
+TEST_F(Host, NeedsTheInitialPasswordOnlyOnAnEmptyDatabase) {
+    writeConfig();
+    {
+        kelvo::test::ScopedEnv unset("KELVO_INITIAL_PASSWORD", nullptr);
+        const CommandResult empty = run("'" + kHost + "'");
+        EXPECT_EQ(empty.status, 1) << empty.output;
+        EXPECT_NE(empty.output.find("KELVO_INITIAL_PASSWORD"), std::string::npos) << empty.output;
+    }
+    kelvo::test::exec("DROP DATABASE tn_xim_1_3");
+    kelvo::test::exec("CREATE DATABASE tn_xim_1_3 CHARACTER SET utf8mb4");
+    const CommandResult first = run("'" + kHost + "'");
+    ASSERT_EQ(first.status, 0) << first.output;
+    kelvo::test::ScopedEnv unset("KELVO_INITIAL_PASSWORD", nullptr);
+    const CommandResult again = run("'" + kHost + "'");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("the database already has"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("logged in as admin of acme"), std::string::npos) << again.output;
+}
+
 // The first line of a file ("" when there is none).
 std::string firstLine(const std::string& path) {
     const std::string all = kelvo::test::readFile(path);
