@@ -18,6 +18,8 @@ private_db_say() { echo "$(basename "$0" .sh): $*"; }
 private_db_build() {
     local count
     count=$(build_jobs "${jobs:-}")
+    # Configuring takes several seconds before CMake says anything.
+    private_db_say "configuring the build in ${build#"$root"/}/, then building with $count jobs ..."
     bash "$root/scripts/deps.sh"
     build_tree "$build" "$root" "$count" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- "$@"
 }
@@ -28,6 +30,8 @@ private_db_build() {
 private_db_start() {
     private_db_dir=$1
     trap 'bash "$root/scripts/db.sh" stop "$private_db_dir"' EXIT
+    # A first start initialises the data directory, which takes a while.
+    private_db_say "starting the database server, data in ${private_db_dir#"$root"/} ..."
     bash "$root/scripts/db.sh" start "$private_db_dir"
     set -a
     # shellcheck disable=SC1091
