@@ -243,7 +243,8 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
          }},
         {"tqAssignClientGroups with beta's clients", answers(),
          [&] {
-             tqAssignClientGroups(db, alpha, alphaGroup, theirClients, {{String::toString(alphaDefault), theirClients}});
+             tqAssignClientGroups(db, alpha, alphaGroup, theirClients,
+                                  {{String::toString(alphaDefault), theirClients}});
              return Marks{};
          }},
         {"tqAssignClientGroups with a move into beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),

@@ -1,12 +1,15 @@
-// An id that names no client group, given to alpha's move: keys are
-// generated in order, so beta's next group would take it, and alpha's
-// clients would then be shown, and renamed, as members of beta's group.
+// Ids that name no row, given to alpha's writes: keys are generated in
+// order, so beta's next group or binding would take them. An id that names
+// no client group, as the target of a move, would show alpha's clients as
+// members of beta's group, under its name, renamed with it; an id that
+// names no binding would make them members of beta's binding.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "bind_fixture.h"
 #include "client_fixture.h"
 #include "records/client_records.h"
 
@@ -72,6 +75,24 @@ TEST_F(UnusedGroupIds, BetasNextGroupNeverHoldsAlphasClients) {
     manager->delGroup(beta, betas);
     EXPECT_EQ(alphasGroups(), expected);
     EXPECT_EQ(column(pc, "f_client_group_id"), s(alphaDefault));
+}
+
+using UnusedBindIds = BindTest;
+
+TEST_F(UnusedBindIds, BetasNextBindingNeverHoldsAlphasClients) {
+    const int64_t next =
+        std::stoll(kt::scalar("SELECT IFNULL(MAX(f_cluster_bind_id), 0) FROM t_client_cluster_bind")) + 1000;
+    kt::exec("ALTER TABLE t_client_cluster_bind AUTO_INCREMENT = " + s(next));
+
+    // Like another account's binding, one that does not exist receives no
+    // client: its id is never stored.
+    const kt::TableRows before = kt::everyRow();
+    tqAssignClientsToBind(db, alpha, next, String::fromUtf8(ids({a1, a2})));
+    EXPECT_EQ(kt::rowDifferences(before, kt::everyRow()), "");
+
+    const int64_t betas = binds->addBind(beta, 1, u"b-bind", u"", String::fromUtf8(ids({b1})));
+    ASSERT_EQ(betas, next);
+    EXPECT_EQ(members(betas), s(b1));
 }
 
 }  // namespace
