@@ -108,9 +108,10 @@ int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType,
                      const cpp::lang::String& description);
 // Makes the account's clients of the host id list members of binding
 // `bindId`, a binding of the account, in one statement; an empty list does
-// nothing, and a binding that is not the account's receives no client. A bad
-// list or a failing update raises "IDS_UPDATE_CLIENT_BIND_ERROR"; nothing
-// changes then.
+// nothing, and a binding that is not the account's (another account's, or
+// an id that names no binding) receives no client, so its id is never
+// stored. A bad list or a failing update raises
+// "IDS_UPDATE_CLIENT_BIND_ERROR"; nothing changes then.
 void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId,
                            const cpp::lang::String& clientIdList);
 

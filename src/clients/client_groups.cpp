@@ -5,6 +5,7 @@
 
 #include "clients/client_manager.h"
 #include "clients/client_rows.h"
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
@@ -40,18 +41,31 @@ Assignment parseAssignment(const String& clientIdList, const tqClientGroupMoves&
     return parsed;
 }
 
-// Moves the account's clients of the parsed list into the group. With
-// `checkGroup` a group of another account receives nothing; an id that
-// names no group is stored as given.
-void moveClients(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIds,
-                 bool checkGroup) {
+// Raises kGroupNotFoundKey unless `groupId` names a group of the account:
+// another account's group and an id that names no group are refused alike,
+// since the next group some account creates takes an unused id. A failing
+// read raises kMoveKey.
+void requireAccountGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
+    tqorm::tqTClientGroup group;
+    const bool ours = tqStep(kMoveKey, tqCause::dropped, [&] {
+        return tqIsAccountRow(db, group, group.f_client_group_id, group.f_account_id, groupId, accountId);
+    });
+    if (!ours) throw tqCatalogueError(kGroupNotFoundKey);
+}
+
+// The targets of the moves that move a client (an empty list stores no
+// group id), each checked by requireAccountGroup before the first write.
+void requireMoveTargets(tqorm::tqDatabase* db, int64_t accountId, const Assignment& assignment) {
+    for (const auto& move : assignment.moves) {
+        if (!move.second.isEmpty()) requireAccountGroup(db, accountId, move.first);
+    }
+}
+
+// Moves the account's clients of the parsed list into the group, which the
+// caller has checked for the account's.
+void moveClients(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIds) {
     if (clientIds.isEmpty()) return;
     tqStep(kMoveKey, tqCause::dropped, [&] {
-        if (checkGroup) {
-            tqorm::tqTClientGroup group(db);
-            group.f_client_group_id.setValue(groupId);
-            if (group.tryGet() && group.f_account_id.getValue().int64Value != accountId) return;
-        }
         tqorm::tqTClient client;
         client.f_client_group_id.setValue(groupId);
         tqUpdateWhere(db, client, {&client.f_client_group_id},
@@ -59,13 +73,11 @@ void moveClients(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, cons
     });
 }
 
-// The main list into `groupId` (known to be the account's when
-// `groupChecked`), then each move in order. Runs inside the caller's
-// transaction.
-void applyAssignment(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const Assignment& assignment,
-                     bool groupChecked) {
-    moveClients(db, accountId, groupId, assignment.clientIds, !groupChecked);
-    for (const auto& move : assignment.moves) moveClients(db, accountId, move.first, move.second, true);
+// The main list into `groupId`, then each move in order; the caller has
+// checked every target. Runs inside the caller's transaction.
+void applyAssignment(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const Assignment& assignment) {
+    moveClients(db, accountId, groupId, assignment.clientIds);
+    for (const auto& move : assignment.moves) moveClients(db, accountId, move.first, move.second);
 }
 
 // Loads the account's group `groupId`; a group of another account counts as
@@ -107,16 +119,22 @@ int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const Stri
 void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList) {
     const String ids = tqIdListText(clientIdList, kMoveKey);
     if (ids.isEmpty()) return;
-    // The group's account is read in the transaction of the move.
-    tqStep(kMoveKey, tqCause::dropped,
-           [&] { tqRunTransaction(db, [&] { moveClients(db, accountId, groupId, ids, true); }); });
+    // The group is read in the transaction of the move.
+    tqStep(kMoveKey, tqCause::dropped, [&] {
+        tqRunTransaction(db, [&] {
+            requireAccountGroup(db, accountId, groupId);
+            moveClients(db, accountId, groupId, ids);
+        });
+    });
 }
 
 void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList,
                           const tqClientGroupMoves& moves) {
     const Assignment assignment = parseAssignment(clientIdList, moves);
     tqRunTransaction(db, [&] {
-        applyAssignment(db, accountId, groupId, assignment, false);
+        if (!assignment.clientIds.isEmpty()) requireAccountGroup(db, accountId, groupId);
+        requireMoveTargets(db, accountId, assignment);
+        applyAssignment(db, accountId, groupId, assignment);
     });
 }
 
@@ -140,8 +158,9 @@ int64_t tqClientDBManager::addGroup(int64_t accountId, const String& name, const
                                     const String& clientIdList, const tqClientGroupMoves& moves) {
     const Assignment assignment = parseAssignment(clientIdList, moves);
     return tqRunTransaction(_database, [&] {
+        requireMoveTargets(_database, accountId, assignment);
         const int64_t groupId = tqInsertClientGroup(_database, accountId, name, description);
-        applyAssignment(_database, accountId, groupId, assignment, true);
+        applyAssignment(_database, accountId, groupId, assignment);
         return groupId;
     });
 }
@@ -156,10 +175,11 @@ void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
 
     tqRunTransaction(_database, [&] {
         readGroup(group, accountId, groupId, kGroupNotFoundKey);
+        requireMoveTargets(_database, accountId, assignment);
         group.f_group.setValue(name);
         group.f_description.setValue(description);
         tqStep(nameKey, tqCause::dropped, [&] { group.update(); });
-        applyAssignment(_database, accountId, groupId, assignment, true);
+        applyAssignment(_database, accountId, groupId, assignment);
     });
 }
 

@@ -120,21 +120,27 @@ class tqClientDBManager {
     // lists and moves are parsed whole before anything is written: a list
     // that is not decimal ids raises "IDS_UPDATE_CLIENT_GROUP_ERROR", a
     // target group id that is not a decimal number raises
-    // cpp::lang::FormatException. Clients of another account, and moves into
-    // another account's group, change nothing; a target id that names no
-    // group at all is stored as given.
+    // cpp::lang::FormatException. Clients of another account in a list stay
+    // where they are. The target of a move that names a client must be a
+    // group of the account: another account's group and an id that names no
+    // group are refused alike with "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS",
+    // checked in the write's transaction before anything is written (a move
+    // with an empty list moves nothing and is not checked).
 
     // Adds a group (its name must be new in the account) and moves the
     // listed clients into it, then applies `moves` in order. All or nothing.
     // Returns the new group's id. Raises as tqInsertClientGroup and
-    // tqAssignClientGroups.
+    // tqAssignClientGroups; the move targets are checked before the group
+    // is inserted, so one that is not yet a group of the account raises
+    // "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS" and nothing is inserted.
     int64_t addGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description,
                      const cpp::lang::String& clientIdList, const tqClientGroupMoves& moves);
     // Renames the account's group `groupId` (the default group too; the name
     // is not checked for uniqueness), sets its description, then moves
-    // clients as addGroup. All or nothing. No such group in the account
-    // raises "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"; a name or description
-    // longer than its column, or a failing update, "IDS_GROUP_NAME_WRONG".
+    // clients as addGroup. All or nothing. No such group in the account, or
+    // a move target that is not a group of the account, raises
+    // "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"; a name or description longer than
+    // its column, or a failing update, "IDS_GROUP_NAME_WRONG".
     void editGroup(int64_t accountId, int64_t groupId, const cpp::lang::String& name,
                    const cpp::lang::String& description, const cpp::lang::String& clientIdList,
                    const tqClientGroupMoves& moves);
@@ -272,11 +278,12 @@ cpp::lang::String tqGetClientName(tqorm::tqDatabase* db, int64_t accountId, int6
 int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
                             const cpp::lang::String& description);
 
-// Puts the account's clients of the host id list into group `groupId`;
-// an empty list does nothing. Clients of another account, and a group of
-// another account, change nothing; a group id that names no group is stored
-// as given. A bad list or a failing statement raises
-// "IDS_UPDATE_CLIENT_GROUP_ERROR"; nothing moves then.
+// Puts the account's clients of the host id list into group `groupId`, in
+// one transaction; an empty list does nothing (the group is not read).
+// Clients of another account stay where they are. A group id that names no
+// group of the account (another account's group, or no group at all)
+// raises "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"; a bad list or a failing
+// statement "IDS_UPDATE_CLIENT_GROUP_ERROR"; nothing moves then.
 void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
                           const cpp::lang::String& clientIdList);
 
@@ -284,7 +291,9 @@ void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t grou
 // pair of `moves` in order (a client named again ends in the later group).
 // Every list and target id is parsed before the first move: a bad list
 // raises "IDS_UPDATE_CLIENT_GROUP_ERROR", a target id that is not a decimal
-// number cpp::lang::FormatException. All or nothing.
+// number cpp::lang::FormatException. Then every target of a non-empty list
+// is checked before the first move: one that names no group of the account
+// raises "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS". All or nothing.
 void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
                           const cpp::lang::String& clientIdList, const tqClientGroupMoves& moves);
 

@@ -2,6 +2,9 @@
 // moves of clients between groups, group settings for all members.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "client_fixture.h"
 #include "core/library.h"
 #include "kelvo_test/table_rows.h"
@@ -94,7 +97,7 @@ TEST_F(ClientGroups, AddGroupWithMoves) {
     const int64_t id = manager->addGroup(alpha, u"desktops", u"all desks", list({pc1, pc2, gone}),
                                          {{String::toString(servers), list({pc2})},  // pc2 ends here
                                           {String::toString(servers), u""},          // nothing
-                                          {u"999999", list({gone})}});               // no such group: stored
+                                          {String::toString(def), list({gone})}});   // the default group too
     EXPECT_PRED_FORMAT2(
         kt::sameColumns,
         kt::namedRow("t_client_group", {"f_account_id", "f_group", "f_description", "f_default"},
@@ -103,7 +106,7 @@ TEST_F(ClientGroups, AddGroupWithMoves) {
             {"f_account_id", s(alpha)}, {"f_group", "desktops"}, {"f_description", "all desks"}, {"f_default", "0"}}));
     EXPECT_EQ(groupOf(pc1), s(id));
     EXPECT_EQ(groupOf(pc2), s(servers));
-    EXPECT_EQ(groupOf(gone), "999999");
+    EXPECT_EQ(groupOf(gone), s(def));
     EXPECT_TRUE(manager->isGroupExist(alpha, u"desktops"));
     EXPECT_FALSE(manager->isGroupExist(beta, u"desktops"));
 
@@ -120,20 +123,65 @@ TEST_F(ClientGroups, AddGroupWithMoves) {
     EXPECT_TRUE(manager->isGroupExist(alpha, u"empty"));
 }
 
-TEST_F(ClientGroups, ForeignClientsAndGroupsAreNotMoved) {
-    const int64_t betaGroup = addGroupRow(beta, "theirs");
+TEST_F(ClientGroups, ForeignClientsAreNotMoved) {
     const Rows before = membership();
-    // Another account's client in the list, another account's group as a
-    // target: neither changes.
-    const int64_t id = manager->addGroup(alpha, u"mine", u"", list({theirs}), {{String::toString(betaGroup), list({pc1})}});
+    const int64_t id = manager->addGroup(alpha, u"mine", u"", list({theirs}), {});
+    tqAssignClientGroups(db, alpha, def, list({theirs}), {{String::toString(id), list({theirs})}});
     EXPECT_EQ(membership(), before);
-    tqMoveClientsToGroup(db, alpha, betaGroup, list({pc1, pc2}));
-    tqAssignClientGroups(db, alpha, betaDef, list({pc1}), {{String::toString(id), list({theirs})}});
-    EXPECT_EQ(membership(), before);
-    // Its own clients into its own group still move.
+    // Its own clients in the same list still move.
     tqMoveClientsToGroup(db, alpha, id, list({pc1, theirs}));
     EXPECT_EQ(groupOf(pc1), s(id));
     EXPECT_EQ(groupOf(theirs), s(betaDef));
+}
+
+// The target of a move is a group of the account: another account's group
+// and an id that no group has are refused alike, before anything is
+// written. Client groups give no id a meaning of its own, so 0 and -1 are
+// refused too.
+TEST_F(ClientGroups, MoveTargetsMustBeGroupsOfTheAccount) {
+    const int64_t servers = addGroupRow(alpha, "servers");
+    const int64_t unused = std::stoll(kt::scalar("SELECT MAX(f_client_group_id) FROM t_client_group")) + 1000;
+    const struct {
+        const char* what;
+        int64_t id;
+    } targets[] = {{"beta's group", betaDef}, {"an id no group has", unused}, {"0", 0}, {"-1", -1}};
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.what);
+        const String id = String::toString(target.id);
+        const struct {
+            const char* what;
+            std::function<void()> write;
+        } writes[] = {
+            {"addGroup's move",
+             [&] { manager->addGroup(alpha, u"new", u"", list({pc1}), {{id, list({pc2})}}); }},
+            {"editGroup's move",
+             [&] { manager->editGroup(alpha, servers, u"renamed", u"d", list({pc1}), {{id, list({pc2})}}); }},
+            {"tqMoveClientsToGroup", [&] { tqMoveClientsToGroup(db, alpha, target.id, list({pc1})); }},
+            {"tqAssignClientGroups' group", [&] { tqAssignClientGroups(db, alpha, target.id, list({pc1}), {}); }},
+            // After a move into a group of the account.
+            {"tqAssignClientGroups' second move",
+             [&] {
+                 tqAssignClientGroups(db, alpha, servers, list({pc1}),
+                                      {{String::toString(def), list({pc2})}, {id, list({gone})}});
+             }},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.what);
+            const Rows groupsBefore = groups();
+            const Rows membersBefore = membership();
+            kt::expectCatalogueError(w.write, u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS");
+            EXPECT_EQ(groups(), groupsBefore);
+            EXPECT_EQ(membership(), membersBefore);
+        }
+        // A move of no client stores no group id: nothing to refuse.
+        EXPECT_NO_THROW(tqMoveClientsToGroup(db, alpha, target.id, u""));
+        EXPECT_NO_THROW(tqAssignClientGroups(db, alpha, target.id, u"", {{id, u""}}));
+    }
+    // The account's own groups, the default group among them.
+    tqAssignClientGroups(db, alpha, servers, list({pc1, pc2}), {{String::toString(def), list({pc2, gone})}});
+    EXPECT_EQ(groupOf(pc1), s(servers));
+    EXPECT_EQ(groupOf(pc2), s(def));
+    EXPECT_EQ(groupOf(gone), s(def));
 }
 
 TEST_F(ClientGroups, BadListsWriteNothing) {

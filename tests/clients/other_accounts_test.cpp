@@ -196,22 +196,29 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
              manager->getClientInfo(alpha, b1, info);
              return Marks{mark("client", info.id), mark("name", info.name), mark("mc", info.mac)};
          }},
-        // Groups: beta's group, and alpha's group with beta's clients while
-        // alpha's client is moved into beta's group.
-        {"addGroup with beta's clients and a move into beta's group", answers(),
-         [&] { return Marks{mark("group", manager->addGroup(alpha, u"a-new", u"", theirClients, intoTheirGroup))}; },
-         {}, alphaRowsOf({"t_client_group"})},
+        // Groups: beta's group, alpha's group with beta's clients, and
+        // alpha's client moved into beta's group.
+        {"addGroup with beta's clients", answers(),
+         [&] { return Marks{mark("group", manager->addGroup(alpha, u"a-new", u"", theirClients, {}))}; }, {},
+         alphaRowsOf({"t_client_group"})},
+        {"addGroup with a move into beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+         [&] { return Marks{mark("group", manager->addGroup(alpha, u"a-new2", u"", u"", intoTheirGroup))}; }},
         {"editGroup of beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] {
              manager->editGroup(alpha, betaGroup, u"renamed", u"", u"", {});
              return Marks{};
          }},
-        {"editGroup with beta's clients and a move into beta's group", answers(),
+        {"editGroup with beta's clients", answers(),
          [&] {
-             manager->editGroup(alpha, alphaGroup, u"a-renamed", u"", theirClients, intoTheirGroup);
+             manager->editGroup(alpha, alphaGroup, u"a-renamed", u"", theirClients, {});
              return Marks{};
          },
          {}, alphaRowsOf({"t_client_group"})},
+        {"editGroup with a move into beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+         [&] {
+             manager->editGroup(alpha, alphaGroup, u"a-renamed2", u"", u"", intoTheirGroup);
+             return Marks{};
+         }},
         {"delGroup of beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] { return Marks{mark("group", manager->delGroup(alpha, betaGroup))}; }},
         {"delGroup of beta's default group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
@@ -229,14 +236,20 @@ TEST_F(OtherAccounts, ClientManagerGivenAnotherAccountsIdsAndNames) {
              manager->manageGroup(alpha, betaGroup, 9, 9);
              return Marks{};
          }},
-        {"tqMoveClientsToGroup into beta's group", answers(),
+        {"tqMoveClientsToGroup into beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
          [&] {
              tqMoveClientsToGroup(db, alpha, betaGroup, String::toString(a1));
              return Marks{};
          }},
-        {"tqAssignClientGroups with beta's clients and a move into beta's group", answers(),
+        {"tqAssignClientGroups with beta's clients", answers(),
          [&] {
-             tqAssignClientGroups(db, alpha, alphaGroup, theirClients, intoTheirGroup);
+             tqAssignClientGroups(db, alpha, alphaGroup, theirClients,
+                                  {{String::toString(alphaDefault), theirClients}});
+             return Marks{};
+         }},
+        {"tqAssignClientGroups with a move into beta's group", refusedWith(u"IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS"),
+         [&] {
+             tqAssignClientGroups(db, alpha, alphaGroup, u"", intoTheirGroup);
              return Marks{};
          }},
         // Selections and trees.
