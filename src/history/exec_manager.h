@@ -47,12 +47,19 @@ class tqExecDBManager {
     // is written. When any statement fails nothing is stored and the failure
     // passes on, so the call can simply be repeated. The record's account
     // and user ids are stored as given, unchecked (the host records what
-    // ran): the row is an execution of the record's account, whichever user
-    // id it names.
+    // ran, by a user that may be gone since): the row is an execution of
+    // the record's account, whichever user id it names, and every read and
+    // deletion of executions by user takes the account with the user, so a
+    // user of another account that takes an unused id never reaches it.
     int64_t saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages);
-    // Stores the figures of one execution body of execution `executeId`.
-    // Nothing checks that the execution exists. A body name or type longer
-    // than its column raises "IDS_EXECUTION_TEXT_TOO_LONG", writing nothing.
+    // Stores the figures of one execution body of execution `executeId`. An
+    // id that no execution has raises "IDS_SPECIAL_EXECUTE_NOT_EXIST",
+    // checked in the transaction that inserts: an execution saved later, of
+    // any account, could take the id and would read the report as its own
+    // (and the report of an execution deleted since could be read by
+    // nothing). A body name or type longer than its column raises
+    // "IDS_EXECUTION_TEXT_TOO_LONG". Either way nothing is written; a
+    // failing statement passes on.
     void saveExecReport(int64_t executeId, const cpp::lang::String& bodyName, const tqExecBodyReport& report);
 
     // The condition over t_execute that the lists, the count and deleteAll
