@@ -154,9 +154,11 @@ class tqExecDBManager {
 
     // Stores one download record of an account user; no duplicate check.
     // The ids are stored as given, unchecked: the record is the account's,
-    // whichever user id it names. A name or URL longer than its column
-    // raises "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG", writing nothing; a failing
-    // insert passes on.
+    // whichever user id it names, and every read takes the account with
+    // the user (the clean-up the account alone), so a user of another
+    // account that takes an unused id never reaches it. A name or URL
+    // longer than its column raises "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG",
+    // writing nothing; a failing insert passes on.
     void saveDownloadUrl(int64_t accountId, int64_t userId, cpp::lang::String name, int64_t fileLength,
                          int64_t downloadTime, cpp::lang::String url);
     // The URL of the user's newest record (by download time), or the empty
