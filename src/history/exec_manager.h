@@ -47,12 +47,19 @@ class tqExecDBManager {
     // is written. When any statement fails nothing is stored and the failure
     // passes on, so the call can simply be repeated. The record's account
     // and user ids are stored as given, unchecked (the host records what
-    // ran): the row is an execution of the record's account, whichever user
-    // id it names.
+    // ran, by a user that may be gone since): the row is an execution of
+    // the record's account, whichever user id it names, and every read and
+    // deletion of executions by user takes the account with the user, so a
+    // user of another account that takes an unused id never reaches it.
     int64_t saveExecution(const tqExecHistoryInfo& execution, std::vector<tqExecMessage> messages);
-    // Stores the figures of one execution body of execution `executeId`.
-    // Nothing checks that the execution exists. A body name or type longer
-    // than its column raises "IDS_EXECUTION_TEXT_TOO_LONG", writing nothing.
+    // Stores the figures of one execution body of execution `executeId`. An
+    // id that no execution has raises "IDS_SPECIAL_EXECUTE_NOT_EXIST",
+    // checked in the transaction that inserts: an execution saved later, of
+    // any account, could take the id and would read the report as its own
+    // (and the report of an execution deleted since could be read by
+    // nothing). A body name or type longer than its column raises
+    // "IDS_EXECUTION_TEXT_TOO_LONG". Either way nothing is written; a
+    // failing statement passes on.
     void saveExecReport(int64_t executeId, const cpp::lang::String& bodyName, const tqExecBodyReport& report);
 
     // The condition over t_execute that the lists, the count and deleteAll
@@ -147,9 +154,11 @@ class tqExecDBManager {
 
     // Stores one download record of an account user; no duplicate check.
     // The ids are stored as given, unchecked: the record is the account's,
-    // whichever user id it names. A name or URL longer than its column
-    // raises "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG", writing nothing; a failing
-    // insert passes on.
+    // whichever user id it names, and every read takes the account with
+    // the user (the clean-up the account alone), so a user of another
+    // account that takes an unused id never reaches it. A name or URL
+    // longer than its column raises "IDS_DOWNLOAD_RECORD_TEXT_TOO_LONG",
+    // writing nothing; a failing insert passes on.
     void saveDownloadUrl(int64_t accountId, int64_t userId, cpp::lang::String name, int64_t fileLength,
                          int64_t downloadTime, cpp::lang::String url);
     // The URL of the user's newest record (by download time), or the empty

@@ -140,12 +140,20 @@ int64_t tqExecDBManager::saveExecution(const tqExecHistoryInfo& execution, std::
 }
 
 void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, const tqExecBodyReport& report) {
-    tqorm::tqTExecReport row(_database);
-    tqRequireFits({{bodyName, row.f_exec_body_name}, {report.type, row.f_type}}, kExecutionTextTooLong);
-    row.f_execute_id.setValue(executeId);
-    row.f_exec_body_name.setValue(bodyName);
-    tqFillRow(row, report);
-    row.insert();
+    const tqorm::tqTExecReport columns;
+    tqRequireFits({{bodyName, columns.f_exec_body_name}, {report.type, columns.f_type}}, kExecutionTextTooLong);
+    tqRunTransaction(_database, [&] {
+        // The report of an id that no execution has would be read as the
+        // report of the execution saved next, whichever account's it is.
+        tqorm::tqTExecute execution(_database);
+        execution.f_execute_id.setValue(executeId);
+        if (!execution.tryGet()) throw tqCatalogueError(u"IDS_SPECIAL_EXECUTE_NOT_EXIST");
+        tqorm::tqTExecReport row(_database);
+        row.f_execute_id.setValue(executeId);
+        row.f_exec_body_name.setValue(bodyName);
+        tqFillRow(row, report);
+        row.insert();
+    });
 }
 
 String tqExecDBManager::getHistoryFilterCond(int64_t accountId, int64_t userId, const String& type,

@@ -55,8 +55,12 @@ class tqLogDBManager {
     // of the account as tqGetClientId ("IDS_FIND_CLIENT_ERROR"), an unknown
     // user of the account as tqGetUserId ("IDS_GET_USER_ID_ERROR"); then
     // nothing is written and the item is untouched. The by-id forms write
-    // the ids as given, without checking that they exist. A failing insert
-    // passes on (a stamped-now item keeps its new time).
+    // the ids as given, without checking that they exist: an entry records
+    // what happened, to an owner that may be gone since, and every read,
+    // deletion and clearing of an owner's logs takes the account with the
+    // owner, so a user or client of another account that takes an unused id
+    // never reaches the entry. A failing insert passes on (a stamped-now
+    // item keeps its new time).
 
     // Client log of the client with that machine code; stamped now.
     void addClientLog(const cpp::lang::String& accountName, const cpp::lang::String& machineCode,

@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
 #include "storage/media_manager.h"
@@ -50,22 +51,31 @@ void firstMediumAtPath(tqorm::tqDatabase* db, std::vector<tqorm::tqField*> colum
 }  // namespace
 
 int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) {
-    const tqorm::tqTMediaSvr server;
-    tqorm::tqTMedia media(_database);
-    if (serverHasMedium(_database, server, media, mediaSvrId, media.f_storage_path, info.storagePath)) {
-        throw tqCatalogueError(u"IDS_MEDIA_EXISTS");
-    }
-    if (serverHasMedium(_database, server, media, mediaSvrId, media.f_name, info.name)) {
-        throw tqCatalogueError(u"IDS_MEDIA_NAME_EXISTS");
-    }
-    if (info.freeSize < 1) throw tqCatalogueError(u"IDS_MEDIA_SAPCE_LACK");
-    tqRequireFits(info.name, media.f_name, u"IDS_ADD_MEDIAS_ERROR");
-    tqRequireFits(info.storagePath, media.f_storage_path, u"IDS_ADD_MEDIAS_ERROR");
+    return tqRunTransaction(_database, [&] {
+        // A medium of an id that no server has would become a medium of the
+        // server that takes the id next, whichever account's it is.
+        tqorm::tqTMediaSvr registered(_database);
+        registered.f_media_svr_id.setValue(mediaSvrId);
+        if (!tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] { return registered.tryGet(); })) {
+            throw tqCatalogueError(u"IDS_MEDIASVR_NOT_EXISTS");
+        }
+        const tqorm::tqTMediaSvr server;
+        tqorm::tqTMedia media(_database);
+        if (serverHasMedium(_database, server, media, mediaSvrId, media.f_storage_path, info.storagePath)) {
+            throw tqCatalogueError(u"IDS_MEDIA_EXISTS");
+        }
+        if (serverHasMedium(_database, server, media, mediaSvrId, media.f_name, info.name)) {
+            throw tqCatalogueError(u"IDS_MEDIA_NAME_EXISTS");
+        }
+        if (info.freeSize < 1) throw tqCatalogueError(u"IDS_MEDIA_SAPCE_LACK");
+        tqRequireFits(info.name, media.f_name, u"IDS_ADD_MEDIAS_ERROR");
+        tqRequireFits(info.storagePath, media.f_storage_path, u"IDS_ADD_MEDIAS_ERROR");
 
-    tqFillRow(media, info);
-    media.f_media_svr_id.setValue(mediaSvrId);
-    media.insert();
-    return media.f_media_id.getValue().int64Value;
+        tqFillRow(media, info);
+        media.f_media_svr_id.setValue(mediaSvrId);
+        media.insert();
+        return media.f_media_id.getValue().int64Value;
+    });
 }
 
 tqMediaInfo tqMediaDBManager::getMediaInfoById(int64_t id) {

@@ -108,12 +108,14 @@ class tqMediaDBManager {
 
     // Adds a medium to the server `mediaSvrId` (the record's mediaSvrId is
     // not used) and returns its generated id; f_data_size and
-    // f_last_update_report start at 0. Checked in this order: a medium of
-    // that server with the same storage path raises "IDS_MEDIA_EXISTS", one
-    // with the same name "IDS_MEDIA_NAME_EXISTS", a freeSize below 1
+    // f_last_update_report start at 0. Checked in this order, in the
+    // transaction that inserts, nothing written when one fails: an id that no
+    // server has raises "IDS_MEDIASVR_NOT_EXISTS" (the next server
+    // registered would take it, and the medium with it); a medium of that
+    // server with the same storage path "IDS_MEDIA_EXISTS", one with the
+    // same name "IDS_MEDIA_NAME_EXISTS", a freeSize below 1
     // "IDS_MEDIA_SAPCE_LACK"; a failing check, or a name or path longer than
-    // its column, "IDS_ADD_MEDIAS_ERROR". The checks see only media of a
-    // registered server. A failing insert passes on.
+    // its column, "IDS_ADD_MEDIAS_ERROR". A failing insert passes on.
     int64_t addMedia(int64_t mediaSvrId, const tqMediaInfo& info);
 
     // The medium `id`: id, mediaSvrId, name, storagePath, option, diskSize,

@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "core/column_text.h"
+#include "core/library.h"
 #include "core/queries.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/device_tables.h"
+#include "schema/job_tables.h"
 #include "schema/media_tables.h"
 #include "schema/tape_job_tables.h"
 #include "schema/tape_tables.h"
@@ -41,13 +44,24 @@ void markDeleted(tqorm::tqDatabase* db, int64_t tapeJobId, const String& name) {
 }  // namespace
 
 int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job) {
-    tqorm::tqTTapeJob row(db);
-    tqRequireFits(job.name, row.f_tape_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
-    row.f_job_id.setValue(job.jobId);
-    tqFillRow(row, job);
-    row.f_tape_job_deleted.setValue(storedDeleted(job.deleted));
-    tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
-    return row.f_tape_job_id.getValue().int64Value;
+    const tqorm::tqTTapeJob columns;
+    tqRequireFits(job.name, columns.f_tape_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
+    return tqRunTransaction(db, [&] {
+        // Tape jobs are found by their backup job's id: one of an id that no
+        // job has would be the tape job of the job added next, whichever
+        // account's it is.
+        tqorm::tqTJob backup(db);
+        backup.f_job_id.setValue(job.jobId);
+        if (!tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { return backup.tryGet(); })) {
+            throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
+        }
+        tqorm::tqTTapeJob row(db);
+        row.f_job_id.setValue(job.jobId);
+        tqFillRow(row, job);
+        row.f_tape_job_deleted.setValue(storedDeleted(job.deleted));
+        tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
+        return row.f_tape_job_id.getValue().int64Value;
+    });
 }
 
 int64_t tqTapeJobDBManager::addTapeJob(const tqTapeJob& job) { return tqAddTapeJob(_database, job); }

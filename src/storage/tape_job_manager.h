@@ -27,14 +27,19 @@ class tqTapeJobDBManager {
     // Adds a tape job for job.jobId on job.tapeSetId with the record's name
     // and backup type, soft-deleted when job.deleted says so (live
     // otherwise); the record's tapeJobId and sources are not used. Returns
-    // the new tape job id. A failing insert raises "IDS_SAVE_JOB_INFO_FAILED"
-    // with the mapping layer's exception as cause; a name longer than its
-    // column the same key without one, before anything is written.
+    // the new tape job id. A jobId that no backup job has (a soft-deleted
+    // job counts) raises "IDS_SPECIAL_JOBID_NOT_EXIST", checked in the
+    // transaction that inserts: tape jobs are found by their job's id, so
+    // the job added next would take it. The tape set is stored as given
+    // (tape sets are no account's; a deleted set's jobs keep its id). A
+    // failing check or insert raises "IDS_SAVE_JOB_INFO_FAILED" with the
+    // mapping layer's exception as cause; a name longer than its column the
+    // same key without one. Whatever fails, nothing is written.
     int64_t addTapeJob(const tqTapeJob& job);
-    // Rewrites name, backup type and tape set of the tape job; its backup
-    // job, deleted flag and sources stay. A name longer than its column
-    // raises "IDS_TAPE_JOB_TEXT_TOO_LONG" before anything is read or
-    // written.
+    // Rewrites name, backup type and tape set (as given, as by addTapeJob)
+    // of the tape job; its backup job, deleted flag and sources stay. A name
+    // longer than its column raises "IDS_TAPE_JOB_TEXT_TOO_LONG" before
+    // anything is read or written.
     void editTapeJob(const int64_t& tapeJobId, const tqTapeJob& job);
     // Fills every member of `job` from the tape job (tapeJobId = the
     // argument). No such tape job, or a failing read, raises the plain text
@@ -66,7 +71,9 @@ class tqTapeJobDBManager {
 };
 
 // addTapeJob, editTapeJob, signedDelTapeJob and delTapeJob on `db`, for the
-// job manager: the same rows and the same failures, except that the name of
+// job manager: the same rows, checks and failures (tqAddTapeJob refuses a
+// jobId that no job has; run in the caller's transaction, if any, it sees
+// the job the caller has just added), except that the name of
 // tqSignedDelTapeJob is the job manager's own deletion name, cut to the
 // column rather than refused.
 int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job);

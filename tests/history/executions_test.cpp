@@ -375,7 +375,7 @@ TEST_F(ExecHistory, ReportOfAnExecution) {
     manager->saveExecReport(id, u"pc-a", bodyReport("file", 100));
     manager->saveExecReport(id, u"pc-b", bodyReport("sqlsvr", 200));
     manager->saveExecReport(id, u"pc-c", bodyReport("oracle", 300));
-    manager->saveExecReport(id + 100, u"pc-x", bodyReport("other execution", 400));
+    manager->saveExecReport(addExecution(1, 1, "t", 1, "other", 0, 1), u"pc-x", bodyReport("other execution", 400));
 
     tqExecReportForDB report;
     report.results.resize(1);  // appended to, not emptied
@@ -404,6 +404,43 @@ TEST_F(ExecHistory, ReportOfAnExecution) {
     manager->getExecReport(bare, plain);
     EXPECT_EQ(plain.execType.toUtf8(), "bare type");
     EXPECT_EQ(plain.results.size(), 2u);
+}
+
+// A body report names a saved execution: one of an id that no execution has
+// would be read as the report of the execution saved next, whichever
+// account's it is. Refused before anything is written; so is the report of
+// an execution deleted since, which no read could reach.
+TEST_F(ExecHistory, ReportOfAnIdThatNoExecutionHasIsRefused) {
+    const int64_t kept = addExecution(1, 1, "t", 1, "kept", 0, 1);
+    const int64_t deleted = addExecution(1, 1, "t", 1, "deleted", 0, 1);
+    manager->deleteExecution(deleted);
+    const int64_t unused = deleted + 1000;
+    const struct Case {
+        const char* what;
+        int64_t id;
+    } cases[] = {{"an id no execution has yet", unused}, {"a deleted execution", deleted}, {"0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kt::expectCatalogueError([&] { manager->saveExecReport(c.id, u"alpha-pc", bodyReport("file", 100)); },
+                                 u"IDS_SPECIAL_EXECUTE_NOT_EXIST");
+        EXPECT_EQ(count("t_exec_report"), "0");
+    }
+    {
+        kt::MissingTable missing("t_execute");
+        EXPECT_THROW(manager->saveExecReport(kept, u"alpha-pc", bodyReport("file", 100)), tqorm::tqORMException);
+    }
+    EXPECT_EQ(count("t_exec_report"), "0");
+
+    // Another account's execution saved under the unused id has no report.
+    kt::insertRow("t_execute", {{"f_execute_id", static_cast<long long>(unused)}, {"f_account_id", 2},
+                                {"f_user_id", 2}, {"f_type", "t"}, {"f_result", 1}, {"f_name", "bravo"},
+                                {"f_begin_time", 0}, {"f_end_time", 1}});
+    tqExecReportForDB report;
+    manager->getExecReport(unused, report);
+    EXPECT_TRUE(report.results.empty());
+    // A saved execution takes its reports, of any account.
+    manager->saveExecReport(unused, u"bravo-pc", bodyReport("file", 100));
+    EXPECT_EQ(count("t_exec_report", "f_execute_id = " + std::to_string(unused)), "1");
 }
 
 TEST_F(ExecHistory, ReportOfAMissingOrUnreadableExecution) {

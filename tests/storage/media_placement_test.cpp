@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,12 @@ TEST_F(Placement, CandidatesAreTheServersTheRuleLetsTheAccountUse) {
     kt::expectCatalogueError([&] { tqRequireUsableMediaSvrs(db, kAccount, {own}, u"IDS_FIND_MEDIA_ERROR"); },
                              u"IDS_FIND_MEDIA_ERROR");
     EXPECT_NO_THROW(tqRequireUsableMediaSvrs(db, kOther, {own, other}, u"IDS_FIND_MEDIA_ERROR"));
+    // An id that no server has counts as another account's server, alone
+    // or beside usable ones: the next server registered would take it.
+    for (const std::set<int64_t>& ids : {std::set<int64_t>{other + 1000}, std::set<int64_t>{own, other + 1000}}) {
+        kt::expectCatalogueError([&] { tqRequireUsableMediaSvrs(db, kOther, ids, u"IDS_FIND_MEDIA_ERROR"); },
+                                 u"IDS_FIND_MEDIA_ERROR");
+    }
     EXPECT_NO_THROW(tqRequireUsableMediaSvrs(db, kAccount, {}, u"IDS_FIND_MEDIA_ERROR"));
 }
 

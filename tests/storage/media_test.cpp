@@ -141,11 +141,37 @@ TEST_F(Media, AddStoresTheGivenServerAndNoDataSize) {
                                       {"f_last_update_report", "0"}}));
 }
 
-TEST_F(Media, AddToAnUnregisteredServerFindsNoDuplicates) {
-    const int64_t unregistered = other + 100;
-    storeMedium(unregistered, "disk-a", "/srv/a");
-    const int64_t id = mgr->addMedia(unregistered, medium("disk-a", "/srv/a"));
-    EXPECT_EQ(mediumColumn(id, "f_media_svr_id"), std::to_string(unregistered));
+// A medium names a registered server: one of an id that no server has
+// would be the medium of the server that takes the id next, whichever
+// account registers it. Refused before anything is written, also where a
+// medium of the id is already stored.
+TEST_F(Media, AddRefusesAnIdThatNoServerHas) {
+    const int64_t unused = other + 1000;
+    const int64_t removed = kt::addMediaSvr(2, "store-3", "MC-S3");
+    kt::exec("DELETE FROM t_media_svr WHERE f_media_svr_id = " + std::to_string(removed));
+    storeMedium(removed, "disk-a", "/srv/a");
+    const struct Case {
+        const char* what;
+        int64_t id;
+    } cases[] = {{"an id no server has yet", unused}, {"the id of a removed server", removed}, {"0", 0}, {"-1", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t before = mediumCount();
+        kt::expectCatalogueError([&] { mgr->addMedia(c.id, medium("disk-b", "/srv/b")); }, u"IDS_MEDIASVR_NOT_EXISTS");
+        EXPECT_EQ(mediumCount(), before);
+    }
+
+    // Another account's server registered under the unused id has no media.
+    kt::insertRow("t_media_svr", {{"f_media_svr_id", static_cast<long long>(unused)},
+                                  {"f_account_id", 2},
+                                  {"f_host_name", "store-b"},
+                                  {"f_machine_code", "MC-B"}});
+    std::vector<tqMediaInfo> media;
+    mgr->getMedias(unused, media);
+    EXPECT_TRUE(media.empty());
+    // Any registered server takes media, of any account.
+    EXPECT_EQ(mediumColumn(mgr->addMedia(unused, medium("disk-b", "/srv/b")), "f_media_svr_id"),
+              std::to_string(unused));
 }
 
 TEST_F(Media, AddFailures) {

@@ -60,6 +60,11 @@ protected:
         tapes->insertTape(tape);
         tapes->insertTapeSet(tapeSet(u"set"));
         setId = std::stoll(kt::scalar("SELECT f_set_id FROM t_tape_set"));
+        kt::insertRow("t_job", {{"f_job_id", 1},
+                                {"f_job_group_id", 1},
+                                {"f_strategy_id", 0},
+                                {"f_job_name", "tape backup"},
+                                {"f_job_type", "tape"}});
         tqTapeJob job;
         job.name = u"tape job";
         job.jobId = 1;

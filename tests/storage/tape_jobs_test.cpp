@@ -41,8 +41,22 @@ void expectNoRow(const std::function<void()>& f) {
     }
 }
 
+// A backup job of the tape kind with the id `jobId`: a tape job names one.
+void addBackupJob(int64_t jobId) {
+    kt::insertRow("t_job", {{"f_job_id", static_cast<long long>(jobId)},
+                            {"f_job_group_id", 1},
+                            {"f_strategy_id", 0},
+                            {"f_job_name", "tape backup " + std::to_string(jobId)},
+                            {"f_job_type", "tape"}});
+}
+
 class TapeJobs : public kt::ManagersTest<tqTapeJobDBManager> {
 protected:
+    void SetUp() override {
+        ManagersTest::SetUp();
+        for (int64_t jobId : {10, 11, 12}) addBackupJob(jobId);
+    }
+
     kt::NamedRow row(int64_t id) {
         return kt::namedRow(
             "t_tape_job",
@@ -83,6 +97,42 @@ TEST_F(TapeJobs, AddStoresTheRecordAndReadsBack) {
     manager->getJobInfo(live, read);
     EXPECT_FALSE(read.deleted);
     EXPECT_EQ(read.sources.toUtf8(), "C:\\data;D:\\mail");
+}
+
+// A tape job names a backup job: tape jobs are found by their job's id, so
+// one of an id that no job has would be the tape job of the job added next,
+// whichever account's it is. Refused, by the manager and by the job
+// manager's function alike, before anything is written.
+TEST_F(TapeJobs, AddRefusesAJobIdThatNoJobHas) {
+    const int64_t removed = 13;
+    addBackupJob(removed);
+    kt::exec("DELETE FROM t_job WHERE f_job_id = 13");
+    const int64_t unused = 1000;
+    const struct Case {
+        const char* what;
+        int64_t jobId;
+    } cases[] = {{"an id no job has yet", unused}, {"the id of a deleted job", removed}, {"0", 0}, {"-1", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kt::expectCatalogueError([&] { manager->addTapeJob(tapeJob(c.jobId, 4, u"nightly")); },
+                                 u"IDS_SPECIAL_JOBID_NOT_EXIST");
+        kt::expectCatalogueError([&] { tqAddTapeJob(db, tapeJob(c.jobId, 4, u"nightly")); },
+                                 u"IDS_SPECIAL_JOBID_NOT_EXIST");
+        EXPECT_EQ(kt::count("t_tape_job"), "0");
+    }
+    {
+        kt::MissingTable missing("t_job");
+        kt::expectErrorWithCause([&] { manager->addTapeJob(tapeJob(10, 4, u"nightly")); },
+                                 u"IDS_SAVE_JOB_INFO_FAILED", kt::MissingTable::kNoSuchTable);
+    }
+    EXPECT_EQ(kt::count("t_tape_job"), "0");
+
+    // The job added next under the unused id has no tape job; once it is
+    // there, it takes one (a soft-deleted job too).
+    addBackupJob(unused);
+    EXPECT_EQ(kt::count("t_tape_job", "f_job_id = 1000"), "0");
+    kt::exec("UPDATE t_job SET f_deleted = 1 WHERE f_job_id = 1000");
+    EXPECT_EQ(row(tqAddTapeJob(db, tapeJob(unused, 4, u"nightly"))).at("f_job_id"), "1000");
 }
 
 TEST_F(TapeJobs, EditChangesNameTypeAndSetOnly) {
