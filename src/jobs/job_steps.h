@@ -92,8 +92,9 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 // the database compares texts). A failing query raises its
 // tqorm::tqORMException.
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
-// Whether strategy `strategyId` lies in a group of the account. A failing
-// query raises its tqorm::tqORMException.
+// Whether strategy `strategyId` lies in a group of the account: false for
+// a strategy of another account and for an id that no strategy has alike.
+// One select; a failing one raises its tqorm::tqORMException.
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
 
 // Deletes every plan row of the strategy. A failing delete raises its
