@@ -22,11 +22,13 @@
 // nothing); tqDeleteJobOrMarkDeleted is signedDelJob (deletes a job that
 // has no media server and is not a CDP job, marks any other deleted under
 // its deletion name); tqDelJob and tqClearJobEventPlan are delJob and
-// clearJobEventPlan.
+// clearJobEventPlan; tqSaveJobEventPlans is saveEventPlan without its check
+// of the job, for a caller that holds the job's row in the same transaction.
 void tqRequireJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
 void tqDeleteJobOrMarkDeleted(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job);
 void tqDelJob(tqorm::tqDatabase* db, int64_t jobId);
 void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId);
+void tqSaveJobEventPlans(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
 
 // Job groups.
 

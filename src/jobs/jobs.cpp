@@ -215,7 +215,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
             }
         }
         tqSaveJobFilters(_database, jobId, job, true);
-        if (!cdp) saveEventPlan(jobId, job, true);
+        if (!cdp) tqSaveJobEventPlans(_database, jobId, job, true);
         return jobId;
     });
 
@@ -268,7 +268,7 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
 
         tqSaveJobFilters(_database, job.jobId, stored, false);
         tqSaveJobDataSources(_database, job.jobId, stored, false);
-        if (!cdp) saveEventPlan(job.jobId, stored, false);
+        if (!cdp) tqSaveJobEventPlans(_database, job.jobId, stored, false);
 
         row.f_job_group_id.setValue(job.groupId);
         row.f_job_name.setValue(job.name);
