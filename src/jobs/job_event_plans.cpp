@@ -29,16 +29,27 @@ void tqJobEventNotExistException::raise() const { throw tqJobEventNotExistExcept
 
 const char16_t* tqJobEventNotExistException::getClassName() const { return u"tqJobEventNotExistException"; }
 
-void tqJobDBManager::saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isNew) {
-    tqRunTransaction(_database, [&] {
-        if (!isNew) clearJobEventPlan(jobId);
+void tqSaveJobEventPlans(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew) {
+    tqRunTransaction(db, [&] {
+        if (!isNew) tqClearJobEventPlan(db, jobId);
         for (const tqEventPlanInfo& info : job.eventPlans) {
             // Every plan starts with no run counted.
-            tqorm::tqTEventPlan plan(_database);
+            tqorm::tqTEventPlan plan(db);
             plan.f_job_id.setValue(jobId);
             tqFillRow(plan, info);
             plan.insert();
         }
+    });
+}
+
+void tqJobDBManager::saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isNew) {
+    tqRunTransaction(_database, [&] {
+        // Plans of an id that no job has would start the job that takes
+        // the id next, whoever's it is.
+        tqorm::tqTJob row(_database);
+        row.f_job_id.setValue(jobId);
+        row.get();
+        tqSaveJobEventPlans(_database, jobId, job, isNew);
     });
 }
 

@@ -22,10 +22,11 @@ class tqJobDBManager {
     // applied in vector order (a job named twice ends in the later group).
     // Moves stay within the owner of the added or edited group: only jobs
     // whose group belongs to the same account and user move, and a pair whose
-    // target is not a group of that account and user moves nothing. A list
-    // that is not decimal ids raises "IDS_UPDATE_JOB_GROUP_ERROR"; a target
-    // text that is not a number raises cpp::lang::FormatException. Each
-    // operation writes all or nothing.
+    // target is not a group of that account and user (an id that no group
+    // has included) moves nothing. A list that is not decimal ids raises
+    // "IDS_UPDATE_JOB_GROUP_ERROR"; a target text that is not a number
+    // raises cpp::lang::FormatException. Each operation writes all or
+    // nothing.
 
     // Creates a group of `type` (not a default group) for user `userId` of
     // the account and applies the moves; returns the new group's id. A
@@ -232,9 +233,10 @@ class tqJobDBManager {
 
     // Stores job.eventPlans as plans of job `jobId`, every counter 0 (the
     // records' execNum is not stored). isNew false replaces the job's plans,
-    // isNew true adds to them. All or nothing, inside the caller's
-    // transaction when there is one; a failing statement raises its
-    // tqorm::tqORMException.
+    // isNew true adds to them. A jobId that no job has (deleted ones count)
+    // raises the mapping layer's "no row" (TQ_ERR_NO_ROW) before anything
+    // is written. All or nothing, inside the caller's transaction when there
+    // is one; a failing statement raises its tqorm::tqORMException.
     void saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isNew);
     // Deletes every plan of the job. A failing delete raises its
     // tqorm::tqORMException.
@@ -277,10 +279,11 @@ class tqJobDBManager {
     // of `moves` is a target group id in decimal and a further list, applied
     // in vector order (a strategy named twice ends in the later group). Only
     // strategies of the account of the added or edited group move, and a pair
-    // whose target is not a group of that account moves nothing. A list that
-    // is not decimal ids raises "IDS_UPDATE_STRATEGY_GROUP_ERROR"; a target
-    // text that is not a number raises cpp::lang::FormatException. Each
-    // operation writes all or nothing.
+    // whose target is not a group of that account (an id that no group has
+    // included) moves nothing. A list that is not decimal ids raises
+    // "IDS_UPDATE_STRATEGY_GROUP_ERROR"; a target text that is not a number
+    // raises cpp::lang::FormatException. Each operation writes all or
+    // nothing.
 
     // Creates a group (not the default one), applies the moves and returns
     // its id. A name the account's groups already bear raises

@@ -22,11 +22,13 @@
 // nothing); tqDeleteJobOrMarkDeleted is signedDelJob (deletes a job that
 // has no media server and is not a CDP job, marks any other deleted under
 // its deletion name); tqDelJob and tqClearJobEventPlan are delJob and
-// clearJobEventPlan.
+// clearJobEventPlan; tqSaveJobEventPlans is saveEventPlan without its check
+// of the job, for a caller that holds the job's row in the same transaction.
 void tqRequireJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId);
 void tqDeleteJobOrMarkDeleted(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job);
 void tqDelJob(tqorm::tqDatabase* db, int64_t jobId);
 void tqClearJobEventPlan(tqorm::tqDatabase* db, int64_t jobId);
+void tqSaveJobEventPlans(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
 
 // Job groups.
 
@@ -92,8 +94,9 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 // the database compares texts). A failing query raises its
 // tqorm::tqORMException.
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
-// Whether strategy `strategyId` lies in a group of the account. A failing
-// query raises its tqorm::tqORMException.
+// Whether strategy `strategyId` lies in a group of the account: false for
+// a strategy of another account and for an id that no strategy has alike.
+// One select; a failing one raises its tqorm::tqORMException.
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
 
 // Deletes every plan row of the strategy. A failing delete raises its

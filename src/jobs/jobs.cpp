@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/contract_ids.h"
 #include "core/library.h"
@@ -18,7 +19,6 @@
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_tables.h"
-#include "schema/strategy_tables.h"
 #include "schema/tape_job_tables.h"
 #include "storage/media_svr_use.h"
 #include "storage/tape_job_manager.h"
@@ -74,14 +74,7 @@ void requireOwnGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, i
 // tqorm::tqORMException.
 void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     if (strategyId == 0) return;
-    tqorm::tqTStrategy strategy;
-    tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
-                                        (tqEquals(strategy.f_strategy_id, strategyId) &&
-                                         group.f_strategy_group_id == strategy.f_strategy_group_id) &&
-                                            tqEquals(group.f_account_id, accountId));
-    select.limit = 1;
-    if (!tqTryReadRow(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+    if (!tqIsStrategyInAccount(db, accountId, strategyId)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
 }
 
 // Raises "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" unless `bindId` is 0 or less
@@ -89,10 +82,10 @@ void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strate
 // its tqorm::tqORMException.
 void requireOwnBinding(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId) {
     if (bindId <= 0) return;
-    tqorm::tqTClientClusterBind bind(db);
-    bind.f_cluster_bind_id.setValue(bindId);
-    bind.f_account_id.setValue(accountId);
-    if (!bind.tryGet()) throw tqCatalogueError(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+    tqorm::tqTClientClusterBind bind;
+    if (!tqIsAccountRow(db, bind, bind.f_cluster_bind_id, bind.f_account_id, bindId, accountId)) {
+        throw tqCatalogueError(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+    }
 }
 
 // Raises "IDS_JOB_MEDIA_SVR_NOT_EXIST" unless `mediaSvrId` is
@@ -222,7 +215,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
             }
         }
         tqSaveJobFilters(_database, jobId, job, true);
-        if (!cdp) saveEventPlan(jobId, job, true);
+        if (!cdp) tqSaveJobEventPlans(_database, jobId, job, true);
         return jobId;
     });
 
@@ -275,7 +268,7 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
 
         tqSaveJobFilters(_database, job.jobId, stored, false);
         tqSaveJobDataSources(_database, job.jobId, stored, false);
-        if (!cdp) saveEventPlan(job.jobId, stored, false);
+        if (!cdp) tqSaveJobEventPlans(_database, job.jobId, stored, false);
 
         row.f_job_group_id.setValue(job.groupId);
         row.f_job_name.setValue(job.name);

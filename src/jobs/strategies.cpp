@@ -2,6 +2,7 @@
 // account through its group.
 #include <vector>
 
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
@@ -97,11 +98,11 @@ cpp::lang::String tqGetStrategyNames(tqorm::tqDatabase* db, const cpp::lang::Str
 }
 
 bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
-    tqorm::tqTStrategyGroup group(db);
-    group.f_strategy_group_id.setValue(strategy.groupId);
-    group.f_account_id.setValue(accountId);
+    tqorm::tqTStrategyGroup group;
     // A group that cannot be read is no group of the account.
-    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return group.tryGet(); });
+    return tqIgnoringFailure<tqorm::tqORMException>(false, [&] {
+        return tqIsAccountRow(db, group, group.f_strategy_group_id, group.f_account_id, strategy.groupId, accountId);
+    });
 }
 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
@@ -109,8 +110,14 @@ bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStra
 }
 
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
-    tqorm::tqTStrategy row(db);
-    return loadAccountsStrategy(db, accountId, strategyId, row);
+    tqorm::tqTStrategy strategy;
+    tqorm::tqTStrategyGroup group;
+    tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
+                                        (tqEquals(strategy.f_strategy_id, strategyId) &&
+                                         group.f_strategy_group_id == strategy.f_strategy_group_id) &&
+                                            tqEquals(group.f_account_id, accountId));
+    select.limit = 1;
+    return tqTryReadRow(db, select);
 }
 
 void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {

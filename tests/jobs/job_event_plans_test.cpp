@@ -131,22 +131,25 @@ TEST_F(EventPlans, NoPlanIsAnExceptionAndStillTheText) {
 }
 
 TEST_F(EventPlans, SavingClearingAndReading) {
+    const int64_t group = addGroup(1, 1, "jobs", 0);
+    const int64_t five = addJob(group, "five"), six = addJob(group, "six");
+    const std::string f = s(five), x = s(six);
     tqJobInfo job;
     job.eventPlans = {plan(1, 3, 2, 5), plan(4, 0, 1)};
-    manager->saveEventPlan(5, job, true);
-    manager->saveEventPlan(5, job, true);  // new again: added to the plans there are
-    manager->saveEventPlan(6, job, true);
+    manager->saveEventPlan(five, job, true);
+    manager->saveEventPlan(five, job, true);  // new again: added to the plans there are
+    manager->saveEventPlan(six, job, true);
     // The counter always starts at 0.
-    EXPECT_EQ(plans(), (Rows{{"5", "1", "3", "0", "2"},
-                             {"5", "4", "0", "0", "1"},
-                             {"5", "1", "3", "0", "2"},
-                             {"5", "4", "0", "0", "1"},
-                             {"6", "1", "3", "0", "2"},
-                             {"6", "4", "0", "0", "1"}}));
+    EXPECT_EQ(plans(), (Rows{{f, "1", "3", "0", "2"},
+                             {f, "4", "0", "0", "1"},
+                             {f, "1", "3", "0", "2"},
+                             {f, "4", "0", "0", "1"},
+                             {x, "1", "3", "0", "2"},
+                             {x, "4", "0", "0", "1"}}));
 
-    manager->updateJobEventExecNum(6, 4);
+    manager->updateJobEventExecNum(six, 4);
     tqJobInfo read;
-    read.jobId = 6;
+    read.jobId = six;
     read.eventPlans = {plan(9, 9)};
     tqLoadJobEventPlans(db, read);
     ASSERT_EQ(read.eventPlans.size(), 3u);
@@ -158,19 +161,27 @@ TEST_F(EventPlans, SavingClearingAndReading) {
 
     // An edit replaces the plans; a failing insert keeps the old ones.
     job.eventPlans = {plan(7, 1)};
-    manager->saveEventPlan(5, job, false);
+    manager->saveEventPlan(five, job, false);
     const Rows before = plans();
     {
         kt::FailingStatement failing("t_event_plan", "INSERT", "NEW.f_event_type = 8");
         job.eventPlans = {plan(1, 1), plan(8, 1)};
-        expectORMError([&] { manager->saveEventPlan(5, job, false); }, kSignalled);
+        expectORMError([&] { manager->saveEventPlan(five, job, false); }, kSignalled);
     }
     EXPECT_EQ(plans(), before);
-    EXPECT_EQ(before.front(), (std::vector<std::string>{"6", "1", "3", "0", "2"}));
-    EXPECT_EQ(before.back(), (std::vector<std::string>{"5", "7", "1", "0", "0"}));
+    EXPECT_EQ(before.front(), (std::vector<std::string>{x, "1", "3", "0", "2"}));
+    EXPECT_EQ(before.back(), (std::vector<std::string>{f, "7", "1", "0", "0"}));
 
-    manager->saveEventPlan(6, tqJobInfo(), false);
-    manager->clearJobEventPlan(5);
+    // Plans are saved only for a job there is: the id no job has yet is the
+    // one the next job would take.
+    for (const int64_t none : {six + 1, int64_t{0}, int64_t{-1}}) {
+        expectORMError([&] { manager->saveEventPlan(none, job, true); }, tqorm::TQ_ERR_NO_ROW);
+        expectORMError([&] { manager->saveEventPlan(none, tqJobInfo(), false); }, tqorm::TQ_ERR_NO_ROW);
+    }
+    EXPECT_EQ(plans(), before);
+
+    manager->saveEventPlan(six, tqJobInfo(), false);
+    manager->clearJobEventPlan(five);
     EXPECT_TRUE(plans().empty());
 }
 

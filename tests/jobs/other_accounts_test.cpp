@@ -466,6 +466,156 @@ TEST_F(OtherAccounts, JobManager) {
     expectBravoUntouched(bravo, cases);
 }
 
+// Ids that no row has, in every write of the job manager that stores the id
+// of another row: the next row some account creates would take such an id,
+// so each is refused like the id of another account's row (a move to such a
+// group moves nothing, as one to another account's group). The values that
+// mean "none" are stored as they are.
+TEST_F(OtherAccounts, IdsThatNameNoRow) {
+    const auto unused = [](const std::string& table, const std::string& key) {
+        return std::stoll(kt::scalar("SELECT MAX(" + key + ") + 1000 FROM " + table));
+    };
+    const int64_t noJob = unused("t_job", "f_job_id"), noGroup = unused("t_job_group", "f_job_group_id");
+    const int64_t noStrategy = unused("t_strategy", "f_strategy_id");
+    const int64_t noStrategyGroup = unused("t_strategy_group", "f_strategy_group_id");
+    const int64_t noBind = unused("t_client_cluster_bind", "f_cluster_bind_id");
+    const int64_t noClient = unused("t_client", "f_client_id");
+
+    int serial = 0;
+    const auto alphaRecord = [&] { return record(alphaGroup, "job " + s(++serial), u"file", alphaPc); };
+    const auto addWith = [&](const std::function<void(tqJobInfo&)>& change) {
+        tqJobInfo job = alphaRecord();
+        change(job);
+        return jobs->addJob(alpha, ann, job);
+    };
+    const auto editWith = [&](const std::function<void(tqJobInfo&)>& change) {
+        tqJobInfo job = record(alphaGroup, "alpha-daily", u"file", alphaPc);
+        job.jobId = alphaJob;
+        change(job);
+        jobs->editJob(alpha, ann, alphaGroup, job);
+        return "";
+    };
+    const auto withStrategy = [&](int64_t strategyId, int64_t groupId,
+                                  const std::function<void(tqStrategyInfo&)>& call) {
+        // alpha's strategy under its own name, any other under a name no strategy bears.
+        tqStrategyInfo strategy =
+            strategyRecord(strategyId, groupId, strategyId == alphaStrategy ? "alpha-monthly" : "nobody's");
+        call(strategy);
+        return "";
+    };
+    const auto stored = [](int64_t jobId) {
+        return kt::scalar("SELECT CONCAT(f_strategy_id, '/', f_cluster_bind_id, '/', f_media_svr_id) FROM t_job "
+                          "WHERE f_job_id = " + s(jobId));
+    };
+    tqJobInfo plans;
+    plans.eventPlans = record(alphaGroup, "plans", u"file", alphaPc).eventPlans;
+
+    std::vector<Case> cases = {
+        // Jobs.
+        {"addJob into no group", [&] { return s(addWith([&](tqJobInfo& j) { j.groupId = noGroup; })); },
+         refusedWith(u"IDS_JOB_GROUP_NOT_EXITS"), ""},
+        {"addJob with no strategy", [&] { return s(addWith([&](tqJobInfo& j) { j.strategyId = noStrategy; })); },
+         refusedWith(u"IDS_SPECIAL_STRATEGY_NOT_EXIST"), ""},
+        {"addJob with no cluster binding",
+         [&] { return s(addWith([&](tqJobInfo& j) { j.clusterBindId = noBind; })); },
+         refusedWith(u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS"), ""},
+        {"addJob on no client",
+         [&] { return s(addWith([&](tqJobInfo& j) { j.dataSources[0].clientId = noClient; })); },
+         refusedWith(u"IDS_FIND_CLIENT_ERROR"), ""},
+        {"addJob with no strategy, binding or media server (0, 0, -1)",
+         [&] { return stored(addWith([](tqJobInfo&) {})); }, nullptr, "0/0/-1"},
+        {"addJob with binding -1", [&] { return stored(addWith([](tqJobInfo& j) { j.clusterBindId = -1; })); },
+         nullptr, "0/-1/-1"},
+        {"addJob with alpha's strategy",
+         [&] { return stored(addWith([&](tqJobInfo& j) { j.strategyId = alphaStrategy; })); }, nullptr,
+         s(alphaStrategy) + "/0/-1"},
+        {"editJob into no group", [&] { return editWith([&](tqJobInfo& j) { j.groupId = noGroup; }); },
+         refusedWith(u"IDS_JOB_GROUP_NOT_EXITS"), ""},
+        {"editJob on no client", [&] { return editWith([&](tqJobInfo& j) { j.dataSources[0].clientId = noClient; }); },
+         refusedWith(u"IDS_FIND_CLIENT_ERROR"), ""},
+        // Event plans and the shell job's data sources name a job and a client.
+        {"saveEventPlan of no job", [&] { jobs->saveEventPlan(noJob, plans, true); return ""; }, refusedNoRow(), ""},
+        {"saveEventPlan of alpha's job",
+         [&] {
+             jobs->saveEventPlan(alphaJob, plans, false);
+             return kt::scalar("SELECT COUNT(*) FROM t_event_plan WHERE f_job_id = " + s(alphaJob));
+         },
+         nullptr, "1"},
+        {"saveShellDataSource of no job",
+         [&] { jobs->saveShellDataSource(noJob, alphaPc, u"/nobody"); return ""; }, refusedNoRow(), ""},
+        {"saveShellDataSource on no client",
+         [&] { jobs->saveShellDataSource(alphaShellJob, noClient, u"/nowhere"); return ""; }, refusedNoRow(), ""},
+        // Job groups: a move to no group moves nothing.
+        {"addGroup with a move to no group",
+         [&] {
+             jobs->addGroup(alpha, ann, u"moves", u"", u"", Moves{{u(s(noGroup)), ids({alphaJob})}}, JOB_GROUP_NORMAL);
+             return groupOf(alphaJob);
+         },
+         nullptr, s(alphaGroup)},
+        {"editGroup with a move to no group",
+         [&] {
+             jobs->editGroup(alpha, alphaGroup, u"alpha", u"", u"", Moves{{u(s(noGroup)), ids({alphaJob})}});
+             return groupOf(alphaJob);
+         },
+         nullptr, s(alphaGroup)},
+        // Strategies and their groups.
+        {"addStrategy into no group",
+         [&] { return withStrategy(0, noStrategyGroup, [&](tqStrategyInfo& x) { jobs->addStrategy(alpha, x); }); },
+         refusedWith(u"IDS_ADD_STRATEGY_FAILED1"), ""},
+        {"editStrategy into no group",
+         [&] {
+             return withStrategy(alphaStrategy, noStrategyGroup,
+                                 [&](tqStrategyInfo& x) { jobs->editStrategy(alpha, x); });
+         },
+         refusedWith(u"IDS_EDIT_STRATEGY_FAILED1"), ""},
+        {"addStrategyGroup with a move to no group",
+         [&] {
+             jobs->addStrategyGroup(alpha, u"moves", u"", u"", Moves{{u(s(noStrategyGroup)), ids({alphaStrategy})}});
+             return strategiesIn(alphaStrategyGroup);
+         },
+         nullptr, "alpha-monthly;"},
+        {"editStrategyGroup with a move to no group",
+         [&] {
+             jobs->editStrategyGroup(alpha, alphaStrategyGroup, u"mine", u"", u"",
+                                     Moves{{u(s(noStrategyGroup)), ids({alphaStrategy})}});
+             return strategiesIn(alphaStrategyGroup);
+         },
+         nullptr, "alpha-monthly;"},
+    };
+    // The writes that name the strategy they rewrite.
+    const std::vector<std::pair<const char*, std::function<void(tqStrategyInfo&)>>> strategyWrites = {
+        {"editStrategy of no strategy", [&](tqStrategyInfo& x) { jobs->editStrategy(alpha, x); }},
+        {"editStrategyOption of no strategy", [&](tqStrategyInfo& x) { jobs->editStrategyOption(alpha, x); }},
+        {"editStrategyPlan of no strategy", [&](tqStrategyInfo& x) { jobs->editStrategyPlan(alpha, x); }},
+    };
+    for (const auto& write : strategyWrites) {
+        cases.push_back({write.first, [&] { return withStrategy(noStrategy, alphaStrategyGroup, write.second); },
+                         refusedWith(u"IDS_STRATEGY_GROUP_NOT_EXITS"), ""});
+    }
+    expectBravoUntouched(bravo, cases);
+}
+
+// What an unused job id did: event plans saved for the id that bravo's next
+// job takes started that job on alpha's events. The save is refused, and
+// bravo's job has its own plans alone.
+TEST_F(OtherAccounts, EventPlansForTheNextJobsId) {
+    const int64_t next = std::stoll(kt::scalar("SELECT MAX(f_job_id) + 1000 FROM t_job"));
+    kt::exec("ALTER TABLE t_job AUTO_INCREMENT = " + s(next));
+    tqJobInfo alphas;
+    tqEventPlanInfo plan;
+    plan.eventType = 7;
+    plan.totalNum = 0;
+    alphas.eventPlans.push_back(plan);
+    refusedNoRow()([&] { jobs->saveEventPlan(next, alphas, true); });
+
+    tqJobInfo job = record(bravoGroup, "bravo-next", u"file", bravoPc);
+    ASSERT_EQ(jobs->addJob(bravo, carol, job), next);
+    EXPECT_EQ(kt::query("SELECT f_event_type FROM t_event_plan WHERE f_job_id = " + s(next)), (Rows{{"2"}}));
+    std::vector<int64_t> started;
+    jobs->getJobIdsNeedBackupForEvent(bravo, bravoPc, 7, started);
+    EXPECT_TRUE(started.empty());
+}
+
 TEST_F(OtherAccounts, RealTimeJobManager) {
     const std::vector<Case> cases = {
         {"getExecutionTotalNum of carol",
