@@ -21,12 +21,12 @@ protected:
         AccountTest::SetUp();
         const int64_t console = settings->createConsole(u"00-11", u"north", u"10.0.0.1", 9000);
         account = addAccountOn("alpha", console);
-        const int64_t group = tqCreateDefaultUserGroup(db, account);
+        group = tqCreateDefaultUserGroup(db, account);
         ann = users->addUser(account, group, u"ann", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
         users->setVerifyCode(account, ann, u"VC-1");
     }
 
-    int64_t account = 0, ann = 0;
+    int64_t account = 0, group = 0, ann = 0;
 };
 
 TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
@@ -50,7 +50,7 @@ TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         {"setUninstallPwd", [&] { settings->setUninstallPwd(account, 1, secret); }, u"IDS_UPDATA_UNINSTALLPWD_FAILED"},
         {"createDomain", [&] { users->createDomain(account, text(251)); }, u"IDS_DOMAIN_NAME_TOO_LONG"},
         {"addUser with a new domain",
-         [&] { users->addUser(account, 0, u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, text(251)); },
+         [&] { users->addUser(account, group, u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, text(251)); },
          u"IDS_DOMAIN_NAME_TOO_LONG"},
         {"tqInsertUserFuncCode", [&] { tqInsertUserFuncCode(db, ann, text(51)); }, u"IDS_INSERT_USER_POWER_ERROR"},
     };
