@@ -302,10 +302,10 @@ public:
     // Authorised strategies: t_user_strategy rows, one per user and strategy.
 
     // As editAuthenClients for strategies: "IDS_CLEAR_AUTH_TACTICS",
-    // "IDS_EDIT_AUTH_TACTICS", "IDS_EDIT_AUTH_TACTICS2". An id without a
-    // strategy row is stored all the same; a strategy of another account is
-    // refused with "IDS_INSERT_USER_STRATEGY_ERROR" before anything is
-    // written.
+    // "IDS_EDIT_AUTH_TACTICS", "IDS_EDIT_AUTH_TACTICS2". Every listed id must
+    // be a strategy of the account (in one of its strategy groups): another
+    // account's strategy, or an id that no strategy has, is refused with
+    // "IDS_INSERT_USER_STRATEGY_ERROR" before anything is written.
     cpp::lang::String editAuthenTatics(int64_t accountId, bool isGroup, int64_t id,
                                        const cpp::lang::String& strategyIdList);
     // The user's strategies of the account as groups by strategy group

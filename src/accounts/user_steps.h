@@ -223,8 +223,8 @@ void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
 // Authorised strategies.
 
 // Inserts one row as given: the user and the strategy are the caller's to
-// check (editAuthenTatics passes the account's users only and refuses
-// another account's strategies first). A failing insert raises
+// check (editAuthenTatics passes the account's users only, and only
+// strategies of the account). A failing insert raises
 // "IDS_INSERT_USER_STRATEGY_ERROR".
 void tqInsertUserStrategy(tqorm::tqDatabase* db, int64_t userId, int64_t strategyId);
 // The strategy ids of the rows of the users of `userIdList`, one per row,
