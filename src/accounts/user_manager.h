@@ -436,9 +436,6 @@ cpp::lang::String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 // Deletes every user of the account, built-in ones included, all or
 // nothing. A failing select raises "IDS_DEL_ALL_USER_ERROR".
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId);
-// One rights row. A code longer than its column, or a failing insert,
-// raises "IDS_INSERT_USER_POWER_ERROR".
-void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
 // Deletes the rights rows of the users of an id list; nothing for an empty
 // list. A failing delete raises "IDS_CLEAR_AUTHEN_POWERS_ERROR".
 void tqClearAuthenPowers(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);

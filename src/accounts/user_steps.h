@@ -33,6 +33,12 @@ DEV_USER_TYPE tqGetUserRole(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 // would find such a user, and the lists would hide it as the role). At most
 // one statement; a failing one raises the mapping exception.
 bool tqIsRoleName(tqorm::tqDatabase* db, const cpp::lang::String& name);
+// One rights row of the user, as given: the user is the caller's to check
+// (tqAddUser passes the user it has just added, editAuthenPowers an
+// ordinary user of the account), since a user id that no user has would
+// give the right to the next user some account adds. A code longer than its
+// column, or a failing insert, raises "IDS_INSERT_USER_POWER_ERROR".
+void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
 
 // User groups.
 

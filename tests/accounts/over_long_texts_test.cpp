@@ -2,6 +2,7 @@
 // operation that writes one refuses it with its key before anything is
 // written, and a secret never shows in the message.
 #include "account_fixture.h"
+#include "accounts/user_steps.h"
 #include "kelvo_test/over_long_texts.h"
 #include "kelvo_test/table_rows.h"
 
