@@ -56,8 +56,10 @@ class tqAccountMgrDBManager {
     // Adds the row alone (no space, service end, groups, users or web
     // address; the description only when not empty) and returns its id. A
     // name an account has (as the column compares) raises
-    // "IDS_ACCOUNT_HAS_EXITS"; a name too long, a failing lookup or a failing
-    // insert "IDS_CREATE_ACCOUNT_ERROR".
+    // "IDS_ACCOUNT_HAS_EXITS"; a console server id that is neither 0 (none)
+    // nor a console server's "IDS_GET_CONSOLE_NAME_ERROR"; a name too long,
+    // a failing lookup or a failing insert "IDS_CREATE_ACCOUNT_ERROR".
+    // Nothing is written then.
     int64_t createAccount(const cpp::lang::String& name, const cpp::lang::String& description, int64_t consoleSvrId);
     // Adds an account served by the console server `consoleSvrId`: the row
     // with the default space and service period of the deployment's default
@@ -65,8 +67,9 @@ class tqAccountMgrDBManager {
     // strategy groups (tqInitAccount), its built-in users (tqInitAdmin, only
     // "admin" enabled) and the web address of "enterprise", and it names the
     // console server, all or nothing: any failure leaves no row of the
-    // account. No "enterprise" raises "IDS_FIND_ACCOUNT_ERROR" (error id 1),
-    // no such console server "IDS_GET_CONSOLE_NAME_ERROR". A name in use
+    // account. No such console server (0 included) raises
+    // "IDS_GET_CONSOLE_NAME_ERROR" before the row is written, no
+    // "enterprise" "IDS_FIND_ACCOUNT_ERROR" (error id 1). A name in use
     // raises "IDS_ADD_ACCOUNT_HAS_EXISTS"; a name too long, a failing lookup
     // or a failing insert of the row "IDS_ADD_ACCOUNT_ERROR"; the group and
     // user steps raise their own keys, the web address's read and write the
@@ -76,7 +79,10 @@ class tqAccountMgrDBManager {
     // name before the edit. A name another account has raises
     // "IDS_ADD_ACCOUNT_HAS_EXISTS"; then "enterprise" raises
     // "IDS_ENTERPRISE_EDIT_NAME_ERROR" (any edit of it). No such account, a
-    // name too long, a failing lookup or update raises "IDS_EDIT_ACCOUNT_ERROR".
+    // name too long, a failing lookup or update raises "IDS_EDIT_ACCOUNT_ERROR";
+    // a console server id that is neither 0 (none) nor a console server's
+    // "IDS_GET_CONSOLE_NAME_ERROR", checked in the update's transaction.
+    // Nothing is written then.
     cpp::lang::String editAccount(int64_t accountId, const cpp::lang::String& newName, int64_t consoleSvrId);
     // Deletes the account, all or nothing: its users with what goes with
     // each (tqDelAllUsers), its speed windows (tqRemoveAccount) and its row;

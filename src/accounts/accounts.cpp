@@ -57,6 +57,14 @@ void defaultService(int64_t now, int64_t& space, int64_t& serviceEnd) {
     });
 }
 
+// The console server an account row is to name: 0 (none) or a console
+// server that exists; any other id raises "IDS_GET_CONSOLE_NAME_ERROR", since
+// the next console server registered would take it and with it the
+// account's expiry. Run it in the transaction that writes the row.
+void requireConsoleSvr(tqorm::tqDatabase* db, int64_t consoleSvrId) {
+    if (consoleSvrId != 0) getConsoleSvrName(db, consoleSvrId);
+}
+
 }  // namespace
 
 int64_t tqAccountMgrDBManager::getAccountId(const String& name) { return tqGetAccountId(_database, name); }
@@ -132,18 +140,22 @@ tqAccountInfo tqAccountMgrDBManager::getAccountInfo(int64_t accountId) {
 }
 
 int64_t tqAccountMgrDBManager::createAccount(const String& name, const String& description, int64_t consoleSvrId) {
-    tqorm::tqTAccount account(_database);
-    tqRequireFits(name, account.f_account, u"IDS_CREATE_ACCOUNT_ERROR");
-    tqRequireFits(description, account.f_description, u"IDS_CREATE_ACCOUNT_ERROR");
-    tqStep(u"IDS_CREATE_ACCOUNT_ERROR", tqCause::dropped, [&] {
-        if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
-        account.f_account.setValue(name);
-        if (!description.isEmpty()) account.f_description.setValue(description);
-        account.f_console_svr_id.setValue(consoleSvrId);
-        account.f_create_time.setValue(cpp::global::Date::getCurrentTime());
-        account.insert();
+    const tqorm::tqTAccount columns;
+    tqRequireFits(name, columns.f_account, u"IDS_CREATE_ACCOUNT_ERROR");
+    tqRequireFits(description, columns.f_description, u"IDS_CREATE_ACCOUNT_ERROR");
+    return tqStep(u"IDS_CREATE_ACCOUNT_ERROR", tqCause::dropped, [&] {
+        return tqRunTransaction(_database, [&] {
+            if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
+            requireConsoleSvr(_database, consoleSvrId);
+            tqorm::tqTAccount account(_database);
+            account.f_account.setValue(name);
+            if (!description.isEmpty()) account.f_description.setValue(description);
+            account.f_console_svr_id.setValue(consoleSvrId);
+            account.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+            account.insert();
+            return account.f_account_id.getValue().int64Value;
+        });
     });
-    return account.f_account_id.getValue().int64Value;
 }
 
 tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t consoleSvrId) {
@@ -155,13 +167,15 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     defaultService(now, space, serviceEnd);
     // The row, its groups, its built-in users and its web address: all or
     // nothing, so a failed call leaves no account that a retry would find
-    // under its name. The console server's name is read before the commit:
-    // nothing raises once the account is in place.
+    // under its name. The console server is read before the row names it:
+    // an id that no console server has is refused, and nothing raises once
+    // the account is in place.
     String console;
     const int64_t id = tqRunTransaction(_database, [&] {
         tqorm::tqTAccount row(_database);
         tqStep(u"IDS_ADD_ACCOUNT_ERROR", tqCause::dropped, [&] {
             if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+            console = getConsoleSvrName(_database, consoleSvrId);
             row.f_account.setValue(name);
             row.f_console_svr_id.setValue(consoleSvrId);
             row.f_create_time.setValue(now);
@@ -173,7 +187,6 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
         tqInitAccount(_database, created);
         tqInitAdmin(_database, created, 2, String(), String(), String(), String(), String(), String());
         writeWebUrl(_database, created, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
-        console = getConsoleSvrName(_database, consoleSvrId);
         return created;
     });
 
@@ -206,7 +219,10 @@ String tqAccountMgrDBManager::editAccount(int64_t accountId, const String& newNa
     tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
     account.f_account.setValue(newName);
     account.f_console_svr_id.setValue(consoleSvrId);
-    tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
+    tqRunTransaction(_database, [&] {
+        requireConsoleSvr(_database, consoleSvrId);
+        tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
+    });
     return oldName;
 }
 

@@ -55,7 +55,6 @@ int32_t getUserAuthenType(tqorm::tqDatabase* db, int64_t accountId, int64_t user
 }
 
 void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tqUsbKeyInfo& key) {
-    getUserAuthenType(_database, accountId, userId);
     tqorm::tqTUsbKey row(_database);
     for (const auto& text : {std::make_pair(&key.sn, &row.f_sn), std::make_pair(&key.provider, &row.f_provider),
                              std::make_pair(&key.pin, &row.f_user_pin)}) {
@@ -63,11 +62,13 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
     }
     // A key belongs to one user and a user has one key: the two deletions
     // and the insert stand or fall together, so a failure never leaves the
-    // key bound twice or the user without the key it had. A key bound in
-    // another account stays there: the bind is refused, and the deletion
-    // itself leaves that account's row alone.
+    // key bound twice or the user without the key it had. The user is read
+    // in the same transaction. A key bound in another account stays there:
+    // the bind is refused, and the deletion itself leaves that account's
+    // row alone.
     tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] {
         tqRunTransaction(_database, [&] {
+            getUserAuthenType(_database, accountId, userId);
             if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
                 throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
             }

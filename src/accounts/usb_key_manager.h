@@ -14,7 +14,8 @@ class tqUSBKeyMgrDBManager {
     // Binds `key` to the user: the key leaves any other user of the account,
     // the user's earlier key goes, then the key's row is stored - all or
     // nothing. The user must exist in the account
-    // ("IDS_ACCOUNT_USER_NOT_EXITS"); a serial number bound to a user of
+    // ("IDS_ACCOUNT_USER_NOT_EXITS", read in the transaction of the writes,
+    // after the lengths below); a serial number bound to a user of
     // another account, a serial number, provider or PIN too long for its
     // column, or a failing write, raises "IDS_BIND_KEY_ERROR" and changes
     // nothing.

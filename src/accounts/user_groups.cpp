@@ -3,6 +3,7 @@
 
 #include "accounts/user_manager.h"
 #include "accounts/user_steps.h"
+#include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/id_list.h"
 #include "core/library.h"
@@ -80,14 +81,10 @@ int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& n
     return group.f_user_group_id.getValue().int64Value;
 }
 
-void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
-    const char16_t* const key = u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS";
-    const tqorm::tqTUserGroup group;
-    const int64_t others = tqStep(key, tqCause::dropped, [&] {
-        return tqCount(db, group,
-                       tqEquals(group.f_user_group_id, groupId) && group.f_account_id != String::toString(accountId));
-    });
-    if (others > 0) throw tqCatalogueError(key);
+void tqRequireAccountGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
+    tqorm::tqTUserGroup group;
+    tqRequireAccountRow(db, group, group.f_user_group_id, group.f_account_id, groupId, accountId,
+                        u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
 }
 
 void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& userIdList) {
@@ -112,10 +109,11 @@ void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, c
         tqParseIdList(move.second, u"IDS_UPDATE_USER_GROUP_ERROR");
     }
     tqRunTransaction(db, [&] {
-        // A group of another account takes none of the account's users: its
-        // switch and its deletion would reach them.
+        // Only a group of the account takes its users: another account's
+        // group would reach them with its switch and its deletion, and an id
+        // that no group has yet would with the next group some account adds.
         for (std::size_t i = 0; i < moves.size(); ++i) {
-            if (!moves[i].second.isEmpty()) tqRefuseOtherAccountsGroup(db, accountId, targets[i]);
+            if (!moves[i].second.isEmpty()) tqRequireAccountGroup(db, accountId, targets[i]);
         }
         tqMoveUsersToGroup(db, accountId, groupId, userIdList);
         for (std::size_t i = 0; i < moves.size(); ++i) tqMoveUsersToGroup(db, accountId, targets[i], moves[i].second);

@@ -36,7 +36,7 @@ class tqUserDBManager {
 
     // tqAddUser for an ordinary user: a role name raises
     // "IDS_USER_NAME_IS_EXISTS" as a taken name does; a failing check raises
-    // the mapping exception. A group of another account raises
+    // the mapping exception. A group that is not the account's raises
     // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS", as tqAddUser does.
     int64_t addUser(int64_t accountId, int64_t groupId, const cpp::lang::String& name, const cpp::lang::String& memo,
                     int64_t space, tqAuhenType authenType, const cpp::lang::String& domain);
@@ -46,9 +46,11 @@ class tqUserDBManager {
     // raises "IDS_USER_NAME_IS_EXISTS"; a change of the type that drops or
     // adds the key from or to a password user, or any non-empty verifyCode,
     // needs verifyCode equal to the stored f_login_code
-    // ("IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE"); a group of another account
-    // raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS"; nothing is written then. No such user in the account, a name too long,
-    // or a failing update raises "IDS_EDIT_USER_ERROR".
+    // ("IDS_VERIFY_CODE_ERROR_EDIT_AUTHEN_TYPE"); a group that is not the
+    // account's (another account's, or an id that no group has) raises
+    // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS"; nothing is written then. No such
+    // user in the account, a name too long, or a failing update raises
+    // "IDS_EDIT_USER_ERROR".
     void editUser(int64_t accountId, int64_t groupId, int64_t userId, const cpp::lang::String& name,
                   const cpp::lang::String& memo, int64_t space, tqAuhenType authenType,
                   const cpp::lang::String& verifyCode);
@@ -106,8 +108,9 @@ class tqUserDBManager {
     // nothing; every id and list is parsed before the first write
     // (cpp::lang::FormatException for a group id that is no number,
     // "IDS_UPDATE_USER_GROUP_ERROR" for a bad list or a failing move). A
-    // group of another account raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS".
-    // Returns the new group's id.
+    // pair that moves users into anything but a group of the account
+    // (another account's group, an id that no group has) raises
+    // "IDS_ACCOUNT_USER_GROUP_NOT_EXITS". Returns the new group's id.
     int64_t addGroup(int64_t accountId, const cpp::lang::String& name, const cpp::lang::String& description,
                      const cpp::lang::String& userIds,
                      const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
@@ -299,10 +302,10 @@ public:
     // Authorised strategies: t_user_strategy rows, one per user and strategy.
 
     // As editAuthenClients for strategies: "IDS_CLEAR_AUTH_TACTICS",
-    // "IDS_EDIT_AUTH_TACTICS", "IDS_EDIT_AUTH_TACTICS2". An id without a
-    // strategy row is stored all the same; a strategy of another account is
-    // refused with "IDS_INSERT_USER_STRATEGY_ERROR" before anything is
-    // written.
+    // "IDS_EDIT_AUTH_TACTICS", "IDS_EDIT_AUTH_TACTICS2". Every listed id must
+    // be a strategy of the account (in one of its strategy groups): another
+    // account's strategy, or an id that no strategy has, is refused with
+    // "IDS_INSERT_USER_STRATEGY_ERROR" before anything is written.
     cpp::lang::String editAuthenTatics(int64_t accountId, bool isGroup, int64_t id,
                                        const cpp::lang::String& strategyIdList);
     // The user's strategies of the account as groups by strategy group
@@ -401,10 +404,10 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::S
 // Adds a user to the account, all or nothing, and returns its id: the row
 // (initial password, backup key, domain id or -1, creation time), the
 // user's default job groups (tqInitUser), its mail-notification row and the
-// default rights of its role. `groupId` must not be a user group of another
-// account: such a group raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" (as does a
-// failing look-up of it), checked in the transaction that writes the user;
-// an id that no group has is stored as given. A name the account has (as
+// default rights of its role. `groupId` must be a user group of the
+// account: another account's group, or an id that no group has, raises
+// "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" (as does a failing look-up of it),
+// checked in the transaction that writes the user. A name the account has (as
 // the database compares names) raises "IDS_USER_NAME_IS_EXISTS"; nothing is
 // written then. An unknown domain is created; a failing or refused insert of
 // the row raises "IDS_ADD_USER_ERROR"; the other steps raise their own keys.
@@ -433,9 +436,6 @@ cpp::lang::String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 // Deletes every user of the account, built-in ones included, all or
 // nothing. A failing select raises "IDS_DEL_ALL_USER_ERROR".
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId);
-// One rights row. A code longer than its column, or a failing insert,
-// raises "IDS_INSERT_USER_POWER_ERROR".
-void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
 // Deletes the rights rows of the users of an id list; nothing for an empty
 // list. A failing delete raises "IDS_CLEAR_AUTHEN_POWERS_ERROR".
 void tqClearAuthenPowers(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);

@@ -33,6 +33,12 @@ DEV_USER_TYPE tqGetUserRole(tqorm::tqDatabase* db, int64_t accountId, int64_t us
 // would find such a user, and the lists would hide it as the role). At most
 // one statement; a failing one raises the mapping exception.
 bool tqIsRoleName(tqorm::tqDatabase* db, const cpp::lang::String& name);
+// One rights row of the user, as given: the user is the caller's to check
+// (tqAddUser passes the user it has just added, editAuthenPowers an
+// ordinary user of the account), since a user id that no user has would
+// give the right to the next user some account adds. A code longer than its
+// column, or a failing insert, raises "IDS_INSERT_USER_POWER_ERROR".
+void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang::String& code);
 
 // User groups.
 
@@ -43,14 +49,15 @@ bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang:
 // a failing insert (or a name too long) "IDS_ADD_USER_GROUP_ERROR".
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
                        const cpp::lang::String& description);
-// Raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" when `groupId` is the id of a
-// user group of another account, so that no user of the account is put into
-// it; an id that no group has passes (it is stored as given). A failing
-// lookup raises the same key.
-void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId);
+// Raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS" unless `groupId` is a user group
+// of the account: a group of another account and an id that no group has
+// (the next group some account adds would take it) alike. A failing lookup
+// raises the same key. Run it in the transaction that puts users into the
+// group, before the first write.
+void tqRequireAccountGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId);
 // Puts the listed users of the account (an id list; others are not
-// touched) into the group, which the caller has made sure is not another
-// account's (tqRegroupUsers); nothing for an empty list. A bad list or a
+// touched) into the group, which the caller has made sure is a group of
+// the account (tqRegroupUsers); nothing for an empty list. A bad list or a
 // failing update raises "IDS_UPDATE_USER_GROUP_ERROR".
 void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
                         const cpp::lang::String& userIdList);
@@ -59,8 +66,10 @@ void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupI
 // text, user-id list) of `moves`, all or nothing. Every group id and list
 // is parsed before the first write (cpp::lang::FormatException for a group
 // id that is no number, "IDS_UPDATE_USER_GROUP_ERROR" for a bad list), and a
-// pair that moves someone into a group of another account is refused before
-// it ("IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqRefuseOtherAccountsGroup).
+// pair that moves someone into anything but a group of the account (another
+// account's group, an id that no group has) is refused before the first
+// move ("IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqRequireAccountGroup); a pair
+// with an empty list moves nobody and is not looked at.
 void tqRegroupUsers(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const cpp::lang::String& userIdList,
                     const std::vector<std::pair<cpp::lang::String, cpp::lang::String>>& moves);
 
@@ -220,8 +229,8 @@ void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId
 // Authorised strategies.
 
 // Inserts one row as given: the user and the strategy are the caller's to
-// check (editAuthenTatics passes the account's users only and refuses
-// another account's strategies first). A failing insert raises
+// check (editAuthenTatics passes the account's users only, and only
+// strategies of the account). A failing insert raises
 // "IDS_INSERT_USER_STRATEGY_ERROR".
 void tqInsertUserStrategy(tqorm::tqDatabase* db, int64_t userId, int64_t strategyId);
 // The strategy ids of the rows of the users of `userIdList`, one per row,

@@ -1,4 +1,5 @@
 // Authorised strategies: which strategies a user may use.
+#include <set>
 #include <vector>
 
 #include "accounts/user_manager.h"
@@ -106,20 +107,22 @@ int64_t tqUserDBManager::getUnauthenTactics(int64_t accountId, bool isGroup, int
 
 namespace {
 
-// Refuses, before anything is written, a listed strategy that belongs to
-// another account; ids without a strategy row pass (they are stored as
-// given).
-void requireOwnStrategies(tqorm::tqDatabase* db, int64_t accountId, const String& strategies) {
-    if (strategies.isEmpty()) return;
+// Refuses, before anything is written, a listed id that is not a strategy
+// of the account (in one of its strategy groups): another account's
+// strategy, and an id that no strategy has, since the next strategy some
+// account adds would take it. One count of the account's listed strategies.
+void requireAccountStrategies(tqorm::tqDatabase* db, int64_t accountId, const std::vector<int64_t>& strategyIds) {
+    const std::set<int64_t> listed(strategyIds.begin(), strategyIds.end());
+    if (listed.empty()) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    const tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {},
-                                              tqorm::tqIn(strategy.f_strategy_id, strategies) &&
-                                                  group.f_strategy_group_id == strategy.f_strategy_group_id &&
-                                                  group.f_account_id != String::toString(accountId));
-    if (tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); }) > 0) {
-        throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
-    }
+    const tqorm::tqSelect select = tqSelectOf(
+        {&strategy, &group}, {},
+        tqorm::tqIn(strategy.f_strategy_id, tqorm::tqFormatIdList(strategyIds)) &&
+            group.f_strategy_group_id == strategy.f_strategy_group_id && tqEquals(group.f_account_id, accountId));
+    const int64_t own =
+        tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); });
+    if (own != static_cast<int64_t>(listed.size())) throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
 }
 
 }  // namespace
@@ -133,7 +136,7 @@ String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_
 
     return tqRunTransaction(_database, [&] {
         // Tested in the write's transaction, before anything is written.
-        requireOwnStrategies(_database, accountId, strategies);
+        requireAccountStrategies(_database, accountId, strategyIds);
         const String userNames = tqLockUserNames(_database, userIdList);
         const String oldNames = tqClearAuthenTactics(_database, userIdList);
         String description;

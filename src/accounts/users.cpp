@@ -81,7 +81,7 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
     const String password = tqInitialPasswordHash();
     return tqRunTransaction(db, [&] {
         // The group is checked in the transaction that puts the user into it.
-        tqRefuseOtherAccountsGroup(db, accountId, groupId);
+        tqRequireAccountGroup(db, accountId, groupId);
         if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         tqorm::tqTUser user(db);
         tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
@@ -130,7 +130,7 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
     tqRunTransaction(_database, [&] {
         tqorm::tqTUser user(_database);
         readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
-        tqRefuseOtherAccountsGroup(_database, accountId, groupId);
+        tqRequireAccountGroup(_database, accountId, groupId);
         const String stored = user.f_user.getValue().text;
         const bool builtIn = isBuiltInName(stored);
         if (name != stored) {

@@ -63,10 +63,10 @@ TEST_F(AuthorisedStrategies, EditAndDescriptions) {
               text(u"IDS_EDIT_AUTH_TACTICS2", u"ann", u"d1, w1"));
     EXPECT_EQ(manager->editAuthenTatics(account, false, ann, list({w1})),
               text(u"IDS_EDIT_AUTH_TACTICS", u"ann", u"w1", u"d1"));
-    // An id without a strategy row is stored all the same.
-    EXPECT_EQ(manager->editAuthenTatics(account, false, ann, list({w1, foreign + 100})),
+    // A list that names a strategy twice gives two rows.
+    EXPECT_EQ(manager->editAuthenTatics(account, false, ann, list({w1, w1})),
               text(u"IDS_EDIT_AUTH_TACTICS2", u"ann", u"w1"));
-    EXPECT_EQ(grants(), (Rows{{s(ann), s(w1)}, {s(ann), s(foreign + 100)}}));
+    EXPECT_EQ(grants(), (Rows{{s(ann), s(w1)}, {s(ann), s(w1)}}));
     EXPECT_EQ(manager->editAuthenTatics(account, false, ann, u""), text(u"IDS_CLEAR_AUTH_TACTICS", u"ann", u"w1"));
     EXPECT_TRUE(grants().empty());
 }
@@ -98,9 +98,13 @@ TEST_F(AuthorisedStrategies, FailedOrRefusedEditChangesNothing) {
                                  u"IDS_INSERT_USER_STRATEGY_ERROR");
     }
     EXPECT_EQ(grants(), before);
-    kt::expectCatalogueError([&] { manager->editAuthenTatics(account, false, ann, list({d2, foreign})); },
-                             u"IDS_INSERT_USER_STRATEGY_ERROR");
-    EXPECT_EQ(grants(), before);
+    // Another account's strategy, and an id that no strategy has, among the
+    // account's own.
+    for (const int64_t refused : {foreign, foreign + 100}) {
+        kt::expectCatalogueError([&] { manager->editAuthenTatics(account, false, ann, list({d2, refused})); },
+                                 u"IDS_INSERT_USER_STRATEGY_ERROR");
+        EXPECT_EQ(grants(), before);
+    }
 }
 
 TEST_F(AuthorisedStrategies, Trees) {

@@ -2,6 +2,7 @@
 // operation that writes one refuses it with its key before anything is
 // written, and a secret never shows in the message.
 #include "account_fixture.h"
+#include "accounts/user_steps.h"
 #include "kelvo_test/over_long_texts.h"
 #include "kelvo_test/table_rows.h"
 
@@ -21,12 +22,12 @@ protected:
         AccountTest::SetUp();
         const int64_t console = settings->createConsole(u"00-11", u"north", u"10.0.0.1", 9000);
         account = addAccountOn("alpha", console);
-        const int64_t group = tqCreateDefaultUserGroup(db, account);
+        group = tqCreateDefaultUserGroup(db, account);
         ann = users->addUser(account, group, u"ann", u"", 0, AUTHEN_TYPE_PASSWORD, u"");
         users->setVerifyCode(account, ann, u"VC-1");
     }
 
-    int64_t account = 0, ann = 0;
+    int64_t account = 0, group = 0, ann = 0;
 };
 
 TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
@@ -50,7 +51,7 @@ TEST_F(OverLongAccountTexts, RefusedWithTheStepsKeyAndNothingWritten) {
         {"setUninstallPwd", [&] { settings->setUninstallPwd(account, 1, secret); }, u"IDS_UPDATA_UNINSTALLPWD_FAILED"},
         {"createDomain", [&] { users->createDomain(account, text(251)); }, u"IDS_DOMAIN_NAME_TOO_LONG"},
         {"addUser with a new domain",
-         [&] { users->addUser(account, 0, u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, text(251)); },
+         [&] { users->addUser(account, group, u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, text(251)); },
          u"IDS_DOMAIN_NAME_TOO_LONG"},
         {"tqInsertUserFuncCode", [&] { tqInsertUserFuncCode(db, ann, text(51)); }, u"IDS_INSERT_USER_POWER_ERROR"},
     };

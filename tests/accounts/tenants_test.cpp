@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "account_fixture.h"
+#include "accounts/life_cycle.h"
 #include "accounts/usb_key_manager.h"
 #include "kelvo_test/library_db.h"
 #include "kelvo_test/other_account_sweep.h"
@@ -689,6 +690,142 @@ TEST_F(Tenants, AUserLeftInAnotherAccountsGroupGetsNoGroupOfIt) {
     std::vector<tqUserGroupInfo> groups;
     expectMappingError([&] { users->getUserList(alpha, {ann}, groups); });
     EXPECT_TRUE(groups.empty());
+}
+
+// Writes that store the id of another row, given an id that names no row:
+// keys are handed out in order, so the next row some account adds would
+// take the id and be joined to what the write stored. Such an id is refused
+// as another account's row is, with the same key and nothing written; the
+// account's own rows, and the values that mean "none", are stored.
+class UnusedIds : public Tenants {
+protected:
+    void TearDown() override {
+        // t_console_svr is not among the tables the fixture's keys restart.
+        kt::clearTables();
+        nextKeyIs("t_console_svr", 1);
+        Tenants::TearDown();
+    }
+
+    // A write that stores `id` in a row.
+    struct IdWrite {
+        const char* write;
+        std::function<void(int64_t id)> call;
+    };
+
+    // Each write with `id` ends as `outcome` says; a refused one leaves every
+    // row of every table as it was.
+    static void expectEach(const std::vector<IdWrite>& writes, int64_t id, const kt::Outcome& outcome) {
+        for (const IdWrite& w : writes) {
+            SCOPED_TRACE(std::string(w.write) + " with " + s(id));
+            const kt::TableRows before = kt::everyRow();
+            kt::expectOutcome(outcome, [&] { w.call(id); });
+            if (outcome) {
+                EXPECT_EQ(kt::rowDifferences(before, kt::everyRow()), "");
+            }
+        }
+    }
+    // The next key `table` hands out is `id`, as it will be once the keys
+    // below it are taken.
+    static void nextKeyIs(const char* table, long long id) {
+        kt::exec(std::string("ALTER TABLE ") + table + " AUTO_INCREMENT = " + std::to_string(id));
+    }
+
+    // Above every key handed out: no row has it yet.
+    static constexpr long long kUnused = 3000000;
+    int names = 0;
+    String newName(const char* base) { return String::fromUtf8(base + std::to_string(++names)); }
+};
+
+TEST_F(UnusedIds, AUserGoesOnlyIntoAGroupOfItsAccount) {
+    const std::vector<IdWrite> writes = {
+        {"addUser", [&](int64_t g) { users->addUser(alpha, g, newName("gus"), u"", 0, AUTHEN_TYPE_PASSWORD, u""); }},
+        {"tqAddUser with a new domain",
+         [&](int64_t g) { tqAddUser(db, alpha, g, newName("hal"), u"", 0, AUTHEN_TYPE_PASSWORD, u"lab"); }},
+        {"editUser", [&](int64_t g) { users->editUser(alpha, g, ann, u"ann", u"", 5000, AUTHEN_TYPE_PASSWORD, u""); }},
+        {"addGroup moving ann",
+         [&](int64_t g) { users->addGroup(alpha, newName("noon"), u"", u"", Moves{{id(g), id(ann)}}); }},
+        {"editGroup moving ann",
+         [&](int64_t g) { users->editGroup(alpha, aNight, u"night", u"", u"", Moves{{id(g), id(ann)}}); }},
+    };
+    const kt::Outcome noGroup = refused(u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
+    expectEach(writes, bStaff, noGroup);
+    expectEach(writes, kUnused, noGroup);
+    // BETA's next group takes the id, and finds none of alpha's users in it.
+    nextKeyIs("t_user_group", kUnused);
+    ASSERT_EQ(users->addGroup(beta, u"late-BETA", u"", u"", Moves{}), kUnused);
+    EXPECT_EQ(count("t_user", "f_user_group_id = " + s(kUnused)), "0");
+    std::vector<tqUserGroupInfo> groups;
+    users->getUserList(alpha, {ann, dan}, groups);
+    EXPECT_FALSE(mentionsBeta(xml(groups))) << xml(groups);
+
+    // The account's groups, its default one as any other.
+    for (const int64_t own : {aDusk, aDef}) {
+        expectEach(writes, own, answered);
+        EXPECT_EQ(count("t_user", "f_account_id = " + s(alpha) + " AND f_user_group_id = " + s(own) +
+                                      " AND (f_user LIKE 'gus%' OR f_user LIKE 'hal%' OR f_user = 'ann')"),
+                  "3");
+    }
+}
+
+TEST_F(UnusedIds, AUserIsGrantedOnlyStrategiesOfItsAccount) {
+    const auto edit = [&](const String& list) { return users->editAuthenTatics(alpha, false, ann, list); };
+    const std::vector<IdWrite> writes = {
+        {"editAuthenTatics of ann", [&](int64_t st) { edit(id(st)); }},
+        {"editAuthenTatics of ann, her own strategy first", [&](int64_t st) { edit(id(aNightly) + u"," + id(st)); }},
+        {"editAuthenTatics of the default group",
+         [&](int64_t st) { users->editAuthenTatics(alpha, true, aDef, id(st)); }},
+    };
+    const kt::Outcome noStrategy = refused(u"IDS_INSERT_USER_STRATEGY_ERROR");
+    expectEach(writes, bNightly, noStrategy);
+    expectEach(writes, kUnused, noStrategy);
+    // BETA's next strategy takes the id: no grant of alpha's names it, so
+    // alpha's descriptions never show its name and BETA's deletion of it
+    // has no grant of alpha's to take.
+    nextKeyIs("t_strategy", kUnused);
+    const int64_t bPlans = std::stoll(kt::scalar("SELECT f_strategy_group_id FROM t_strategy WHERE f_strategy_id = " +
+                                                 s(bNightly)));
+    ASSERT_EQ(kt::addStrategy(bPlans, "late-BETA"), kUnused);
+    EXPECT_EQ(count("t_user_strategy", "f_strategy_id = " + s(kUnused)), "0");
+    const std::string described = edit(u"").toUtf8();
+    EXPECT_FALSE(mentionsBeta(described)) << described;
+
+    // The account's strategy, also named twice (one row each).
+    expectEach(writes, aNightly, answered);
+    edit(id(aNightly) + u"," + id(aNightly));
+    EXPECT_EQ(kt::query("SELECT f_strategy_id FROM t_user_strategy WHERE f_user_id = " + s(ann)),
+              (Rows{{s(aNightly)}, {s(aNightly)}}));
+}
+
+TEST_F(UnusedIds, AnAccountNamesOnlyAConsoleServerThatExists) {
+    const std::vector<IdWrite> writes = {
+        {"createAccount", [&](int64_t c) { accounts->createAccount(newName("gamma"), u"", c); }},
+        {"editAccount", [&](int64_t c) { accounts->editAccount(alpha, u"alpha", c); }},
+    };
+    const kt::Outcome noConsole = refused(u"IDS_GET_CONSOLE_NAME_ERROR");
+    expectEach(writes, kUnused, noConsole);
+    expectEach({{"addAccount", [&](int64_t c) { accounts->addAccount(newName("delta"), c); }}}, kUnused, noConsole);
+    // The next console server registered takes the id, and serves no account
+    // (its expiry would delete them).
+    nextKeyIs("t_console_svr", kUnused);
+    ASSERT_EQ(settings->createConsole(u"66-77-88-99-AA-BB", u"south", u"10.0.0.9", 9000), kUnused);
+    EXPECT_EQ(count("t_account", "f_console_svr_id = " + s(kUnused)), "0");
+
+    // A console server that exists, and 0: served by none.
+    expectEach(writes, console, answered);
+    expectEach(writes, 0, answered);
+    EXPECT_EQ(count("t_account", "f_console_svr_id = 0"), "2");  // gamma and alpha
+}
+
+// The writes that checked their ids before refuse an unused one as well.
+TEST_F(UnusedIds, UsersKeysAndClientsByIdsNoRowHas) {
+    const std::vector<std::pair<IdWrite, const char16_t*>> cases = {
+        {{"editAuthenClients with a client", [&](int64_t c) { users->editAuthenClients(alpha, false, ann, id(c)); }},
+         u"IDS_GET_CLIENT_INFO_ERROR"},
+        {{"addUsbKey for a user", [&](int64_t u) { keys->addUsbKey(alpha, u, key(u"SN-new")); }},
+         u"IDS_ACCOUNT_USER_NOT_EXITS"},
+        {{"tqInitUser of a user", [&](int64_t u) { tqInitUser(db, alpha, u); }}, u"IDS_JOB_USER_NOT_IN_ACCOUNT"},
+    };
+    for (const auto& c : cases) expectEach({c.first}, kUnused, refused(c.second));
 }
 
 }  // namespace

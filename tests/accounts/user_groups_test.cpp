@@ -105,10 +105,11 @@ TEST_F(UserGroups, AMoveIntoAnotherAccountsGroupChangesNothing) {
     EXPECT_EQ(usersByGroup(), users);
     EXPECT_EQ(kt::query("SELECT * FROM t_user_group ORDER BY f_user_group_id"), groups);
 
-    // A pair that moves nobody, and a group id no group has, pass as before.
+    // A pair that moves nobody names no group for anyone and passes.
     manager->editGroup(account, night, u"night", u"", u"",
-                       Moves{{String::toString(theirs), u""}, {String::toString(theirs + 100), String::toString(bob)}});
-    EXPECT_EQ(kt::scalar("SELECT f_user_group_id FROM t_user WHERE f_user_id = " + s(bob)), s(theirs + 100));
+                       Moves{{String::toString(theirs), u""}, {String::toString(theirs + 100), u""},
+                             {String::toString(night), String::toString(bob)}});
+    EXPECT_EQ(kt::scalar("SELECT f_user_group_id FROM t_user WHERE f_user_id = " + s(bob)), s(night));
 }
 
 TEST_F(UserGroups, SwitchingAGroup) {

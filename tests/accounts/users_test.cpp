@@ -75,7 +75,8 @@ TEST_F(Users, NamesAreUniqueIgnoringCaseAndRoleNamesAreRefused) {
     }
     EXPECT_EQ(count("t_user"), "1");
     const int64_t other = kt::addAccount("beta");
-    EXPECT_NO_THROW(manager->addUser(other, 0, u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, u""));
+    EXPECT_NO_THROW(
+        manager->addUser(other, tqCreateDefaultUserGroup(db, other), u"bob", u"", 0, AUTHEN_TYPE_PASSWORD, u""));
 
     // Renaming: not onto another user, not onto a role; letter case of one's own name may change.
     const int64_t cid = add(u"cid");
@@ -196,16 +197,20 @@ TEST_F(Users, EditUser) {
     const int64_t admin = kt::insertRow("t_user", {{"f_account_id", static_cast<long long>(account)}, {"f_user", "admin"}});
     add(u"bob");
     const int64_t other = kt::addAccount("beta");
+    const int64_t night =
+        kt::insertRow("t_user_group", {{"f_account_id", static_cast<long long>(account)}, {"f_group", "night"}});
     // A built-in user keeps its name, but the name is still tested.
-    kt::expectCatalogueError([&] { manager->editUser(account, 5, admin, u"bob", u"m", 7, AUTHEN_TYPE_PASSWORD, u""); },
-                             u"IDS_USER_NAME_IS_EXISTS");
-    manager->editUser(account, 5, admin, u"newname", u"memo", 7, AUTHEN_TYPE_PASSWORD, u"");
+    kt::expectCatalogueError(
+        [&] { manager->editUser(account, night, admin, u"bob", u"m", 7, AUTHEN_TYPE_PASSWORD, u""); },
+        u"IDS_USER_NAME_IS_EXISTS");
+    manager->editUser(account, night, admin, u"newname", u"memo", 7, AUTHEN_TYPE_PASSWORD, u"");
     EXPECT_PRED_FORMAT2(
         kt::sameColumns,
         kt::namedRow("t_user", {"f_user", "f_user_group_id", "f_memo", "f_space"}, "f_user_id = " + s(admin)),
-        (kt::NamedRow{{"f_user", "admin"}, {"f_user_group_id", "5"}, {"f_memo", "memo"}, {"f_space", "7"}}));
-    kt::expectCatalogueError([&] { manager->editUser(other, 5, admin, u"x", u"", 0, AUTHEN_TYPE_PASSWORD, u""); },
-                             u"IDS_EDIT_USER_ERROR");
+        (kt::NamedRow{{"f_user", "admin"}, {"f_user_group_id", s(night)}, {"f_memo", "memo"}, {"f_space", "7"}}));
+    kt::expectCatalogueError(
+        [&] { manager->editUser(other, night, admin, u"x", u"", 0, AUTHEN_TYPE_PASSWORD, u""); },
+        u"IDS_EDIT_USER_ERROR");
 }
 
 TEST_F(Users, VerifyCodeRules) {
