@@ -12,7 +12,7 @@
 #include "jobs/job_owners.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/media_sync_rows.h"
-#include "jobs/rt_job_manager.h"
+#include "jobs/rt_job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
 #include "storage/media_manager.h"
