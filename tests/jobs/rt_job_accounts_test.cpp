@@ -206,4 +206,17 @@ TEST_F(RTJobAccounts, AnIdNoRealTimeJobHasIsRefused) {
     EXPECT_EQ(kt::count("t_rt_pause_period", "f_rt_job_id = " + s(cdpJob)), "1");
 }
 
+// The media synchronisation manager gives bodies only to its own kind of
+// job: a CDP job, whose bodies run on clients, counts as no job.
+TEST_F(RTJobAccounts, MediaSyncBodiesOnlyOnMediaSyncJobs) {
+    tqMediaSyncJobInfo sync;
+    sync.sourceMediaSvrIds = String::fromUtf8(s(alphaMedia));
+    const kt::TableRows before = kt::everyRow();
+    kt::expectOutcome(refusedNoRow(), [&] { the<tqMediaSyncDBManager>()->saveMediaSyncBodys(cdpJob, sync, false); });
+    EXPECT_EQ(kt::rowDifferences(before, kt::everyRow()), "");
+
+    the<tqMediaSyncDBManager>()->saveMediaSyncBodys(syncJob, sync, false);
+    EXPECT_EQ(liveBodies(syncJob), (Rows{{"ALPHA-MS"}}));
+}
+
 }  // namespace
