@@ -12,7 +12,7 @@
 #include "jobs/job_owners.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/media_sync_rows.h"
-#include "jobs/rt_job_manager.h"
+#include "jobs/rt_job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/rt_job_tables.h"
 #include "storage/media_manager.h"
@@ -155,9 +155,12 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
 void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew) {
     const std::vector<int64_t> ids = tqParseIdList(storedSourceList(job), kBadSourceList);
     tqRunTransaction(_database, [&] {
-        // The servers are those the real-time job's own account may use.
+        // The servers are those the real-time job's own account may use; a
+        // real-time job of another kind (a CDP job's, whose bodies run on
+        // clients) counts as absent.
         tqorm::tqTRtJob rtJob(_database);
         rtJob.f_rt_job_id.setValue(rtJobId);
+        rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
         rtJob.get();
         tqRequireUsableMediaSvrs(_database, rtJob.f_account_id.getValue().int64Value,
                                  std::set<int64_t>(ids.begin(), ids.end()), kUnknownServer);

@@ -56,9 +56,11 @@ class tqMediaSyncDBManager {
     // catalogue text "IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE" (cut to its
     // column). An id listed twice gives one body. Every listed server must
     // be one the account of the stored real-time job may use, else
-    // "IDS_FIND_MEDIA_ERROR"; no real-time job `rtJobId` raises the mapping
-    // layer's "no row"; a source list that is not one raises
-    // "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID". A refusal writes nothing.
+    // "IDS_FIND_MEDIA_ERROR"; no media synchronisation job `rtJobId` raises
+    // the mapping layer's "no row" (a real-time job of another kind, such as
+    // a CDP job, whose bodies name clients, counts as absent); a source list
+    // that is not one raises "IDS_MEDIA_SYNC_SOURCE_LIST_INVALID". A refusal
+    // writes nothing.
     void saveMediaSyncBodys(int64_t rtJobId, const tqMediaSyncJobInfo& job, bool isNew);
 
     // Reading jobs.

@@ -2,20 +2,40 @@
 #include <vector>
 
 #include "core/column_text.h"
+#include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs/rt_job_rows.h"
+#include "jobs/rt_job_steps.h"
 #include "relmap/relmap.h"
+#include "schema/client_tables.h"
+#include "schema/media_tables.h"
 #include "schema/rt_job_tables.h"
+#include "storage/media_svr_use.h"
 
 using cpp::lang::String;
 
 namespace {
 
 const char16_t* const kBodyTextTooLong = u"IDS_RT_BODY_TEXT_TOO_LONG";
+const char16_t* const kNoSuchJob = u"IDS_RT_JOB_IS_NOT_EXIST";
+
+// The row of real-time job `rtJobId`, loaded into `job` (a soft-deleted one
+// too); none raises "IDS_RT_JOB_IS_NOT_EXIST", a failing read its
+// tqorm::tqORMException.
+void requireJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
+    job.f_rt_job_id.setValue(rtJobId);
+    if (!job.tryGet()) throw tqCatalogueError(kNoSuchJob);
+}
+
+// Whether `select`, given limit 1, reads a row.
+bool anyRow(tqorm::tqDatabase* db, tqorm::tqSelect select) {
+    select.limit = 1;
+    return tqTryReadRow(db, select);
+}
 
 // The condition of the execution lists over `job`'s columns (getFilterCond):
 // the owner, then the kind unless `type` is empty, then the status unless it
@@ -40,9 +60,38 @@ void tqRequireRTBodysFit(const tqRTJobInfo& job) {
     }
 }
 
+void tqRequireRTBodyMachines(tqorm::tqDatabase* db, int64_t accountId, const String& type,
+                             const std::vector<tqRTBodyInfo>& bodies) {
+    const bool onMediaSvrs = type == tqMediaSyncJobType();
+    for (const tqRTBodyInfo& body : bodies) {
+        if (onMediaSvrs) {
+            tqorm::tqTMediaSvr server;
+            if (!anyRow(db, tqSelectOf(server, {&server.f_media_svr_id},
+                                       server.f_machine_code == body.execBodyMac &&
+                                           tqMediaSvrUsableBy(server, accountId)))) {
+                throw tqCatalogueError(u"IDS_FIND_MEDIA_ERROR");
+            }
+        } else {
+            tqorm::tqTClient client;
+            if (!anyRow(db, tqSelectOf(client, {&client.f_client_id},
+                                       client.f_machine_code == body.execBodyMac &&
+                                           tqEquals(client.f_account_id, accountId)))) {
+                throw tqCatalogueError(u"IDS_FIND_CLIENT_ERROR");
+            }
+        }
+    }
+}
+
 void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
     tqRequireRTBodysFit(job);
     tqRunTransaction(db, [&] {
+        if (!job.bodies.empty()) {
+            // The bodies run on machines of the account of the stored job.
+            tqorm::tqTRtJob owner(db);
+            requireJob(owner, rtJobId);
+            tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
+                                    job.bodies);
+        }
         if (!isNew) {
             // Every body leaves the job; those of the record come back below.
             tqDetachRTBodys(db, rtJobId);
@@ -143,6 +192,10 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
 void tqRTJobDBManager::setPausePeriods(int64_t rtJobId, const std::vector<tqPausePeriod>& periods) {
     tqStep(u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", tqCause::kept, [&] {
         tqRunTransaction(_database, [&] {
+            if (!periods.empty()) {
+                tqorm::tqTRtJob job(_database);
+                requireJob(job, rtJobId);
+            }
             const tqorm::tqTRtPausePeriod old;
             tqDeleteWhere(_database, old, tqEquals(old.f_rt_job_id, rtJobId));
             for (const tqPausePeriod& period : periods) {

@@ -37,9 +37,11 @@ class tqRTJobDBManager {
     // one, before anything is read; a body's text longer than its column
     // raises "IDS_RT_BODY_TEXT_TOO_LONG", also before anything is read; a
     // userId that is not a user of accountId raises
-    // "IDS_JOB_USER_NOT_IN_ACCOUNT" (checked in the transaction that writes,
-    // before the first write); a failure saving the bodies passes on
-    // unchanged.
+    // "IDS_JOB_USER_NOT_IN_ACCOUNT", and a body on a machine that is not
+    // one of accountId's raises "IDS_FIND_CLIENT_ERROR" (for the media
+    // synchronisation kind "IDS_FIND_MEDIA_ERROR"), as saveRTBodys says;
+    // both are checked in the transaction that writes, before the first
+    // write. A failure storing the bodies passes on unchanged.
     int64_t addRTJob(const tqRTJobInfo& job);
     // Soft delete: the name becomes `name` and f_deleted 1; bodies and pause
     // periods stay. A name longer than its column raises
@@ -75,9 +77,19 @@ class tqRTJobDBManager {
     // Stores the bodies of `job` under rtJobId. For an existing job (isNew
     // false) every body of the job is first marked deleted. Each body of the
     // record revives the job's row of its machine code (f_deleted 0; status
-    // and text kept) or is inserted with its status and text. All or
-    // nothing; a failing statement raises its tqorm::tqORMException. A
-    // machine code or status text of a body longer than its column raises
+    // and text kept) or is inserted with its status and text. A body names
+    // a machine of the stored job's account (the record's accountId is not
+    // read): for a media synchronisation job the machine code of a media
+    // server the account may use, else "IDS_FIND_MEDIA_ERROR"; for a job of
+    // any other kind, a CDP job's, the machine code of a client of the
+    // account (a deleted client's too: its row stays the account's), else
+    // "IDS_FIND_CLIENT_ERROR"; a machine that only another account has, or
+    // none, is refused alike. With bodies to store, no real-time job
+    // rtJobId raises "IDS_RT_JOB_IS_NOT_EXIST"; an empty list only marks
+    // (isNew false) and reads no job. Those checks run in the transaction
+    // that writes, before its first write. All or nothing; a failing
+    // statement raises its tqorm::tqORMException. A machine code or status
+    // text of a body longer than its column raises
     // "IDS_RT_BODY_TEXT_TOO_LONG" before anything is read or written
     // (tqRequireRTBodysFit).
     void saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew);
@@ -104,9 +116,11 @@ class tqRTJobDBManager {
 
     // Pause periods.
 
-    // Replaces the job's pause periods by `periods`, all or nothing; a
-    // failing statement raises "IDS_SAVE_RT_PAUSE_PERIOD_FAILED" with the
-    // cause.
+    // Replaces the job's pause periods by `periods`, all or nothing. With
+    // periods to store, no real-time job rtJobId raises
+    // "IDS_RT_JOB_IS_NOT_EXIST" before anything is written (checked in the
+    // transaction that writes); an empty list only deletes. A failing
+    // statement raises "IDS_SAVE_RT_PAUSE_PERIOD_FAILED" with the cause.
     void setPausePeriods(int64_t rtJobId, const std::vector<tqPausePeriod>& periods);
     // Appends the job's pause periods in the order they were stored; a
     // failing select raises "IDS_GET_RT_PAUSE_PERIOD_FAILED" with the cause.
@@ -136,7 +150,8 @@ class tqRTJobDBManager {
 
 // addRTJob, signedDelRTJob, editRTJobName and saveRTBodys on `db`, for the
 // job manager, which keeps a CDP job's real-time job in step with the job:
-// the same rows and the same failures, except that the names of
+// the same checks (the owner, the bodies' machines), rows and failures,
+// except that the names of
 // tqSignedDelRTJob and tqEditRTJobName are the job manager's own (a
 // deletion name built from the job's name; the job's name, checked with
 // tqRequireRTJobNameFits when the job takes it, or as stored) and are cut
@@ -155,20 +170,7 @@ void tqRequireRTJobNameFits(const cpp::lang::String& name, const cpp::lang::Stri
 // its tqorm::tqORMException.
 void tqReadRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, std::vector<tqRTBodyInfo>& bodies);
 
-// Marks every body of real-time job `rtJobId` deleted (a body that stays is
-// written back undeleted by the caller, in the same transaction). A failing
-// update raises its tqorm::tqORMException.
-void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId);
-
 // Raises "IDS_RT_BODY_TEXT_TOO_LONG" when the machine code or the status
 // text of a body of `job` is longer than its column; otherwise does
 // nothing. Every body is checked, revived or new.
 void tqRequireRTBodysFit(const tqRTJobInfo& job);
-
-// Puts the body of machine `mac` back on real-time job `rtJobId`: a stored
-// body of that machine is revived with the status it had, otherwise one is
-// inserted with `status` and `statusDesc`. The texts must fit their columns
-// (the caller checks them before its first write: tqRequireRTBodysFit for
-// the host's). A failing statement raises its tqorm::tqORMException.
-void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& mac, int32_t status,
-                    const cpp::lang::String& statusDesc);

@@ -10,6 +10,7 @@
 #include "jobs/job_owners.h"
 #include "jobs/rt_job_manager.h"
 #include "jobs/rt_job_rows.h"
+#include "jobs/rt_job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/job_tables.h"
@@ -90,15 +91,20 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
     return tqRunTransaction(db, [&] {
         tqorm::tqTRtJob row(db);
         tqStep(kSaveFailed, tqCause::kept, [&] {
-            // The owner is checked in the transaction that writes the job.
+            // The owner and the bodies' machines are checked in the
+            // transaction that writes the job, before its row.
             tqRequireAccountUser(db, job.accountId, job.userId);
+            tqRequireRTBodyMachines(db, job.accountId, job.type, job.bodies);
             int64_t id = 0;
             if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) row.f_rt_job_id.setValue(id);
             tqFillRow(row, job);
             row.insert();
         });
         const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
-        tqSaveRTBodys(db, rtJobId, job, true);
+        // A new job: its bodies are the record's, checked above.
+        for (const tqRTBodyInfo& body : job.bodies) {
+            tqAttachRTBody(db, rtJobId, body.execBodyMac, body.status, body.statusDesc);
+        }
         return rtJobId;
     });
 }

@@ -1,4 +1,5 @@
-// Real-time jobs: exec bodies, pause periods and the execution lists.
+// Real-time jobs: exec bodies, pause periods and the execution lists. The
+// jobs are account 4's; its clients run on the machines A, B and C.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,7 @@ protected:
     void SetUp() override {
         ManagersTest::SetUp();
         job = addRTJob(4, 9, "nightly", cdp());
+        for (const char* mac : {"A", "B", "C"}) kt::addClient(4, mac, std::string("pc ") + mac);
     }
     static std::string cdp() { return tqCdpRTJobType().toUtf8(); }
     static tqRTBodyInfo body(const char16_t* mac, int status = 3, const char16_t* text = u"") {
@@ -145,6 +147,7 @@ TEST_F(RTJobParts, BodyTextsTooLongForTheirColumnsAreRefusedBeforeAnyWrite) {
 
     // Texts that fill their columns, in 2-byte characters, are stored.
     const String mac50 = text(50, "\xc3\xa9");
+    kt::addClient(4, mac50.toUtf8(), "pc 50");
     tqRTBodyInfo full = body(u"B");
     full.execBodyMac = mac50;
     full.statusDesc = text(50, "\xc3\xa9");

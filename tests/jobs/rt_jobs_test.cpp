@@ -17,13 +17,16 @@ using cpp::lang::String;
 
 const int64_t kSevenDays = 7 * cpp::global::Date::ticksPerDay;
 
-// The new jobs are owned by user `user` of account `owner`.
+// The new jobs are owned by user `user` of account `owner`, whose clients
+// run on the machines MAC-A and MAC-B.
 class RTJobs : public kt::ManagersTest<tqRTJobDBManager> {
 protected:
     void SetUp() override {
         ManagersTest::SetUp();
         owner = kt::addAccount("owner");
         user = kt::addUser(owner, "ann");
+        kt::addClient(owner, "MAC-A", "pc a");
+        kt::addClient(owner, "MAC-B", "pc b");
     }
     void TearDown() override {
         tqSystemSetDBManager::delInstance();
