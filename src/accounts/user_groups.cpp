@@ -85,7 +85,7 @@ void tqRefuseOtherAccountsGroup(tqorm::tqDatabase* db, int64_t accountId, int64_
     const tqorm::tqTUserGroup group;
     const int64_t others = tqStep(key, tqCause::dropped, [&] {
         return tqCount(db, group,
-                       tqEquals(group.f_user_group_id, groupId) && group.f_account_id != String::toString(accountId));
+                       tqEquals(group.f_user_group_id, groupId) && tqNotEquals(group.f_account_id, accountId));
     });
     if (others > 0) throw tqCatalogueError(key);
 }

@@ -116,7 +116,7 @@ void requireOwnStrategies(tqorm::tqDatabase* db, int64_t accountId, const String
     const tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {},
                                               tqorm::tqIn(strategy.f_strategy_id, strategies) &&
                                                   group.f_strategy_group_id == strategy.f_strategy_group_id &&
-                                                  group.f_account_id != String::toString(accountId));
+                                                  tqNotEquals(group.f_account_id, accountId));
     if (tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); }) > 0) {
         throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
     }
