@@ -18,10 +18,12 @@
 # checking both scanners themselves on samples with known hits.
 set -euo pipefail
 
-# Prints "file:line: literal" for each hit in the files given; fails when
-# there is one.
+# scan sql FILE...: prints "file:line: literal" for each literal that holds
+# SQL text; scan comparisons FILE...: "file:line: comparison" for each
+# comparison given a number written as text. Fails when there is a hit.
 scan() {
   perl -e '
+    my $mode = shift @ARGV;
     my $hits = 0;
     for my $file (@ARGV) {
       open(my $in, "<", $file) or die "$file: $!\n";
@@ -29,6 +31,9 @@ scan() {
       my $text = <$in>;
       close($in);
       my $line = 1;
+      # The code with comments and literals blanked (line breaks kept, so
+      # lines still count), but for a literal of a number.
+      my $code = "";
       while ($text =~ m{\G(
             //[^\n]*                              # line comment
           | /\*.*?\*/                             # block comment
@@ -39,45 +44,24 @@ scan() {
           | .                                     # anything else
         )}gsx) {
         my $token = $1;
-        if ($token =~ /"/ && $token !~ m{^/[/*]}
+        my $comment = $token =~ m{^/[/*]};
+        if ($mode eq "sql" && $token =~ /"/ && !$comment
             && $token =~ /\b(SELECT|UPDATE|DELETE|INSERT|FROM|WHERE|UNION|ORDER BY|GROUP BY)\b/) {
           print "$file:$line: $token\n";
           $hits++;
         }
+        my $number = $token =~ /^(?:u8|[uUL])?"\s*[-+]?[0-9]+\s*"$/;
+        $code .= ($comment || ($token =~ /["'"'"']/ && !$number)) ? $token =~ s/[^\n]/ /gr : $token;
         $line += ($token =~ tr/\n//);
       }
-    }
-    exit($hits > 0 ? 1 : 0);
-  ' "$@"
-}
-
-# Prints "file:line: comparison" for each comparison with a number written
-# as text in the files given; fails when there is one.
-scan_comparisons() {
-  perl -e '
-    my $hits = 0;
-    for my $file (@ARGV) {
-      open(my $in, "<", $file) or die "$file: $!\n";
-      local $/;
-      my $text = <$in>;
-      close($in);
-      # Comments and literals become blanks (their line breaks kept, so
-      # lines still count), but for a literal of a number: the number may be
-      # written in one.
-      $text =~ s{(
-            //[^\n]*
-          | /\*.*?\*/
-          | (?:u8|[uUL])?R"([^(\s]*)\(.*?\)\2"
-          | (?:u8|[uUL])?"(?:[^"\\\n]|\\.)*"
-          | [uUL]?'"'"'(?:[^'"'"'\\\n]|\\.)*'"'"'
-        )}{ my $t = $1; $t =~ /^(?:u8|[uUL])?"\s*[-+]?[0-9]+\s*"$/ ? $t : $t =~ s/[^\n]/ /gr }gsex;
-      while ($text =~ m{(?:==|!=|<=|>=|(?<![<\-])<(?![<=])|(?<![>\-])>(?![>=]))\s*
+      next unless $mode eq "comparisons";
+      while ($code =~ m{(?:==|!=|<=|>=|(?<![<\-])<(?![<=])|(?<![>\-])>(?![>=]))\s*
                         (?: (?:cpp::lang::)?(?:String|Int64|Int)::toString\s*\(
                           | (?:(?:cpp::lang::)?String\s*\(\s*)?(?:u8|[uUL])?"\s*[-+]?[0-9]+\s*"
                         )}gx) {
-        my $line = 1 + (substr($text, 0, $-[0]) =~ tr/\n//);
+        my $at = 1 + (substr($code, 0, $-[0]) =~ tr/\n//);
         (my $hit = $&) =~ s/\s+/ /g;
-        print "$file:$line: $hit\n";
+        print "$file:$at: $hit\n";
         $hits++;
       }
     }
@@ -106,7 +90,7 @@ SAMPLE
     "$dir/sample.cpp:5: R\"(UPDATE t SET a = \")\"" \
     "$dir/sample.cpp:6: \"WHERE\"" \
     "$dir/sample.cpp:9: u\" ORDER BY \"")
-  actual=$(scan "$dir/sample.cpp" || true)
+  actual=$(scan sql "$dir/sample.cpp" || true)
   check_self_test "$expected" "$actual"
 
   cat >"$dir/compare.cpp" <<'SAMPLE'
@@ -129,7 +113,7 @@ SAMPLE
     "$dir/compare.cpp:7: != u\"0\"" \
     "$dir/compare.cpp:7: == String(u\"-1\"" \
     "$dir/compare.cpp:8: > Int64::toString(")
-  actual=$(scan_comparisons "$dir/compare.cpp" || true)
+  actual=$(scan comparisons "$dir/compare.cpp" || true)
   rm -rf "$dir"
   check_self_test "$expected" "$actual"
 }
@@ -146,11 +130,11 @@ self_test
 mapfile -t files < <(find "$root"/src/accounts "$root"/src/clients "$root"/src/jobs "$root"/src/storage \
   "$root"/src/history -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 status=0
-if ! scan "${files[@]}"; then
+if ! scan sql "${files[@]}"; then
   echo "SQL text in a string literal above: build the statement from the table classes (relmap)" >&2
   status=1
 fi
-if ! scan_comparisons "${files[@]}"; then
+if ! scan comparisons "${files[@]}"; then
   echo "a number written as text in a comparison above: compare the column with the number through" \
     "tqEquals, tqNotEquals, tqLess, tqLessOrEqual, tqGreater or tqGreaterOrEqual (core/queries.h)" >&2
   status=1
