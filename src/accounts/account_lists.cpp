@@ -85,8 +85,8 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
         // An end of 0 was never set: such an account does not expire.
         return tqSelectIds(
             _database, tqSelectOf(account, {&account.f_account_id},
-                                  tqorm::tqRawExpr(account.f_svc_end_time <= String::toString(day) &&
-                                                   account.f_svc_end_time > u"0" &&
+                                  tqorm::tqRawExpr(tqLessOrEqual(account.f_svc_end_time, day) &&
+                                                   tqGreater(account.f_svc_end_time, 0) &&
                                                    tqorm::tqRawExpr(tqEquals(account.f_console_svr_id, consoleId) &&
                                                                     account.f_account != String(kEnterpriseAccount))),
                                   {tqAscending(account.f_account_id)}));

@@ -25,7 +25,7 @@ int64_t startOfDay(int64_t ticks) {
 bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAccountId) {
     const tqorm::tqTAccount account;
     return tqCount(db, account,
-                   account.f_account == name && account.f_account_id != String::toString(exceptAccountId)) > 0;
+                   account.f_account == name && tqNotEquals(account.f_account_id, exceptAccountId)) > 0;
 }
 
 String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId) {

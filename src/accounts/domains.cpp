@@ -89,7 +89,7 @@ void tqUserDBManager::getDomainUsersEx(int64_t accountId, std::vector<tqDomainIn
     const tqRows rows = tqIgnoringFailure<tqorm::tqORMException>(tqRows(), [&] {
         return tqSelectRows(_database,
                             tqSelectOf(user, {&user.f_user_group_id, &user.f_domain_id, &user.f_user, &user.f_memo},
-                                       tqEquals(user.f_account_id, accountId) && user.f_domain_id != u"-1",
+                                       tqEquals(user.f_account_id, accountId) && tqNotEquals(user.f_domain_id, -1),
                                        {tqAscending(user.f_user_id)}));
     });
     std::map<int64_t, tqDomainInfo> byGroup;

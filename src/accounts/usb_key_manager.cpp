@@ -19,11 +19,6 @@ TQ_MANAGER_FRAME_DEFINE(tqUSBKeyMgrDBManager)
 
 namespace {
 
-// Deletes the t_usb_key rows whose column equals the value.
-void deleteKeys(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, const tqorm::tqField& column, const String& value) {
-    tqDeleteWhere(db, keys, column == value);
-}
-
 // Deletes the rows of the serial number but those of another account's
 // users (a row whose user is gone goes too) and gives the number of the
 // serial's rows left: those of another account. A failing statement raises
@@ -32,7 +27,7 @@ int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, cons
     tqorm::tqTUsbKey keys;
     tqorm::tqTUser user;
     const tqorm::tqSelect others =
-        tqSelectOf(user, {&user.f_user_id}, user.f_account_id != String::toString(accountId));
+        tqSelectOf(user, {&user.f_user_id}, tqNotEquals(user.f_account_id, accountId));
     const tqorm::tqRawExpr ofOthers = tqInSelect(keys.f_user_id, others, db->getType());
     tqDeleteWhere(db, keys, keys.f_sn == sn && !ofOthers);
     return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCount(db, keys, keys.f_sn == sn); });
@@ -73,7 +68,7 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
                 throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
             }
             tqorm::tqTUsbKey keys;
-            deleteKeys(_database, keys, keys.f_user_id, String::toString(userId));
+            tqDeleteWhere(_database, keys, tqEquals(keys.f_user_id, userId));
             row.f_user_id.setValue(userId);
             row.f_sn.setValue(key.sn);
             row.f_provider.setValue(key.provider);

@@ -49,7 +49,7 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
     const tqorm::tqTUser user;
     return tqCount(db, user,
                    tqEquals(user.f_account_id, accountId) && user.f_user == name &&
-                       user.f_user_id != String::toString(exceptUserId)) > 0;
+                       tqNotEquals(user.f_user_id, exceptUserId)) > 0;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void placeUnderGroups(const tqRows& rows, const tqorm::tqTClient& client, std::v
 }
 
 tqorm::tqRawExpr boundOfAccount(const tqorm::tqTClient& client, int64_t accountId) {
-    return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && client.f_cluster_bind_id != u"0");
+    return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && tqNotEquals(client.f_cluster_bind_id, 0));
 }
 
 tqorm::tqRawExpr unboundOfAccount(const tqorm::tqTClient& client, int64_t accountId) {

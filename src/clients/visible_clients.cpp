@@ -48,14 +48,14 @@ tqorm::tqSelect boundSelect(tqorm::tqTUserClient& link, tqorm::tqTUser& user, in
 
 // The account's present clients of a type other than 2.
 tqorm::tqRawExpr presentUnbound(const tqorm::tqTClient& client) {
-    return tqorm::tqRawExpr(tqEquals(client.f_deleted, 0) && client.f_type != String::toString(CLIENT_TYPE_BOUND));
+    return tqorm::tqRawExpr(tqEquals(client.f_deleted, 0) && tqNotEquals(client.f_type, CLIENT_TYPE_BOUND));
 }
 
 String accountClients(tqorm::tqDatabase* db, int64_t accountId, bool withoutBoundType) {
     tqorm::tqTClient client;
     const tqorm::tqRawExpr present(tqEquals(client.f_account_id, accountId) && tqEquals(client.f_deleted, 0));
     const tqorm::tqRawExpr where = withoutBoundType
-                                       ? tqorm::tqRawExpr(present && client.f_type != String::toString(CLIENT_TYPE_BOUND))
+                                       ? tqorm::tqRawExpr(present && tqNotEquals(client.f_type, CLIENT_TYPE_BOUND))
                                        : present;
     return idsOf(db, tqSelectOf(client, {&client.f_client_id}, where, {tqAscending(client.f_client_id)}));
 }

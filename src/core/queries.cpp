@@ -28,6 +28,26 @@ tqorm::tqRawExpr tqEquals(const tqorm::tqField& column, int64_t value) {
     return tqorm::tqRawExpr(column == String::toString(value));
 }
 
+tqorm::tqRawExpr tqNotEquals(const tqorm::tqField& column, int64_t value) {
+    return tqorm::tqRawExpr(column != String::toString(value));
+}
+
+tqorm::tqRawExpr tqLess(const tqorm::tqField& column, int64_t value) {
+    return tqorm::tqRawExpr(column < String::toString(value));
+}
+
+tqorm::tqRawExpr tqLessOrEqual(const tqorm::tqField& column, int64_t value) {
+    return tqorm::tqRawExpr(column <= String::toString(value));
+}
+
+tqorm::tqRawExpr tqGreater(const tqorm::tqField& column, int64_t value) {
+    return tqorm::tqRawExpr(column > String::toString(value));
+}
+
+tqorm::tqRawExpr tqGreaterOrEqual(const tqorm::tqField& column, int64_t value) {
+    return tqorm::tqRawExpr(column >= String::toString(value));
+}
+
 tqorm::tqRawExpr tqInSelect(const tqorm::tqField& column, const tqorm::tqSelect& select, const String& databaseType) {
     return tqorm::tqRawExpr(column.getFullName() + u" in (" + select.toString(databaseType) + u")");
 }

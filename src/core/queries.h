@@ -11,6 +11,12 @@
 //   conditions
 //     "column = number" (an id, a code) .... tqEquals(column, id); combine
 //                                            conditions with && and ||
+//     "column <> number", and the ranges
+//     "<", "<=", ">", ">=" (a time, a key) . tqNotEquals, tqLess,
+//                                            tqLessOrEqual, tqGreater,
+//                                            tqGreaterOrEqual(column, value):
+//                                            a number is never written as
+//                                            text (String::toString, u"0")
 //     "column in (a select)" ............... tqInSelect(column, select, type)
 //     a host id list ....................... tqParseIdList / tqIdListText
 //                                            (core/id_list.h), then tqIn
@@ -149,6 +155,15 @@ class tqDatabase;
 // `column` = value: the number written as a number on an integer column
 // (an id, a code), as a quoted literal on a text column. Rendered now.
 tqorm::tqRawExpr tqEquals(const tqorm::tqField& column, int64_t value);
+
+// The other comparisons of a column with a number, written as tqEquals
+// writes it and rendered now: `column` <> value, < value, <= value, > value,
+// >= value (the mapping layer's operators !=, <, <=, >, >=).
+tqorm::tqRawExpr tqNotEquals(const tqorm::tqField& column, int64_t value);
+tqorm::tqRawExpr tqLess(const tqorm::tqField& column, int64_t value);
+tqorm::tqRawExpr tqLessOrEqual(const tqorm::tqField& column, int64_t value);
+tqorm::tqRawExpr tqGreater(const tqorm::tqField& column, int64_t value);
+tqorm::tqRawExpr tqGreaterOrEqual(const tqorm::tqField& column, int64_t value);
 
 // `column` IN (the rows of `select`, a select of one column), rendered now
 // for `databaseType` (tqorm::tqDatabase::getType()): a set the server

@@ -140,7 +140,7 @@ void tqExecDBManager::deleteDownloadRecord(int64_t accountId, int64_t days) {
         tqDeleteWhere(_database, record,
                       aged.kind == AgedOut::EVERYTHING
                           ? account
-                          : tqorm::tqRawExpr(account && record.f_download_time <= String::toString(aged.last)));
+                          : tqorm::tqRawExpr(account && tqLessOrEqual(record.f_download_time, aged.last)));
     };
     loggingFailure(u"Error shows up when consolesvc deleteDownloadRecord on time out. [Error: %s]",
                    u"Unknown error shows up when consolesvc deleteDownloadRecord on time out.", deleteAged);

@@ -49,8 +49,8 @@ tqorm::tqRawExpr historyFilter(const tqorm::tqTExecute& execute, int64_t account
         condition = tqorm::tqRawExpr(condition && tqEquals(execute.f_result, result));
     }
     if (from != 0) {
-        condition = tqorm::tqRawExpr(condition && (execute.f_end_time >= String::toString(from) &&
-                                                   execute.f_end_time <= String::toString(to)));
+        condition = tqorm::tqRawExpr(condition && (tqGreaterOrEqual(execute.f_end_time, from) &&
+                                                   tqLessOrEqual(execute.f_end_time, to)));
     }
     if (!name.isEmpty()) {
         // The caller's text is the whole pattern: its "%" and "_" are
@@ -83,7 +83,7 @@ std::vector<tqExecHistoryInfo> exportPage(tqorm::tqDatabase* db, const tqorm::tq
                                           int64_t userId, int64_t before, int64_t pageRows) {
     tqorm::tqTExecute execute;
     const tqorm::tqRawExpr where(
-        before == 0 ? filter : tqorm::tqRawExpr(filter && execute.f_execute_id < String::toString(before)));
+        before == 0 ? filter : tqorm::tqRawExpr(filter && tqLess(execute.f_execute_id, before)));
     tqorm::tqSelect page = tqPageOf(execute, tqExecutionListColumns(execute), where,
                                     tqDescending(execute.f_execute_id), 0, pageRows);
     page.forceIndex = tqorm::kIxExecuteByUser.name();

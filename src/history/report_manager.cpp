@@ -90,8 +90,8 @@ int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWa
     const tqorm::tqSelect latest = tqPageOf(
         data, {&data.f_data_id},
         ((tqEquals(data.f_data_type, REPORT_DATA_MEDIA_INC_SPACE) && data.f_data_name == name) &&
-         data.f_data_time >= String::toString(dayStart)) &&
-            data.f_data_time < String::toString(nextDayStart),
+         tqGreaterOrEqual(data.f_data_time, dayStart)) &&
+            tqLess(data.f_data_time, nextDayStart),
         tqDescending(data.f_data_time), data.f_data_id, 0, 1);
     return tqTryReadRow(db, latest) ? data.f_data_id.getValue().int64Value : 0;
 }

@@ -36,8 +36,8 @@ void appendDailySeries(tqorm::tqDatabase* db, int64_t type, int64_t from, int64_
     tqorm::tqTReportData data;
     const tqorm::tqSelect select = tqSelectOf(
         data, {&data.f_data_first, &data.f_data_time},
-        ((tqEquals(data.f_data_type, type) && data.f_data_name == name) && data.f_data_time > String::toString(from)) &&
-            data.f_data_time < String::toString(to),
+        ((tqEquals(data.f_data_type, type) && data.f_data_name == name) && tqGreater(data.f_data_time, from)) &&
+            tqLess(data.f_data_time, to),
         {tqAscending(data.f_data_time), tqAscending(data.f_data_id)});
     const tqRows rows = tqStep(key, tqCause::dropped, [&] { return tqSelectRows(db, select); });
     tqReportSeries series;
@@ -135,8 +135,8 @@ void tqReportDBManager::getISCSIIncSpaceReport(int64_t from, int64_t to, const c
     tqorm::tqTIscsi sample;
     const tqorm::tqSelect select =
         tqSelectOf(sample, {&sample.f_iscsi_usedspace, &sample.f_time},
-                   (sample.f_iscsi_targetname == targetName && sample.f_time >= String::toString(from)) &&
-                       sample.f_time < String::toString(to),
+                   (sample.f_iscsi_targetname == targetName && tqGreaterOrEqual(sample.f_time, from)) &&
+                       tqLess(sample.f_time, to),
                    {tqAscending(sample.f_time), tqAscending(sample.f_iscsi_id)});
     const tqRows rows = tqStep(u"IDS_GET_MEDIA_INC_SPACE_REPORT_ERROR", tqCause::dropped,
                                [&] { return tqSelectRows(_database, select); });

@@ -7,8 +7,6 @@
 #include "corra/date.h"
 #include "relmap/relmap.h"
 
-using cpp::lang::String;
-
 int64_t tqRetentionDays(int32_t period) {
     switch (period) {
         case CLEAR_PERIOD_TWO_YEARS: return 730;
@@ -37,11 +35,11 @@ struct Position {
 // after the first chunk, past the last row of the one before it.
 tqorm::tqRawExpr chunkCondition(const std::optional<tqorm::tqRawExpr>& scope, const tqorm::tqField& time,
                                 const tqorm::tqField& key, int64_t cutOff, const std::optional<Position>& after) {
-    tqorm::tqRawExpr condition(time < String::toString(cutOff));
+    tqorm::tqRawExpr condition(tqLess(time, cutOff));
     if (scope) condition = tqorm::tqRawExpr(*scope && condition);
     if (after) {
-        const String at = String::toString(after->time);
-        condition = tqorm::tqRawExpr(condition && (time > at || (time == at && key > String::toString(after->key))));
+        condition = tqorm::tqRawExpr(condition && (tqGreater(time, after->time) ||
+                                                   (tqEquals(time, after->time) && tqGreater(key, after->key))));
     }
     return condition;
 }

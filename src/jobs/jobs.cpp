@@ -52,7 +52,7 @@ void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, co
                tqEquals(group.f_type, kind)) &&
               group.f_job_group_id == job.f_job_group_id) &&
              job.f_job_name == name) &&
-                job.f_job_id != String::toString(ownJobId));
+                tqNotEquals(job.f_job_id, ownJobId));
         select.limit = 1;
         return tqTryReadRow(db, select);
     });

@@ -39,7 +39,7 @@ void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t u
         (((tqEquals(job.f_account_id, accountId)) && (tqEquals(job.f_user_id, userId))) &&
          (job.f_rt_job_type == tqMediaSyncJobType())) &&
             (job.f_rt_job_name == name) && tqEquals(job.f_deleted, 0) &&
-            (job.f_rt_job_id != String::toString(ownRtJobId)));
+            (tqNotEquals(job.f_rt_job_id, ownRtJobId)));
     select.limit = 1;
     const bool taken =
         tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] { return tqTryReadRow(db, select); });

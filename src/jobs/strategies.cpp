@@ -36,7 +36,7 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
                          strategy.f_strategy_name == name &&
                              strategy.f_strategy_group_id == group.f_strategy_group_id &&
                              tqEquals(group.f_account_id, accountId) &&
-                             strategy.f_strategy_id != String::toString(exceptId));
+                             tqNotEquals(strategy.f_strategy_id, exceptId));
     select.limit = 1;
     return tqTryReadRow(db, select);
 }

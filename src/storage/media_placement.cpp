@@ -64,7 +64,7 @@ std::vector<Candidate> candidatesOf(tqorm::tqDatabase* db, int64_t accountId) {
 int64_t placedJobCount(tqorm::tqDatabase* db) {
     const tqorm::tqTJob job;
     return tqStep(u"IDS_GET_ALL_JOBS_NUM_ERROR", tqCause::dropped, [&] {
-        return tqCount(db, job, job.f_media_svr_id != String::toString(UNASSIGNED_MEDIA_SVR_ID));
+        return tqCount(db, job, tqNotEquals(job.f_media_svr_id, UNASSIGNED_MEDIA_SVR_ID));
     });
 }
 

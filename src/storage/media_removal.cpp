@@ -60,7 +60,7 @@ bool tqMediaDBManager::checkSyncMediaSvr(int64_t id, cpp::lang::String& jobName)
         return tqSelectRows(
             _database,
             tqSelectOf(sync, {&sync.f_rt_job_id, &sync.f_source_media_svr_ids, &sync.f_dest_media_svr_id},
-                       sync.f_dest_media_svr_id == idText ||
+                       tqEquals(sync.f_dest_media_svr_id, id) ||
                            tqorm::tqLike(sync.f_source_media_svr_ids,
                                          String(u"%") + tqorm::tqEscapeLike(idText) + String(u"%")),
                        {tqAscending(sync.f_media_sync_job_id)}));

@@ -180,7 +180,7 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
         tqorm::tqTMediaSvr other;
         tqorm::tqSelect select = tqSelectOf(
             other, {&other.f_media_svr_id},
-            other.f_host_name == info.hostName && other.f_media_svr_id != String::toString(id));
+            other.f_host_name == info.hostName && tqNotEquals(other.f_media_svr_id, id));
         select.limit = 1;
         if (tqTryReadRow(_database, select)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
     }

@@ -158,7 +158,7 @@ void tqRestoreSvrDBManager::getMachineCode(std::vector<cpp::lang::String>& machi
     tqorm::tqTRestoreSvr svr;
     const tqRows rows = tqSelectRows(
         _database, tqSelectOf(svr, {&svr.f_machine_code},
-                              svr.f_restore_svr_id != String::toString(kUnlistedRestoreSvrId),
+                              tqNotEquals(svr.f_restore_svr_id, kUnlistedRestoreSvrId),
                               {tqAscending(svr.f_restore_svr_id)}));
     rows.forEach([&] { machineCodes.push_back(svr.f_machine_code.getValue().text); });
 }

@@ -69,7 +69,7 @@ void releaseSlots(tqorm::tqDatabase* db, const String& setName) {
 bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId) {
     tqorm::tqTTapeSet row;
     tqorm::tqSelect select =
-        tqSelectOf(row, {&row.f_set_id}, row.f_set_name == name && row.f_set_id != String::toString(setId));
+        tqSelectOf(row, {&row.f_set_id}, row.f_set_name == name && tqNotEquals(row.f_set_id, setId));
     select.limit = 1;
     return tqTryReadRow(db, select);
 }

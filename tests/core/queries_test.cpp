@@ -3,6 +3,7 @@
 // they read, page, count, change and delete are checked on the server.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -161,6 +162,60 @@ TEST_F(Queries, BuildTheStatementsAManagerWritesByHand) {
     EXPECT_EQ("UPDATE `qh_item` SET `qh_item`.`f_name` = 'new', `qh_item`.`f_rank` = 4 WHERE " + u8(ranked),
               sqlOf(tqUpdateOf(item, {&item.f_name, &item.f_rank},
                                tqEquals(item.f_owner_id, 7) && tqEquals(item.f_rank, 2))));
+}
+
+// Every comparison of a column with a number writes the text of the mapping
+// layer's operator given the number's digits, and chooses on the server the
+// rows the operator names.
+TEST_F(Queries, ComparisonsWithANumberAsTheOperatorsWriteThem) {
+    for (int rank = 0; rank < 5; ++rank) add(1, rank, "r" + std::to_string(rank));
+
+    tqTQhItem item;
+    const struct {
+        const char* label;
+        tqorm::tqRawExpr typed;
+        tqorm::tqRawExpr byHand;
+        std::string expected;
+        int64_t ranksTwoMatched;  // of the ranks 0..4, compared with 2
+    } cases[] = {
+        {"=", tqEquals(item.f_rank, 2), tqorm::tqRawExpr(item.f_rank == String(u"2")), "`qh_item`.`f_rank` = 2", 1},
+        {"<>", tqNotEquals(item.f_rank, 2), tqorm::tqRawExpr(item.f_rank != String(u"2")),
+         "`qh_item`.`f_rank` <> 2", 4},
+        {"<", tqLess(item.f_rank, 2), tqorm::tqRawExpr(item.f_rank < String(u"2")), "`qh_item`.`f_rank` < 2", 2},
+        {"<=", tqLessOrEqual(item.f_rank, 2), tqorm::tqRawExpr(item.f_rank <= String(u"2")),
+         "`qh_item`.`f_rank` <= 2", 3},
+        {">", tqGreater(item.f_rank, 2), tqorm::tqRawExpr(item.f_rank > String(u"2")), "`qh_item`.`f_rank` > 2", 2},
+        {">=", tqGreaterOrEqual(item.f_rank, 2), tqorm::tqRawExpr(item.f_rank >= String(u"2")),
+         "`qh_item`.`f_rank` >= 2", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.expected, u8(c.typed.text));
+        EXPECT_EQ(u8(c.byHand.text), u8(c.typed.text));
+        EXPECT_EQ(c.ranksTwoMatched, tqCount(db, item, c.typed));
+    }
+
+    // The number's own digits, sign and extremes included; on a text column
+    // a quoted literal, as the operator writes a value there.
+    const struct {
+        const char* label;
+        std::string sql;
+        std::string expected;
+    } values[] = {
+        {"none (-1)", u8(tqNotEquals(item.f_owner_id, -1).text), "`qh_item`.`f_owner_id` <> -1"},
+        {"zero", u8(tqGreater(item.f_owner_id, 0).text), "`qh_item`.`f_owner_id` > 0"},
+        {"the greatest", u8(tqLessOrEqual(item.f_owner_id, INT64_MAX).text),
+         "`qh_item`.`f_owner_id` <= 9223372036854775807"},
+        {"the least", u8(tqGreaterOrEqual(item.f_owner_id, INT64_MIN).text),
+         "`qh_item`.`f_owner_id` >= -9223372036854775808"},
+        {"a text column", u8(tqLess(item.f_name, 10).text), "`qh_item`.`f_name` < '10'"},
+        {"combined", u8(tqorm::tqRawExpr(tqGreater(item.f_rank, 1) && tqNotEquals(item.f_owner_id, 7)).text),
+         "(`qh_item`.`f_rank` > 1) and (`qh_item`.`f_owner_id` <> 7)"},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.label);
+        EXPECT_EQ(v.expected, v.sql);
+    }
 }
 
 // Joins and groups too: the same text as the statement assembled by hand.
