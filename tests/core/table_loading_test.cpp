@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #if TQ_TABLE_MEMORY_POISONED
 #include <sanitizer/asan_interface.h>
+#include "kelvo_test/leak_check.h"
 #endif
 
 namespace {
@@ -337,6 +339,37 @@ TEST_F(TableLoadingDeathTest, UseOfAKeptObjectIsReported) {
             },
             "use-after-poison");
     }
+}
+
+// Takes an object of the class from the thread's kept ones, gives it a text
+// and loses it: only the complement of its address, which points nowhere,
+// is returned.
+[[gnu::noinline]] uintptr_t takeAndLose() {
+    auto* const table = tqNewTable<frametest::tqTTestGroup>(tqReusedOf<frametest::tqTTestGroup>());
+    table->f_description.setValue(String(u"the text of a lost object"));
+    return ~reinterpret_cast<uintptr_t>(table);
+}
+
+// A leak check run while the thread keeps objects, as a host's harness or a
+// fuzzer runs one between inputs, finds nothing: neither the objects kept
+// whole nor the names, member lists and texts kept from the objects beyond
+// them. An object taken again and then lost by its user is still a leak.
+TEST_F(TableLoading, LeakCheckWhileObjectsAreKept) {
+    using frametest::tqTTestGroup;
+    std::vector<tqorm::tqRecord> rows;
+    for (int i = 0; i < 100; ++i) {
+        rows.push_back(row({String::toString(i), String::toString(100 + i), String::format(u"group number %d", i),
+                            String::format(u"what group %d is about", i), String(u"0")}));
+    }
+    for (int p = 0; p < 3; ++p) page<tqTTestGroup>(rows);
+    const std::size_t kept = tqReusedOf<tqTTestGroup>()->count;
+    ASSERT_GT(kept, 0u);
+    EXPECT_FALSE(kelvo::test::leakReported());
+
+    const uintptr_t lost = takeAndLose();
+    ASSERT_EQ(tqReusedOf<tqTTestGroup>()->count, kept - 1);
+    EXPECT_TRUE(kelvo::test::leakReported());
+    tqDropTable()(reinterpret_cast<tqTTestGroup*>(~lost));
 }
 #endif
 

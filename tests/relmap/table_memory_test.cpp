@@ -15,6 +15,7 @@
 
 #if TQ_TABLE_MEMORY_POISONED
 #include <sanitizer/asan_interface.h>
+#include "kelvo_test/leak_check.h"
 #endif
 
 namespace relmap_test {
@@ -194,6 +195,35 @@ TEST(TableMemoryDeathTest, UseAfterDropIsReported) {
             },
             "use-after-poison");
     }
+}
+
+// Makes an object in memory the thread kept, gives it a text in a kept
+// buffer and loses it: only the complement of its address, which points
+// nowhere, is returned.
+[[gnu::noinline]] uintptr_t makeAndLose() {
+    auto* const t = new TextsTable();
+    t->name.setValue(String(u"a text of a size the thread keeps"));
+    return ~reinterpret_cast<uintptr_t>(t);
+}
+
+// A leak check run while the thread keeps dropped objects' memory (blocks,
+// names, member lists, texts), as a host's harness or a fuzzer runs one
+// between inputs, finds nothing; an object made in that memory and then
+// lost is still a leak.
+TEST(TableMemory, LeakCheckWhileMemoryIsKept) {
+    {
+        std::vector<std::unique_ptr<TextsTable>> page;
+        for (int i = 0; i < 100; ++i) {
+            page.push_back(std::make_unique<TextsTable>());
+            page.back()->name.setValue(mark(0, i));
+            page.back()->note.setValue(mark(1, i));
+        }
+    }
+    EXPECT_FALSE(kelvo::test::leakReported());
+
+    const uintptr_t lost = makeAndLose();
+    EXPECT_TRUE(kelvo::test::leakReported());
+    delete reinterpret_cast<TextsTable*>(~lost);
 }
 #endif
 

@@ -16,7 +16,15 @@
 // build runs what every build runs; but whatever is kept (a block, the
 // buffers of a name, a member list or a text, an object kept whole) is
 // poisoned until it is handed out again, so that a use of a dropped
-// object's memory is still reported (as a use after poison).
+// object's memory is still reported (as a use after poison). LeakSanitizer
+// does not follow an address that lies in poisoned memory (its use_poisoned
+// flag is off by default), so what is kept must stay reachable through
+// memory that is not: the blocks, and the slots holding the kept names,
+// lists and texts, are in the thread's own storage; an object kept whole
+// has its buffers' addresses recorded beside it (tqReusedTables::held).
+// And a kept block or object, once handed out, is no longer named by the
+// thread's storage, so that when its user loses it, a leak check reports
+// it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -65,13 +73,20 @@ void poison(const void*, std::size_t, bool) noexcept {}
 #endif
 
 // The buffer of a text, where it has one of its own (a short text lies
-// inside the String), with room for the closing zero.
-void poison(const cpp::lang::String& text, bool hidden) noexcept {
+// inside the String), or null.
+const char16_t* ownBuffer(const cpp::lang::String& text) noexcept {
     const std::u16string& units = text.str();
     const char* const data = reinterpret_cast<const char*>(units.data());
     const char* const inside = reinterpret_cast<const char*>(&units);
-    if (data >= inside && data < inside + sizeof units) return;
-    poison(data, (units.capacity() + 1) * sizeof(char16_t), hidden);
+    return data >= inside && data < inside + sizeof units ? nullptr : units.data();
+}
+
+// The buffer of a text, where it has one of its own, with room for the
+// closing zero.
+void poison(const cpp::lang::String& text, bool hidden) noexcept {
+    if (const char16_t* const data = ownBuffer(text)) {
+        poison(data, (text.str().capacity() + 1) * sizeof(char16_t), hidden);
+    }
 }
 
 void poison(const std::vector<tqField*>& list, bool hidden) noexcept {
@@ -185,6 +200,9 @@ void* tqTable::operator new(std::size_t size) {
     if (c < kClasses && k.count[c] != 0) {
         // Only the object's own bytes: the rest of the block stays poisoned.
         void* const block = k.blocks[c][--k.count[c]];
+        // Under AddressSanitizer the slot forgets the block: an object made
+        // in it and lost would otherwise still look reachable to a leak check.
+        if (TQ_TABLE_MEMORY_POISONED) k.blocks[c][k.count[c]] = nullptr;
         poison(block, size, false);
         return block;
     }
@@ -302,16 +320,41 @@ void poisonBuffers(const tqTable& table, bool hidden) noexcept {
 void poisonObject(const tqTable& table, bool hidden) noexcept {
     poison(&table, __sanitizer_get_allocated_size(&table), hidden);
 }
+// The addresses of the buffers that poisonBuffers poisons, in a block of
+// their own from malloc, which is not poisoned: LeakSanitizer skips an
+// address that lies in poisoned memory, and finds the buffers through this
+// block instead. Null when no block could be had.
+void* recordBuffers(const tqTable& table) noexcept {
+    void** const record = static_cast<void**>(std::calloc(table.fields.size() + 2, sizeof(void*)));
+    if (record == nullptr) return nullptr;
+    std::size_t n = 0;
+    const auto add = [&](const void* buffer) {
+        if (buffer != nullptr) record[n++] = const_cast<void*>(buffer);
+    };
+    add(ownBuffer(table.tableName));
+    add(table.fields.data());
+    for (const tqField* member : table.fields) {
+        if (member != nullptr) add(ownBuffer(member->value.text));
+    }
+    return record;
+}
 }  // namespace
 
-void tqReusedTables::hide(const tqTable* table) noexcept {
+void tqReusedTables::hide(std::size_t i, const tqTable* table) noexcept {
+    // Without the record a leak check would report the buffers of the
+    // poisoned object as leaked: without one, the object is kept as it is.
+    held[i] = recordBuffers(*table);
+    if (held[i] == nullptr) return;
     poisonBuffers(*table, true);
     poisonObject(*table, true);
 }
 
-void tqReusedTables::show(const tqTable* table) noexcept {
+void tqReusedTables::show(std::size_t i, const tqTable* table) noexcept {
     poisonObject(*table, false);
     poisonBuffers(*table, false);
+    std::free(std::exchange(held[i], nullptr));
+    // Once handed out, the object is its user's: lost, it is a leak.
+    objects[i] = nullptr;
 }
 #endif
 

@@ -38,7 +38,9 @@ class tqTable;
 // objects' code then stays loaded for as long as a thread keeps some.
 // Under AddressSanitizer a kept object and the buffers of its name, member
 // list and member texts are poisoned until it is taken again, so that a use
-// after a drop is still caught.
+// after a drop is still caught; a leak check run meanwhile (a harness's or
+// a fuzzer's, between inputs) still finds those buffers reachable, and an
+// object taken again and then lost by its user is still reported.
 struct tqReusedTables {
     static constexpr std::size_t kMost = 64;
 
@@ -49,14 +51,14 @@ struct tqReusedTables {
     bool hasRoom() const noexcept { return open && count < kMost; }
     // Keeps an object already made new again; only after hasRoom.
     void keep(tqTable* table) noexcept {
-        hide(table);
+        hide(count, table);
         objects[count++] = table;
     }
     // An object kept for reuse, or null.
     tqTable* take() noexcept {
         if (count == 0) return nullptr;
         tqTable* const table = objects[--count];
-        show(table);
+        show(count, table);
         return table;
     }
     // Deletes the objects kept and keeps none from then on.
@@ -66,15 +68,21 @@ struct tqReusedTables {
     std::size_t count;
     bool started;
     bool open;
+#if TQ_TABLE_MEMORY_POISONED
+    // Beside objects[i] while it is kept: the addresses of the buffers it
+    // holds, in memory that is not poisoned (table_memory.cpp).
+    void* held[kMost];
+#endif
 
 private:
-    // Poisons a kept object whole, with its own buffers; unpoisons it again.
+    // Poisons a kept object whole, with its own buffers, as objects[i];
+    // unpoisons it again when it leaves objects[i].
 #if TQ_TABLE_MEMORY_POISONED
-    static void hide(const tqTable* table) noexcept;
-    static void show(const tqTable* table) noexcept;
+    void hide(std::size_t i, const tqTable* table) noexcept;
+    void show(std::size_t i, const tqTable* table) noexcept;
 #else
-    static void hide(const tqTable*) noexcept {}
-    static void show(const tqTable*) noexcept {}
+    static void hide(std::size_t, const tqTable*) noexcept {}
+    static void show(std::size_t, const tqTable*) noexcept {}
 #endif
 };
 
