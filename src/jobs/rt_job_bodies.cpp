@@ -92,14 +92,16 @@ void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& jo
             tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
                                     job.bodies);
         }
-        if (!isNew) {
-            // Every body leaves the job; those of the record come back below.
-            tqDetachRTBodys(db, rtJobId);
-        }
-        for (const tqRTBodyInfo& info : job.bodies) {
-            tqAttachRTBody(db, rtJobId, info.execBodyMac, info.status, info.statusDesc);
-        }
+        tqWriteRTBodys(db, rtJobId, job.bodies, isNew);
     });
+}
+
+void tqWriteRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tqRTBodyInfo>& bodies, bool isNew) {
+    if (!isNew) {
+        // Every body leaves the job; those of the list come back below.
+        tqDetachRTBodys(db, rtJobId);
+    }
+    for (const tqRTBodyInfo& info : bodies) tqAttachRTBody(db, rtJobId, info.execBodyMac, info.status, info.statusDesc);
 }
 
 void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
@@ -193,8 +195,8 @@ void tqRTJobDBManager::setPausePeriods(int64_t rtJobId, const std::vector<tqPaus
     tqStep(u"IDS_SAVE_RT_PAUSE_PERIOD_FAILED", tqCause::kept, [&] {
         tqRunTransaction(_database, [&] {
             if (!periods.empty()) {
-                tqorm::tqTRtJob job(_database);
-                requireJob(job, rtJobId);
+                tqorm::tqTRtJob job;
+                if (!tqHasRow(_database, job, job.f_rt_job_id, rtJobId)) throw tqCatalogueError(kNoSuchJob);
             }
             const tqorm::tqTRtPausePeriod old;
             tqDeleteWhere(_database, old, tqEquals(old.f_rt_job_id, rtJobId));

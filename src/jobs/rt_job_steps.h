@@ -29,6 +29,12 @@ class tqDatabase;
 void tqRequireRTBodyMachines(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& type,
                              const std::vector<tqRTBodyInfo>& bodies);
 
+// The bodies of real-time job `rtJobId` become exactly `bodies` (isNew: the
+// job has none yet, so none is detached first): tqDetachRTBodys, then
+// tqAttachRTBody for each, in the caller's transaction. The caller has
+// checked, before its first write, what tqAttachRTBody asks of it.
+void tqWriteRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tqRTBodyInfo>& bodies, bool isNew);
+
 // Marks every body of real-time job `rtJobId` deleted (a body that stays is
 // written back undeleted by the caller, in the same transaction). A failing
 // update raises its tqorm::tqORMException.

@@ -102,9 +102,7 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
         });
         const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
         // A new job: its bodies are the record's, checked above.
-        for (const tqRTBodyInfo& body : job.bodies) {
-            tqAttachRTBody(db, rtJobId, body.execBodyMac, body.status, body.statusDesc);
-        }
+        tqWriteRTBodys(db, rtJobId, job.bodies, true);
         return rtJobId;
     });
 }
