@@ -145,9 +145,8 @@ void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, 
     tqRunTransaction(_database, [&] {
         // The report of an id that no execution has would be read as the
         // report of the execution saved next, whichever account's it is.
-        tqorm::tqTExecute execution(_database);
-        execution.f_execute_id.setValue(executeId);
-        if (!execution.tryGet()) throw tqCatalogueError(u"IDS_SPECIAL_EXECUTE_NOT_EXIST");
+        tqorm::tqTExecute execution;
+        if (!tqHasRow(_database, execution, execution.f_execute_id, executeId)) throw tqCatalogueError(u"IDS_SPECIAL_EXECUTE_NOT_EXIST");
         tqorm::tqTExecReport row(_database);
         row.f_execute_id.setValue(executeId);
         row.f_exec_body_name.setValue(bodyName);

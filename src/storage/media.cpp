@@ -54,9 +54,9 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
     return tqRunTransaction(_database, [&] {
         // A medium of an id that no server has would become a medium of the
         // server that takes the id next, whichever account's it is.
-        tqorm::tqTMediaSvr registered(_database);
-        registered.f_media_svr_id.setValue(mediaSvrId);
-        if (!tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] { return registered.tryGet(); })) {
+        tqorm::tqTMediaSvr registered;
+        if (!tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped,
+                    [&] { return tqHasRow(_database, registered, registered.f_media_svr_id, mediaSvrId); })) {
             throw tqCatalogueError(u"IDS_MEDIASVR_NOT_EXISTS");
         }
         const tqorm::tqTMediaSvr server;

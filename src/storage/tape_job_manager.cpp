@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -50,9 +51,9 @@ int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job) {
         // Tape jobs are found by their backup job's id: one of an id that no
         // job has would be the tape job of the job added next, whichever
         // account's it is.
-        tqorm::tqTJob backup(db);
-        backup.f_job_id.setValue(job.jobId);
-        if (!tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { return backup.tryGet(); })) {
+        tqorm::tqTJob backup;
+        if (!tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept,
+                    [&] { return tqHasRow(db, backup, backup.f_job_id, job.jobId); })) {
             throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
         }
         tqorm::tqTTapeJob row(db);
