@@ -11,6 +11,7 @@
 #include "core/library.h"
 #include "core/names.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/settings.h"
 #include "core/transaction.h"
@@ -44,10 +45,12 @@ void getUserRow(tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
 bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_USER_NORMAL; }
 
 // A user of the account other than `exceptUserId` bears the name (as the
-// column compares). A failing lookup raises.
+// column compares). Read with a lock, so that inside a write's transaction
+// (after the account's row is locked) the answer holds until it commits. A
+// failing lookup raises.
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId) {
     const tqorm::tqTUser user;
-    return tqCount(db, user,
+    return tqCountLocked(db, user,
                    tqEquals(user.f_account_id, accountId) && user.f_user == name &&
                        tqNotEquals(user.f_user_id, exceptUserId)) > 0;
 }
@@ -80,6 +83,9 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
     // The one setting a new user needs, read before anything is sent.
     const String password = tqInitialPasswordHash();
     return tqRunTransaction(db, [&] {
+        // The account's row first: a second request for the same name waits
+        // here until this one commits, then finds the name taken.
+        tqLockAccountRow(db, accountId);
         // The group is checked in the transaction that puts the user into it.
         tqRequireAccountGroup(db, accountId, groupId);
         if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
@@ -128,6 +134,9 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
                                const String& memo, int64_t space, tqAuhenType authenType, const String& verifyCode) {
     // The user and its group are read in the transaction of the update.
     tqRunTransaction(_database, [&] {
+        // The account's row before the name is checked: a rename racing an
+        // add or another rename to the same name waits for it.
+        tqLockAccountRow(_database, accountId);
         tqorm::tqTUser user(_database);
         readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
         tqRequireAccountGroup(_database, accountId, groupId);

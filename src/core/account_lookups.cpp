@@ -43,7 +43,10 @@ bool tqIsAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::
                     const tqorm::tqField& accountColumn, int64_t id, int64_t accountId) {
     tqorm::tqSelect select =
         tqSelectOf(source, {&idColumn}, tqEquals(idColumn, id) && tqEquals(accountColumn, accountId));
-    select.limit = 1;
+    // Locked through the key alone, so that a delete of the row waits for
+    // the write this check guards, or the check for the delete.
+    select.byKey = true;
+    select.forUpdate = true;
     return tqTryReadRow(db, select);
 }
 

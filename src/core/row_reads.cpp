@@ -96,8 +96,3 @@ tqOwnedRows tqReadOwnedRows(tqorm::tqDatabase* db, tqorm::tqField& keyColumn, co
     return owned;
 }
 
-bool tqHasRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn, int64_t id) {
-    tqorm::tqSelect select = tqSelectOf(source, {&idColumn}, tqEquals(idColumn, id));
-    select.limit = 1;
-    return tqTryReadRow(db, select);
-}

@@ -32,12 +32,6 @@ std::vector<int64_t> tqSelectIds(tqorm::tqDatabase* db, const tqorm::tqSQL& sele
 void tqGetRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
 void tqFindRow(tqorm::tqTable& row, const cpp::lang::String& key, tqCause cause);
 
-// Whether a row of `source` has `id` in its column `idColumn`: one select
-// of that column alone, limit 1, so that a check before a write reads no
-// whole row. A failing select raises the mapping layer's exception; only
-// "no row" answers false.
-bool tqHasRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn, int64_t id);
-
 // The `nameColumn` values of the rows of `nameColumn`'s table whose
 // `idColumn` is one of the ids of `idList` (a host id list, tqParseIdList),
 // joined by ", " in the order the database returns them; each row once, an

@@ -7,6 +7,7 @@
 #include "core/library.h"
 #include "core/paging.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -146,7 +147,7 @@ void tqExecDBManager::saveExecReport(int64_t executeId, const String& bodyName, 
         // The report of an id that no execution has would be read as the
         // report of the execution saved next, whichever account's it is.
         tqorm::tqTExecute execution;
-        if (!tqHasRow(_database, execution, execution.f_execute_id, executeId)) throw tqCatalogueError(u"IDS_SPECIAL_EXECUTE_NOT_EXIST");
+        if (!tqLockRow(_database, execution, execution.f_execute_id, executeId)) throw tqCatalogueError(u"IDS_SPECIAL_EXECUTE_NOT_EXIST");
         tqorm::tqTExecReport row(_database);
         row.f_execute_id.setValue(executeId);
         row.f_exec_body_name.setValue(bodyName);

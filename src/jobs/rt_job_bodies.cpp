@@ -5,6 +5,7 @@
 #include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/rt_job_manager.h"
@@ -196,7 +197,7 @@ void tqRTJobDBManager::setPausePeriods(int64_t rtJobId, const std::vector<tqPaus
         tqRunTransaction(_database, [&] {
             if (!periods.empty()) {
                 tqorm::tqTRtJob job;
-                if (!tqHasRow(_database, job, job.f_rt_job_id, rtJobId)) throw tqCatalogueError(kNoSuchJob);
+                if (!tqLockRow(_database, job, job.f_rt_job_id, rtJobId)) throw tqCatalogueError(kNoSuchJob);
             }
             const tqorm::tqTRtPausePeriod old;
             tqDeleteWhere(_database, old, tqEquals(old.f_rt_job_id, rtJobId));

@@ -4,6 +4,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -56,7 +57,7 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
         // server that takes the id next, whichever account's it is.
         tqorm::tqTMediaSvr registered;
         if (!tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped,
-                    [&] { return tqHasRow(_database, registered, registered.f_media_svr_id, mediaSvrId); })) {
+                    [&] { return tqLockRow(_database, registered, registered.f_media_svr_id, mediaSvrId); })) {
             throw tqCatalogueError(u"IDS_MEDIASVR_NOT_EXISTS");
         }
         const tqorm::tqTMediaSvr server;

@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
@@ -53,7 +54,7 @@ int64_t tqAddTapeJob(tqorm::tqDatabase* db, const tqTapeJob& job) {
         // account's it is.
         tqorm::tqTJob backup;
         if (!tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept,
-                    [&] { return tqHasRow(db, backup, backup.f_job_id, job.jobId); })) {
+                    [&] { return tqLockRow(db, backup, backup.f_job_id, job.jobId); })) {
             throw tqCatalogueError(u"IDS_SPECIAL_JOBID_NOT_EXIST");
         }
         tqorm::tqTTapeJob row(db);

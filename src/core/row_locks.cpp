@@ -1,0 +1,35 @@
+// Row locks for checks that guard a write.
+#include "core/row_locks.h"
+
+#include "core/queries.h"
+#include "relmap/relmap.h"
+#include "schema/account_tables.h"
+#include "schema/user_tables.h"
+
+bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key) {
+    tqorm::tqSelect select = tqSelectOf(source, {&keyColumn}, tqEquals(keyColumn, key));
+    select.byKey = true;
+    select.forUpdate = true;
+    return tqTryReadRow(db, select);
+}
+
+bool tqLockAccountRow(tqorm::tqDatabase* db, int64_t accountId) {
+    tqorm::tqTAccount account;
+    return tqLockRow(db, account, account.f_account_id, accountId);
+}
+
+bool tqLockUserRow(tqorm::tqDatabase* db, int64_t userId) {
+    tqorm::tqTUser user;
+    return tqLockRow(db, user, user.f_user_id, userId);
+}
+
+int64_t tqCountLocked(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where) {
+    tqorm::tqSelect select = tqSelectOf(source, {}, where);
+    select.forUpdate = true;
+    return tqCount(db, select);
+}
+
+bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select) {
+    select.forUpdate = true;
+    return tqTryReadRow(db, select);
+}

@@ -1,0 +1,61 @@
+// Row locks that make a check hold until the write it guards commits.
+//
+// A check inside a write's transaction (a name still free, a machine's row
+// found or not, a row of the account still there) is a plain read under the
+// server's repeatable-read isolation: it takes no lock and may read an old
+// snapshot, so two requests at once can both pass it and both write. The
+// forms here read with FOR UPDATE instead: the row read stays locked until
+// the caller's transaction ends, and a read that waited for another
+// transaction's lock sees what that one committed.
+//
+// The lock order every write follows, so that racing requests queue instead
+// of deadlocking: the account row, then a user row, then a group or other
+// owning row, then the row written, then the rows that name it. A check of
+// a name that must be new (or of a machine code not registered yet) first
+// locks the row that owns the name (tqLockAccountRow, or the user's row for
+// a user's names): a locking read of an absent key locks only a gap, and two
+// requests for different names could otherwise both hold that gap and then
+// deadlock on their inserts. A delete locks its row (tqLockRow) before it
+// moves or clears the rows that name it.
+//
+// Each runs one select in the caller's transaction (outside one it locks
+// nothing past the statement); a failing one raises the mapping layer's
+// exception, a lost lock conflict included (the transaction's runner runs
+// the whole again).
+#pragma once
+
+#include <cstdint>
+
+#include "relmap/sql.h"
+
+namespace tqorm {
+class tqDatabase;
+class tqExpr;
+class tqField;
+class tqTable;
+}  // namespace tqorm
+
+// Locks the row of `source` whose key column `keyColumn` holds `key`, found
+// through the primary key alone (only that row is locked): true; false when
+// no row has that key (nothing is locked but the key's gap).
+bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key);
+
+// Locks the account `accountId`'s row, the owner of the account's names and
+// registrations: true; false when there is no such account.
+bool tqLockAccountRow(tqorm::tqDatabase* db, int64_t accountId);
+
+// Locks the user `userId`'s row, the owner of a user's own names (job
+// groups, shell jobs): true; false when there is no such user.
+bool tqLockUserRow(tqorm::tqDatabase* db, int64_t userId);
+
+// The number of rows of `source` matching `where`, read with FOR UPDATE:
+// the rows counted stay locked, and so do the gaps around them in the index
+// the server scans (take the owning row's lock first, see above). For a
+// check that no row holds a name before a write stores it.
+int64_t tqCountLocked(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where);
+
+// tqTryReadRow (core/queries.h) of `select` read with FOR UPDATE: the row
+// found stays locked; true, false for no row. For a lookup that decides a
+// write (a registration found by machine code, a row checked present by
+// another column than its key).
+bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);

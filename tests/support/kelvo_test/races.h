@@ -1,0 +1,98 @@
+// Requests released at one moment, as a host's threads send them: for tests
+// that two requests at once end as if they ran one after the other.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/library.h"
+#include "corra/exception.h"
+#include "relmap/exception.h"
+
+namespace kelvo {
+namespace test {
+
+// How one request of a race ended.
+struct RaceEnd {
+    bool answered = false;     // returned without raising
+    std::string message;       // the exception's message (empty when answered)
+    std::string detail;        // the exception with its causes, for a failure's text
+    bool noRow = false;        // the mapping layer's "no row"
+    bool lockError = false;    // a lock conflict (or one as the cause) reached the caller
+
+    // Refused with the library's error for `key`: its catalogue text.
+    bool refusedWith(const char16_t* key) const {
+        return !answered && message == tqLoadString(key).toUtf8();
+    }
+};
+
+namespace race_detail {
+inline bool anyLockConflict(const cpp::lang::Exception& e) {
+    for (const cpp::lang::Exception* c = &e; c != nullptr; c = c->getCause()) {
+        if (tqorm::tqIsLockConflict(*c)) return true;
+    }
+    return false;
+}
+}  // namespace race_detail
+
+// Starts one thread per body, holds every one at a gate until all have
+// started, then opens it so that the bodies run at the same moment; gives
+// how each ended, in the order of `bodies`.
+inline std::vector<RaceEnd> raceTogether(const std::vector<std::function<void()>>& bodies) {
+    std::mutex mutex;
+    std::condition_variable gate;
+    std::size_t waiting = 0;
+    bool open = false;
+    std::vector<RaceEnd> ends(bodies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (++waiting == bodies.size()) {
+                    open = true;
+                    gate.notify_all();
+                }
+                gate.wait(lock, [&] { return open; });
+            }
+            RaceEnd& end = ends[i];
+            try {
+                bodies[i]();
+                end.answered = true;
+            } catch (const cpp::lang::Exception& e) {
+                end.message = e.getMessage().toUtf8();
+                end.detail = e.toString().toUtf8();
+                end.noRow = tqorm::tqIsNoRow(e);
+                end.lockError = race_detail::anyLockConflict(e);
+            } catch (const std::exception& e) {
+                end.message = end.detail = e.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return ends;
+}
+
+// The same body on `threads` threads at once; thread t runs body(t).
+inline std::vector<RaceEnd> raceTogether(int threads, const std::function<void(int)>& body) {
+    std::vector<std::function<void()>> bodies;
+    for (int t = 0; t < threads; ++t) bodies.push_back([&body, t] { body(t); });
+    return raceTogether(bodies);
+}
+
+// A test failure's text for the ends of a race: one line per request.
+inline std::string describe(const std::vector<RaceEnd>& ends) {
+    std::string text;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        text += "request " + std::to_string(i) + ": " + (ends[i].answered ? "answered" : ends[i].detail) + "\n";
+    }
+    return text;
+}
+
+}  // namespace test
+}  // namespace kelvo
