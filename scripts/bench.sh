@@ -13,6 +13,11 @@
 # KELVO_SCALE_REPEAT sets how often each request is timed (default 9);
 # KELVO_SCALE_RECORD=1 records the answers at the first size in that file
 # instead (do it on a build whose answers are known to be right).
+#
+# --concurrency [ARGS...] runs the concurrency benchmark instead
+# (bench/concurrency_bench.cpp: 16 threads registering machines of one
+# account and adding users to it, in calls per second); ARGS (--threads N,
+# --calls N, --repeat N) go to it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -33,6 +38,14 @@ if [ "${1:-}" = --scale ]; then
         "$build/bin/scale_bench" --record "${files[0]}" "$root/bench/scale_answers.txt"
     fi
     "$build/bin/scale_bench" --answers "$root/bench/scale_answers.txt" --report "${files[@]}"
+    exit
+fi
+
+if [ "${1:-}" = --concurrency ]; then
+    shift
+    private_db_build --target concurrency_bench
+    private_db_start "$build/benchdb"
+    "$build/bin/concurrency_bench" "$@"
     exit
 fi
 

@@ -43,10 +43,11 @@ bool tqIsAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::
                     const tqorm::tqField& accountColumn, int64_t id, int64_t accountId) {
     tqorm::tqSelect select =
         tqSelectOf(source, {&idColumn}, tqEquals(idColumn, id) && tqEquals(accountColumn, accountId));
-    // Locked through the key alone, so that a delete of the row waits for
-    // the write this check guards, or the check for the delete.
+    // Share-locked through the key alone: a delete of the row waits for the
+    // write this check guards (or the check for the delete), while writes
+    // that name the same row run side by side.
     select.byKey = true;
-    select.forUpdate = true;
+    select.forShare = true;
     return tqTryReadRow(db, select);
 }
 

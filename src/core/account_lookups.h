@@ -32,10 +32,10 @@ int64_t findConsoleSvrIdByMac(tqorm::tqDatabase* db, const cpp::lang::String& ma
 // `accountColumn` (both columns of `source`). An id of another account's
 // row and an id that no row has answer false alike: the next row some
 // account creates would take an unused id. One select, run in the caller's
-// transaction when there is one, that locks the row found (FOR UPDATE,
-// through the key: core/row_locks.h) until that transaction ends, so that
-// the row stays there, of the account, until the write the check guards
-// commits; a failing one raises the mapping exception.
+// transaction when there is one, that share-locks the row found (LOCK IN
+// SHARE MODE, through the key: core/row_locks.h) until that transaction
+// ends, so that the row stays there, of the account, until the write the
+// check guards commits; a failing one raises the mapping exception.
 bool tqIsAccountRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& idColumn,
                     const tqorm::tqField& accountColumn, int64_t id, int64_t accountId);
 

@@ -130,6 +130,19 @@ TEST(Render, Statements) {
              return mysql(s);
          },
          "SELECT `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`id` = 7 LIMIT 1 FOR UPDATE"},
+        {"a shared locking read ends with LOCK IN SHARE MODE; FOR UPDATE wins over it",
+         [&] {
+             tqSelect s;
+             s.addSource(item);
+             s.fields.push_back(&item.id);
+             s.condition = tqRawExpr(item.id == u"7");
+             s.forShare = true;
+             tqSelect both = s;
+             both.forUpdate = true;
+             return mysql(s) + String(u" | ") + mysql(both);
+         },
+         "SELECT `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`id` = 7 LOCK IN SHARE MODE | "
+         "SELECT `rm_item`.`id` FROM `rm_item` WHERE `rm_item`.`id` = 7 FOR UPDATE"},
         {"a select by key names the primary key as its index",
          [&] {
              tqSelect s;

@@ -11,6 +11,15 @@ using cpp::lang::String;
 
 namespace {
 
+// The locking clause a select ends with, if any.
+void appendLock(std::u16string& sql, bool forUpdate, bool forShare) {
+    if (forUpdate) {
+        sql += u" FOR UPDATE";
+    } else if (forShare) {
+        sql += u" LOCK IN SHARE MODE";
+    }
+}
+
 const tqField& bound(const tqField* field) {
     if (field == nullptr || field->type == nullptr) {
         throw tqORMException(String(u"a statement names an unbound column member"), TQ_ERR_USAGE);
@@ -141,7 +150,7 @@ String tqSelect::toString(const String& databaseType) const {
     sql += u" WHERE ";
     sql += condition.text.str();
     if (countOnly) {
-        if (forUpdate) sql += u" FOR UPDATE";
+        appendLock(sql, forUpdate, forShare);
         return String(std::move(sql));
     }
 
@@ -166,7 +175,7 @@ String tqSelect::toString(const String& databaseType) const {
         sql += u" OFFSET ";
         sql += String::toString(offset).str();
     }
-    if (forUpdate) sql += u" FOR UPDATE";
+    appendLock(sql, forUpdate, forShare);
     return String(std::move(sql));
 }
 

@@ -50,7 +50,7 @@ enum tqAggregate : int32_t {
 };
 
 // SELECT fields FROM sources [FORCE INDEX (PRIMARY | `index`)] WHERE condition
-// [GROUP BY ...] [ORDER BY ...] [LIMIT n [OFFSET m]] [FOR UPDATE]. No field
+// [GROUP BY ...] [ORDER BY ...] [LIMIT n [OFFSET m]] [FOR UPDATE | LOCK IN SHARE MODE]. No field
 // selects every column. With countOnly the statement yields one row, the
 // number of matching rows (limit, offset and order do not apply; grouping
 // raises tqORMException when rendered).
@@ -73,6 +73,12 @@ public:
     // between index entries too, and gap locks are what makes writers of
     // neighbouring rows deadlock.
     bool forUpdate = false;
+    // LOCK IN SHARE MODE, inside a tqTransaction: the rows read cannot be
+    // changed or deleted by another transaction until this one ends, while
+    // others may read and share-lock them too (several writers naming one
+    // row). A read that waited sees what the other transaction committed.
+    // FOR UPDATE wins when both are set.
+    bool forShare = false;
     // The rows are found through the primary key alone (FORCE INDEX
     // (PRIMARY)), for a condition that names them by key: the server then
     // locks those rows and nothing beside them, whatever index the rest of
