@@ -50,7 +50,7 @@ protected:
     static std::string deletedName(const std::string& name) {
         return String::format(tqLoadString(u"IDS_CLIENT_NAME_DELETED"), text(name)).toUtf8();
     }
-    static std::string inAlpha(int64_t account) { return "f_account_id = " + s(account); }
+    static std::string ofAccount(int64_t account) { return "f_account_id = " + s(account); }
 
     tqClientBindDBManager* binds = nullptr;
     int64_t def = 0;
@@ -79,7 +79,7 @@ TEST_F(Races, OneNameAtOnceMakesOneRow) {
          nullptr,
          [&](int round) { return online(nameOf("MC-", round), nameOf("host-", round)); },
          [&](int round) {
-             return count("t_client", inAlpha(alpha) + " AND f_machine_code = '" + nameOf("MC-", round) +
+             return count("t_client", ofAccount(alpha) + " AND f_machine_code = '" + nameOf("MC-", round) +
                                           "' AND f_status = 1");
          },
          nullptr},
@@ -97,7 +97,7 @@ TEST_F(Races, OneNameAtOnceMakesOneRow) {
              tqCreateDefaultClientGroup(db, accounts[round]);
              return true;
          },
-         [&](int round) { return count("t_client_group", inAlpha(accounts[round]) + " AND f_default = 1"); },
+         [&](int round) { return count("t_client_group", ofAccount(accounts[round]) + " AND f_default = 1"); },
          u"IDS_GROUP_EXIST"},
         {"a cluster binding",
          nullptr,
