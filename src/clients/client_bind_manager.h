@@ -102,7 +102,8 @@ class tqClientBindDBManager {
 // one.
 
 // The name test and insert of addBind: inserts the account's binding and
-// returns its id. Raises as addBind ("IDS_BIND_EXIST",
+// returns its id. The account's row is locked before the name is tested, so
+// in a caller's transaction two inserts of one name at once store one. Raises as addBind ("IDS_BIND_EXIST",
 // "IDS_ADD_CLIENT_BIND_ERROR"); nothing is inserted when it raises.
 int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType, const cpp::lang::String& name,
                      const cpp::lang::String& description);

@@ -10,6 +10,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -88,6 +89,28 @@ void readGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
     tqGetRow(group, key, tqCause::dropped);
 }
 
+// readGroup with the group's row locked until the transaction ends (only
+// that row: it is named by key), for a write that keeps the group or
+// deletes it: a delete of the group and a write that moves clients into it
+// (which locks it as the target) then run one after the other, so that no
+// client is left in a group deleted meanwhile.
+void lockGroup(tqorm::tqDatabase* db, tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
+               const String& key) {
+    tqorm::tqSelect select = tqSelectOf(
+        group, group.fields, tqEquals(group.f_client_group_id, groupId) && tqEquals(group.f_account_id, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    tqReadRow(db, select, key, tqCause::dropped);
+}
+
+// Whether the account has a group named `name`, read with a lock (the
+// caller has locked the account's row): the answer holds until the
+// caller's transaction ends.
+bool groupNameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
+    const tqorm::tqTClientGroup group;
+    return tqCountLocked(db, group, tqEquals(group.f_account_id, accountId) && group.f_group == name) > 0;
+}
+
 // The condition that a client is in the account's group, deleted or not.
 tqorm::tqRawExpr groupMembers(const tqorm::tqTClient& client, int64_t accountId, int64_t groupId) {
     return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && tqEquals(client.f_client_group_id, groupId));
@@ -98,16 +121,17 @@ tqorm::tqRawExpr groupMembers(const tqorm::tqTClient& client, int64_t accountId,
 int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
                             const String& description) {
     const String key = u"IDS_ADD_CLIENT_GROUP_ERROR";
-    tqorm::tqTClientGroup existing(db);
-    tqRequireFits(name, existing.f_group, key);
-    tqRequireFits(description, existing.f_description, key);
-    existing.f_account_id.setValue(accountId);
-    existing.f_group.setValue(name);
-    // Only "no row" means the name is free.
-    const bool taken = tqStep(key, tqCause::dropped, [&] { return existing.tryFind(); });
+    tqorm::tqTClientGroup group(db);
+    tqRequireFits(name, group.f_group, key);
+    tqRequireFits(description, group.f_description, key);
+    // The account's row before the name is checked: a second request for
+    // the name waits there until this one commits, then finds it taken.
+    const bool taken = tqStep(key, tqCause::dropped, [&] {
+        tqLockAccountRow(db, accountId);
+        return groupNameTaken(db, accountId, name);
+    });
     if (taken) throw tqCatalogueError(u"IDS_GROUP_EXIST");
 
-    tqorm::tqTClientGroup group(db);
     group.f_account_id.setValue(accountId);
     group.f_group.setValue(name);
     group.f_description.setValue(description);
@@ -158,6 +182,8 @@ int64_t tqClientDBManager::addGroup(int64_t accountId, const String& name, const
                                     const String& clientIdList, const tqClientGroupMoves& moves) {
     const Assignment assignment = parseAssignment(clientIdList, moves);
     return tqRunTransaction(_database, [&] {
+        // The account's row, the owner of the name, before the groups.
+        tqLockAccountRow(_database, accountId);
         requireMoveTargets(_database, accountId, assignment);
         const int64_t groupId = tqInsertClientGroup(_database, accountId, name, description);
         applyAssignment(_database, accountId, groupId, assignment);
@@ -174,7 +200,7 @@ void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
     const Assignment assignment = parseAssignment(clientIdList, moves);
 
     tqRunTransaction(_database, [&] {
-        readGroup(group, accountId, groupId, kGroupNotFoundKey);
+        lockGroup(_database, group, accountId, groupId, kGroupNotFoundKey);
         requireMoveTargets(_database, accountId, assignment);
         group.f_group.setValue(name);
         group.f_description.setValue(description);
@@ -188,8 +214,9 @@ int64_t tqClientDBManager::delGroup(int64_t accountId, int64_t groupId) {
     if (groupId == defaultGroup) throw tqCatalogueError(u"IDS_DEF_CLIENT_GROUP_DEL_ERROR");
 
     tqRunTransaction(_database, [&] {
+        // The group's row first, before its members move.
         tqorm::tqTClientGroup group(_database);
-        readGroup(group, accountId, groupId, kGroupNotFoundKey);
+        lockGroup(_database, group, accountId, groupId, kGroupNotFoundKey);
         tqStep(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTClient client;
             client.f_client_group_id.setValue(defaultGroup);
@@ -215,13 +242,18 @@ void tqClientDBManager::getGroupInfo(int64_t accountId, int64_t groupId, tqClien
 }
 
 void tqClientDBManager::manageGroup(int64_t accountId, int64_t groupId, int32_t priority, int32_t agentKinds) {
-    tqorm::tqTClientGroup group(_database);
-    readGroup(group, accountId, groupId, kGroupNotFoundKey);
-    tqStep(u"IDS_MANAGE_CLIENT_GROUP_ERROR", tqCause::dropped, [&] {
-        tqorm::tqTClient client;
-        client.f_priority.setValue(priority);
-        client.f_agent_kinds.setValue(agentKinds);
-        tqUpdateWhere(_database, client, {&client.f_priority, &client.f_agent_kinds},
-                      groupMembers(client, accountId, groupId));
+    // The group is read in the transaction of the change, its row locked:
+    // a delete of the group, which moves its members out, runs wholly
+    // before (this one then refused) or after.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTClientGroup group(_database);
+        lockGroup(_database, group, accountId, groupId, kGroupNotFoundKey);
+        tqStep(u"IDS_MANAGE_CLIENT_GROUP_ERROR", tqCause::dropped, [&] {
+            tqorm::tqTClient client;
+            client.f_priority.setValue(priority);
+            client.f_agent_kinds.setValue(agentKinds);
+            tqUpdateWhere(_database, client, {&client.f_priority, &client.f_agent_kinds},
+                          groupMembers(client, accountId, groupId));
+        });
     });
 }

@@ -37,6 +37,8 @@ class tqClientDBManager {
     // from 2 to another, or from another to 2, the binding flag of all its
     // t_user_client rows becomes 1 or 0. `isNew` is set to true for a new or
     // revived client and never set to false: the caller clears it first.
+    // Registrations of one machine at once store one row: one inserts it
+    // (and is told isNew), the others find it and update it.
     // All or nothing. No such account raises as tqGetAccountId; an account
     // without a default group raises "IDS_GET_DEFAULT_CLIENT_GROUP_ERROR" and
     // writes nothing; then a text longer than its column raises
@@ -69,7 +71,9 @@ class tqClientDBManager {
     // Deletes the account's client `clientId`: its data sources in every
     // job, its rows of every user and its client logs in the account go,
     // and the row is kept, marked deleted, renamed to the deleted-name text
-    // of its old name (cut to the column). All or nothing. No such client in
+    // of its old name (cut to the column). Its row is locked before the rows
+    // naming it go, so a registration or a rename of the client at the same
+    // moment runs wholly before or after. All or nothing. No such client in
     // the account changes nothing and is no error; a failing statement
     // raises "IDS_DEL_CLIENT_ERROR" and changes nothing.
     void delClient(int64_t accountId, int64_t clientId);
@@ -125,7 +129,11 @@ class tqClientDBManager {
     // group of the account: another account's group and an id that names no
     // group are refused alike with "IDS_ACCOUNT_CLIENT_GROUP_NOT_EXITS",
     // checked in the write's transaction before anything is written (a move
-    // with an empty list moves nothing and is not checked).
+    // with an empty list moves nothing and is not checked) and locked until
+    // it commits; a group edited, deleted or managed is locked so too. A
+    // delete of a group and a write that names it at the same moment so run
+    // one after the other: no client is left in a deleted group, and the
+    // later one is refused as for no such group.
 
     // Adds a group (its name must be new in the account) and moves the
     // listed clients into it, then applies `moves` in order. All or nothing.
@@ -271,7 +279,9 @@ cpp::lang::String tqGetClientName(tqorm::tqDatabase* db, int64_t accountId, int6
 
 // Client groups. Each runs inside the caller's transaction when there is one.
 
-// Inserts a group of the account (not default) and returns its id. A name
+// Inserts a group of the account (not default) and returns its id. The
+// account's row is locked before the name is checked, so in a caller's
+// transaction two inserts of one name at once store one group. A name
 // already used in the account raises "IDS_GROUP_EXIST"; a name or
 // description longer than its column, or a failing statement,
 // "IDS_ADD_CLIENT_GROUP_ERROR". Nothing is inserted when it raises.

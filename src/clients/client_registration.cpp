@@ -1,5 +1,6 @@
 // Client registration and state: agents coming on line and dropping off,
 // the last backup, the console's settings of a client, deletion.
+#include <utility>
 #include <vector>
 
 #include "clients/client_manager.h"
@@ -7,6 +8,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "records/client_records.h"
 #include "records/log_records.h"
@@ -33,6 +35,45 @@ void setOffline(tqorm::tqDatabase* db, const tqorm::tqExpr& condition) {
     tqUpdateWhere(db, client, {&client.f_status}, condition);
 }
 
+// The select of the account's client with machine code `machineCode` into
+// `columns` of `client`: the oldest, should there be several.
+tqorm::tqSelect clientByMachineCode(tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
+                                    int64_t accountId, const String& machineCode) {
+    tqorm::tqSelect select =
+        tqSelectOf(client, std::move(columns),
+                   tqEquals(client.f_account_id, accountId) && client.f_machine_code == machineCode,
+                   {tqAscending(client.f_client_id)});
+    select.limit = 1;
+    return select;
+}
+
+// Reads the account's client with machine code `machineCode` whole into
+// `client` and keeps its row locked until the transaction ends: true; false
+// when the account has none, the account's row then locked instead, so that
+// the caller's insert is the only one.
+bool lockClientByMachineCode(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId,
+                             const String& machineCode) {
+    // A known machine, the common case, is found by a plain read and then
+    // locked through its key alone: the known machines of one account come
+    // on line side by side. Rows are never removed and keep their account
+    // and machine code, so the row found is the one; it is read again under
+    // the lock for what a delete or another registration changed meanwhile.
+    tqorm::tqTClient known;
+    if (tqTryReadRow(db, clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode))) {
+        tqorm::tqSelect row =
+            tqSelectOf(client, client.fields, tqEquals(client.f_client_id, known.f_client_id.getValue().int64Value));
+        row.byKey = true;
+        if (tqTryReadRowLocked(db, row)) return true;
+    }
+    // A new machine: the account's row first, then a locking find. A second
+    // request for the machine waits here and then finds the row this one
+    // inserts. New machines of one account are so inserted one at a time:
+    // locking finds of absent codes alone would share the gap between two
+    // index entries and deadlock on their inserts.
+    tqLockAccountRow(db, accountId);
+    return tqTryReadRowLocked(db, clientByMachineCode(client, client.fields, accountId, machineCode));
+}
+
 }  // namespace
 
 void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const String& accountName,
@@ -57,13 +98,14 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
     // A client registered anew, or come back after its deletion.
     const bool registered = tqRunTransaction(_database, [&] {
         tqorm::tqTClient client(_database);
-        client.f_account_id.setValue(accountId);
-        client.f_machine_code.setValue(machineCode);
-        const bool found = client.tryFind();
+        const bool found = lockClientByMachineCode(_database, client, accountId, machineCode);
         const int32_t oldType = found ? client.f_type.getValue().intValue : 0;
         const bool wasDeleted = found && client.f_deleted.getValue().intValue != 0;
 
-        if (!found) client.f_client_group_id.setValue(defaultGroup);
+        if (!found) {
+            client.f_account_id.setValue(accountId);
+            client.f_client_group_id.setValue(defaultGroup);
+        }
         client.f_status.setValue(1);
         client.f_deleted.setValue(0);
         client.f_type.setValue(type);
@@ -152,11 +194,16 @@ void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
     tqStep(key, tqCause::kept, [&] {
         tqRunTransaction(_database, [&] {
             // Read first: only a client of this account is deleted, and an id
-            // that names none changes nothing.
+            // that names none changes nothing. Its row stays locked until the
+            // delete commits, before what names it is cleared: a registration
+            // or a binding of the client runs wholly before or after, and the
+            // deleted name is made from the name as it is then.
             tqorm::tqTClient client(_database);
-            client.f_account_id.setValue(accountId);
-            client.f_client_id.setValue(clientId);
-            if (!tqStep(key, tqCause::kept, [&] { return client.tryGet(); })) return;
+            tqorm::tqSelect row = tqSelectOf(client, client.fields,
+                                             tqEquals(client.f_client_id, clientId) &&
+                                                 tqEquals(client.f_account_id, accountId));
+            row.byKey = true;
+            if (!tqStep(key, tqCause::kept, [&] { return tqTryReadRowLocked(_database, row); })) return;
             tqStep(key, tqCause::dropped, [&] {
                 const tqorm::tqTDataSource source;
                 tqDeleteWhere(_database, source, tqEquals(source.f_client_id, clientId));

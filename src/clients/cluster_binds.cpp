@@ -6,6 +6,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/cluster_jobs.h"
@@ -68,16 +69,19 @@ void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, co
 int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType, const String& name,
                      const String& description) {
     const String key = u"IDS_ADD_CLIENT_BIND_ERROR";
-    tqorm::tqTClientClusterBind existing(db);
-    tqRequireFits(name, existing.f_bind_name, key);
-    tqRequireFits(description, existing.f_description, key);
-    existing.f_account_id.setValue(accountId);
-    existing.f_bind_name.setValue(name);
-    // Only "no row" means the name is free.
-    const bool taken = tqStep(key, tqCause::dropped, [&] { return existing.tryFind(); });
+    tqorm::tqTClientClusterBind bind(db);
+    tqRequireFits(name, bind.f_bind_name, key);
+    tqRequireFits(description, bind.f_description, key);
+    // The account's row before the name is checked, and the check a locking
+    // count: a second request for the name waits until this one commits,
+    // then finds it taken.
+    const bool taken = tqStep(key, tqCause::dropped, [&] {
+        tqLockAccountRow(db, accountId);
+        const tqorm::tqTClientClusterBind named;
+        return tqCountLocked(db, named, tqEquals(named.f_account_id, accountId) && named.f_bind_name == name) > 0;
+    });
     if (taken) throw tqCatalogueError(u"IDS_BIND_EXIST");
 
-    tqorm::tqTClientClusterBind bind(db);
     bind.f_account_id.setValue(accountId);
     bind.f_bind_type.setValue(bindType);
     bind.f_bind_name.setValue(name);
