@@ -72,7 +72,8 @@ TEST_F(Races, SamplesOfOneDayAtOnce) {
         const int64_t medium = kt::addMedia(server, name);
         kt::exec("UPDATE t_media SET f_last_update_report = " + s(lastReport) + " WHERE f_media_id = " + s(medium));
         const auto ends = kt::raceTogether(kThreads, [&](int t) {
-            the<tqReportDBManager>()->addMediaIncSpaceReport(medium, 10 + t, 100, lastReport + (t + 1) * Date::ticksPerMinute);
+            const int64_t time = lastReport + (t + 1) * Date::ticksPerMinute;
+            the<tqReportDBManager>()->addMediaIncSpaceReport(medium, 10 + t, 100, time);
         });
         for (const kt::RaceEnd& end : ends) EXPECT_TRUE(end.answered) << kt::describe(ends);
         expectNoLockError(ends);

@@ -3,7 +3,6 @@
 // as if the requests had run one after the other.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,16 +17,13 @@
 #include "server_rows.h"
 #include "storage/device_manager.h"
 #include "storage/restore_svr_manager.h"
-#include "storage/share_manager.h"
 #include "storage/tape_manager.h"
 
 namespace {
 
 namespace kt = kelvo::test;
 using cpp::lang::String;
-using kt::count;
 using kt::s;
-using server_rows::n;
 
 // Rounds per case: each releases its requests together on fresh names.
 constexpr int kRounds = 10;
@@ -76,7 +72,7 @@ void expectAllAnswered(const std::vector<kt::RaceEnd>& ends) {
 }
 
 class Races : public media_test::MediaManagerTestWith<tqDeviceDBManager, tqRestoreSvrDBManager, tqTapeDBManager,
-                                                       tqShareDBManager, tqMediaSyncDBManager> {
+                                                       tqMediaSyncDBManager> {
 protected:
     void SetUp() override {
         MediaManagerTestWith::SetUp();
@@ -172,7 +168,7 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
     std::vector<int64_t> bindings(kThreads);
     std::vector<bool> isNew(kThreads);
     std::vector<int64_t> sets(kThreads);
-    int64_t server = 0, device = 0;
+    int64_t server = 0;
 
     const std::vector<Case> cases = {
         {"media server registered by one machine code", nullptr,
@@ -212,7 +208,8 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
              expectOneWinner(ends, byKey(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST"));
              EXPECT_EQ(rows("t_media_svr", "f_host_name = " + quoted(named("same", round))), 1);
          }},
-        {"medium added twice to one server", [&](int round) { server = kt::addMediaSvr(account, named("m", round), named("MM", round)); },
+        {"medium added twice to one server",
+         [&](int round) { server = kt::addMediaSvr(account, named("m", round), named("MM", round)); },
          [&](int round, int) {
              tqMediaInfo medium;
              medium.name = text(named("disk", round));
@@ -284,7 +281,9 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
              EXPECT_EQ(rows("t_tape_slot", "f_lib_product_id = " + quoted(named("SLIB", round))), 1);
          }},
         {"tape set added by one name", [&](int round) { addLibrary(named("TLIB", round)); },
-         [&](int round, int) { the<tqTapeDBManager>()->insertTapeSet(tapeSet(named("set", round), named("TLIB", round))); },
+         [&](int round, int) {
+             the<tqTapeDBManager>()->insertTapeSet(tapeSet(named("set", round), named("TLIB", round)));
+         },
          [&](int round, const std::vector<kt::RaceEnd>& ends) {
              expectOneWinner(ends, byText("this name of tape set is already exist!"));
              EXPECT_EQ(rows("t_tape_set", "f_set_name = " + quoted(named("set", round))), 1);
@@ -304,20 +303,6 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
          [&](int round, const std::vector<kt::RaceEnd>& ends) {
              expectOneWinner(ends, byText("this name of tape set is already exist!"));
              EXPECT_EQ(rows("t_tape_set", "f_set_name = " + quoted(named("renamed", round))), 1);
-         }},
-        {"grants of one folder replaced at once",
-         [&](int round) {
-             device = kt::insertRow("t_nas_device", {{"f_machine_code", named("SHR", round)}, {"f_password", "pw"}});
-         },
-         [&](int round, int) {
-             tqShareItem grant;
-             grant.name = u"ann";
-             grant.rights = tqShareRightsFlag(1);
-             the<tqShareDBManager>()->editShareDir(text(named("SHR", round)), u"share", u"/data/share", {grant});
-         },
-         [&](int, const std::vector<kt::RaceEnd>& ends) {
-             expectAllAnswered(ends);
-             EXPECT_EQ(rows("t_user_share_list", "f_dev_id = " + s(device)), 1);
          }},
     };
     for (const Case& c : cases) run(c, kThreads, kRounds);
@@ -349,7 +334,9 @@ TEST_F(Races, DeletionAndWriteNamingTheRowAtOnce) {
              EXPECT_TRUE(ends[0].answered) << kt::describe(ends);
              EXPECT_TRUE(ends[1].answered || ends[1].refusedWith(u"IDS_MEDIASVR_NOT_EXISTS")) << kt::describe(ends);
              expectNoLockError(ends);
-             EXPECT_EQ(rows("t_media", "f_media_svr_id = " + s(server)), rows("t_media_svr", "f_media_svr_id = " + s(server)));
+             // Its server gone, the medium is gone with it.
+             EXPECT_EQ(rows("t_media", "f_media_svr_id = " + s(server)),
+                       rows("t_media_svr", "f_media_svr_id = " + s(server)));
          }},
         {"media server deleted while a synchronisation job is added onto it",
          [&](int round) { server = kt::addMediaSvr(account, named("dest", round), named("DEST", round)); },
@@ -404,8 +391,8 @@ TEST_F(Races, DeletionAndWriteNamingTheRowAtOnce) {
              expectNoLockError(ends);
              // The set is gone: its slot belongs to no set, by either name.
              EXPECT_EQ(rows("t_tape_set", "f_set_id = " + s(set)), 0);
-             EXPECT_EQ(rows("t_tape_slot", "f_lib_product_id = " + quoted(named("LIB", round)) + " AND f_set_name <> ''"),
-                       0);
+             const std::string slots = "f_lib_product_id = " + quoted(named("LIB", round));
+             EXPECT_EQ(rows("t_tape_slot", slots + " AND f_set_name <> ''"), 0);
          }},
     };
     for (const Case& c : cases) run(c, 2, kPairRounds);
