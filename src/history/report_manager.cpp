@@ -3,7 +3,9 @@
 #include "history/report_manager.h"
 
 #include "core/column_text.h"
+#include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -81,7 +83,9 @@ void addMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t used, int
 
 // The id of the row of the medium `name`'s series on the local day that
 // `dayWall` (local wall-clock ticks at the day's start) begins; its latest
-// when there are several, 0 when there is none. A failing select passes on.
+// when there are several, 0 when there is none. Read with a lock, for the
+// step that updates the row found or inserts one: the answer holds until
+// the caller's transaction commits. A failing select passes on.
 int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWall) {
     const int64_t dayStart = fromLocalWall(dayWall);
     const int64_t nextDayStart = fromLocalWall(dayWall + Date::ticksPerDay);
@@ -93,7 +97,7 @@ int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWa
          tqGreaterOrEqual(data.f_data_time, dayStart)) &&
             tqLess(data.f_data_time, nextDayStart),
         tqDescending(data.f_data_time), data.f_data_id, 0, 1);
-    return tqTryReadRow(db, latest) ? data.f_data_id.getValue().int64Value : 0;
+    return tqTryReadRowLocked(db, latest) ? data.f_data_id.getValue().int64Value : 0;
 }
 
 // Inserts one row of a plain sample (the account kinds have no second
@@ -136,43 +140,51 @@ void tqReportDBManager::addEnergyRecord(int64_t deviceId, int64_t currentEnergy,
 }
 
 void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, int64_t capacity, int64_t time) {
-    tqorm::tqTMedia media(_database);
-    media.f_media_id.setValue(mediaId);
-    tqGetRow(media, u"IDS_MEDIA_NOT_EXISTS", tqCause::dropped);
-    const String name = media.f_name.getValue().text;
-    const int64_t lastReport = media.f_last_update_report.getValue().int64Value;
+    const char16_t* const kNoMedium = u"IDS_MEDIA_NOT_EXISTS";
+    // The medium's row, the owner of its series, is read with a lock held
+    // until the sample is stored: two samples of one medium at once run one
+    // after the other, and the second finds the day's row the first wrote.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTMedia media(_database);
+        tqorm::tqSelect read = tqSelectOf(media, media.fields, tqEquals(media.f_media_id, mediaId));
+        read.byKey = true;
+        if (!tqStep(kNoMedium, tqCause::dropped, [&] { return tqTryReadRowLocked(_database, read); })) {
+            throw tqCatalogueError(kNoMedium);
+        }
+        const String name = media.f_name.getValue().text;
+        const int64_t lastReport = media.f_last_update_report.getValue().int64Value;
 
-    if (lastReport == 0) {
-        addMediaDayRow(_database, name, used, capacity, time);
-        return;
-    }
-    const int64_t lastDay = localDayNumber(lastReport);
-    const int64_t days = localDayNumber(time) - lastDay;
-    if (days < 0) return;  // a sample older than the last report's day
-
-    if (days == 0) {
-        const int64_t dayRow = findMediaDayRow(_database, name, lastDay * Date::ticksPerDay);
-        if (dayRow == 0) {
-            insertMediaDayRow(_database, name, used, capacity, time);
+        if (lastReport == 0) {
+            addMediaDayRow(_database, name, used, capacity, time);
             return;
         }
-        tqorm::tqTReportData row(_database);
-        row.f_data_id.setValue(dayRow);
-        row.f_data_first.setValue(used);
-        row.f_data_second.setValue(capacity);
-        row.f_data_time.setValue(time);
-        tqStep(u"IDS_UPDATE_MEDIA_INC_SPACE_DATA_FAILED", tqCause::dropped, [&] { row.update(); });
-        return;
-    }
+        const int64_t lastDay = localDayNumber(lastReport);
+        const int64_t days = localDayNumber(time) - lastDay;
+        if (days < 0) return;  // a sample older than the last report's day
 
-    // The days without a report carry the figures last stored on the
-    // medium, at the last report's time of day; the sample goes on its own
-    // day.
-    const int64_t storedUsed = media.f_data_size.getValue().int64Value;
-    const int64_t storedCapacity = media.f_disk_size.getValue().int64Value;
-    const int64_t lastWall = localWallTicks(lastReport);
-    tqStep(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", tqCause::dropped, [&] {
-        tqRunTransaction(_database, [&] {
+        if (days == 0) {
+            const int64_t dayRow = findMediaDayRow(_database, name, lastDay * Date::ticksPerDay);
+            if (dayRow == 0) {
+                insertMediaDayRow(_database, name, used, capacity, time);
+                return;
+            }
+            tqorm::tqTReportData row(_database);
+            row.f_data_id.setValue(dayRow);
+            row.f_data_first.setValue(used);
+            row.f_data_second.setValue(capacity);
+            row.f_data_time.setValue(time);
+            tqStep(u"IDS_UPDATE_MEDIA_INC_SPACE_DATA_FAILED", tqCause::dropped, [&] { row.update(); });
+            return;
+        }
+
+        // The days without a report carry the figures last stored on the
+        // medium, at the last report's time of day; the sample goes on its
+        // own day.
+        const int64_t storedUsed = media.f_data_size.getValue().int64Value;
+        const int64_t storedCapacity = media.f_disk_size.getValue().int64Value;
+        const int64_t lastWall = localWallTicks(lastReport);
+        // All or nothing: the rows go with the transaction.
+        tqStep(u"IDS_ADD_MEDIA_INC_SPACE_REPORT_FAILED", tqCause::dropped, [&] {
             for (int64_t day = 1; day < days; ++day) {
                 insertMediaDayRow(_database, name, storedUsed, storedCapacity,
                                   fromLocalWall(lastWall + day * Date::ticksPerDay));

@@ -6,6 +6,8 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
+#include "core/transaction.h"
 #include "history/update_rows.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -51,37 +53,46 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
                                           const cpp::lang::String& note, int64_t size,
                                           const cpp::lang::String& description, int64_t accountId,
                                           const cpp::lang::String& contractId) {
-    tqorm::tqTPackage package(_database);
-    tqRequireFits({{name, package.f_package_name},
-                   {type, package.f_package_type},
-                   {date, package.f_package_date},
-                   {version, package.f_package_version},
-                   {validVersion, package.f_valid_version},
-                   {contractId, package.f_contract_id}},
-                  u"IDS_INSERT_PACKAGE_INFO_ERROR");
-    // The account's own package of that id, by the table's key: another
-    // account's package of the same id is no obstacle.
-    tqorm::tqSelect existing = tqSelectOf(package, {&package.f_package_name},
-                                          tqEquals(package.f_package_id, packageId) &&
-                                              tqEquals(package.f_account_id, accountId));
-    existing.limit = 1;
-    const tqRows rows = tqStep(u"IDS_INSERT_PACKAGE_INFO_ERROR", tqCause::dropped,
-                               [&] { return tqSelectRows(_database, existing); });
-    if (!rows.empty()) return false;
+    const char16_t* const kInsertError = u"IDS_INSERT_PACKAGE_INFO_ERROR";
+    const tqorm::tqTPackage columns(_database);
+    tqRequireFits({{name, columns.f_package_name},
+                   {type, columns.f_package_type},
+                   {date, columns.f_package_date},
+                   {version, columns.f_package_version},
+                   {validVersion, columns.f_valid_version},
+                   {contractId, columns.f_contract_id}},
+                  kInsertError);
+    // The look-up and the insert in one transaction, the account's row (the
+    // owner of its packages) locked first and the look-up locking: of two
+    // requests for one package at once the second waits, then finds the
+    // package and answers false.
+    return tqRunTransaction(_database, [&] {
+        tqStep(kInsertError, tqCause::dropped, [&] { tqLockAccountRow(_database, accountId); });
+        // The account's own package of that id, by the table's key: another
+        // account's package of the same id is no obstacle.
+        tqorm::tqTPackage row(_database);
+        tqorm::tqSelect existing = tqSelectOf(row, {&row.f_package_name},
+                                              tqEquals(row.f_package_id, packageId) &&
+                                                  tqEquals(row.f_account_id, accountId));
+        existing.limit = 1;
+        existing.forUpdate = true;
+        const tqRows rows = tqStep(kInsertError, tqCause::dropped, [&] { return tqSelectRows(_database, existing); });
+        if (!rows.empty()) return false;
 
-    package.f_package_id.setValue(packageId);
-    package.f_account_id.setValue(accountId);
-    package.f_package_name.setValue(name);
-    package.f_package_type.setValue(type);
-    package.f_package_date.setValue(date);
-    package.f_package_version.setValue(version);
-    package.f_valid_version.setValue(validVersion);
-    package.f_package_note.setValue(note);
-    package.f_package_size.setValue(size);
-    package.f_package_description.setValue(description);
-    package.f_contract_id.setValue(contractId);
-    tqStep(u"IDS_INSERT_PACKAGE_INFO_ERROR", tqCause::dropped, [&] { package.insert(); });
-    return true;
+        row.f_package_id.setValue(packageId);
+        row.f_account_id.setValue(accountId);
+        row.f_package_name.setValue(name);
+        row.f_package_type.setValue(type);
+        row.f_package_date.setValue(date);
+        row.f_package_version.setValue(version);
+        row.f_valid_version.setValue(validVersion);
+        row.f_package_note.setValue(note);
+        row.f_package_size.setValue(size);
+        row.f_package_description.setValue(description);
+        row.f_contract_id.setValue(contractId);
+        tqStep(kInsertError, tqCause::dropped, [&] { row.insert(); });
+        return true;
+    });
 }
 
 void tqUpdateDBManager::deletePackage(const cpp::lang::String& name, int64_t accountId) {

@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -47,9 +48,15 @@ void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& buffe
         tqRunTransaction(_database, [&] {
             serverId = updateMediaSvr(info);
 
+            // The server's row is locked now (found or inserted above), and
+            // the binding is read with a lock too: a registration of the
+            // same server at once waits, then finds the binding and moves it.
             tqorm::tqTBufferSvr binding(_database);
             binding.f_media_svr_id.setValue(serverId);
-            const bool bound = binding.tryFind();
+            tqorm::tqSelect ofServer =
+                tqSelectOf(binding, binding.fields, tqEquals(binding.f_media_svr_id, serverId));
+            ofServer.limit = 1;
+            const bool bound = tqTryReadRowLocked(_database, ofServer);
             // The binding moves to the account and keeps its id.
             binding.f_account_id.setValue(info.tqCacheSvrInfo::accountId);
             if (bound) {

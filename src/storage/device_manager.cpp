@@ -10,8 +10,10 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
+#include "core/transaction.h"
 #include "corra/diagnostics.h"
 #include "nodebook/nodebook.h"
 #include "relmap/relmap.h"
@@ -146,21 +148,35 @@ cpp::lang::String tqDeviceDBManager::getDeviceLoginPwd(const cpp::lang::String& 
 }
 
 void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::String& password) {
-    tqorm::tqTNasDevice device(_database);
-    tqRequireFits({{info.machineCode, device.f_machine_code},
-                   {info.hostName, device.f_host},
-                   {info.ip, device.f_ip},
-                   {password, device.f_password},
-                   {info.memo, device.f_memo}},
+    const tqorm::tqTNasDevice columns;
+    tqRequireFits({{info.machineCode, columns.f_machine_code},
+                   {info.hostName, columns.f_host},
+                   {info.ip, columns.f_ip},
+                   {password, columns.f_password},
+                   {info.memo, columns.f_memo}},
                   kDeviceTextTooLong);
-    if (findDevice(device, device.f_machine_code, info.machineCode)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
-    device.f_host.setValue(info.hostName);
-    device.f_ip.setValue(info.ip);
-    device.f_identify.setValue(info.identify);
-    device.f_password.setValue(password);
-    device.f_master.setValue(info.isMaster ? kMasterDevice : kPlainDevice);
-    device.f_memo.setValue(info.memo);
-    device.insert();
+    // The check and the insert in one transaction, the check locking: of
+    // two requests for one machine code at once the second waits for the
+    // first and then finds its row. Devices have no owning row to queue on:
+    // two requests for a code not stored yet both lock the code's free place
+    // in the index and then deadlock on their inserts; the server undoes
+    // one, and the transaction's run again finds the other's row.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTNasDevice known;
+        tqorm::tqSelect select =
+            tqSelectOf(known, {&known.f_device_id}, known.f_machine_code == info.machineCode);
+        select.limit = 1;
+        if (tqTryReadRowLocked(_database, select)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
+        tqorm::tqTNasDevice row(_database);
+        row.f_machine_code.setValue(info.machineCode);
+        row.f_host.setValue(info.hostName);
+        row.f_ip.setValue(info.ip);
+        row.f_identify.setValue(info.identify);
+        row.f_password.setValue(password);
+        row.f_master.setValue(info.isMaster ? kMasterDevice : kPlainDevice);
+        row.f_memo.setValue(info.memo);
+        row.insert();
+    });
 }
 
 void tqDeviceDBManager::updateDevice(const tqDeviceInfo& info) {

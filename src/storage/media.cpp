@@ -27,13 +27,15 @@ tqorm::tqSelect onServer(const tqorm::tqTMediaSvr& server, const tqorm::tqTMedia
 }
 
 // Whether the registered server `mediaSvrId` has a medium whose `column` (a
-// member of `media`) equals `value`. A failing select raises
-// "IDS_ADD_MEDIAS_ERROR".
+// member of `media`) equals `value`. Read with a lock (after the server's
+// row is locked): inside the transaction of an insert, the answer holds
+// until it commits. A failing select raises "IDS_ADD_MEDIAS_ERROR".
 bool serverHasMedium(tqorm::tqDatabase* db, const tqorm::tqTMediaSvr& server, tqorm::tqTMedia& media,
                      int64_t mediaSvrId, const tqorm::tqField& column, const String& value) {
     tqorm::tqSelect select =
         onServer(server, media, {&media.f_media_id}, tqEquals(server.f_media_svr_id, mediaSvrId), column == value);
     select.limit = 1;
+    select.forUpdate = true;
     return tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] { return !tqSelectRows(db, select).empty(); });
 }
 
@@ -54,7 +56,11 @@ void firstMediumAtPath(tqorm::tqDatabase* db, std::vector<tqorm::tqField*> colum
 int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) {
     return tqRunTransaction(_database, [&] {
         // A medium of an id that no server has would become a medium of the
-        // server that takes the id next, whichever account's it is.
+        // server that takes the id next, whichever account's it is. The
+        // server's row stays locked until the insert commits: a deletion of
+        // the server waits for it (and removes the medium with the server),
+        // and so does a second request for the same medium, which then finds
+        // it.
         tqorm::tqTMediaSvr registered;
         if (!tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped,
                     [&] { return tqLockRow(_database, registered, registered.f_media_svr_id, mediaSvrId); })) {

@@ -57,7 +57,10 @@ class tqMediaDBManager {
     // "IDS_UPDATE_MEDIA_SVR_INFO_ERROR" before anything is read or written;
     // so does a failing update of a known server's row, writing nothing; an
     // unknown one otherwise fails as addMediaSvr does. A failing select (by
-    // machine code, or of the host names) passes on.
+    // machine code, or of the host names) passes on. One transaction, which
+    // locks the row of the account `info.accountId` first and then the
+    // server's row: reports of one machine at once end with one row, the
+    // later ones finding it and updating it.
     int64_t updateMediaSvr(const tqMediaSvrInfo& info);
 
     // The server `id` / the first server with `machineCode`: id, accountId,

@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -100,6 +101,16 @@ void tqMediaDBManager::deleteMediaSvr(int64_t id) {
     bool checking = false;
     try {
         tqRunTransaction(_database, [&] {
+            // The server's row first, before anything is checked or moved:
+            // a write that names the server (a medium added to it, a job or a
+            // synchronisation job placed on it) locks that row too, so it
+            // either commits before this goes on, or waits and then finds
+            // the server gone. The reads below are the transaction's first
+            // plain reads: their snapshot is taken after the lock was
+            // granted, so they see every such write. An unregistered id
+            // finds no row here and is refused below as before.
+            tqorm::tqTMediaSvr locked;
+            tqLockRow(_database, locked, locked.f_media_svr_id, id);
             String jobName;
             checking = true;
             const bool syncDestination = checkSyncMediaSvr(id, jobName);

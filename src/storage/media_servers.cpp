@@ -4,6 +4,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/system.h"
@@ -33,10 +34,15 @@ tqorm::tqSelect firstWholeRow(tqorm::tqTable& row, tqorm::tqField& key, const tq
 }
 
 // The first server (lowest id) with `machineCode`, loaded into `server`;
-// false, and `server` unchanged, when there is none. A failing select
-// raises its tqORMException.
-bool firstWithMachineCode(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const String& machineCode) {
-    return tqTryReadRow(db, firstWholeRow(server, server.f_media_svr_id, server.f_machine_code == machineCode));
+// false, and `server` unchanged, when there is none. With `lock` the read
+// takes a lock (core/row_locks.h): the row found, or the place of the code
+// in its index, stays locked until the caller's transaction ends. A failing
+// select raises its tqORMException.
+bool firstWithMachineCode(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const String& machineCode,
+                          bool lock = false) {
+    const tqorm::tqSelect select =
+        firstWholeRow(server, server.f_media_svr_id, server.f_machine_code == machineCode);
+    return lock ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
 }
 
 // `column` of the first row (lowest server id) `condition` holds for; the
@@ -152,53 +158,63 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
     // Before the lookup: a machine code too long for its column matches no
     // row and would otherwise reach the insertion.
     requireReportFits(info, kUpdateError);
-    tqorm::tqTMediaSvr server(_database);
-    if (!firstWithMachineCode(_database, server, info.machineCode)) {
-        // A cache server registers through here: its first row says so.
-        return insertServer(_database, info, true);
-    }
-    const int64_t id = server.f_media_svr_id.getValue().int64Value;
-    const String storedName = server.f_host_name.getValue().text;
+    // The lookup and the write in one transaction, the lookup locking: of
+    // two reports of one machine at once the second waits for the first,
+    // then finds its row (or the first new row) and updates it. The
+    // account's row first, the owner of its servers: reports of one new
+    // machine queue there instead of meeting at the free place of the
+    // machine code in its index, where both would pass and then deadlock.
+    return tqRunTransaction(_database, [&] {
+        tqLockAccountRow(_database, info.accountId);
+        tqorm::tqTMediaSvr server(_database);
+        if (!firstWithMachineCode(_database, server, info.machineCode, true)) {
+            // A cache server registers through here: its first row says so.
+            return insertServer(_database, info, true);
+        }
+        const int64_t id = server.f_media_svr_id.getValue().int64Value;
+        const String storedName = server.f_host_name.getValue().text;
 
-    // A report that changes none of these leaves the row alone; the kind and
-    // the default flag are not the server's to report.
-    const bool unchanged = storedName == info.hostName && server.f_lan_ip.getValue().text == info.lanIp &&
-                           server.f_wan_ip.getValue().text == info.wanIp &&
-                           server.f_opt_port.getValue().intValue == info.optPort &&
-                           server.f_svr_port.getValue().intValue == info.svrPort &&
-                           server.f_os_type.getValue().intValue == info.osType &&
-                           server.f_status.getValue().intValue == info.status &&
-                           server.f_version.getValue().text == info.version &&
-                           (server.f_is_cache.getValue().intValue != 0) == info.isCache &&
-                           server.f_account_id.getValue().int64Value == info.accountId;
-    if (unchanged) return id;
+        // A report that changes none of these leaves the row alone; the kind
+        // and the default flag are not the server's to report.
+        const bool unchanged = storedName == info.hostName && server.f_lan_ip.getValue().text == info.lanIp &&
+                               server.f_wan_ip.getValue().text == info.wanIp &&
+                               server.f_opt_port.getValue().intValue == info.optPort &&
+                               server.f_svr_port.getValue().intValue == info.svrPort &&
+                               server.f_os_type.getValue().intValue == info.osType &&
+                               server.f_status.getValue().intValue == info.status &&
+                               server.f_version.getValue().text == info.version &&
+                               (server.f_is_cache.getValue().intValue != 0) == info.isCache &&
+                               server.f_account_id.getValue().int64Value == info.accountId;
+        if (unchanged) return id;
 
-    if (storedName != info.hostName) {
-        // Names compare as the server compares them (without letter case),
-        // so the server's own row is left out: a change of case is a rename
-        // of its own, not a clash.
-        tqorm::tqTMediaSvr other;
-        tqorm::tqSelect select = tqSelectOf(
-            other, {&other.f_media_svr_id},
-            other.f_host_name == info.hostName && tqNotEquals(other.f_media_svr_id, id));
-        select.limit = 1;
-        if (tqTryReadRow(_database, select)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
-    }
+        if (storedName != info.hostName) {
+            // Names compare as the server compares them (without letter
+            // case), so the server's own row is left out: a change of case is
+            // a rename of its own, not a clash. Read with a lock, so that a
+            // rename to the same name at once waits and then finds it taken.
+            tqorm::tqTMediaSvr other;
+            tqorm::tqSelect select = tqSelectOf(
+                other, {&other.f_media_svr_id},
+                other.f_host_name == info.hostName && tqNotEquals(other.f_media_svr_id, id));
+            select.limit = 1;
+            if (tqTryReadRowLocked(_database, select)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
+        }
 
-    assignIfDifferent(server.f_host_name, info.hostName);
-    assignIfDifferent(server.f_machine_code, info.machineCode);
-    assignIfDifferent(server.f_lan_ip, info.lanIp);
-    assignIfDifferent(server.f_wan_ip, info.wanIp);
-    assignIfDifferent(server.f_opt_port, info.optPort);
-    assignIfDifferent(server.f_svr_port, info.svrPort);
-    assignIfDifferent(server.f_os_type, info.osType);
-    assignIfDifferent(server.f_status, info.status);
-    assignIfDifferent(server.f_version, info.version);
-    assignIfDifferent(server.f_is_cache, info.isCache ? 1 : 0);
-    assignIfDifferent(server.f_account_id, info.accountId);
-    if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
-    tqStep(kUpdateError, tqCause::dropped, [&] { server.update(); });
-    return id;
+        assignIfDifferent(server.f_host_name, info.hostName);
+        assignIfDifferent(server.f_machine_code, info.machineCode);
+        assignIfDifferent(server.f_lan_ip, info.lanIp);
+        assignIfDifferent(server.f_wan_ip, info.wanIp);
+        assignIfDifferent(server.f_opt_port, info.optPort);
+        assignIfDifferent(server.f_svr_port, info.svrPort);
+        assignIfDifferent(server.f_os_type, info.osType);
+        assignIfDifferent(server.f_status, info.status);
+        assignIfDifferent(server.f_version, info.version);
+        assignIfDifferent(server.f_is_cache, info.isCache ? 1 : 0);
+        assignIfDifferent(server.f_account_id, info.accountId);
+        if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
+        tqStep(kUpdateError, tqCause::dropped, [&] { server.update(); });
+        return id;
+    });
 }
 
 // --- Reads ---

@@ -14,10 +14,16 @@ void tqRequireUsableMediaSvrs(tqorm::tqDatabase* db, int64_t accountId, const st
                               const cpp::lang::String& key) {
     if (mediaSvrIds.empty()) return;
     const tqorm::tqTMediaSvr server;
-    const int64_t usable = tqCount(
-        db, server,
+    // The servers' rows are locked, by key, until the write commits: a
+    // removal of one of them (which locks its row first) either ran before,
+    // and the server counts as absent, or waits and then releases what the
+    // write placed on it.
+    tqorm::tqSelect usable = tqSelectOf(
+        server, {},
         tqorm::tqIn(server.f_media_svr_id,
                     tqorm::tqFormatIdList(std::vector<int64_t>(mediaSvrIds.begin(), mediaSvrIds.end()))) &&
             tqMediaSvrUsableBy(server, accountId));
-    if (usable != static_cast<int64_t>(mediaSvrIds.size())) throw tqCatalogueError(key);
+    usable.forUpdate = true;
+    usable.byKey = true;
+    if (tqCount(db, usable) != static_cast<int64_t>(mediaSvrIds.size())) throw tqCatalogueError(key);
 }

@@ -7,6 +7,8 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
+#include "core/transaction.h"
 #include "corra/diagnostics.h"
 #include "relmap/relmap.h"
 #include "schema/restore_svr_tables.h"
@@ -105,31 +107,39 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
                    {wanIp, known.f_wan_ip},
                    {version, known.f_version}},
                   u"IDS_RESTORE_SVR_TEXT_TOO_LONG");
-    tqorm::tqSelect select = tqSelectOf(known, {&known.f_restore_svr_id}, known.f_machine_code == machineCode,
-                                        {tqAscending(known.f_restore_svr_id)});
-    select.limit = 1;
-    const bool isNew = !tqTryReadRow(_database, select);
+    // The lookup and the write in one transaction, the lookup locking: of
+    // two reports of one machine at once the second waits for the first,
+    // then finds its row and updates it. Restore servers have no owning row
+    // to queue on: two reports of a machine not stored yet both lock the
+    // code's free place in the index and then deadlock on their inserts;
+    // the server undoes one, and its run again finds the other's row.
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqSelect select = tqSelectOf(known, {&known.f_restore_svr_id}, known.f_machine_code == machineCode,
+                                            {tqAscending(known.f_restore_svr_id)});
+        select.limit = 1;
+        const bool isNew = !tqTryReadRowLocked(_database, select);
 
-    // The row is written by its key: only the reported columns change, so
-    // the default mark (and whatever else another writer changed) stays.
-    tqorm::tqTRestoreSvr svr(_database);
-    if (!isNew) svr.f_restore_svr_id.setValue(known.f_restore_svr_id.getValue().int64Value);
-    tqRestoreSvrInfo reported;
-    reported.hostName = hostName;
-    reported.machineCode = machineCode;
-    reported.lanIp = lanIp;
-    reported.wanIp = wanIp;
-    reported.port = port;
-    reported.osType = static_cast<int32_t>(osType);
-    reported.status = SVR_STATUS_ONLINE;
-    reported.version = version;
-    tqFillRow(svr, reported);
-    if (isNew) {
-        svr.insert();
-    } else {
-        svr.update();
-    }
-    return isNew;
+        // The row is written by its key: only the reported columns change, so
+        // the default mark (and whatever else another writer changed) stays.
+        tqorm::tqTRestoreSvr svr(_database);
+        if (!isNew) svr.f_restore_svr_id.setValue(known.f_restore_svr_id.getValue().int64Value);
+        tqRestoreSvrInfo reported;
+        reported.hostName = hostName;
+        reported.machineCode = machineCode;
+        reported.lanIp = lanIp;
+        reported.wanIp = wanIp;
+        reported.port = port;
+        reported.osType = static_cast<int32_t>(osType);
+        reported.status = SVR_STATUS_ONLINE;
+        reported.version = version;
+        tqFillRow(svr, reported);
+        if (isNew) {
+            svr.insert();
+        } else {
+            svr.update();
+        }
+        return isNew;
+    });
 }
 
 // --- Reads ---

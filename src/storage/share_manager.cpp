@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/column_text.h"
+#include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
@@ -27,6 +29,20 @@ int64_t getDevIdByMachineCode(tqorm::tqDatabase* db, const String& machineCode) 
     tqorm::tqTNasDevice device(db);
     device.f_machine_code.setValue(machineCode);
     tqFindRow(device, u"IDS_SPECIAL_DEVICE_NOT_EXIST", tqCause::dropped);
+    return device.f_device_id.getValue().int64Value;
+}
+
+// getDevIdByMachineCode for a step that replaces grants of the device: the
+// device's row is read with a lock held until the caller's transaction
+// ends, so that two replacements of one device's grants at once run one
+// after the other (each removes what the one before it wrote), instead of
+// both removing and then both inserting.
+int64_t lockDevIdByMachineCode(tqorm::tqDatabase* db, const String& machineCode) {
+    const char16_t* const key = u"IDS_SPECIAL_DEVICE_NOT_EXIST";
+    tqorm::tqTNasDevice device;
+    tqorm::tqSelect select = tqSelectOf(device, {&device.f_device_id}, device.f_machine_code == machineCode);
+    select.limit = 1;
+    if (!tqStep(key, tqCause::dropped, [&] { return tqTryReadRowLocked(db, select); })) throw tqCatalogueError(key);
     return device.f_device_id.getValue().int64Value;
 }
 
@@ -182,7 +198,7 @@ void tqShareDBManager::editShareDir(const cpp::lang::String& machineCode, const 
     // Without grants the call only removes: the path merely selects.
     if (!grants.empty()) requireShareFits(shareName, sharePath);
     tqRunTransaction(_database, [&] {
-        const int64_t devId = getDevIdByMachineCode(_database, machineCode);
+        const int64_t devId = lockDevIdByMachineCode(_database, machineCode);
         removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
         for (const tqShareItem& item : grants) {
             if (item.isGroup) {

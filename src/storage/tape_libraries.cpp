@@ -5,6 +5,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "corra/number.h"
@@ -130,6 +131,11 @@ void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vec
     });
 }
 
+bool tqTapeDBManager::lockLibrary(const String& productId) {
+    tqorm::tqTTapeLibraryInfo row;
+    return tqTryReadRowLocked(_database, tqSelectOf(row, {&row.f_lib_id}, row.f_lib_product_id == productId));
+}
+
 void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
     // Every number and text of the request is checked before the first
     // write.
@@ -140,11 +146,15 @@ void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
     for (const tqSlotInfo& slot : lib.slots) requireNewSlotFits(slot);
 
     tqRunTransaction(_database, [&] {
+        // A second library under one product id would share the drives and slots
+        // of the first, and deleting either would delete those of both. The
+        // check locks: a second request for the product id at once waits,
+        // then finds the library (two for a new product id meet at its free
+        // place in the index and deadlock on their inserts; the server undoes
+        // one, whose run again finds the other's library).
+        if (lockLibrary(lib.productId)) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
         tqorm::tqTTapeLibraryInfo row(_database);
         row.f_lib_product_id.setValue(lib.productId);
-        // A second library under one product id would share the drives and slots
-        // of the first, and deleting either would delete those of both.
-        if (row.tryFind()) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
         row.f_lib_dev_name.setValue(lib.devName);
         row.f_lib_vendor.setValue(lib.vendor);
         row.f_lib_changer.setValue(lib.changer);
@@ -234,30 +244,50 @@ void tqTapeDBManager::getTapeLibInfoByLibId(const String& productId, tqTapeLibIn
 void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
     const DriveNumbers numbers = newDriveNumbers(drive);
     requireNewDriveFits(drive);
-    tqorm::tqTTapeDrive row(_database);
-    row.f_lib_product_id.setValue(drive.libProductId);
-    row.f_drive_path.setValue(drive.drivePath);
-    // Plain texts, not catalogue keys, in the words hosts have always
-    // received and may match on (the slot's too); so they keep them.
-    if (row.tryFind()) throw cpp::lang::Exception(u"the drive already exist");
-    row.f_drive_libid.setValue(numbers.driveNo);
-    if (numbers.hasSlot) row.f_slot_libid.setValue(numbers.slotNo);
-    row.insert();
+    // The library's row first, the owner of its drives, then the check, read
+    // with a lock: a second request for the drive at once waits, then finds
+    // it.
+    tqRunTransaction(_database, [&] {
+        lockLibrary(drive.libProductId);
+        tqorm::tqTTapeDrive known;
+        // Plain texts, not catalogue keys, in the words hosts have always
+        // received and may match on (the slot's too); so they keep them.
+        if (tqTryReadRowLocked(_database, tqSelectOf(known, {&known.f_drive_id},
+                                                     known.f_lib_product_id == drive.libProductId &&
+                                                         known.f_drive_path == drive.drivePath))) {
+            throw cpp::lang::Exception(u"the drive already exist");
+        }
+        tqorm::tqTTapeDrive row(_database);
+        row.f_lib_product_id.setValue(drive.libProductId);
+        row.f_drive_path.setValue(drive.drivePath);
+        row.f_drive_libid.setValue(numbers.driveNo);
+        if (numbers.hasSlot) row.f_slot_libid.setValue(numbers.slotNo);
+        row.insert();
+    });
 }
 
 void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
     requireNewSlotFits(slot);
-    tqorm::tqTTapeSlot row(_database);
-    row.f_lib_product_id.setValue(slot.libProductId);
-    row.f_slot_libid.setValue(slotNo);
-    if (row.tryFind()) throw cpp::lang::Exception(u"the slot already exist");
-    if (!slot.setName.isEmpty()) row.f_set_name.setValue(slot.setName);
-    row.f_slot_has_tape.setValue(storedFlag(slot.hasTape));
-    row.f_slot_iodoor.setValue(storedFlag(slot.ioDoor));
-    row.f_slot_barcode.setValue(slot.barcode);
-    if (!slot.tapeGuid.isEmpty()) row.f_tape_guid.setValue(slot.tapeGuid);
-    row.insert();
+    // As a drive: the library's row, then the check, read with a lock.
+    tqRunTransaction(_database, [&] {
+        lockLibrary(slot.libProductId);
+        tqorm::tqTTapeSlot known;
+        if (tqTryReadRowLocked(_database, tqSelectOf(known, {&known.f_slot_id},
+                                                     known.f_lib_product_id == slot.libProductId &&
+                                                         tqEquals(known.f_slot_libid, slotNo)))) {
+            throw cpp::lang::Exception(u"the slot already exist");
+        }
+        tqorm::tqTTapeSlot row(_database);
+        row.f_lib_product_id.setValue(slot.libProductId);
+        row.f_slot_libid.setValue(slotNo);
+        if (!slot.setName.isEmpty()) row.f_set_name.setValue(slot.setName);
+        row.f_slot_has_tape.setValue(storedFlag(slot.hasTape));
+        row.f_slot_iodoor.setValue(storedFlag(slot.ioDoor));
+        row.f_slot_barcode.setValue(slot.barcode);
+        if (!slot.tapeGuid.isEmpty()) row.f_tape_guid.setValue(slot.tapeGuid);
+        row.insert();
+    });
 }
 
 void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {

@@ -3,6 +3,7 @@
 
 #include "core/column_text.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/table_loading.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -65,13 +66,28 @@ void releaseSlots(tqorm::tqDatabase* db, const String& setName) {
     tqUpdateWhere(db, row, {&row.f_set_name}, row.f_set_name == setName);
 }
 
-// Whether a set other than `setId` is stored under `name`.
+// Whether a set other than `setId` (0: any set) is stored under `name`.
+// Read with a lock: inside a write's transaction the answer holds until it
+// commits (a request for the same name at once waits, then finds it taken).
 bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId) {
     tqorm::tqTTapeSet row;
     tqorm::tqSelect select =
         tqSelectOf(row, {&row.f_set_id}, row.f_set_name == name && tqNotEquals(row.f_set_id, setId));
     select.limit = 1;
-    return tqTryReadRow(db, select);
+    return tqTryReadRowLocked(db, select);
+}
+
+// Loads the set `setId` into `row` and locks it until the caller's
+// transaction ends, before its slots are moved: an update and a deletion of
+// one set at once run one after the other, and the later one finds the set
+// as the earlier one left it (or finds none: the mapping layer's "no row",
+// as get raises it). A failing select raises its tqORMException.
+void getSetLocked(tqorm::tqDatabase* db, tqorm::tqTTapeSet& row, int64_t setId) {
+    tqorm::tqSelect select = tqSelectOf(row, row.fields, tqEquals(row.f_set_id, setId));
+    select.byKey = true;
+    if (!tqTryReadRowLocked(db, select)) {
+        throw tqorm::tqORMException(String(u"no tape set has the id"), tqorm::TQ_ERR_NO_ROW);
+    }
 }
 
 }  // namespace
@@ -108,9 +124,12 @@ void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
     requireSetFits(set, true);
 
     tqRunTransaction(_database, [&] {
+        // The library's row first: requests for one name in one library
+        // queue there instead of meeting at the name's free place in its
+        // index (where two would both pass, then deadlock on their inserts).
+        lockLibrary(set.libProductId);
+        if (nameHeldByOtherSet(_database, set.name, 0)) throw cpp::lang::Exception(kSetNameTaken);
         tqorm::tqTTapeSet row(_database);
-        row.f_set_name.setValue(set.name);
-        if (row.tryFind()) throw cpp::lang::Exception(kSetNameTaken);
         tqFillRow(row, set);
         row.f_client_ip.setValue(set.clientIp);
         row.f_set_block_size.setValue(kNewSetBlockSize);
@@ -124,9 +143,10 @@ void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
     requireSetFits(set, false);
 
     tqRunTransaction(_database, [&] {
+        // The library's row, then the set's, then the name (as insertTapeSet).
+        lockLibrary(set.libProductId);
         tqorm::tqTTapeSet row(_database);
-        row.f_set_id.setValue(set.id);
-        row.get();
+        getSetLocked(_database, row, set.id);
         const String storedName = row.f_set_name.getValue().text;
         // Slots belong to a set by name: two sets of one name would share them,
         // and releasing either would empty both. A set that keeps its name is
@@ -145,8 +165,7 @@ void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
 void tqTapeDBManager::delTapeSet(const int64_t& setId) {
     tqRunTransaction(_database, [&] {
         tqorm::tqTTapeSet row(_database);
-        row.f_set_id.setValue(setId);
-        row.get();
+        getSetLocked(_database, row, setId);
         releaseSlots(_database, row.f_set_name.getValue().text);
         row.del();
     });

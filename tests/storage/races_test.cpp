@@ -1,0 +1,401 @@
+// Two requests at once: registrations by machine code, names that must be
+// new, and deletions racing the writes that name the row deleted must end
+// as if the requests had run one after the other.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/library.h"
+#include "jobs/media_sync_manager.h"
+#include "jobs/rt_job_manager.h"
+#include "kelvo_test/manager_db.h"
+#include "kelvo_test/races.h"
+#include "media_fixture.h"
+#include "server_rows.h"
+#include "storage/device_manager.h"
+#include "storage/restore_svr_manager.h"
+#include "storage/tape_manager.h"
+
+namespace {
+
+namespace kt = kelvo::test;
+using cpp::lang::String;
+using kt::s;
+
+// Rounds per case: each releases its requests together on fresh names.
+constexpr int kRounds = 10;
+constexpr int kThreads = 8;
+constexpr int kPairRounds = 20;
+
+String text(const std::string& utf8) { return String::fromUtf8(utf8); }
+// A name of round `round`, e.g. named("MC", 3) = "MC-3".
+std::string named(const std::string& stem, int round) { return stem + "-" + std::to_string(round); }
+
+// The tape manager's refusals are plain texts, not catalogue keys.
+bool refusedWithText(const kt::RaceEnd& end, const std::string& message) {
+    return !end.answered && end.message == message;
+}
+
+void expectNoLockError(const std::vector<kt::RaceEnd>& ends) {
+    for (const kt::RaceEnd& end : ends) EXPECT_FALSE(end.lockError) << kt::describe(ends);
+}
+
+// Every request for one name at once: exactly one answers, every other is
+// refused as `refused` says.
+void expectOneWinner(const std::vector<kt::RaceEnd>& ends, const std::function<bool(const kt::RaceEnd&)>& refused) {
+    int answered = 0;
+    for (const kt::RaceEnd& end : ends) {
+        if (end.answered) {
+            ++answered;
+        } else {
+            EXPECT_TRUE(refused(end)) << kt::describe(ends);
+        }
+    }
+    EXPECT_EQ(answered, 1) << kt::describe(ends);
+    expectNoLockError(ends);
+}
+std::function<bool(const kt::RaceEnd&)> byKey(const char16_t* key) {
+    return [key](const kt::RaceEnd& end) { return end.refusedWith(key); };
+}
+std::function<bool(const kt::RaceEnd&)> byText(const std::string& message) {
+    return [message](const kt::RaceEnd& end) { return refusedWithText(end, message); };
+}
+
+// Every request answered (a registration: the first inserts, the others find
+// the row and update it).
+void expectAllAnswered(const std::vector<kt::RaceEnd>& ends) {
+    for (const kt::RaceEnd& end : ends) EXPECT_TRUE(end.answered) << kt::describe(ends);
+    expectNoLockError(ends);
+}
+
+class Races : public media_test::MediaManagerTestWith<tqDeviceDBManager, tqRestoreSvrDBManager, tqTapeDBManager,
+                                                       tqMediaSyncDBManager> {
+protected:
+    void SetUp() override {
+        MediaManagerTestWith::SetUp();
+        account = kt::addAccount("alpha");
+        user = kt::addUser(account, "ann");
+    }
+    void TearDown() override {
+        tqRTJobDBManager::delInstance();
+        MediaManagerTestWith::TearDown();
+    }
+
+    tqMediaSvrInfo report(const std::string& hostName, const std::string& machineCode) const {
+        tqMediaSvrInfo info = media_test::serverReport(hostName.c_str(), machineCode.c_str());
+        info.accountId = account;
+        return info;
+    }
+
+    // One case of requests on one name at once: `setup` writes what round
+    // `round` stands on, `body` is request `thread`'s, `check` looks at the
+    // ends and the rows.
+    struct Case {
+        std::string name;
+        std::function<void(int round)> setup;
+        std::function<void(int round, int thread)> body;
+        std::function<void(int round, const std::vector<kt::RaceEnd>& ends)> check;
+    };
+
+    void run(const Case& c, int threads, int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(c.name + ", round " + std::to_string(round));
+            if (c.setup) c.setup(round);
+            const std::vector<kt::RaceEnd> ends = kt::raceTogether(threads, [&](int t) { c.body(round, t); });
+            c.check(round, ends);
+        }
+    }
+
+    int64_t account = 0;
+    int64_t user = 0;
+};
+
+int64_t rows(const std::string& table, const std::string& where) { return server_rows::rowCount(table, where); }
+std::string quoted(const std::string& value) { return "'" + value + "'"; }
+
+tqTapeSetInfo tapeSet(const std::string& name, const std::string& lib) {
+    tqTapeSetInfo set;
+    set.name = text(name);
+    set.prefix = u"W";
+    set.libProductId = text(lib);
+    set.clientIp = u"10.0.0.7";
+    set.createTime = 1000;
+    set.modifyTime = 2000;
+    set.appendLimit = 30;
+    set.overwriteLimit = 60;
+    return set;
+}
+
+int64_t addLibrary(const std::string& productId) {
+    return kt::insertRow("t_tape_library_info", {{"f_lib_dev_ip", "10.0.0.9"},
+                                                 {"f_lib_chg_time", 1},
+                                                 {"f_lib_dev_name", "changer"},
+                                                 {"f_lib_changer", "/dev/sch0"},
+                                                 {"f_lib_product_id", productId},
+                                                 {"f_lib_type", 1},
+                                                 {"f_lib_vendor", "vendor"},
+                                                 {"f_lib_drive_no", 2},
+                                                 {"f_lib_slot_no", 8}});
+}
+
+int64_t addTapeSetRow(const std::string& name, const std::string& lib) {
+    return kt::insertRow("t_tape_set", {{"f_set_name", name},
+                                        {"f_set_prefix", "W"},
+                                        {"f_client_ip", "10.0.0.7"},
+                                        {"f_lib_product_id", lib},
+                                        {"f_set_create_time", 1},
+                                        {"f_set_modify_time", 1},
+                                        {"f_set_appe_limit", 1},
+                                        {"f_set_ovwrite_limit", 1},
+                                        {"f_set_block_size", 9}});
+}
+
+void addSlot(const std::string& lib, int slotNo, const std::string& setName) {
+    kt::insertRow("t_tape_slot", {{"f_lib_product_id", lib},
+                                  {"f_slot_libid", slotNo},
+                                  {"f_set_name", setName},
+                                  {"f_slot_has_tape", 0},
+                                  {"f_slot_iodoor", 1},
+                                  {"f_slot_barcode", "B" + std::to_string(slotNo)}});
+}
+
+// Requests for one machine code, one name or one folder at once.
+TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
+    std::vector<int64_t> ids(kThreads);
+    std::vector<int64_t> bindings(kThreads);
+    std::vector<bool> isNew(kThreads);
+    std::vector<int64_t> sets(kThreads);
+    int64_t server = 0;
+
+    const std::vector<Case> cases = {
+        {"media server registered by one machine code", nullptr,
+         [&](int round, int t) { ids[t] = mgr->updateMediaSvr(report("host", named("MC", round))); },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectAllAnswered(ends);
+             EXPECT_EQ(rows("t_media_svr", "f_machine_code = " + quoted(named("MC", round))), 1);
+             for (int64_t id : ids) EXPECT_EQ(id, ids[0]);
+         }},
+        {"cache server registered by one machine code", nullptr,
+         [&](int round, int t) {
+             tqCacheSvrInfo info;
+             static_cast<tqMediaSvrInfo&>(info) = report("cache", named("CACHE", round));
+             info.isCache = true;
+             info.tqCacheSvrInfo::accountId = account;
+             mgr->updateCacheSvr(info, bindings[t], ids[t]);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectAllAnswered(ends);
+             EXPECT_EQ(rows("t_media_svr", "f_machine_code = " + quoted(named("CACHE", round))), 1);
+             EXPECT_EQ(rows("t_buffer_svr", "f_media_svr_id = " + s(ids[0])), 1);
+             for (int t = 0; t < kThreads; ++t) {
+                 EXPECT_EQ(ids[t], ids[0]);
+                 EXPECT_EQ(bindings[t], bindings[0]);
+             }
+         }},
+        {"media servers renamed to one host name",
+         [&](int round) {
+             for (int t = 0; t < kThreads; ++t) {
+                 kt::addMediaSvr(account, named("old", round * kThreads + t), named("RN", round * kThreads + t));
+             }
+         },
+         [&](int round, int t) {
+             mgr->updateMediaSvr(report(named("same", round), named("RN", round * kThreads + t)));
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byKey(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST"));
+             EXPECT_EQ(rows("t_media_svr", "f_host_name = " + quoted(named("same", round))), 1);
+         }},
+        {"medium added twice to one server",
+         [&](int round) { server = kt::addMediaSvr(account, named("m", round), named("MM", round)); },
+         [&](int round, int) {
+             tqMediaInfo medium;
+             medium.name = text(named("disk", round));
+             medium.storagePath = text("/data/" + named("disk", round));
+             medium.freeSize = 100;
+             mgr->addMedia(server, medium);
+         },
+         [&](int, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byKey(u"IDS_MEDIA_EXISTS"));
+             EXPECT_EQ(rows("t_media", "f_media_svr_id = " + s(server)), 1);
+         }},
+        {"device added by one machine code", nullptr,
+         [&](int round, int) {
+             tqDeviceInfo info;
+             info.machineCode = text(named("DEV", round));
+             info.hostName = u"nas";
+             info.ip = u"10.0.0.5";
+             the<tqDeviceDBManager>()->addDevice(info, u"pw");
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byKey(u"IDS_DEVICE_EXIST"));
+             EXPECT_EQ(rows("t_nas_device", "f_machine_code = " + quoted(named("DEV", round))), 1);
+         }},
+        {"restore server registered by one machine code", nullptr,
+         [&](int round, int t) {
+             isNew[t] = the<tqRestoreSvrDBManager>()->addRestoreSvrInfo(text(named("RS", round)), u"rs", u"10.0.0.1",
+                                                                        u"203.0.113.1", 9903,
+                                                                        cpp::system::OS_LINUX, u"1.0");
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectAllAnswered(ends);
+             EXPECT_EQ(rows("t_restore_svr", "f_machine_code = " + quoted(named("RS", round))), 1);
+             int inserted = 0;
+             for (bool b : isNew) inserted += b ? 1 : 0;
+             EXPECT_EQ(inserted, 1);
+         }},
+        {"tape library added by one product id", nullptr,
+         [&](int round, int) {
+             tqTapeLibInfo lib;
+             lib.productId = text(named("LIB", round));
+             lib.devName = u"changer";
+             the<tqTapeDBManager>()->insertTapeLibrary(lib);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byKey(u"IDS_TAPE_LIBRARY_ALREADY_EXIST"));
+             EXPECT_EQ(rows("t_tape_library_info", "f_lib_product_id = " + quoted(named("LIB", round))), 1);
+         }},
+        {"drive added by one path", [&](int round) { addLibrary(named("DLIB", round)); },
+         [&](int round, int t) {
+             tqTapeDriverInfo drive;
+             drive.libProductId = text(named("DLIB", round));
+             drive.driveNo = String::toString(t);
+             drive.drivePath = u"/dev/nst0";
+             the<tqTapeDBManager>()->insertTapeLibraryDrives(drive);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byText("the drive already exist"));
+             EXPECT_EQ(rows("t_tape_drive", "f_lib_product_id = " + quoted(named("DLIB", round))), 1);
+         }},
+        {"slot added by one number", [&](int round) { addLibrary(named("SLIB", round)); },
+         [&](int round, int) {
+             tqSlotInfo slot;
+             slot.libProductId = text(named("SLIB", round));
+             slot.slotNo = u"4";
+             the<tqTapeDBManager>()->insertTapeLibrarySlot(slot);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byText("the slot already exist"));
+             EXPECT_EQ(rows("t_tape_slot", "f_lib_product_id = " + quoted(named("SLIB", round))), 1);
+         }},
+        {"tape set added by one name", [&](int round) { addLibrary(named("TLIB", round)); },
+         [&](int round, int) {
+             the<tqTapeDBManager>()->insertTapeSet(tapeSet(named("set", round), named("TLIB", round)));
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byText("this name of tape set is already exist!"));
+             EXPECT_EQ(rows("t_tape_set", "f_set_name = " + quoted(named("set", round))), 1);
+         }},
+        {"tape sets renamed to one name",
+         [&](int round) {
+             addLibrary(named("RLIB", round));
+             for (int t = 0; t < kThreads; ++t) {
+                 sets[t] = addTapeSetRow(named("own", round * kThreads + t), named("RLIB", round));
+             }
+         },
+         [&](int round, int t) {
+             tqTapeSetInfo set = tapeSet(named("renamed", round), named("RLIB", round));
+             set.id = sets[t];
+             the<tqTapeDBManager>()->updateTapeSet(set);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             expectOneWinner(ends, byText("this name of tape set is already exist!"));
+             EXPECT_EQ(rows("t_tape_set", "f_set_name = " + quoted(named("renamed", round))), 1);
+         }},
+    };
+    for (const Case& c : cases) run(c, kThreads, kRounds);
+}
+
+// A deletion and a write that names the row deleted, at once: no row is
+// left naming a row that is gone, and the one that lost gets its own answer.
+TEST_F(Races, DeletionAndWriteNamingTheRowAtOnce) {
+    int64_t server = 0, set = 0;
+    const std::string syncJob = "sync";
+    const std::vector<Case> cases = {
+        {"media server deleted while a medium is added to it",
+         [&](int round) {
+             server = server_rows::addServer({account, named("gone", round), named("GONE", round),
+                                              SVR_STATUS_OFFLINE});
+         },
+         [&](int round, int t) {
+             if (t == 0) {
+                 mgr->deleteMediaSvr(server);
+                 return;
+             }
+             tqMediaInfo medium;
+             medium.name = text(named("disk", round));
+             medium.storagePath = u"/data/disk";
+             medium.freeSize = 100;
+             mgr->addMedia(server, medium);
+         },
+         [&](int, const std::vector<kt::RaceEnd>& ends) {
+             EXPECT_TRUE(ends[0].answered) << kt::describe(ends);
+             EXPECT_TRUE(ends[1].answered || ends[1].refusedWith(u"IDS_MEDIASVR_NOT_EXISTS")) << kt::describe(ends);
+             expectNoLockError(ends);
+             // Its server gone, the medium is gone with it.
+             EXPECT_EQ(rows("t_media", "f_media_svr_id = " + s(server)),
+                       rows("t_media_svr", "f_media_svr_id = " + s(server)));
+         }},
+        {"media server deleted while a synchronisation job is added onto it",
+         [&](int round) { server = kt::addMediaSvr(account, named("dest", round), named("DEST", round)); },
+         [&](int round, int t) {
+             if (t == 0) {
+                 mgr->deleteMediaSvr(server);
+                 return;
+             }
+             tqMediaSyncJobInfo job;
+             job.accountId = account;
+             job.userId = user;
+             job.name = text(named(syncJob, round));
+             job.destMediaSvrId = server;
+             the<tqMediaSyncDBManager>()->addMediaSyncJob(job);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             const std::string inUse =
+                 String::format(tqLoadString(u"IDS_MEDIA_SVR_IS_SYNC_DEST"), text(named(syncJob, round))).toUtf8();
+             // One after the other: the job is refused a server that is
+             // gone, or the server one that a job uses.
+             if (ends[0].answered) {
+                 EXPECT_TRUE(ends[1].refusedWith(u"IDS_FIND_MEDIA_ERROR")) << kt::describe(ends);
+             } else {
+                 EXPECT_EQ(ends[0].message, inUse) << kt::describe(ends);
+                 EXPECT_TRUE(ends[1].answered) << kt::describe(ends);
+             }
+             expectNoLockError(ends);
+             EXPECT_EQ(rows("t_media_sync_job", "f_dest_media_svr_id = " + s(server)),
+                       rows("t_media_svr", "f_media_svr_id = " + s(server)));
+         }},
+        {"tape set deleted while it is renamed",
+         [&](int round) {
+             addLibrary(named("LIB", round));
+             set = addTapeSetRow(named("old", round), named("LIB", round));
+             addSlot(named("LIB", round), 1, named("old", round));
+         },
+         [&](int round, int t) {
+             if (t == 0) {
+                 the<tqTapeDBManager>()->delTapeSet(set);
+                 return;
+             }
+             tqTapeSetInfo renamed = tapeSet(named("new", round), named("LIB", round));
+             renamed.id = set;
+             tqSlotInfo slot;
+             slot.slotNo = u"1";
+             renamed.slots = {slot};
+             the<tqTapeDBManager>()->updateTapeSet(renamed);
+         },
+         [&](int round, const std::vector<kt::RaceEnd>& ends) {
+             EXPECT_TRUE(ends[0].answered) << kt::describe(ends);
+             EXPECT_TRUE(ends[1].answered || ends[1].noRow) << kt::describe(ends);
+             expectNoLockError(ends);
+             // The set is gone: its slot belongs to no set, by either name.
+             EXPECT_EQ(rows("t_tape_set", "f_set_id = " + s(set)), 0);
+             const std::string slots = "f_lib_product_id = " + quoted(named("LIB", round));
+             EXPECT_EQ(rows("t_tape_slot", slots + " AND f_set_name <> ''"), 0);
+         }},
+    };
+    for (const Case& c : cases) run(c, 2, kPairRounds);
+}
+
+}  // namespace
