@@ -8,8 +8,9 @@
 #include "clients/client_manager.h"
 #include "core/library.h"
 #include "core/queries.h"
-#include "core/transaction.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/user_tables.h"
@@ -79,23 +80,32 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
     if (consoleId == 0) return;
     const int64_t day = startOfDay(time);
     tqorm::tqTAccount account;
+    // An end of 0 was never set: such an account does not expire.
+    const tqorm::tqRawExpr isExpired(tqLessOrEqual(account.f_svc_end_time, day) &&
+                                     tqGreater(account.f_svc_end_time, 0) &&
+                                     tqorm::tqRawExpr(tqEquals(account.f_console_svr_id, consoleId) &&
+                                                      account.f_account != String(kEnterpriseAccount)));
     // A run that cannot read the accounts expires none; the next run tries
     // again.
     const std::vector<int64_t> expired = tqIgnoringFailure<tqorm::tqORMException>(std::vector<int64_t>(), [&] {
-        // An end of 0 was never set: such an account does not expire.
-        return tqSelectIds(
-            _database, tqSelectOf(account, {&account.f_account_id},
-                                  tqorm::tqRawExpr(tqLessOrEqual(account.f_svc_end_time, day) &&
-                                                   tqGreater(account.f_svc_end_time, 0) &&
-                                                   tqorm::tqRawExpr(tqEquals(account.f_console_svr_id, consoleId) &&
-                                                                    account.f_account != String(kEnterpriseAccount))),
-                                  {tqAscending(account.f_account_id)}));
+        return tqSelectIds(_database, tqSelectOf(account, {&account.f_account_id}, isExpired,
+                                                 {tqAscending(account.f_account_id)}));
     });
     if (expired.empty()) return;
     // One run, one transaction: a failing deletion leaves every account of
     // the run in place (each delAccount joins it).
     tqRunTransaction(_database, [&] {
-        for (const int64_t id : expired) delAccount(id);
+        for (const int64_t id : expired) {
+            // Each account read again, locked, before it goes: one whose
+            // service was extended, or that was deleted, since the list was
+            // read stays as it is.
+            tqorm::tqSelect still = tqSelectOf(account, {&account.f_account_id},
+                                               tqorm::tqRawExpr(tqEquals(account.f_account_id, id) && isExpired));
+            still.byKey = true;
+            const bool due = tqStep(u"IDS_DEL_ACCOUNT_ERROR", tqCause::dropped,
+                                    [&] { return tqTryReadRowLocked(_database, still); });
+            if (due) delAccount(id);
+        }
     });
 }
 

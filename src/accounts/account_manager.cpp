@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
@@ -24,8 +25,8 @@ int64_t startOfDay(int64_t ticks) {
 
 bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAccountId) {
     const tqorm::tqTAccount account;
-    return tqCount(db, account,
-                   account.f_account == name && tqNotEquals(account.f_account_id, exceptAccountId)) > 0;
+    return tqCountLocked(db, account,
+                         account.f_account == name && tqNotEquals(account.f_account_id, exceptAccountId)) > 0;
 }
 
 String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId) {

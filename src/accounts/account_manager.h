@@ -143,8 +143,11 @@ class tqAccountMgrDBManager {
 int64_t startOfDay(int64_t ticks);
 
 // Whether an account other than `exceptAccountId` is named `name` (as the
-// column compares). A failing lookup raises the mapping exception: it is
-// never taken for "no such account".
+// column compares). Read with a lock (FOR UPDATE, on the name's index): in
+// the transaction of a write that stores the name, a request for the same
+// name at the same moment commits first and is found, or waits until this
+// one commits. A failing lookup raises the mapping exception: it is never
+// taken for "no such account".
 bool isAccountExist(tqorm::tqDatabase* db, const cpp::lang::String& name, int64_t exceptAccountId = 0);
 
 // The f_console_svr_name of the console server `consoleSvrId`. None, or a

@@ -3,7 +3,10 @@
 #include "accounts/system_set_manager.h"
 #include "core/column_text.h"
 #include "core/library.h"
+#include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 
@@ -152,19 +155,27 @@ String tqSystemSetDBManager::getUninstallPwd(int64_t accountId) {
 }
 
 void tqSystemSetDBManager::setAutoClean(int32_t settingType, int32_t value, int32_t status) {
-    tqorm::tqTCleanSetting setting(_database);
-    setting.f_setting_type.setValue(static_cast<int64_t>(settingType));
     tqStep(u"IDS_SET_AUTO_CLEAN_FAILED", tqCause::dropped, [&] {
-        // Only "no row" leads to an insert: a failing lookup must not add a
-        // second row of the type.
-        const bool found = setting.tryFind();
-        setting.f_setting_value.setValue(static_cast<int64_t>(value));
-        setting.f_setting_status.setValue(static_cast<int64_t>(status));
-        if (found) {
-            setting.update();
-        } else {
-            setting.insert();
-        }
+        tqRunTransaction(_database, [&] {
+            // Only "no row" leads to an insert: a failing lookup must not add
+            // a second row of the type. Read with a lock on the type's place
+            // in its index, so that two requests for a new type at once store
+            // one row: the second finds the first's and updates it (or the
+            // two lose a lock conflict, and run again).
+            tqorm::tqTCleanSetting setting(_database);
+            tqorm::tqSelect select = tqSelectOf(setting, setting.fields,
+                                                tqEquals(setting.f_setting_type, static_cast<int64_t>(settingType)));
+            select.limit = 1;
+            const bool found = tqTryReadRowLocked(_database, select);
+            setting.f_setting_value.setValue(static_cast<int64_t>(value));
+            setting.f_setting_status.setValue(static_cast<int64_t>(status));
+            if (found) {
+                setting.update();
+            } else {
+                setting.f_setting_type.setValue(static_cast<int64_t>(settingType));
+                setting.insert();
+            }
+        });
     });
 }
 

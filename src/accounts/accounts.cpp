@@ -28,6 +28,16 @@ void readAccount(tqorm::tqTAccount& account, int64_t accountId, const char16_t* 
     tqGetRow(account, key, tqCause::dropped);
 }
 
+// The same, read with a lock (by key) that holds until the caller's
+// transaction ends: a deletion of the account runs before (the account is
+// not found) or after the write the read decides.
+void readAccountLocked(tqorm::tqTAccount& account, int64_t accountId, const char16_t* key) {
+    tqorm::tqSelect select = tqSelectOf(account, account.fields, tqEquals(account.f_account_id, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    tqReadRow(account.database, select, key, tqCause::dropped);
+}
+
 bool isEnterprise(const String& name) { return name == String(kEnterpriseAccount); }
 
 // Adds `delta` to `column` of the account in one statement (the server adds,
@@ -104,12 +114,17 @@ int64_t tqAccountMgrDBManager::getCreateTime(int64_t accountId) {
 }
 
 void tqAccountMgrDBManager::updateService(int64_t accountId, int64_t space, int64_t serviceEnd) {
-    tqorm::tqTAccount account(_database);
-    readAccount(account, accountId, u"IDS_UPDATE_SERVICE_ERROR");
-    account.f_space.setValue(space);
-    // 0 is "no service end", not a day of 1970.
-    account.f_svc_end_time.setValue(serviceEnd == 0 ? int64_t{0} : startOfDay(serviceEnd));
-    tqStep(u"IDS_UPDATE_SERVICE_ERROR", tqCause::dropped, [&] { account.update(); });
+    // Read with a lock in the update's transaction: the expiry run
+    // (delOverTime) deletes an account by its service end, so a new end
+    // either lands before that run reads it, or finds the account gone.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTAccount account(_database);
+        readAccountLocked(account, accountId, u"IDS_UPDATE_SERVICE_ERROR");
+        account.f_space.setValue(space);
+        // 0 is "no service end", not a day of 1970.
+        account.f_svc_end_time.setValue(serviceEnd == 0 ? int64_t{0} : startOfDay(serviceEnd));
+        tqStep(u"IDS_UPDATE_SERVICE_ERROR", tqCause::dropped, [&] { account.update(); });
+    });
 }
 
 void tqAccountMgrDBManager::updateAccountSpace(int64_t accountId, int64_t delta) {
@@ -205,25 +220,28 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
 }
 
 String tqAccountMgrDBManager::editAccount(int64_t accountId, const String& newName, int64_t consoleSvrId) {
-    tqorm::tqTAccount account(_database);
-    readAccount(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
-    const String oldName = account.f_account.getValue().text;
-    if (newName != oldName) {
-        // The account's own row does not count, so a change of letter case
-        // only is accepted.
-        const bool taken = tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped,
-                                  [&] { return isAccountExist(_database, newName, accountId); });
-        if (taken) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
-    }
-    if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
-    tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
-    account.f_account.setValue(newName);
-    account.f_console_svr_id.setValue(consoleSvrId);
-    tqRunTransaction(_database, [&] {
+    // The account's row, then the name, both read with a lock in the
+    // transaction of the update: a second request for the name waits until
+    // this one commits, then finds it taken.
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqTAccount account(_database);
+        readAccountLocked(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
+        const String oldName = account.f_account.getValue().text;
+        if (newName != oldName) {
+            // The account's own row does not count, so a change of letter case
+            // only is accepted.
+            const bool taken = tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped,
+                                      [&] { return isAccountExist(_database, newName, accountId); });
+            if (taken) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+        }
+        if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
+        tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
+        account.f_account.setValue(newName);
+        account.f_console_svr_id.setValue(consoleSvrId);
         requireConsoleSvr(_database, consoleSvrId);
         tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
+        return oldName;
     });
-    return oldName;
 }
 
 String tqAccountMgrDBManager::delAccount(int64_t accountId) {
@@ -232,8 +250,11 @@ String tqAccountMgrDBManager::delAccount(int64_t accountId) {
     // or not at all.
     return tqStep(u"IDS_DEL_ACCOUNT_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(_database, [&] {
-            account.f_account_id.setValue(accountId);
-            account.get();
+            // The row first, locked until it is deleted: a write that names
+            // the account and locks its row (a user added, the transfer
+            // settings) runs before and is cleared with it, or after and
+            // finds no account.
+            readAccountLocked(account, accountId, u"IDS_DEL_ACCOUNT_ERROR");
             const String name = account.f_account.getValue().text;
             // Every later addAccount reads the web address of "enterprise".
             if (isEnterprise(name)) throw tqCatalogueError(u"IDS_ENTERPRISE_DEL_ERROR");

@@ -9,6 +9,8 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
+#include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 
@@ -41,16 +43,25 @@ int64_t tqSystemSetDBManager::createConsole(const String& mac, const String& nam
     tqorm::tqTConsoleSvr console(_database);
     tqRequireFits({{mac, console.f_console_svr_mac}, {name, console.f_console_svr_name}, {ip, console.f_console_svr_ip}},
                   u"IDS_CREATE_CONSOLE_ERROR");
-    console.f_console_svr_mac.setValue(mac);
-    tqStep(u"IDS_CREATE_CONSOLE_ERROR", tqCause::dropped, [&] {
-        // Only "no row" means the MAC is free.
-        if (console.tryFind()) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
-        console.f_console_svr_name.setValue(name);
-        console.f_console_svr_ip.setValue(ip);
-        console.f_console_svr_port.setValue(port);
-        console.insert();
+    return tqStep(u"IDS_CREATE_CONSOLE_ERROR", tqCause::dropped, [&] {
+        return tqRunTransaction(_database, [&] {
+            // Only "no row" means the MAC is free. Read with a lock on the
+            // MAC's place in its index: a registration of the MAC at the same
+            // moment commits first and is found, or waits for this one (two
+            // new MACs may instead lose a lock conflict, and run again).
+            tqorm::tqTConsoleSvr found;
+            tqorm::tqSelect select = tqSelectOf(found, {&found.f_console_svr_id}, found.f_console_svr_mac == mac);
+            select.limit = 1;
+            if (tqTryReadRowLocked(_database, select)) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
+            tqorm::tqTConsoleSvr console(_database);
+            console.f_console_svr_mac.setValue(mac);
+            console.f_console_svr_name.setValue(name);
+            console.f_console_svr_ip.setValue(ip);
+            console.f_console_svr_port.setValue(port);
+            console.insert();
+            return console.f_console_svr_id.getValue().int64Value;
+        });
     });
-    return console.f_console_svr_id.getValue().int64Value;
 }
 
 int64_t tqSystemSetDBManager::getConsoleSvrIdByMac(const String& mac) { return findConsoleSvrIdByMac(_database, mac); }

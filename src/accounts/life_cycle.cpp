@@ -4,6 +4,8 @@
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
+#include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_owners.h"
@@ -13,14 +15,16 @@
 
 namespace {
 
-// Whether the user has a default job group of that kind.
+// Whether the user has a default job group of that kind, read with a lock
+// (the user's row is locked first): two requests at once give one group.
 bool hasDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type) {
-    tqorm::tqTJobGroup group(db);
-    group.f_account_id.setValue(accountId);
-    group.f_user_id.setValue(userId);
-    group.f_default.setValue(1);
-    group.f_type.setValue(static_cast<int32_t>(type));
-    return group.tryFind();
+    tqorm::tqTJobGroup group;
+    tqorm::tqSelect select =
+        tqSelectOf(group, {&group.f_job_group_id},
+                   tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId) &&
+                       tqEquals(group.f_default, 1) && tqEquals(group.f_type, static_cast<int32_t>(type)));
+    select.limit = 1;
+    return tqTryReadRowLocked(db, select);
 }
 
 }  // namespace
@@ -42,7 +46,8 @@ void tqRemoveAccount(tqorm::tqDatabase* db, int64_t accountId) { tqClearTimeSpee
 void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqRunTransaction(db, [&] {
         // The owner once for the three groups, in the transaction that
-        // writes them.
+        // writes them: its row stays locked, so a second request for the
+        // user waits here, then finds the groups.
         tqRequireAccountUser(db, accountId, userId);
         for (const tqJobGroupType type : {JOB_GROUP_NORMAL, JOB_GROUP_CDP, JOB_GROUP_TAPE}) {
             if (!hasDefaultJobGroup(db, accountId, userId, type)) tqInsertDefaultJobGroup(db, accountId, userId, type);

@@ -6,6 +6,7 @@
 #include "accounts/system_set_manager.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -62,9 +63,15 @@ void tqClearTimeSpeeds(tqorm::tqDatabase* db, int64_t accountId) {
 void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfer& transfer) {
     // A reader never sees the old values with new windows, or none at all.
     tqRunTransaction(_database, [&] {
+        // The account's row read with a lock before its windows are
+        // replaced: a deletion of the account (which clears them) runs
+        // before (the account is not found) or after; two edits run one
+        // after the other.
         tqorm::tqTAccount account(_database);
-        account.f_account_id.setValue(accountId);
-        tqGetRow(account, u"IDS_ACCOUNT_NOT_FIND", tqCause::dropped);
+        tqorm::tqSelect select = tqSelectOf(account, account.fields, tqEquals(account.f_account_id, accountId));
+        select.byKey = true;
+        select.forUpdate = true;
+        tqReadRow(_database, select, u"IDS_ACCOUNT_NOT_FIND", tqCause::dropped);
         account.f_speed.setValue(transfer.defSpeed);
         account.f_retry_time.setValue(transfer.retryInterval);
         account.f_retry_num.setValue(transfer.retryNum);
@@ -89,6 +96,10 @@ void tqSystemSetDBManager::getNetTransfer(int64_t accountId, tqNetTransfer& tran
 
 void tqSystemSetDBManager::editForbidExec(int64_t accountId, const tqForbidExec& forbid) {
     tqRunTransaction(_database, [&] {
+        // The account's row first (an account that is not there is no
+        // refusal here): two edits of the account's periods run one after
+        // the other, the second replacing what the first wrote.
+        tqLockAccountRow(_database, accountId);
         tqorm::tqTForbidExecPeriod period;
         deleteOfAccount(_database, period, period.f_account_id, accountId, u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
         for (const tqForbidExecPeriod& p : forbid.periods) insertForbidExecPeriod(_database, accountId, p);

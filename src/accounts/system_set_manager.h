@@ -82,9 +82,11 @@ class tqSystemSetDBManager {
     // "IDS_ACCOUNT_NOT_FIND"; a failing select of the windows
     // "IDS_GET_NET_TRANSFER_ERROR".
     void getNetTransfer(int64_t accountId, tqNetTransfer& transfer);
-    // Replaces the forbidden periods of the account id (the account is not
-    // looked up). A failing delete raises "IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR",
-    // a failing insert "IDS_ADD_FORBID_EXEC_PERIOD_ERROR".
+    // Replaces the forbidden periods of the account id (an id without an
+    // account is no refusal; the account's row, when there is one, is locked
+    // first, so that two edits at once run one after the other). A failing
+    // delete raises "IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR", a failing insert
+    // "IDS_ADD_FORBID_EXEC_PERIOD_ERROR".
     void editForbidExec(int64_t accountId, const tqForbidExec& forbid);
     // The periods of the account id (periods is emptied first). A failing
     // select raises "IDS_GET_FORBID_EXEC_ERROR".

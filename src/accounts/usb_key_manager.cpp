@@ -6,6 +6,7 @@
 #include "core/guid_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
@@ -21,8 +22,10 @@ namespace {
 
 // Deletes the rows of the serial number but those of another account's
 // users (a row whose user is gone goes too) and gives the number of the
-// serial's rows left: those of another account. A failing statement raises
-// the mapping exception, the count "IDS_BIND_KEY_ERROR".
+// serial's rows left: those of another account, counted with a lock so that
+// a bind of the serial in another account at the same moment commits before
+// the count, or finds this one's row. A failing statement raises the
+// mapping exception, the count "IDS_BIND_KEY_ERROR".
 int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, const String& sn) {
     tqorm::tqTUsbKey keys;
     tqorm::tqTUser user;
@@ -30,7 +33,7 @@ int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, cons
         tqSelectOf(user, {&user.f_user_id}, tqNotEquals(user.f_account_id, accountId));
     const tqorm::tqRawExpr ofOthers = tqInSelect(keys.f_user_id, others, db->getType());
     tqDeleteWhere(db, keys, keys.f_sn == sn && !ofOthers);
-    return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCount(db, keys, keys.f_sn == sn); });
+    return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCountLocked(db, keys, keys.f_sn == sn); });
 }
 
 // The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".
@@ -63,7 +66,13 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
     // row alone.
     tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] {
         tqRunTransaction(_database, [&] {
-            getUserAuthenType(_database, accountId, userId);
+            // The account's row first: binds in the account run one after
+            // the other, each finding the key where the one before left it.
+            // Then the user's row, locked: a deletion of the user runs
+            // before (the user is not found) or after (and takes the key).
+            tqLockAccountRow(_database, accountId);
+            tqorm::tqTUser user(_database);
+            tqReadUserLocked(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
             if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
                 throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
             }

@@ -153,11 +153,15 @@ void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds,
 
 void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId,
                         const std::vector<tqUserClientPair>& boundPairs) {
-    tqorm::tqTClient client(db);
-    client.f_client_id.setValue(clientId);
-    // A client of another account counts as absent.
-    client.f_account_id.setValue(accountId);
-    tqGetRow(client, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
+    tqorm::tqTClient client;
+    // A client of another account counts as absent. Locked (by key) until
+    // the transaction ends, so that a deletion of the client, which locks
+    // it before it clears its rows, runs before this insert or after it.
+    tqorm::tqSelect select = tqSelectOf(
+        client, {&client.f_type}, tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    tqReadRow(db, select, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
     int32_t bind = 1;
     if (client.f_type.getValue().intValue == CLIENT_TYPE_BOUND) {
         bind = std::find(boundPairs.begin(), boundPairs.end(), tqUserClientPair(userId, clientId)) !=
@@ -183,21 +187,26 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
 
     // All or nothing: a failure anywhere below leaves the old grants.
     return tqRunTransaction(_database, [&] {
-        const String userNames = tqLockUserNames(_database, userIdList);
+        // The users first, locked: a deletion of one of them runs before
+        // (it gets no row here) or after (and takes the rows written here).
+        std::vector<int64_t> users = userIds;
+        String userList = userIdList;
+        const String userNames = tqLockEditUsers(_database, isGroup, users, userList);
+        if (users.empty()) return String(String::EMPTY);
         std::vector<tqUserClientPair> pairs;
-        tqGetAuthedClientPairs(_database, userIds, clientTexts, pairs);
-        const String oldNames = tqClearAuthenClients(_database, userIdList);
+        tqGetAuthedClientPairs(_database, users, clientTexts, pairs);
+        const String oldNames = tqClearAuthenClients(_database, userList);
 
         // The account's clients that leave the set lose their binding to
         // these users; another account's client is never written.
         if (clientIds.empty()) {
-            releaseUserBindings(_database, accountId, userIdList, isGroup, String());
+            releaseUserBindings(_database, accountId, userList, isGroup, String());
             return String::format(tqLoadString(u"IDS_CLEAR_AUTH_CLIENT_DESC"), userNames, oldNames);
         }
-        for (const int64_t userId : userIds) {
+        for (const int64_t userId : users) {
             for (const int64_t clientId : clientIds) tqInsertUserClient(_database, accountId, userId, clientId, pairs);
         }
-        releaseUserBindings(_database, accountId, userIdList, isGroup, clients);
+        releaseUserBindings(_database, accountId, userList, isGroup, clients);
         const String newNames = tqGetClientNames(_database, clients);
         const String removed = tqSubtractList(oldNames, newNames);
         return removed.isEmpty()

@@ -8,6 +8,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -21,22 +22,32 @@ namespace {
 
 using Moves = std::vector<std::pair<String, String>>;
 
-// The group of the account, loaded into `group`; none (or a failing read)
-// raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS".
+// The group of the account, loaded into `group` (made with the database)
+// and locked until the caller's transaction ends, so that the group is
+// still there, of the account, when what the read decides is written: a
+// deletion of the group waits for it, or it for the deletion. None (or a
+// failing read) raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS".
 void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
-    group.f_account_id.setValue(accountId);
-    group.f_user_group_id.setValue(groupId);
-    tqGetRow(group, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqCause::dropped);
+    tqorm::tqSelect select = tqSelectOf(
+        group, group.fields, tqEquals(group.f_user_group_id, groupId) && tqEquals(group.f_account_id, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    tqReadRow(group.database, select, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqCause::dropped);
 }
 
 int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
     return tqStep(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(db, [&] {
-            tqorm::tqTUserGroup group(db);
-            group.f_account_id.setValue(accountId);
-            group.f_default.setValue(1);
+            // The account's row first: a second request waits here until
+            // this one commits, then finds the default group.
+            tqLockAccountRow(db, accountId);
+            tqorm::tqTUserGroup group;
+            tqorm::tqSelect present =
+                tqSelectOf(group, {&group.f_user_group_id},
+                           tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1));
+            present.limit = 1;
             // Only "no row" lets a second default group in.
-            if (group.tryFind()) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+            if (tqTryReadRowLocked(db, present)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
             tqorm::tqTUserGroup created(db);
             created.f_account_id.setValue(accountId);
             created.f_group.setValue(tqFitColumn(name, created.f_group));
@@ -64,21 +75,24 @@ int64_t tqUserDBManager::getDefGroupId(int64_t accountId) { return tqGetDefGroup
 int64_t tqUserDBManager::createDefGroup(int64_t accountId) { return tqCreateDefaultUserGroup(_database, accountId); }
 
 bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
-    tqorm::tqTUserGroup group(db);
-    group.f_account_id.setValue(accountId);
-    group.f_group.setValue(name);
-    return group.tryFind();
+    const tqorm::tqTUserGroup group;
+    return tqCountLocked(db, group, tqEquals(group.f_account_id, accountId) && group.f_group == name) > 0;
 }
 
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
-    if (tqExistUserGroup(db, accountId, name)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
-    tqorm::tqTUserGroup group(db);
-    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
-    group.f_account_id.setValue(accountId);
-    group.f_group.setValue(name);
-    group.f_description.setValue(description);
-    tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-    return group.f_user_group_id.getValue().int64Value;
+    return tqRunTransaction(db, [&] {
+        // The account's row before the name is checked: a second request
+        // for the name waits here until this one commits, then finds it.
+        tqLockAccountRow(db, accountId);
+        if (tqExistUserGroup(db, accountId, name)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
+        tqorm::tqTUserGroup group(db);
+        tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
+        group.f_account_id.setValue(accountId);
+        group.f_group.setValue(name);
+        group.f_description.setValue(description);
+        tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+        return group.f_user_group_id.getValue().int64Value;
+    });
 }
 
 void tqRequireAccountGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
@@ -131,56 +145,79 @@ int64_t tqUserDBManager::addGroup(int64_t accountId, const String& name, const S
 
 String tqUserDBManager::editGroup(int64_t accountId, int64_t groupId, const String& name, const String& description,
                                   const String& userIds, const Moves& moves) {
-    tqorm::tqTUserGroup group(_database);
-    readGroup(group, accountId, groupId);
-    const String oldName = group.f_group.getValue().text;
-    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
-    tqRunTransaction(_database, [&] {
+    // The group is read, and locked, in the transaction that moves users
+    // into it: a deletion of the group at the same moment waits, or wins
+    // and leaves it absent here. The account's row first, as the other
+    // writes that lock several of its groups take it: they queue instead of
+    // each holding a group the other wants.
+    return tqRunTransaction(_database, [&] {
+        tqLockAccountRow(_database, accountId);
+        tqorm::tqTUserGroup group(_database);
+        readGroup(group, accountId, groupId);
+        const String oldName = group.f_group.getValue().text;
+        tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
         group.f_group.setValue(name);
         group.f_description.setValue(description);
         tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
         tqRegroupUsers(_database, accountId, groupId, userIds, moves);
+        return oldName;
     });
-    return oldName;
 }
 
 int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, const String& description) {
-    tqorm::tqTUserGroup group(_database);
-    group.f_account_id.setValue(accountId);
-    group.f_group.setValue(name);
-    if (group.tryFind()) return group.f_user_group_id.getValue().int64Value;
-    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
-    group.f_description.setValue(description);
-    tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-    return group.f_user_group_id.getValue().int64Value;
+    return tqRunTransaction(_database, [&] {
+        // The account's row first, then the name read with a lock: two
+        // requests for one name at once give the one group they insert.
+        tqLockAccountRow(_database, accountId);
+        tqorm::tqTUserGroup group(_database);
+        tqorm::tqSelect named = tqSelectOf(group, {&group.f_user_group_id},
+                                           tqEquals(group.f_account_id, accountId) && group.f_group == name);
+        named.limit = 1;
+        if (tqTryReadRowLocked(_database, named)) return group.f_user_group_id.getValue().int64Value;
+        tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
+        group.f_account_id.setValue(accountId);
+        group.f_group.setValue(name);
+        group.f_description.setValue(description);
+        tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+        return group.f_user_group_id.getValue().int64Value;
+    });
 }
 
 void tqUserDBManager::changeUserGroup(int64_t accountId, int64_t groupId, bool enable) {
-    tqorm::tqTUserGroup group(_database);
-    readGroup(group, accountId, groupId);
-    tqorm::tqTUser user;
-    user.f_enable.setValue(enable ? 1 : 0);
-    const tqorm::tqRawExpr kept(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin"})));
-    // Only the account's own users: a user of another account may still
-    // carry the group's id (put there before moves into other accounts'
-    // groups were refused).
-    tqStep(u"IDS_CHANGE_USER_GROUP_ERROR", tqCause::dropped, [&] {
-        tqUpdateWhere(_database, user, {&user.f_enable},
-                      tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !kept);
+    // The group stays locked until its users are changed: a deletion of the
+    // group at the same moment (which moves them out) runs before or after.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTUserGroup group(_database);
+        readGroup(group, accountId, groupId);
+        tqorm::tqTUser user;
+        user.f_enable.setValue(enable ? 1 : 0);
+        const tqorm::tqRawExpr kept(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin"})));
+        // Only the account's own users: a user of another account may still
+        // carry the group's id (put there before moves into other accounts'
+        // groups were refused).
+        tqStep(u"IDS_CHANGE_USER_GROUP_ERROR", tqCause::dropped, [&] {
+            tqUpdateWhere(_database, user, {&user.f_enable},
+                          tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !kept);
+        });
     });
 }
 
 int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool deleteUsers, String& name) {
-    const int64_t defId = tqGetDefGroupId(_database, accountId);
-    if (groupId == defId) throw tqCatalogueError(u"IDS_DEF_GROUP_DEL_ERROR");
-    tqorm::tqTUserGroup group(_database);
-    readGroup(group, accountId, groupId);
-    name = group.f_group.getValue().text;
+    return tqRunTransaction(_database, [&] {
+        // The account's row, then the group's, before its users are moved
+        // or deleted: an edit that puts a user into the group (which locks
+        // the account's row, or the group's) runs before, and its user goes
+        // with the others, or after, and finds no group.
+        tqLockAccountRow(_database, accountId);
+        const int64_t defId = tqGetDefGroupId(_database, accountId);
+        if (groupId == defId) throw tqCatalogueError(u"IDS_DEF_GROUP_DEL_ERROR");
+        tqorm::tqTUserGroup group(_database);
+        readGroup(group, accountId, groupId);
+        name = group.f_group.getValue().text;
 
-    tqRunTransaction(_database, [&] {
         if (deleteUsers) {
             std::vector<int64_t> userIds;
-            tqGetGroupUserIds(_database, accountId, groupId, userIds);
+            tqGetGroupUserIds(_database, accountId, groupId, userIds, true);
             for (const int64_t userId : userIds) delUser(accountId, userId);
         } else {
             tqorm::tqTUser user;
@@ -191,8 +228,8 @@ int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool delet
             });
         }
         tqStep(u"IDS_DEL_USER_GROUP_ERROR", tqCause::dropped, [&] { group.del(); });
+        return defId;
     });
-    return defId;
 }
 
 String tqUserDBManager::getGroupById(int64_t accountId, int64_t groupId) {

@@ -10,7 +10,9 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
+#include "core/transaction.h"
 #include "core/user_roles.h"
 #include "corra/number.h"
 #include "hostrim/hostrim.h"
@@ -82,20 +84,28 @@ String tqGetUserNames(tqorm::tqDatabase* db, const String& userIdList) {
     return tqJoinNamesOfIds(db, user.f_user_id, user.f_user, userIdList, u"IDS_GET_USER_NAME_ERROR");
 }
 
-String tqLockUserNames(tqorm::tqDatabase* db, const String& userIdList) {
+String tqLockEditUsers(tqorm::tqDatabase* db, bool isGroup, std::vector<int64_t>& userIds, String& userIdList) {
     const String key = u"IDS_GET_USER_NAME_ERROR";
     const String ids = tqIdListText(userIdList, key);
     if (ids.isEmpty()) return String();
     tqorm::tqTUser user;
-    tqorm::tqSelect select = tqSelectOf(user, {&user.f_user}, tqorm::tqIn(user.f_user_id, ids));
+    tqorm::tqSelect select = tqSelectOf(user, {&user.f_user_id, &user.f_user}, tqorm::tqIn(user.f_user_id, ids));
     select.byKey = true;
     select.forUpdate = true;
     const tqRows rows = tqStep(key, tqCause::dropped, [&] { return tqSelectRows(db, select); });
     String names;
+    std::vector<int64_t> present;
     rows.forEach([&] {
         if (!names.isEmpty()) names += String(u", ");
         names += user.f_user.getValue().text;
+        present.push_back(user.f_user_id.getValue().int64Value);
     });
+    if (present.size() == userIds.size()) return names;
+    if (!isGroup) throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");
+    // Deleted since the set was read: their rows went with them.
+    const auto gone = [&](int64_t id) { return std::find(present.begin(), present.end(), id) == present.end(); };
+    userIds.erase(std::remove_if(userIds.begin(), userIds.end(), gone), userIds.end());
+    userIdList = tqorm::tqFormatIdList(userIds);
     return names;
 }
 
@@ -109,13 +119,15 @@ int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId) {
     return group.f_user_group_id.getValue().int64Value;
 }
 
-String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, std::vector<int64_t>& ids) {
+String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, std::vector<int64_t>& ids,
+                         bool locked) {
     tqorm::tqTUser user;
     const tqorm::tqRawExpr builtIn(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin", u"audit"})));
-    const tqorm::tqSelect select =
+    tqorm::tqSelect select =
         tqSelectOf(user, {&user.f_user_id},
                    tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !builtIn,
                    {tqAscending(user.f_user_id)});
+    select.forUpdate = locked;
     const std::vector<int64_t> found =
         tqStep(u"IDS_GET_USER_GROUP_USERS_ERROR", tqCause::dropped, [&] { return tqSelectIds(db, select); });
     ids.insert(ids.end(), found.begin(), found.end());
@@ -131,15 +143,24 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& do
 }
 
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
-    tqorm::tqTDomain row(db);
-    row.f_account_id.setValue(accountId);
-    tqRequireFits(domain, row.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
-    row.f_domain.setValue(domain);
-    // Only "no row" means the name is free: a failing lookup must not lead
-    // to a second domain of the same name.
-    if (row.tryFind()) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
-    row.insert();
-    return row.f_domain_id.getValue().int64Value;
+    {
+        const tqorm::tqTDomain columns;
+        tqRequireFits(domain, columns.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
+    }
+    return tqRunTransaction(db, [&] {
+        // The account's row, then the name read with a lock: a second
+        // request for the name waits until this one commits, then finds it.
+        // A failing lookup must not lead to a second domain of the name.
+        tqLockAccountRow(db, accountId);
+        tqorm::tqTDomain row(db);
+        if (tqCountLocked(db, row, tqEquals(row.f_account_id, accountId) && row.f_domain == domain) > 0) {
+            throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
+        }
+        row.f_account_id.setValue(accountId);
+        row.f_domain.setValue(domain);
+        row.insert();
+        return row.f_domain_id.getValue().int64Value;
+    });
 }
 
 String tqGetEditUserSet(tqorm::tqDatabase* db, int64_t accountId, bool isGroup, int64_t id,

@@ -86,19 +86,20 @@ String tqUserDBManager::getAuthPowers(int64_t accountId, int64_t userId) {
 
 String tqUserDBManager::editAuthenPowers(int64_t accountId, bool skip, int64_t userId, const String& codes) {
     if (skip) return String();
-    // Only an ordinary user of the account has rights to edit.
-    tqorm::tqTUser user(_database);
-    user.f_account_id.setValue(accountId);
-    user.f_user_id.setValue(userId);
-    tqGetRow(user, u"IDS_ACCOUNT_USER_NOT_EXITS", tqCause::dropped);
-    if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
-        throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
-    }
     const String idList = String::toString(userId);
-    const String names = tqGetUserNames(_database, idList);
-    const String oldPowers = getAuthPowers(accountId, userId);
-
+    String names;
+    String oldPowers;
     const String newPowers = tqRunTransaction(_database, [&] {
+        // Only an ordinary user of the account has rights to edit. Its row
+        // stays locked until the rights are written: a deletion of the user
+        // runs before (the user is not found) or after (and takes them).
+        tqorm::tqTUser user(_database);
+        tqReadUserLocked(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+        if (tqGetUserRoleFlag(user.f_user.getValue().text) != DEV_USER_NORMAL) {
+            throw tqCatalogueError(u"IDS_EDIT_MGRER_POWERS_ERROR");
+        }
+        names = tqGetUserNames(_database, idList);
+        oldPowers = getAuthPowers(accountId, userId);
         tqClearAuthenPowers(_database, idList);
         if (codes.isEmpty()) return String();
         std::vector<String> items = codes.split(u",", true);

@@ -27,6 +27,12 @@ class tqTUser;
 // the mapping layer's exception unchanged, as getUserTypeById does for an
 // id no user has.
 DEV_USER_TYPE tqGetUserRole(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
+// The user `userId` of the account, loaded into `user` (made with the
+// database) and locked until the caller's transaction ends (FOR UPDATE, by
+// key): a write the read guards then commits before a deletion of the user,
+// or the deletion first and the read finds no user. No such user of the
+// account, or a failing read, raises the error for `key`.
+void tqReadUserLocked(tqorm::tqTUser& user, int64_t accountId, int64_t userId, const cpp::lang::String& key);
 // Whether the name is kept for the built-in users: a name tqGetUserRoleFlag
 // gives a role, or one the database takes as equal to "system", "admin" or
 // "audit" under t_user.f_user's collation (every lookup of the role by name
@@ -42,7 +48,9 @@ void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang
 
 // User groups.
 
-// Whether the account has a group of that name. A failing lookup raises the
+// Whether the account has a group of that name, counted with a lock
+// (FOR UPDATE) that holds until the caller's transaction ends: take the
+// account's row first (tqLockAccountRow). A failing lookup raises the
 // mapping exception.
 bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
 // Inserts a non-default group. A name in use raises "IDS_GROUP_NAME_EXISTS";
@@ -111,11 +119,19 @@ cpp::lang::String tqSubtractList(const cpp::lang::String& first, const cpp::lang
 // read). A list that is not decimal ids, or a failing select, raises
 // "IDS_GET_USER_NAME_ERROR".
 cpp::lang::String tqGetUserNames(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
-// The same names, read with the users' rows locked until the transaction
-// ends, as the first statement of an edit of the users' grants: edits of
-// one user's grants then run one after the other, each reading what the one
-// before committed. Only those rows are locked (they are found by key).
-cpp::lang::String tqLockUserNames(tqorm::tqDatabase* db, const cpp::lang::String& userIdList);
+// The names of the users of an edit of their grants (tqGetEditUserSet's
+// `userIds` and their list), read with the users' rows locked until the
+// transaction ends, as the first statement of the edit: edits of one user's
+// grants then run one after the other, each reading what the one before
+// committed, and a deletion of one of the users runs before the edit or
+// after it. Only those rows are locked (they are found by key). A user
+// deleted since the set was read is taken out of `userIds` and
+// `userIdList`, so that no grant names it; a set of one user (isGroup
+// false) that is gone raises "IDS_ACCOUNT_USER_NOT_EXITS", as
+// tqGetEditUserSet does for a user the account does not have. A list that
+// is not decimal ids, or a failing select, raises "IDS_GET_USER_NAME_ERROR".
+cpp::lang::String tqLockEditUsers(tqorm::tqDatabase* db, bool isGroup, std::vector<int64_t>& userIds,
+                                  cpp::lang::String& userIdList);
 
 // The MD5 text every stored or compared password of the user manager is.
 cpp::lang::String tqMD5String(const cpp::lang::String& text);
@@ -126,10 +142,12 @@ int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId);
 
 // The ids of the users of a group of the account, the built-in "system",
 // "admin" and "audit" left out, in key order: appended to `ids` (not emptied
-// first) and returned as a "," list ("3,5"). A failing select raises
+// first) and returned as a "," list ("3,5"). `locked` reads them with a lock
+// (FOR UPDATE) that holds until the caller's transaction ends, for a step
+// that deletes them with their group. A failing select raises
 // "IDS_GET_USER_GROUP_USERS_ERROR".
 cpp::lang::String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
-                                    std::vector<int64_t>& ids);
+                                    std::vector<int64_t>& ids, bool locked = false);
 
 // The id of the account's domain `domain`. None, or a failing read, raises
 // "IDS_DOMAIN_NOT_EXISTS".

@@ -110,16 +110,22 @@ namespace {
 // Refuses, before anything is written, a listed id that is not a strategy
 // of the account (in one of its strategy groups): another account's
 // strategy, and an id that no strategy has, since the next strategy some
-// account adds would take it. One count of the account's listed strategies.
+// account adds would take it. One count of the account's listed strategies,
+// which locks them (by key) and their groups until the transaction ends:
+// a deletion of one of them, which locks it before it clears its grants,
+// runs before (the strategy is refused here) or after (and clears the
+// grants written here).
 void requireAccountStrategies(tqorm::tqDatabase* db, int64_t accountId, const std::vector<int64_t>& strategyIds) {
     const std::set<int64_t> listed(strategyIds.begin(), strategyIds.end());
     if (listed.empty()) return;
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    const tqorm::tqSelect select = tqSelectOf(
+    tqorm::tqSelect select = tqSelectOf(
         {&strategy, &group}, {},
         tqorm::tqIn(strategy.f_strategy_id, tqorm::tqFormatIdList(strategyIds)) &&
             group.f_strategy_group_id == strategy.f_strategy_group_id && tqEquals(group.f_account_id, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
     const int64_t own =
         tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); });
     if (own != static_cast<int64_t>(listed.size())) throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
@@ -135,15 +141,19 @@ String tqUserDBManager::editAuthenTatics(int64_t accountId, bool isGroup, int64_
     const String strategies = tqorm::tqFormatIdList(strategyIds);
 
     return tqRunTransaction(_database, [&] {
-        // Tested in the write's transaction, before anything is written.
+        // The users first, then the strategies, all locked and tested in
+        // the write's transaction before anything is written.
+        std::vector<int64_t> users = userIds;
+        String userList = userIdList;
+        const String userNames = tqLockEditUsers(_database, isGroup, users, userList);
+        if (users.empty()) return String(String::EMPTY);
         requireAccountStrategies(_database, accountId, strategyIds);
-        const String userNames = tqLockUserNames(_database, userIdList);
-        const String oldNames = tqClearAuthenTactics(_database, userIdList);
+        const String oldNames = tqClearAuthenTactics(_database, userList);
         String description;
         if (strategyIds.empty()) {
             description = String::format(tqLoadString(u"IDS_CLEAR_AUTH_TACTICS"), userNames, oldNames);
         } else {
-            for (const int64_t userId : userIds) {
+            for (const int64_t userId : users) {
                 for (const int64_t strategyId : strategyIds) tqInsertUserStrategy(_database, userId, strategyId);
             }
             const String newNames = tqGetStrategyNames(_database, strategies);

@@ -57,6 +57,14 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
 
 }  // namespace
 
+void tqReadUserLocked(tqorm::tqTUser& user, int64_t accountId, int64_t userId, const String& key) {
+    tqorm::tqSelect select =
+        tqSelectOf(user, user.fields, tqEquals(user.f_user_id, userId) && tqEquals(user.f_account_id, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    tqReadRow(user.database, select, key, tqCause::dropped);
+}
+
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
     return nameTaken(db, accountId, name, 0);
 }
@@ -103,12 +111,14 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
             user.f_domain_id.setValue(int64_t{-1});
         } else {
             // The account's domain of that name, created on its first user; a
-            // failing lookup is not "no such domain".
-            tqorm::tqTDomain known(db);
-            known.f_account_id.setValue(accountId);
-            known.f_domain.setValue(domain);
-            user.f_domain_id.setValue(known.tryFind() ? known.f_domain_id.getValue().int64Value
-                                                      : tqCreateDomain(db, accountId, domain));
+            // failing lookup is not "no such domain". Read with a lock (the
+            // account's row is locked already), as tqCreateDomain reads it.
+            tqorm::tqTDomain known;
+            tqorm::tqSelect named = tqSelectOf(known, {&known.f_domain_id},
+                                               tqEquals(known.f_account_id, accountId) && known.f_domain == domain);
+            named.limit = 1;
+            user.f_domain_id.setValue(tqTryReadRowLocked(db, named) ? known.f_domain_id.getValue().int64Value
+                                                                    : tqCreateDomain(db, accountId, domain));
         }
         user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
         user.f_backup_key.setValue(tqMD5String(makeGUID()));
@@ -137,8 +147,10 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
         // The account's row before the name is checked: a rename racing an
         // add or another rename to the same name waits for it.
         tqLockAccountRow(_database, accountId);
+        // The user's row next, locked: a deletion of the user at the same
+        // moment runs before (the user is not found) or after.
         tqorm::tqTUser user(_database);
-        readUser(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
+        tqReadUserLocked(user, accountId, userId, u"IDS_EDIT_USER_ERROR");
         tqRequireAccountGroup(_database, accountId, groupId);
         const String stored = user.f_user.getValue().text;
         const bool builtIn = isBuiltInName(stored);
@@ -326,11 +338,15 @@ int32_t tqUserDBManager::getUserType(int64_t accountId, int64_t userId) {
 }
 
 String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool force) {
-    tqorm::tqTUser user(db);
-    readUser(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
-    const String name = user.f_user.getValue().text;
-    if (!force && isBuiltInName(name)) throw tqCatalogueError(u"IDS_ADMIN_DEL_ERROR");
-    tqRunTransaction(db, [&] {
+    return tqRunTransaction(db, [&] {
+        // The user's row first, locked until it is deleted: a write that
+        // names the user (a grant, a key, rights, a move) locks it too, so
+        // it runs before and its rows are cleared here, or after and finds
+        // no user.
+        tqorm::tqTUser user(db);
+        tqReadUserLocked(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
+        const String name = user.f_user.getValue().text;
+        if (!force && isBuiltInName(name)) throw tqCatalogueError(u"IDS_ADMIN_DEL_ERROR");
         tqRemoveUser(db, accountId, userId);
         tqDelMailNotify(db, userId);
         const String idList = String::toString(userId);
@@ -338,16 +354,18 @@ String tqDelUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, bool 
         tqClearAuthenClients(db, idList);
         tqClearAuthenTactics(db, idList);
         tqStep(u"IDS_DEL_USER_ERROR", tqCause::dropped, [&] { user.del(); });
+        return name;
     });
-    return name;
 }
 
 String tqUserDBManager::delUser(int64_t accountId, int64_t userId) { return tqDelUser(_database, accountId, userId, false); }
 
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTUser user;
-    const tqorm::tqSelect select =
+    tqorm::tqSelect select =
         tqSelectOf(user, {&user.f_user_id}, tqEquals(user.f_account_id, accountId), {tqAscending(user.f_user_id)});
+    // Locked: a user added to the account meanwhile is listed (or waits).
+    select.forUpdate = true;
     tqRunTransaction(db, [&] {
         const std::vector<int64_t> userIds =
             tqStep(u"IDS_DEL_ALL_USER_ERROR", tqCause::dropped, [&] { return tqSelectIds(db, select); });
