@@ -67,8 +67,10 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::
 
 // ---- Strategy groups, strategies and strategy plans: shared functions ----
 
-// Whether the account has a strategy group of that name. A failing query is
-// not taken for "no such group": its tqorm::tqORMException passes on.
+// Whether the account has a strategy group of that name, counted with a
+// lock (core/row_locks.h: lock the account's row first) so that the answer
+// holds until the caller's transaction ends. A failing query is not taken
+// for "no such group": its tqorm::tqORMException passes on.
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
 // Inserts a group (f_default 0) after the name check and returns its id.
 // Raises as addStrategyGroup before anything is written, or when the insert
@@ -96,7 +98,10 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
 // Whether strategy `strategyId` lies in a group of the account: false for
 // a strategy of another account and for an id that no strategy has alike.
-// One select; a failing one raises its tqorm::tqORMException.
+// The strategy's row is locked (by its key) until the caller's transaction
+// ends, so that the answer holds until the write it guards commits; then one
+// select of the strategy with its group. A failing one raises its
+// tqorm::tqORMException.
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
 
 // Deletes every plan row of the strategy. A failing delete raises its
