@@ -32,8 +32,10 @@ void tqSaveJobEventPlans(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& 
 
 // Job groups.
 
-// Whether the user has a group of that name and kind. A failing query is not
-// taken for "no such group": its tqorm::tqORMException passes on.
+// Whether the user has a group of that name and kind, counted with a lock
+// (core/row_locks.h: lock the user's row first) so that the answer holds
+// until the caller's transaction ends. A failing query is not taken for "no
+// such group": its tqorm::tqORMException passes on.
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                        tqJobGroupType type);
 
@@ -127,8 +129,10 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 // Makes sure job `jobId` has a t_job_clients row for the machine code of
 // client `clientId`: when it has none, one is inserted, named after the
 // client, or for clusterBindId > 0 after that cluster binding when it is
-// one of the client's account. An unknown client raises the mapping layer's
-// "no row"; a failing read or insert raises its tqorm::tqORMException.
+// one of the client's account. The row looked for is read with a lock: run
+// it where the job's row is locked (or new), so that it is made once. An
+// unknown client raises the mapping layer's "no row"; a failing read or
+// insert raises its tqorm::tqORMException.
 void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
 
 // Job data sources: what a job backs up, each on one client (t_data_source).
