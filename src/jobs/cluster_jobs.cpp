@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/queries.h"
+#include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_steps.h"
@@ -22,6 +23,14 @@ void tqDelClusterJobs(tqorm::tqDatabase* db, int64_t clusterBindId) {
         {tqAscending(job.f_job_id)});
 
     tqRunTransaction(db, [&] {
+        // The jobs' rows are locked first, before they are read with their
+        // owners: each is then deleted as it stands now, and a job moved to
+        // another group at the same moment waits, or has moved.
+        tqorm::tqTJob bound;
+        tqorm::tqSelect locking =
+            tqSelectOf(bound, {&bound.f_job_id}, tqEquals(bound.f_cluster_bind_id, clusterBindId));
+        locking.forUpdate = true;
+        tqSelectIds(db, locking);
         const tqRows rows = tqSelectRows(db, select);
         rows.forEach([&] {
             tqJobInfo record;

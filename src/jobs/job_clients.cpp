@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_steps.h"
@@ -20,10 +21,14 @@ void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBind
     client.get();
     const String mac = client.f_machine_code.getValue().text;
 
-    tqorm::tqTJobClients existing(db);
-    existing.f_job_id.setValue(jobId);
-    existing.f_client_mac.setValue(mac);
-    if (existing.tryFind()) return;
+    // Read with a lock: the callers hold the job's row, so that two writes
+    // of one job's data sources queue there, and the later one sees the row
+    // the earlier one made.
+    tqorm::tqTJobClients existing;
+    tqorm::tqSelect present = tqSelectOf(existing, {&existing.f_job_clients_id},
+                                         tqEquals(existing.f_job_id, jobId) && existing.f_client_mac == mac);
+    present.limit = 1;
+    if (tqTryReadRowLocked(db, present)) return;
 
     String name = client.f_client_name.getValue().text;
     if (clusterBindId > 0) {

@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -45,10 +46,13 @@ void tqSaveJobEventPlans(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& 
 void tqJobDBManager::saveEventPlan(int64_t jobId, const tqJobInfo& job, bool isNew) {
     tqRunTransaction(_database, [&] {
         // Plans of an id that no job has would start the job that takes
-        // the id next, whoever's it is.
-        tqorm::tqTJob row(_database);
-        row.f_job_id.setValue(jobId);
-        row.get();
+        // the id next, whoever's it is. The job stays locked until the
+        // plans commit: a deletion of the job waits for them, or they find
+        // it gone.
+        tqorm::tqTJob row;
+        if (!tqLockRow(_database, row, row.f_job_id, jobId)) {
+            throw tqorm::tqORMException(String::format(u"no job %s", String::toString(jobId)), tqorm::TQ_ERR_NO_ROW);
+        }
         tqSaveJobEventPlans(_database, jobId, job, isNew);
     });
 }

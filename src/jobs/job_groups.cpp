@@ -5,6 +5,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -96,12 +97,22 @@ struct GroupOwner {
     }
 };
 
-// The owner of group `groupId`; false when there is no such group. A failing
-// read raises its tqorm::tqORMException.
+// Loads the group that `where` names by its key into `group`, locked until
+// the transaction ends, so that it is not deleted before the write it guards
+// commits (a delete locks it first as well); false when there is none. A
+// failing read raises its tqorm::tqORMException.
+bool lockGroup(tqorm::tqDatabase* db, tqorm::tqTJobGroup& group, const tqorm::tqExpr& where) {
+    tqorm::tqSelect select = tqSelectOf(group, group.fields, where);
+    select.byKey = true;
+    return tqTryReadRowLocked(db, select);
+}
+
+// The owner of group `groupId`, whose row stays locked (jobs are about to
+// move into it); false when there is no such group. A failing read raises
+// its tqorm::tqORMException.
 bool findGroupOwner(tqorm::tqDatabase* db, int64_t groupId, GroupOwner& owner) {
-    tqorm::tqTJobGroup group(db);
-    group.f_job_group_id.setValue(groupId);
-    if (!group.tryGet()) return false;
+    tqorm::tqTJobGroup group;
+    if (!lockGroup(db, group, tqEquals(group.f_job_group_id, groupId))) return false;
     owner.accountId = group.f_account_id.getValue().int64Value;
     owner.userId = group.f_user_id.getValue().int64Value;
     return true;
@@ -130,12 +141,11 @@ struct Move {
 
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                        tqJobGroupType type) {
-    tqorm::tqTJobGroup group(db);
-    group.f_account_id.setValue(accountId);
-    group.f_user_id.setValue(userId);
-    group.f_job_group.setValue(name);
-    group.f_type.setValue(static_cast<int32_t>(type));
-    return group.tryFind();
+    const tqorm::tqTJobGroup group;
+    return tqCountLocked(db, group,
+                         ((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+                          group.f_job_group == name) &&
+                             tqEquals(group.f_type, static_cast<int32_t>(type))) > 0;
 }
 
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
@@ -143,6 +153,8 @@ int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userI
     tqorm::tqTJobGroup group(db);
     tqRequireFits(name, group.f_job_group, u"IDS_ADD_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_JOB_GROUP_ERROR");
+    // The user's row, locked by the owner check, holds the user's names: a
+    // request for the same name waits here until this one commits.
     tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { tqRequireAccountUser(db, accountId, userId); });
     const bool exists = tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped,
                                [&] { return tqIsJobGroupExist(db, accountId, userId, name, type); });
@@ -219,11 +231,14 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
     tqorm::tqTJobGroup group(_database);
     tqRequireFits(name, group.f_job_group, u"IDS_MODIFY_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_MODIFY_JOB_GROUP_ERROR");
-    // The group is checked in the transaction that writes it.
+    // The group is checked, and locked against its deletion, in the
+    // transaction that writes it.
     tqRunTransaction(_database, [&] {
-        group.f_account_id.setValue(accountId);
-        group.f_job_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped);
+        const bool found = tqStep(u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped, [&] {
+            return lockGroup(_database, group,
+                             tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId));
+        });
+        if (!found) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
 
         group.f_job_group.setValue(name);
         group.f_description.setValue(description);
@@ -233,13 +248,17 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
 }
 
 int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t groupId) {
-    // The group is checked in the transaction that deletes it.
+    // The group is checked in the transaction that deletes it, and locked
+    // first: a job added or moved into it at the same moment either commits
+    // before (and moves with the others) or waits and finds it gone.
     return tqRunTransaction(_database, [&] {
         tqorm::tqTJobGroup group(_database);
-        group.f_account_id.setValue(accountId);
-        group.f_user_id.setValue(userId);
-        group.f_job_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped);
+        const bool found = tqStep(u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped, [&] {
+            return lockGroup(_database, group,
+                             (tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId)) &&
+                                 tqEquals(group.f_user_id, userId));
+        });
+        if (!found) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
         if (group.f_default.getValue().intValue != 0) throw tqCatalogueError(u"IDS_DEF_JOB_GROUP_DEL_ERROR");
         const int64_t defaultId = tqGetDefaultJobGroup(
             _database, accountId, userId, static_cast<tqJobGroupType>(group.f_type.getValue().intValue));

@@ -10,6 +10,7 @@
 #include "core/library.h"
 #include "core/id_index.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -94,33 +95,41 @@ void tqJobDBManager::getTacticJobAndUser(int64_t accountId, int64_t strategyId,
 }
 
 int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
-    const int64_t groupId = tqGetDefaultJobGroup(_database, accountId, userId, JOB_GROUP_NORMAL);
-    return tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] {
-        tqorm::tqTJob row(_database);
-        row.f_job_group_id.setValue(groupId);
-        row.f_shell.setValue(1);
-        if (row.tryFind()) {
-            if (row.f_deleted.getValue().intValue != 0) {
-                setShellDefaults(row);
-                row.f_deleted.setValue(0);
-                row.update();
+    // The user's row owns the shell job: a user's first calls at once queue
+    // on it, and each after the first finds the job the first made. The
+    // default group is never deleted (delGroup refuses it), so it is read
+    // without a lock.
+    return tqRunTransaction(_database, [&] {
+        tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] { tqLockUserRow(_database, userId); });
+        const int64_t groupId = tqGetDefaultJobGroup(_database, accountId, userId, JOB_GROUP_NORMAL);
+        return tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] {
+            tqorm::tqTJob row(_database);
+            tqorm::tqSelect select =
+                tqSelectOf(row, row.fields, tqEquals(row.f_job_group_id, groupId) && tqEquals(row.f_shell, 1));
+            select.limit = 1;
+            if (tqTryReadRowLocked(_database, select)) {
+                if (row.f_deleted.getValue().intValue != 0) {
+                    setShellDefaults(row);
+                    row.f_deleted.setValue(0);
+                    row.update();
+                }
+                return row.f_job_id.getValue().int64Value;
             }
-            return row.f_job_id.getValue().int64Value;
-        }
 
-        tqorm::tqTJob shell(_database);
-        shell.f_job_group_id.setValue(groupId);
-        shell.f_strategy_id.setValue(static_cast<int64_t>(0));
-        shell.f_job_type.setValue(tqJobKindId(u"file"));
-        setShellDefaults(shell);
-        shell.f_cluster.setValue(0);
-        shell.f_cluster_bind_id.setValue(static_cast<int64_t>(0));
-        shell.f_media_svr_id.setValue(UNASSIGNED_MEDIA_SVR_ID);
-        shell.f_rt_job_id.setValue(static_cast<int64_t>(0));
-        shell.f_shell.setValue(1);
-        shell.f_bak_dest.setValue(-1);
-        shell.insert();
-        return shell.f_job_id.getValue().int64Value;
+            tqorm::tqTJob shell(_database);
+            shell.f_job_group_id.setValue(groupId);
+            shell.f_strategy_id.setValue(static_cast<int64_t>(0));
+            shell.f_job_type.setValue(tqJobKindId(u"file"));
+            setShellDefaults(shell);
+            shell.f_cluster.setValue(0);
+            shell.f_cluster_bind_id.setValue(static_cast<int64_t>(0));
+            shell.f_media_svr_id.setValue(UNASSIGNED_MEDIA_SVR_ID);
+            shell.f_rt_job_id.setValue(static_cast<int64_t>(0));
+            shell.f_shell.setValue(1);
+            shell.f_bak_dest.setValue(-1);
+            shell.insert();
+            return shell.f_job_id.getValue().int64Value;
+        });
     });
 }
 
@@ -138,6 +147,11 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
 
     const String desktop = desktopSourceId();
     tqRunTransaction(_database, [&] {
+        // The job is locked first: its deletion waits for the data sources,
+        // or they find it gone; and two calls for one job at once queue here,
+        // so a path is added once.
+        tqorm::tqTJob locked;
+        tqLockRow(_database, locked, locked.f_job_id, jobId);
         // The client must be one of the account that owns the job: a data
         // source on another account's machine is never added to a job.
         if (tqJobAccountClientMacs(_database, jobId, {clientId}).empty()) {
@@ -152,7 +166,13 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
                 source.f_client_id.setValue(clientId);
                 source.f_plugin_cid.setValue(desktop);
                 source.f_full_path.setValue(path);
-                if (source.tryFind()) return;
+                tqorm::tqSelect present =
+                    tqSelectOf(source, {&source.f_source_id},
+                               ((tqEquals(source.f_job_id, jobId) && tqEquals(source.f_client_id, clientId)) &&
+                                source.f_plugin_cid == desktop) &&
+                                   source.f_full_path == path);
+                present.limit = 1;
+                if (tqTryReadRowLocked(_database, present)) return;
                 source.f_source.setValue(path);
                 source.insert();
             });

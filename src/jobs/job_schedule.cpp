@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/queries.h"
+#include "core/row_locks.h"
+#include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "relmap/relmap.h"
 #include "schema/job_source_tables.h"
@@ -26,23 +28,37 @@ bool hasEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
     return tqIgnoringFailure<tqorm::tqORMException>(false, [&] { return tqTryReadRow(db, select); });
 }
 
+// The job row as loadJob, locked until the transaction ends, for a write
+// that the row's status decides.
+void lockJob(tqorm::tqDatabase* db, tqorm::tqTJob& row, int64_t jobId) {
+    tqorm::tqSelect select = tqSelectOf(row, row.fields, tqEquals(row.f_job_id, jobId));
+    select.byKey = true;
+    if (!tqTryReadRowLocked(db, select)) {
+        throw tqorm::tqORMException(String::format(u"no job %s", String::toString(jobId)), tqorm::TQ_ERR_NO_ROW);
+    }
+}
+
 }  // namespace
 
 int64_t tqJobDBManager::updateNextBakTime(int64_t jobId, int64_t nextTime) {
-    tqorm::tqTJob row(_database);
-    loadJob(row, jobId);
-    if (row.f_plan_status.getValue().intValue == PLAN_STATUS_STOPPED) {
-        // A stopped job keeps no next time and stays stopped until the host
-        // restarts it.
-        row.f_next_bak_time.setValue(static_cast<int64_t>(0));
+    // The status read decides the write: it holds until the write commits,
+    // so a job stopped at the same moment stays stopped.
+    return tqRunTransaction(_database, [&] {
+        tqorm::tqTJob row(_database);
+        lockJob(_database, row, jobId);
+        if (row.f_plan_status.getValue().intValue == PLAN_STATUS_STOPPED) {
+            // A stopped job keeps no next time and stays stopped until the
+            // host restarts it.
+            row.f_next_bak_time.setValue(static_cast<int64_t>(0));
+            row.update();
+            return static_cast<int64_t>(0);
+        }
+        row.f_next_bak_time.setValue(nextTime);
+        const bool scheduled = nextTime != 0 || hasEventPlan(_database, jobId);
+        row.f_plan_status.setValue(static_cast<int32_t>(scheduled ? PLAN_STATUS_SCHEDULED : PLAN_STATUS_NONE));
         row.update();
-        return 0;
-    }
-    row.f_next_bak_time.setValue(nextTime);
-    const bool scheduled = nextTime != 0 || hasEventPlan(_database, jobId);
-    row.f_plan_status.setValue(static_cast<int32_t>(scheduled ? PLAN_STATUS_SCHEDULED : PLAN_STATUS_NONE));
-    row.update();
-    return nextTime;
+        return nextTime;
+    });
 }
 
 void tqJobDBManager::updateLastBakTime(int64_t jobId, int64_t lastTime) {

@@ -32,8 +32,10 @@ void tqSaveJobEventPlans(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& 
 
 // Job groups.
 
-// Whether the user has a group of that name and kind. A failing query is not
-// taken for "no such group": its tqorm::tqORMException passes on.
+// Whether the user has a group of that name and kind, counted with a lock
+// (core/row_locks.h: lock the user's row first) so that the answer holds
+// until the caller's transaction ends. A failing query is not taken for "no
+// such group": its tqorm::tqORMException passes on.
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                        tqJobGroupType type);
 
@@ -67,8 +69,10 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::
 
 // ---- Strategy groups, strategies and strategy plans: shared functions ----
 
-// Whether the account has a strategy group of that name. A failing query is
-// not taken for "no such group": its tqorm::tqORMException passes on.
+// Whether the account has a strategy group of that name, counted with a
+// lock (core/row_locks.h: lock the account's row first) so that the answer
+// holds until the caller's transaction ends. A failing query is not taken
+// for "no such group": its tqorm::tqORMException passes on.
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
 // Inserts a group (f_default 0) after the name check and returns its id.
 // Raises as addStrategyGroup before anything is written, or when the insert
@@ -96,7 +100,10 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy);
 // Whether strategy `strategyId` lies in a group of the account: false for
 // a strategy of another account and for an id that no strategy has alike.
-// One select; a failing one raises its tqorm::tqORMException.
+// The strategy's row is locked (by its key) until the caller's transaction
+// ends, so that the answer holds until the write it guards commits; then one
+// select of the strategy with its group. A failing one raises its
+// tqorm::tqORMException.
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
 
 // Deletes every plan row of the strategy. A failing delete raises its
@@ -122,8 +129,10 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 // Makes sure job `jobId` has a t_job_clients row for the machine code of
 // client `clientId`: when it has none, one is inserted, named after the
 // client, or for clusterBindId > 0 after that cluster binding when it is
-// one of the client's account. An unknown client raises the mapping layer's
-// "no row"; a failing read or insert raises its tqorm::tqORMException.
+// one of the client's account. The row looked for is read with a lock: run
+// it where the job's row is locked (or new), so that it is made once. An
+// unknown client raises the mapping layer's "no row"; a failing read or
+// insert raises its tqorm::tqORMException.
 void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
 
 // Job data sources: what a job backs up, each on one client (t_data_source).

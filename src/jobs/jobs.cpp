@@ -9,6 +9,7 @@
 #include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
@@ -38,8 +39,10 @@ bool isTape(const String& jobType) { return tqIsJobKind(jobType, u"tapebak"); }
 // `ownJobId` named `name` (as the column's collation compares) in a group
 // of the kind the name is checked in: CDP groups for a CDP job, ordinary
 // groups for every other kind. Deleted jobs count under their deletion
-// names. A failing select raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with
-// cause.
+// names. The jobs read stay locked until the transaction ends; the caller
+// locks the user's row first (tqLockUserRow), so that two requests for one
+// name queue there and the later one finds the name taken. A failing
+// select raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
 void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                     const String& jobType, int64_t ownJobId) {
     const tqJobGroupType kind = isCdp(jobType) ? JOB_GROUP_CDP : JOB_GROUP_NORMAL;
@@ -54,24 +57,52 @@ void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, co
              job.f_job_name == name) &&
                 tqNotEquals(job.f_job_id, ownJobId));
         select.limit = 1;
-        return tqTryReadRow(db, select);
+        return tqTryReadRowLocked(db, select);
     });
     if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
 
-// Raises "IDS_JOB_GROUP_NOT_EXITS" unless `groupId` is a group of that
-// account and user. A failing read raises its tqorm::tqORMException.
+// Whether `groupId` is a group of that account and user. The group's row
+// stays locked until the transaction ends, so that the group a job is
+// written into is not deleted before the job commits (the delete locks it
+// first too). A failing read raises its tqorm::tqORMException.
+bool lockOwnGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t groupId) {
+    tqorm::tqTJobGroup group;
+    tqorm::tqSelect select =
+        tqSelectOf(group, {&group.f_job_group_id},
+                   (tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId)) &&
+                       tqEquals(group.f_user_id, userId));
+    select.byKey = true;
+    return tqTryReadRowLocked(db, select);
+}
+
+// Raises "IDS_JOB_GROUP_NOT_EXITS" unless lockOwnGroup.
 void requireOwnGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t groupId) {
-    tqorm::tqTJobGroup group(db);
-    group.f_job_group_id.setValue(groupId);
-    group.f_account_id.setValue(accountId);
-    group.f_user_id.setValue(userId);
-    if (!group.tryGet()) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
+    if (!lockOwnGroup(db, accountId, userId, groupId)) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
+}
+
+// Loads job `jobId` into `row` when it lies in group `groupId` of that
+// account and user; else raises "IDS_SPECIAL_JOB_NOT_EXIST" as
+// tqRequireJobInGroup. The job's row stays locked until the transaction
+// ends, so that it is neither deleted nor moved to another group before the
+// write this check guards commits (whoever deletes or moves it writes that
+// row). The group's owner never changes and the group is not deleted while
+// the job is in it, so the owner is read without a lock. A failing read
+// raises its tqorm::tqORMException.
+void lockJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId,
+                    tqorm::tqTJob& row) {
+    tqorm::tqSelect select =
+        tqSelectOf(row, row.fields, tqEquals(row.f_job_id, jobId) && tqEquals(row.f_job_group_id, groupId));
+    select.byKey = true;
+    if (!tqTryReadRowLocked(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
+    tqRequireJobInGroup(db, accountId, userId, jobId, groupId);
 }
 
 // Raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" unless `strategyId` is 0 (no
-// strategy) or a strategy of the account. A failing read raises its
-// tqorm::tqORMException.
+// strategy) or a strategy of the account, which stays locked until the
+// transaction ends (tqIsStrategyInAccount): a strategy deleted at the same
+// moment either waits for the job or is gone for it. A failing read raises
+// its tqorm::tqORMException.
 void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     if (strategyId == 0) return;
     if (!tqIsStrategyInAccount(db, accountId, strategyId)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
@@ -171,7 +202,9 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     const int64_t added = tqRunTransaction(_database, [&] {
         // The group, strategy, binding and media server are checked in the
         // transaction that writes the job, so they are the account's when it
-        // is stored.
+        // is stored; the group, strategy and binding stay locked until it
+        // commits. The user's row, locked first, holds the user's job names.
+        tqLockUserRow(_database, userId);
         requireOwnGroup(_database, accountId, userId, job.groupId);
         requireOwnStrategy(_database, accountId, job.strategyId);
         requireOwnBinding(_database, accountId, job.clusterBindId);
@@ -243,14 +276,17 @@ void tqJobDBManager::hasJobExist(int64_t accountId, int64_t userId, int64_t jobI
 }
 
 void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId, const tqJobInfo& job) {
-    // The job and both groups are checked in the transaction that writes.
+    // The job and both groups are checked in the transaction that writes,
+    // and stay locked until it commits: the user's row (the owner of the
+    // name), the group the job goes into, then the job, the order in which
+    // a group's deletion and the job's own writers lock them.
     tqRunTransaction(_database, [&] {
-        hasJobExist(accountId, userId, job.jobId, groupId);
+        tqLockUserRow(_database, userId);
+        const bool ownTarget = lockOwnGroup(_database, accountId, userId, job.groupId);
         tqorm::tqTJob row(_database);
+        lockJobInGroup(_database, accountId, userId, job.jobId, groupId, row);
         tqRequireFits(job.name, row.f_job_name, u"IDS_SAVE_JOB_INFO_FAILED");
-        requireOwnGroup(_database, accountId, userId, job.groupId);
-        row.f_job_id.setValue(job.jobId);
-        row.get();
+        if (!ownTarget) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
 
         // What the job is comes from its row, not from the host's record;
         // only a CDP job has a real-time job to follow its data sources.
@@ -296,10 +332,8 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
 
 void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJobInfo& job) {
     tqRunTransaction(_database, [&] {
-        hasJobExist(accountId, userId, job.jobId, job.groupId);
         tqorm::tqTJob row(_database);
-        row.f_job_id.setValue(job.jobId);
-        row.get();
+        lockJobInGroup(_database, accountId, userId, job.jobId, job.groupId, row);
         // The option row follows the stored kind.
         tqJobInfo stored(job);
         stored.jobType = row.f_job_type.getValue().text;
@@ -316,11 +350,10 @@ void tqJobDBManager::editJobOption(int64_t accountId, int64_t userId, const tqJo
 
 void tqDeleteJobOrMarkDeleted(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const tqJobInfo& job) {
     tqRunTransaction(db, [&] {
-        tqRequireJobInGroup(db, accountId, userId, job.jobId, job.groupId);
-
+        // The job is locked before its satellites go: a write naming it
+        // waits for the deletion, or the deletion for the write.
         tqorm::tqTJob row(db);
-        row.f_job_id.setValue(job.jobId);
-        row.get();
+        lockJobInGroup(db, accountId, userId, job.jobId, job.groupId, row);
         const String kind = row.f_job_type.getValue().text;
         const bool cdp = isCdp(kind);
 
@@ -348,6 +381,11 @@ void tqJobDBManager::signedDelJob(int64_t accountId, int64_t userId, const tqJob
 
 void tqDelJob(tqorm::tqDatabase* db, int64_t jobId) {
     tqRunTransaction(db, [&] {
+        // The job is locked before its job clients and tape job go: a write
+        // naming it waits for the deletion, or the deletion for the write.
+        // No such job raises below, when the row is read.
+        tqorm::tqTJob locked;
+        tqLockRow(db, locked, locked.f_job_id, jobId);
         const tqorm::tqTJobClients clients;
         tqDeleteWhere(db, clients, tqEquals(clients.f_job_id, jobId));
 

@@ -7,6 +7,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_owners.h"
@@ -30,7 +31,9 @@ const char16_t* const kUnknownServer = u"IDS_FIND_MEDIA_ERROR";
 // and user other than `ownRtJobId` (0: none) bears `name` (as the column's
 // collation compares); "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause when
 // the check fails. Jobs of other kinds, deleted jobs and other users' jobs
-// do not count.
+// do not count. The jobs read stay locked until the transaction ends; the
+// caller locks the user's row first, the owner of the name, so that two
+// requests for one name queue there and the later one finds it taken.
 void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                              int64_t ownRtJobId = 0) {
     tqorm::tqTRtJob job;
@@ -42,7 +45,7 @@ void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t u
             (tqNotEquals(job.f_rt_job_id, ownRtJobId)));
     select.limit = 1;
     const bool taken =
-        tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] { return tqTryReadRow(db, select); });
+        tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] { return tqTryReadRowLocked(db, select); });
     if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
 
@@ -73,6 +76,18 @@ void requireUsableServers(tqorm::tqDatabase* db, int64_t accountId, const std::v
     tqRequireUsableMediaSvrs(db, accountId, servers, kUnknownServer);
 }
 
+// Loads the real-time job that `where` names by its key into `job`, locked
+// until the transaction ends, so that its bodies and settings are written
+// under a job that stays, and two writes of one job queue. None raises the
+// mapping layer's "no row"; a failing read its tqorm::tqORMException.
+void lockJob(tqorm::tqDatabase* db, tqorm::tqTRtJob& job, const tqorm::tqExpr& where) {
+    tqorm::tqSelect select = tqSelectOf(job, job.fields, where);
+    select.byKey = true;
+    if (!tqTryReadRowLocked(db, select)) {
+        throw tqorm::tqORMException(u"no such media synchronisation job", tqorm::TQ_ERR_NO_ROW);
+    }
+}
+
 // Brings the bodies of real-time job `rtJobId` in line with the source
 // servers `sources` (checked by the caller), as saveMediaSyncBodys
 // describes.
@@ -96,7 +111,8 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     return tqRunTransaction(_database, [&] {
         // The owner and the servers are checked in the transaction that
-        // writes the job.
+        // writes the job; the owner check locks the user's row, which holds
+        // the name checked below.
         tqRequireAccountUser(_database, job.accountId, job.userId);
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
@@ -126,11 +142,13 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
     const String sources = checkedSourceList(job);
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     tqRunTransaction(_database, [&] {
+        // The user's row first (it holds the name checked below), then the
+        // job's, which stays locked until the edit commits.
+        tqLockUserRow(_database, job.userId);
         tqorm::tqTRtJob rtJob(_database);
-        rtJob.f_rt_job_id.setValue(rtJobId);
-        rtJob.f_account_id.setValue(job.accountId);
-        rtJob.f_user_id.setValue(job.userId);
-        rtJob.get();
+        lockJob(_database, rtJob,
+                (tqEquals(rtJob.f_rt_job_id, rtJobId) && tqEquals(rtJob.f_account_id, job.accountId)) &&
+                    tqEquals(rtJob.f_user_id, job.userId));
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         const String stored = rtJob.f_rt_job_name.getValue().text;
         if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
@@ -159,9 +177,7 @@ void tqMediaSyncDBManager::saveMediaSyncBodys(int64_t rtJobId, const tqMediaSync
         // real-time job of another kind (a CDP job's, whose bodies run on
         // clients) counts as absent.
         tqorm::tqTRtJob rtJob(_database);
-        rtJob.f_rt_job_id.setValue(rtJobId);
-        rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
-        rtJob.get();
+        lockJob(_database, rtJob, tqEquals(rtJob.f_rt_job_id, rtJobId) && rtJob.f_rt_job_type == tqMediaSyncJobType());
         tqRequireUsableMediaSvrs(_database, rtJob.f_account_id.getValue().int64Value,
                                  std::set<int64_t>(ids.begin(), ids.end()), kUnknownServer);
         saveBodies(_database, rtJobId, ids, isNew);

@@ -25,11 +25,14 @@ const char16_t* const kBodyTextTooLong = u"IDS_RT_BODY_TEXT_TOO_LONG";
 const char16_t* const kNoSuchJob = u"IDS_RT_JOB_IS_NOT_EXIST";
 
 // The row of real-time job `rtJobId`, loaded into `job` (a soft-deleted one
-// too); none raises "IDS_RT_JOB_IS_NOT_EXIST", a failing read its
-// tqorm::tqORMException.
-void requireJob(tqorm::tqTRtJob& job, int64_t rtJobId) {
-    job.f_rt_job_id.setValue(rtJobId);
-    if (!job.tryGet()) throw tqCatalogueError(kNoSuchJob);
+// too) and locked until the transaction ends, so that the job is not
+// deleted before the bodies written under it commit, and two writes of one
+// job's bodies queue; none raises "IDS_RT_JOB_IS_NOT_EXIST", a failing read
+// its tqorm::tqORMException.
+void requireJob(tqorm::tqDatabase* db, tqorm::tqTRtJob& job, int64_t rtJobId) {
+    tqorm::tqSelect select = tqSelectOf(job, job.fields, tqEquals(job.f_rt_job_id, rtJobId));
+    select.byKey = true;
+    if (!tqTryReadRowLocked(db, select)) throw tqCatalogueError(kNoSuchJob);
 }
 
 // Whether `select`, given limit 1, reads a row.
@@ -88,8 +91,8 @@ void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& jo
     tqRunTransaction(db, [&] {
         if (!job.bodies.empty()) {
             // The bodies run on machines of the account of the stored job.
-            tqorm::tqTRtJob owner(db);
-            requireJob(owner, rtJobId);
+            tqorm::tqTRtJob owner;
+            requireJob(db, owner, rtJobId);
             tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
                                     job.bodies);
         }
@@ -138,10 +141,14 @@ void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId) {
 
 void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, int32_t status,
                     const String& statusDesc) {
+    // Read with a lock: the callers hold the job's row, so that two writes
+    // of one job's bodies queue there and the later one revives the body the
+    // earlier one made.
     tqorm::tqTRtBody body(db);
-    body.f_rt_job_id.setValue(rtJobId);
-    body.f_execbody_mac.setValue(mac);
-    if (body.tryFind()) {
+    tqorm::tqSelect select = tqSelectOf(body, body.fields,
+                                        tqEquals(body.f_rt_job_id, rtJobId) && body.f_execbody_mac == mac);
+    select.limit = 1;
+    if (tqTryReadRowLocked(db, select)) {
         body.f_deleted.setValue(0);
         body.update();
         return;

@@ -41,11 +41,13 @@ void tqWriteRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tq
 void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId);
 
 // Puts the body of machine `mac` back on real-time job `rtJobId`: a stored
-// body of that machine is revived with the status it had, otherwise one is
-// inserted with `status` and `statusDesc`. The caller has checked, before
-// its first write, that the job exists, that the machine is one of its
-// account (tqRequireRTBodyMachines, or the media servers' own check) and
-// that the texts fit their columns (tqRequireRTBodysFit for the host's). A
-// failing statement raises its tqorm::tqORMException.
+// body of that machine, looked for with a lock, is revived with the status
+// it had, otherwise one is inserted with `status` and `statusDesc`. The
+// caller has checked, before its first write, that the job exists (and
+// holds its row locked, or made it, so that a machine's body is made once),
+// that the machine is one of its account (tqRequireRTBodyMachines, or the
+// media servers' own check) and that the texts fit their columns
+// (tqRequireRTBodysFit for the host's). A failing statement raises its
+// tqorm::tqORMException.
 void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& mac, int32_t status,
                     const cpp::lang::String& statusDesc);

@@ -6,6 +6,7 @@
 #include "core/contract_ids.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "jobs/job_owners.h"
 #include "jobs/rt_job_manager.h"
@@ -29,12 +30,14 @@ namespace {
 
 const char16_t* const kSaveFailed = u"IDS_SAVE_RT_JOB_INFO_FAILED";
 
-// Whether t_rt_job holds any row at all, soft-deleted ones included.
-bool anyRTJobRow(tqorm::tqDatabase* db) {
+// Whether t_rt_job holds any row at all, soft-deleted ones included;
+// `locked` reads with a lock: on an empty table it holds off every insert
+// until the transaction ends.
+bool anyRTJobRow(tqorm::tqDatabase* db, bool locked) {
     tqorm::tqTRtJob job;
     tqorm::tqSelect probe = tqSelectOf(job, {&job.f_rt_job_id});
     probe.limit = 1;
-    return tqTryReadRow(db, probe);
+    return locked ? tqTryReadRowLocked(db, probe) : tqTryReadRow(db, probe);
 }
 
 // One above the greatest real-time job id that rows outside t_rt_job still
@@ -95,8 +98,14 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
             // transaction that writes the job, before its row.
             tqRequireAccountUser(db, job.accountId, job.userId);
             tqRequireRTBodyMachines(db, job.accountId, job.type, job.bodies);
+            // An empty table is read again with a lock before an id is chosen
+            // here: two jobs added at once to it would choose the same one.
+            // Those that both find it empty deadlock on their inserts, and
+            // the one run again finds the other's row.
             int64_t id = 0;
-            if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) row.f_rt_job_id.setValue(id);
+            if (!anyRTJobRow(db, false) && !anyRTJobRow(db, true) && nextUnreferencedId(db, id)) {
+                row.f_rt_job_id.setValue(id);
+            }
             tqFillRow(row, job);
             row.insert();
         });
@@ -119,10 +128,13 @@ void tqRTJobDBManager::signedDelRTJob(int64_t rtJobId, const String& name) {
 }
 
 void tqRTJobDBManager::delRTJob(int64_t rtJobId) {
-    tqorm::tqTRtJob job(_database);
-    job.f_rt_job_id.setValue(rtJobId);
-    if (!job.tryGet()) return;
-    job.del();
+    // The row is locked before it goes: bodies or pause periods saved at the
+    // same moment (which lock it too) commit first, or wait and find it gone.
+    tqRunTransaction(_database, [&] {
+        tqorm::tqTRtJob job(_database);
+        if (!tqLockRow(_database, job, job.f_rt_job_id, rtJobId)) return;
+        job.del();
+    });
 }
 
 void tqEditRTJobName(tqorm::tqDatabase* db, int64_t rtJobId, const String& name) {

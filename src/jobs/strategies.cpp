@@ -6,6 +6,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -19,8 +20,10 @@ using cpp::lang::String;
 namespace {
 
 // Whether a strategy of the account other than `exceptId` (0: none
-// excepted) is named `name`. Raises tqorm::tqORMException.
-bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId) {
+// excepted) is named `name`; `locked` reads with a lock, for the check of a
+// name a write stores (the caller locks the account's row first, the owner
+// of its strategy names). Raises tqorm::tqORMException.
+bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
     const std::vector<tqorm::tqField*> columns{exceptId == 0 ? &strategy.f_strategy_group_id
@@ -38,7 +41,7 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
                              tqEquals(group.f_account_id, accountId) &&
                              tqNotEquals(strategy.f_strategy_id, exceptId));
     select.limit = 1;
-    return tqTryReadRow(db, select);
+    return locked ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
 }
 
 // Host texts of a strategy that must fit their columns, checked before any
@@ -50,11 +53,16 @@ void requireStrategyTextsFit(const tqStrategyInfo& strategy, bool withType, cons
     tqRequireFits(strategy.description, row.f_description, key);
 }
 
-// Loads the row of the account's strategy `strategyId` into `row`; false
-// when the account has no such strategy. Raises tqorm::tqORMException.
+// Loads the row of the account's strategy `strategyId` into `row`, locked
+// until the transaction ends so that the strategy is not deleted under the
+// write; false when the account has no such strategy. While the strategy is
+// locked it stays in its group (a move writes its row) and the group's
+// account never changes, so the group is read without a lock. Raises
+// tqorm::tqORMException.
 bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row) {
-    row.f_strategy_id.setValue(strategyId);
-    if (!row.tryGet()) return false;
+    tqorm::tqSelect select = tqSelectOf(row, row.fields, tqEquals(row.f_strategy_id, strategyId));
+    select.byKey = true;
+    if (!tqTryReadRowLocked(db, select)) return false;
     tqorm::tqTStrategyGroup group(db);
     group.f_strategy_group_id.setValue(row.f_strategy_group_id.getValue().int64Value);
     group.f_account_id.setValue(accountId);
@@ -106,11 +114,15 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 }
 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
-    return nameTaken(db, accountId, strategy.name, 0);
+    return nameTaken(db, accountId, strategy.name, 0, false);
 }
 
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     tqorm::tqTStrategy strategy;
+    // The strategy alone is locked: while it is, it stays in its group (a
+    // move writes its row), the group stays (its deletion moves the
+    // strategy first) and the group's account never changes.
+    if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId)) return false;
     tqorm::tqTStrategyGroup group;
     tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
                                         (tqEquals(strategy.f_strategy_id, strategyId) &&
@@ -125,12 +137,14 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     const int64_t previousId = strategy.strategyId;
     try {
         tqRunTransaction(_database, [&] {
-            // The group is checked in the transaction that writes the
-            // strategy.
+            // The group is checked, and stays locked, in the transaction that
+            // writes the strategy; the account's row, locked first, holds the
+            // account's strategy names.
+            tqLockAccountRow(_database, accountId);
             if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
             }
-            if (tqIsStrategyNameUsed(_database, accountId, strategy)) {
+            if (nameTaken(_database, accountId, strategy.name, 0, true)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
             }
             requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
@@ -149,14 +163,16 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
 }
 
 void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
-    // The strategy and its new group are checked in the transaction that
-    // writes.
+    // The strategy and its new group are checked, and stay locked, in the
+    // transaction that writes; the account's row, locked first, holds the
+    // account's strategy names.
     tqRunTransaction(_database, [&] {
+        tqLockAccountRow(_database, accountId);
         if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
         }
-        if (tqIsStrategyNameUsed(_database, accountId, strategy) &&
-            nameTaken(_database, accountId, strategy.name, strategy.strategyId)) {
+        if (nameTaken(_database, accountId, strategy.name, 0, true) &&
+            nameTaken(_database, accountId, strategy.name, strategy.strategyId, true)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
         }
         requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");

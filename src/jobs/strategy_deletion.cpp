@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
@@ -16,7 +17,8 @@ using cpp::lang::String;
 namespace {
 
 // The jobs of the account bound to the strategy, soft-deleted ones too, by
-// id.
+// id. Read after the strategy's row is locked: a job is bound to a strategy
+// only under that lock (addJob), so none is bound that this read misses.
 std::vector<int64_t> boundJobs(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     tqorm::tqTJob job;
     tqorm::tqTJobGroup group;
@@ -55,6 +57,12 @@ void keepStrategySettings(tqorm::tqDatabase* db, tqJobInfo& job) {
 
 void tqJobDBManager::delStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     tqRunTransaction(_database, [&] {
+        // The strategy is locked before anything that names it is read or
+        // cleared: a job bound to it or a grant of it at the same moment
+        // (each locks it too) either commits first, and is cleared with the
+        // rest, or waits and finds it gone.
+        tqorm::tqTStrategy locked;
+        tqLockRow(_database, locked, locked.f_strategy_id, strategy.strategyId);
         if (!tqIsStrategyNameUsed(_database, accountId, strategy)) return;
         // The name test alone would let the id of another account's strategy
         // through.

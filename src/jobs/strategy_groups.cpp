@@ -6,6 +6,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -34,12 +35,22 @@ namespace {
 
 using cpp::lang::String;
 
-// The account of strategy group `groupId`; false when there is no such
-// group. A failing read raises its tqorm::tqORMException.
+// Loads the group that `where` names by its key into `group`, locked until
+// the transaction ends, so that it is not deleted before the write it guards
+// commits (a delete locks it first as well); false when there is none. A
+// failing read raises its tqorm::tqORMException.
+bool lockGroup(tqorm::tqDatabase* db, tqorm::tqTStrategyGroup& group, const tqorm::tqExpr& where) {
+    tqorm::tqSelect select = tqSelectOf(group, group.fields, where);
+    select.byKey = true;
+    return tqTryReadRowLocked(db, select);
+}
+
+// The account of strategy group `groupId`, whose row stays locked
+// (strategies are about to move into it); false when there is no such group.
+// A failing read raises its tqorm::tqORMException.
 bool findGroupAccount(tqorm::tqDatabase* db, int64_t groupId, int64_t& accountId) {
-    tqorm::tqTStrategyGroup group(db);
-    group.f_strategy_group_id.setValue(groupId);
-    if (!group.tryGet()) return false;
+    tqorm::tqTStrategyGroup group;
+    if (!lockGroup(db, group, tqEquals(group.f_strategy_group_id, groupId))) return false;
     accountId = group.f_account_id.getValue().int64Value;
     return true;
 }
@@ -67,10 +78,8 @@ struct Move {
 }  // namespace
 
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
-    tqorm::tqTStrategyGroup group(db);
-    group.f_account_id.setValue(accountId);
-    group.f_strategy_group.setValue(name);
-    return group.tryFind();
+    const tqorm::tqTStrategyGroup group;
+    return tqCountLocked(db, group, tqEquals(group.f_account_id, accountId) && group.f_strategy_group == name) > 0;
 }
 
 int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
@@ -78,8 +87,12 @@ int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const St
     tqorm::tqTStrategyGroup group(db);
     tqRequireFits(name, group.f_strategy_group, u"IDS_ADD_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_STRATEGY_GROUP_ERROR");
-    const bool exists = tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped,
-                               [&] { return tqIsStrategyGroupExist(db, accountId, name); });
+    // The account's row owns its group names: a request for the same name
+    // waits there until this one commits, then finds the name taken.
+    const bool exists = tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] {
+        tqLockAccountRow(db, accountId);
+        return tqIsStrategyGroupExist(db, accountId, name);
+    });
     if (exists) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
     group.f_account_id.setValue(accountId);
     group.f_strategy_group.setValue(name);
@@ -150,11 +163,14 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
     tqorm::tqTStrategyGroup group(_database);
     tqRequireFits(name, group.f_strategy_group, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_MODIFY_STRATEGY_GROUP_ERROR");
-    // The group is checked in the transaction that writes it.
+    // The group is checked, and locked against its deletion, in the
+    // transaction that writes it.
     tqRunTransaction(_database, [&] {
-        group.f_account_id.setValue(accountId);
-        group.f_strategy_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped);
+        const bool found = tqStep(u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped, [&] {
+            return lockGroup(_database, group,
+                             tqEquals(group.f_strategy_group_id, groupId) && tqEquals(group.f_account_id, accountId));
+        });
+        if (!found) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
         group.f_strategy_group.setValue(name);
         group.f_description.setValue(description);
@@ -164,14 +180,20 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
 }
 
 int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
-    // The group is checked in the transaction that deletes it.
+    // The group is checked in the transaction that deletes it, and locked
+    // before its strategies move: a strategy added or moved into it at the
+    // same moment either commits first (and moves with the others) or waits
+    // and finds it gone. The default group is never deleted (this refuses
+    // it), so it is read without a lock.
     return tqRunTransaction(_database, [&] {
         const int64_t defaultId = tqGetDefaultStrategyGroup(_database, accountId);
         if (groupId == defaultId) throw tqCatalogueError(u"IDS_DEF_STRATEGY_GROUP_DEL_ERROR");
         tqorm::tqTStrategyGroup group(_database);
-        group.f_account_id.setValue(accountId);
-        group.f_strategy_group_id.setValue(groupId);
-        tqGetRow(group, u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped);
+        const bool found = tqStep(u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped, [&] {
+            return lockGroup(_database, group,
+                             tqEquals(group.f_strategy_group_id, groupId) && tqEquals(group.f_account_id, accountId));
+        });
+        if (!found) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
         tqStep(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTStrategy strategy;

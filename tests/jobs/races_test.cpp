@@ -1,0 +1,384 @@
+// Two requests at once: writes that check a name, a registration or a row
+// they name race each other, or a delete of that row, and must end as if
+// they ran one after the other.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "accounts/user_manager.h"
+#include "job_fixture.h"
+#include "jobs/media_sync_manager.h"
+#include "jobs/rt_job_manager.h"
+#include "kelvo_test/races.h"
+
+namespace {
+
+using namespace jobs_testing;
+using cpp::lang::String;
+
+// Rounds per case, each on fresh rows and names.
+constexpr int kRounds = 10;
+constexpr int kPairRounds = 15;
+constexpr int kThreads = 8;
+
+String u(const std::string& text) { return String::fromUtf8(text); }
+
+class Races : public JobFixtureWith<tqUserDBManager, tqMediaSyncDBManager, tqRTJobDBManager> {
+protected:
+    void SetUp() override {
+        JobFixtureWith::SetUp();
+        strategies = tqCreateDefaultStrategyGroup(db, alpha);
+        dest = kt::addMediaSvr(alpha, "dest", "MS-D");
+    }
+
+    tqMediaSyncDBManager* sync() { return the<tqMediaSyncDBManager>(); }
+    tqRTJobDBManager* rt() { return the<tqRTJobDBManager>(); }
+
+    tqStrategyInfo strategy(int64_t groupId, const std::string& name, int64_t id = 0) const {
+        tqStrategyInfo info;
+        info.strategyId = id;
+        info.groupId = groupId;
+        info.name = u(name);
+        info.type = u"file";
+        return info;
+    }
+    tqMediaSyncJobInfo syncJob(const std::string& name) const {
+        tqMediaSyncJobInfo job;
+        job.accountId = alpha;
+        job.userId = ann;
+        job.name = u(name);
+        job.sourceMediaSvrIds = u(s(mediaSvr));
+        job.destMediaSvrId = dest;
+        return job;
+    }
+    static tqRTJobInfo cdpRTJob(const std::string& name, int64_t accountId, int64_t userId) {
+        tqRTJobInfo job;
+        job.accountId = accountId;
+        job.userId = userId;
+        job.name = u(name);
+        job.type = tqCdpRTJobType();
+        return job;
+    }
+
+    int64_t strategies = 0, dest = 0;
+    // What a round's setup made for its requests.
+    std::vector<int64_t> ids;
+    int64_t id = 0;
+    std::string text;
+};
+
+// The round's fresh name.
+std::string nameOf(const char* prefix, int round) { return std::string(prefix) + "-" + std::to_string(round); }
+
+// Requests of one name at once: exactly one answers, every other is refused
+// with the name's "exists" key, and one row bears the name.
+struct OneName {
+    const char* what;
+    std::function<void(const std::string& name)> setup;
+    std::function<void(const std::string& name, int thread)> request;
+    std::function<std::string(const std::string& name)> rowsNamed;
+    const char16_t* existsKey;
+};
+
+TEST_F(Races, OneNameAtOnceIsStoredOnce) {
+    const auto none = [](const std::string&) {};
+    const std::vector<OneName> cases = {
+        {"job group", none,
+         [&](const std::string& name, int) { jobs->addGroup(alpha, ann, u(name), u"", u"", {}, JOB_GROUP_NORMAL); },
+         [&](const std::string& name) { return count("t_job_group", "f_job_group = '" + name + "'"); },
+         u"IDS_JOB_GROUP_EXISTS"},
+        {"strategy group", none,
+         [&](const std::string& name, int) { jobs->addStrategyGroup(alpha, u(name), u"", u"", {}); },
+         [&](const std::string& name) { return count("t_strategy_group", "f_strategy_group = '" + name + "'"); },
+         u"IDS_STRATEGY_GROUP_EXISTS"},
+        {"job", none,
+         [&](const std::string& name, int) {
+             tqJobInfo job = record(annOther, name);
+             jobs->addJob(alpha, ann, job);
+         },
+         [&](const std::string& name) { return count("t_job", "f_job_name = '" + name + "'"); },
+         u"IDS_JOB_NAME_HAS_REPEAT"},
+        {"strategy", none,
+         [&](const std::string& name, int) {
+             tqStrategyInfo info = strategy(strategies, name);
+             jobs->addStrategy(alpha, info);
+         },
+         [&](const std::string& name) { return count("t_strategy", "f_strategy_name = '" + name + "'"); },
+         u"IDS_ADD_STRATEGY_FAILED2"},
+        {"media synchronisation job", none,
+         [&](const std::string& name, int) {
+             tqMediaSyncJobInfo job = syncJob(name);
+             sync()->addMediaSyncJob(job);
+         },
+         [&](const std::string& name) { return count("t_rt_job", "f_rt_job_name = '" + name + "'"); },
+         u"IDS_JOB_NAME_HAS_REPEAT"},
+        {"job renamed",
+         [&](const std::string& name) {
+             ids.clear();
+             for (int t = 0; t < kThreads; ++t) ids.push_back(addJob(annOther, name + "-old-" + std::to_string(t)));
+         },
+         [&](const std::string& name, int t) {
+             tqJobInfo job = record(annOther, name);
+             job.jobId = ids[t];
+             jobs->editJob(alpha, ann, annOther, job);
+         },
+         [&](const std::string& name) { return count("t_job", "f_job_name = '" + name + "'"); },
+         u"IDS_JOB_NAME_HAS_REPEAT"},
+        {"strategy renamed",
+         [&](const std::string& name) {
+             ids.clear();
+             for (int t = 0; t < kThreads; ++t) {
+                 ids.push_back(kt::addStrategy(strategies, name + "-old-" + std::to_string(t)));
+             }
+         },
+         [&](const std::string& name, int t) {
+             tqStrategyInfo info = strategy(strategies, name, ids[t]);
+             jobs->editStrategy(alpha, info);
+         },
+         [&](const std::string& name) { return count("t_strategy", "f_strategy_name = '" + name + "'"); },
+         u"IDS_EDIT_STRATEGY_FAILED2"},
+        {"media synchronisation job renamed",
+         [&](const std::string& name) {
+             ids.clear();
+             for (int t = 0; t < kThreads; ++t) {
+                 tqMediaSyncJobInfo job = syncJob(name + "-old-" + std::to_string(t));
+                 ids.push_back(sync()->addMediaSyncJob(job));
+             }
+         },
+         [&](const std::string& name, int t) { sync()->editMediaSyncJob(ids[t], syncJob(name)); },
+         [&](const std::string& name) { return count("t_rt_job", "f_rt_job_name = '" + name + "'"); },
+         u"IDS_JOB_NAME_HAS_REPEAT"},
+    };
+    for (const OneName& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string name = nameOf("name", round) + "-" + std::to_string(&c - cases.data());
+            c.setup(name);
+            const auto ends = kt::raceTogether(kThreads, [&](int t) { c.request(name, t); });
+            int answered = 0;
+            for (const kt::RaceEnd& end : ends) {
+                if (end.answered) {
+                    ++answered;
+                } else {
+                    EXPECT_TRUE(end.refusedWith(c.existsKey)) << kt::describe(ends);
+                }
+                EXPECT_FALSE(end.lockError) << kt::describe(ends);
+            }
+            EXPECT_EQ(answered, 1) << kt::describe(ends);
+            EXPECT_EQ(c.rowsNamed(name), "1");
+        }
+    }
+}
+
+// A row found or made by what identifies it, by requests at once: every
+// request answers, and one row stands for them all.
+struct FoundOrMade {
+    const char* what;
+    std::function<void(int round)> setup;
+    std::function<void(int thread)> request;
+    std::function<void()> check;
+};
+
+TEST_F(Races, ARowFoundOrMadeAtOnceIsMadeOnce) {
+    std::vector<int64_t> answers(kThreads);
+    const std::vector<FoundOrMade> cases = {
+        {"a user's shell job",
+         [&](int round) {
+             id = kt::addUser(alpha, nameOf("shell", round));
+             ids = {addGroup(alpha, id, "default", 0, 1)};
+         },
+         [&](int t) { answers[t] = jobs->getShellJob(alpha, id); },
+         [&] {
+             EXPECT_EQ(count("t_job", "f_shell = 1 AND f_job_group_id = " + s(ids[0])), "1");
+             for (int64_t answer : answers) EXPECT_EQ(answer, answers[0]);
+         }},
+        {"a shell job's paths and job client",
+         [&](int round) { id = addJob(annNormal, nameOf("shell-paths", round)); },
+         [&](int) { jobs->saveShellDataSource(id, pc1, u"C:/a|C:/b"); },
+         [&] {
+             EXPECT_EQ(count("t_data_source", "f_job_id = " + s(id)), "2");
+             EXPECT_EQ(count("t_job_clients", "f_job_id = " + s(id)), "1");
+         }},
+        {"a real-time job's body of one machine",
+         [&](int round) { id = addRTJob(alpha, ann, nameOf("bodies", round), tqCdpRTJobType().toUtf8()); },
+         [&](int) {
+             tqRTJobInfo job;
+             tqRTBodyInfo body;
+             body.execBodyMac = u"MC-1";
+             job.bodies.push_back(body);
+             rt()->saveRTBodys(id, job, true);
+         },
+         [&] { EXPECT_EQ(count("t_rt_body", "f_rt_job_id = " + s(id)), "1"); }},
+        // While no real-time job is stored, a new one's id is chosen above
+        // the ids that other rows still name: requests at once must not
+        // choose the same one.
+        {"real-time jobs added to an empty table",
+         [&](int round) {
+             kt::exec("DELETE FROM t_rt_job");
+             addBody(1000 + 100 * round, "MC-old");
+         },
+         [&](int t) { rt()->addRTJob(cdpRTJob(nameOf("rt", t), alpha, ann)); },
+         [&] { EXPECT_EQ(count("t_rt_job"), s(kThreads)); }},
+    };
+    for (const FoundOrMade& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < kRounds; ++round) {
+            c.setup(round);
+            const auto ends = kt::raceTogether(kThreads, c.request);
+            for (const kt::RaceEnd& end : ends) EXPECT_TRUE(end.answered) << kt::describe(ends);
+            c.check();
+        }
+    }
+}
+
+// A delete, or a write that decides on a row's state, and a write that needs
+// that row as it was, at once: the first always answers; the second answers
+// or gets its own answer for the row gone; nothing is left that names a row
+// deleted at that moment.
+struct Pair {
+    const char* what;
+    std::function<void(int round)> setup;
+    std::function<void()> first;
+    std::function<void()> second;
+    // The second's answer when it comes after the first.
+    std::function<bool(const kt::RaceEnd&)> secondRefused;
+    std::function<void()> check;
+};
+
+std::function<bool(const kt::RaceEnd&)> refusedWith(const char16_t* key) {
+    return [key](const kt::RaceEnd& end) { return end.refusedWith(key); };
+}
+
+TEST_F(Races, ADeleteAndAWriteNamingItAtOnceLeaveNothingNamingARowGone) {
+    const auto noRow = [](const kt::RaceEnd& end) { return end.noRow; };
+    const auto newStrategy = [&](int round) {
+        text = nameOf("doomed", round);
+        id = kt::addStrategy(strategies, text);
+    };
+    const auto delStrategy = [&] {
+        tqStrategyInfo info = strategy(strategies, text, id);
+        jobs->delStrategy(alpha, info);
+    };
+    const auto newJob = [&](int round) {
+        text = nameOf("doomed", round);
+        id = addJob(annOther, text);
+    };
+    const auto signedDelJob = [&] {
+        tqJobInfo job;
+        job.jobId = id;
+        job.groupId = annOther;
+        jobs->signedDelJob(alpha, ann, job);
+    };
+    const std::vector<Pair> cases = {
+        {"a job group deleted, a job added to it",
+         [&](int round) {
+             text = nameOf("doomed", round);
+             id = addGroup(alpha, ann, text, 0);
+         },
+         [&] { jobs->delGroup(alpha, ann, id); },
+         [&] {
+             tqJobInfo job = record(id, text);
+             jobs->addJob(alpha, ann, job);
+         },
+         refusedWith(u"IDS_JOB_GROUP_NOT_EXITS"),
+         [&] { EXPECT_EQ(count("t_job", "f_job_group_id = " + s(id)), "0"); }},
+        {"a job group deleted, a job moved into it",
+         [&](int round) {
+             id = addGroup(alpha, ann, nameOf("doomed", round), 0);
+             text = nameOf("mover", round);
+             ids = {addJob(annOther, text)};
+         },
+         [&] { jobs->delGroup(alpha, ann, id); },
+         [&] {
+             tqJobInfo job = record(id, text);
+             job.jobId = ids[0];
+             jobs->editJob(alpha, ann, annOther, job);
+         },
+         refusedWith(u"IDS_JOB_GROUP_NOT_EXITS"),
+         [&] { EXPECT_EQ(count("t_job", "f_job_group_id = " + s(id)), "0"); }},
+        {"a strategy group deleted, a strategy added to it",
+         [&](int round) {
+             text = nameOf("doomed", round);
+             id = kt::insertRow("t_strategy_group", {{"f_account_id", n(alpha)}, {"f_strategy_group", text}});
+         },
+         [&] { jobs->delStrategyGroup(alpha, id); },
+         [&] {
+             tqStrategyInfo info = strategy(id, text);
+             jobs->addStrategy(alpha, info);
+         },
+         refusedWith(u"IDS_ADD_STRATEGY_FAILED1"),
+         [&] { EXPECT_EQ(count("t_strategy", "f_strategy_group_id = " + s(id)), "0"); }},
+        {"a strategy deleted, granted to a user", newStrategy, delStrategy,
+         [&] { the<tqUserDBManager>()->editAuthenTatics(alpha, false, ann, u(s(id))); },
+         refusedWith(u"IDS_INSERT_USER_STRATEGY_ERROR"),
+         [&] { EXPECT_EQ(count("t_user_strategy", "f_strategy_id = " + s(id)), "0"); }},
+        {"a strategy deleted, a job bound to it", newStrategy, delStrategy,
+         [&] {
+             tqJobInfo job = record(annOther, "bound-" + s(id));
+             job.strategyId = id;
+             jobs->addJob(alpha, ann, job);
+         },
+         refusedWith(u"IDS_SPECIAL_STRATEGY_NOT_EXIST"),
+         [&] { EXPECT_EQ(count("t_job", "f_strategy_id = " + s(id)), "0"); }},
+        {"a strategy deleted, its plans saved", newStrategy, delStrategy,
+         [&] {
+             tqStrategyInfo info = strategy(strategies, "", id);
+             tqEventPlanInfo plan;
+             plan.eventType = 2;
+             info.eventPlans.push_back(plan);
+             jobs->editStrategyPlan(alpha, info);
+         },
+         refusedWith(u"IDS_STRATEGY_GROUP_NOT_EXITS"),
+         [&] { EXPECT_EQ(count("t_strategy_plan", "f_strategy_id = " + s(id)), "0"); }},
+        // A job without a media server is removed, not kept as deleted.
+        {"a job deleted, its event plans saved", newJob, signedDelJob,
+         [&] { jobs->saveEventPlan(id, record(annOther, "plans"), false); },
+         noRow,
+         [&] { EXPECT_EQ(count("t_event_plan", "f_job_id = " + s(id)), "0"); }},
+        {"a job deleted, edited", newJob, signedDelJob,
+         [&] {
+             tqJobInfo job = record(annOther, text);
+             job.jobId = id;
+             jobs->editJob(alpha, ann, annOther, job);
+         },
+         refusedWith(u"IDS_SPECIAL_JOB_NOT_EXIST"),
+         [&] {
+             for (const char* table : {"t_data_source", "t_job_clients", "t_dir_filter", "t_event_plan"}) {
+                 EXPECT_EQ(count(table, "f_job_id = " + s(id)), "0") << table;
+             }
+         }},
+        {"a job removed, shell paths saved for it", newJob, [&] { jobs->delJob(id); },
+         [&] { jobs->saveShellDataSource(id, pc1, u"C:/late"); },
+         noRow,
+         [&] { EXPECT_EQ(count("t_job_clients", "f_job_id = " + s(id)), "0"); }},
+        // Not a delete: the status read decides the write.
+        {"a job stopped, its next backup time stored",
+         [&](int round) {
+             id = addJob(annNormal, nameOf("scheduled", round));
+             kt::exec("UPDATE t_job SET f_plan_status = 1, f_next_bak_time = 5 WHERE f_job_id = " + s(id));
+         },
+         [&] { jobs->updateJobPlanStatus(id, PLAN_STATUS_STOPPED); },
+         [&] { jobs->updateNextBakTime(id, 12345); },
+         [](const kt::RaceEnd&) { return false; },
+         [&] {
+             EXPECT_EQ(kt::scalar("SELECT CONCAT(f_plan_status, '/', f_next_bak_time) FROM t_job WHERE f_job_id = " +
+                                  s(id)),
+                       "2/0");
+         }},
+    };
+    for (const Pair& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < kPairRounds; ++round) {
+            c.setup(round);
+            const auto ends = kt::raceTogether({c.first, c.second});
+            EXPECT_TRUE(ends[0].answered) << kt::describe(ends);
+            EXPECT_TRUE(ends[1].answered || c.secondRefused(ends[1])) << kt::describe(ends);
+            for (const kt::RaceEnd& end : ends) EXPECT_FALSE(end.lockError) << kt::describe(ends);
+            c.check();
+        }
+    }
+}
+
+}  // namespace
