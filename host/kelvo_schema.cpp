@@ -1,8 +1,17 @@
 // kelvo-schema: prints the DDL of the management database, generated from
 // the library's table classes: one CREATE TABLE IF NOT EXISTS statement per
-// table, in the order of the table list, then one CREATE INDEX IF NOT EXISTS
-// per declared index (so that the script also brings a database made by an
-// earlier release up to date), each followed by ";" and a line end. Nothing is connected to; feed the output to a database client.
+// table, in the order of the table list, each with its indexes; then, under
+// a comment that says why, one CREATE INDEX IF NOT EXISTS per declared index
+// between two SET statements that turn the session's notes off and back on.
+// Each statement is followed by ";" and a line end. Nothing is connected
+// to; feed the output to a database client.
+//
+// The script cannot know the database it is fed to: a table made by an
+// earlier release, before one of its indexes was declared, is left as it is
+// by CREATE TABLE IF NOT EXISTS, and the CREATE INDEX statements add what it
+// lacks. On a new database each of them would only leave a "Duplicate key
+// name" note; with sql_notes off the server records none, so a fresh load
+// shows no note.
 //
 // Usage: KELVO_INITIAL_PASSWORD=<initial password of new users> kelvo-schema
 // The column default of a new user's password is the MD5 text of that
@@ -11,6 +20,7 @@
 // class cannot be described or the setting is missing.
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/config.h"
@@ -40,11 +50,19 @@ int main(int argc, char** /*argv*/) {
             cpp::io::Path::getModulePath(reinterpret_cast<const void*>(&createDatabaseConnection)));
         cpp::system::AppContext context(cpp::lang::String(u"kelvo-schema"));
         lib->init(&settings, &context);
-        std::vector<cpp::lang::String> statements = kelvo::schema::createStatements();
-        for (const cpp::lang::String& index : kelvo::schema::indexStatements()) statements.push_back(index);
-        for (const cpp::lang::String& statement : statements) {
-            std::fputs((statement + cpp::lang::String(u";\n")).toUtf8().c_str(), stdout);
+        const std::vector<cpp::lang::String> tables = kelvo::schema::createStatements();
+        const std::vector<cpp::lang::String> indexes = kelvo::schema::indexStatements();
+        std::string text;
+        for (const cpp::lang::String& statement : tables) text += statement.toUtf8() + ";\n";
+        if (!indexes.empty()) {
+            text += "-- For a table made before one of its indexes was declared (CREATE TABLE IF NOT EXISTS\n"
+                    "-- leaves it as it is): each index it lacks. Where the index exists, as on every table\n"
+                    "-- created above, the statement changes nothing, and its note is not recorded.\n"
+                    "SET @kelvo_sql_notes = @@sql_notes, sql_notes = 0;\n";
+            for (const cpp::lang::String& statement : indexes) text += statement.toUtf8() + ";\n";
+            text += "SET sql_notes = @kelvo_sql_notes;\n";
         }
+        std::fputs(text.c_str(), stdout);
     } catch (const cpp::lang::Exception& e) {
         std::fprintf(stderr, "kelvo-schema: %s\n", e.toString().toUtf8().c_str());
         status = 1;

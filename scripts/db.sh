@@ -15,8 +15,10 @@
 # start   initialises DIR/data if needed, starts the server on 127.0.0.1 and a
 #         free port (the port of its last run when that is free), and creates
 #         the account KELVO_DB_USER/KELVO_DB_PASSWORD (defaults: "kelvo" and
-#         a random password) with all privileges.
-#         Starting a running server only makes sure DIR/env exists.
+#         a random password) with all privileges; then prints one line with
+#         the address it listens on and DIR.
+#         Starting a running server only makes sure DIR/env exists, and
+#         prints that line too.
 # stop    ends the server named by DIR/mysqld.pid; stopping a stopped server
 #         is not an error.
 # kill    ends it at once (SIGKILL), as a crash would, and waits until it is
@@ -107,6 +109,13 @@ setup_account() {
     mv -f -- "$tmp" "$envfile"
 }
 
+# Says where the server listens, from DIR/env.
+say_running() {
+    local port
+    port=$(sed -n 's/^KELVO_DB_PORT=\([0-9][0-9]*\)$/\1/p' "$envfile")
+    echo "db.sh: server running on 127.0.0.1:$port, data in $dir_arg"
+}
+
 initialise() {
     local -a opts=(--no-defaults "--datadir=$datadir" --auth-root-authentication-method=socket
                    "--auth-root-socket-user=$os_user" --skip-test-db --skip-name-resolve)
@@ -135,6 +144,7 @@ start() {
         for _ in $(seq 1 120); do
             if ping_server; then
                 [ -f "$envfile" ] || setup_account
+                say_running
                 return 0
             fi
             alive "$pid" || break
@@ -182,6 +192,7 @@ start() {
         for _ in $(seq 1 600); do
             if ping_server; then
                 setup_account
+                say_running
                 return 0
             fi
             alive "$pid" || break

@@ -32,7 +32,9 @@ private_db_start() {
     trap 'bash "$root/scripts/db.sh" stop "$private_db_dir"' EXIT
     # A first start initialises the data directory, which takes a while.
     private_db_say "starting the database server, data in ${private_db_dir#"$root"/} ..."
-    bash "$root/scripts/db.sh" start "$private_db_dir"
+    # db.sh's own line names the directory by its full path; the line below
+    # says the same relative to the source tree.
+    bash "$root/scripts/db.sh" start "$private_db_dir" >/dev/null
     set -a
     # shellcheck disable=SC1091
     . "$private_db_dir/env"

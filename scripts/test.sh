@@ -34,6 +34,9 @@ if [ "$mode" = sanitize ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 
+# Installing the packages and configuring take several seconds before
+# anything else is said.
+echo "test.sh: configuring the build in ${build#"$root"/}/, then building with $jobs jobs ..."
 if [ "$mode" = cluster ]; then
   bash "$root/scripts/deps.sh" --cluster
 else
@@ -42,6 +45,13 @@ fi
 build_tree "$build" "$root" "$jobs" "${flags[@]}"
 cd "$build"
 if [ "$mode" != cluster ]; then
+  # ctest shows a test's output only when it fails (ctest -V shows it as it
+  # comes), so the longest test says nothing for a minute or more.
+  if [ "$mode" = plain ]; then
+    echo "test.sh: running the tests with $jobs jobs; the longest, install, takes a minute or more ..."
+  else
+    echo "test.sh: running the tests with $jobs jobs ..."
+  fi
   ctest --output-on-failure -j "$jobs"
   exit 0
 fi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "corra/exception.h"
@@ -265,23 +266,45 @@ std::vector<String> createStatements() {
     return statements;
 }
 
+namespace {
+
+// Appends CREATE INDEX IF NOT EXISTS of each index registered for `table`.
+void appendIndexStatements(const tqorm::tqTable& table, std::vector<String>& statements) {
+    for (const DeclaredIndex& index : declaredIndexes(table)) {
+        statements.push_back(String(u"CREATE INDEX IF NOT EXISTS ") + tqorm::tqQuoteIdentifier(index.name) +
+                             String(u" ON ") + tqorm::tqQuoteIdentifier(table.tableName) + String(u" (") +
+                             index.columns + String(u")"));
+    }
+}
+
+}  // namespace
+
 std::vector<String> indexStatements() {
     std::vector<String> statements;
-    forEachRegistered([&statements](const TableRegistration& r) {
-        const std::unique_ptr<tqorm::tqTable> table = r.make();
-        for (const DeclaredIndex& index : declaredIndexes(*table)) {
-            statements.push_back(String(u"CREATE INDEX IF NOT EXISTS ") + tqorm::tqQuoteIdentifier(index.name) +
-                                 String(u" ON ") + tqorm::tqQuoteIdentifier(table->tableName) + String(u" (") +
-                                 index.columns + String(u")"));
-        }
-    });
+    forEachRegistered([&statements](const TableRegistration& r) { appendIndexStatements(*r.make(), statements); });
     return statements;
 }
 
 void createSchema(tqorm::tqDatabase* db) {
     if (db == nullptr) usageError(String(u"createSchema needs a database"));
-    for (const String& statement : createStatements()) db->execute(statement, nullptr);
-    for (const String& statement : indexStatements()) db->execute(statement, nullptr);
+    // Only a table that is there already can lack a declared index: CREATE
+    // TABLE IF NOT EXISTS leaves it as it is. A table created now has all of
+    // its indexes, and CREATE INDEX IF NOT EXISTS on it would only add a
+    // "Duplicate key name" note per index.
+    std::vector<tqorm::tqRecord> rows;
+    db->execute(String(u"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), &rows);
+    std::set<String> existing;
+    for (const tqorm::tqRecord& row : rows) existing.insert(row.toString(0));
+
+    std::vector<String> tables;
+    std::vector<String> indexes;
+    forEachRegistered([&](const TableRegistration& r) {
+        const std::unique_ptr<tqorm::tqTable> table = r.make();
+        tables.push_back(createStatement(*table));
+        if (existing.count(r.name()) != 0) appendIndexStatements(*table, indexes);
+    });
+    for (const String& statement : tables) db->execute(statement, nullptr);
+    for (const String& statement : indexes) db->execute(statement, nullptr);
 }
 
 }  // namespace schema

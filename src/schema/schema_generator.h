@@ -114,15 +114,19 @@ std::vector<cpp::lang::String> createStatements();
 // CREATE INDEX IF NOT EXISTS of every index registered for a registered
 // table, named and ordered as in createStatement: for a table that exists
 // already, made before the index was declared, they add what it lacks
-// (building an index over a large table takes a while, once). Raises as
-// createStatements.
+// (building an index over a large table takes a while, once). On a table
+// that has the index, each leaves a "Duplicate key name" note and changes
+// nothing. Raises as createStatements.
 std::vector<cpp::lang::String> indexStatements();
 
-// Runs createStatements() and then indexStatements() on `db`, one statement
-// after the other; tables that exist already keep their columns and rows
-// and gain the declared indexes they lack. A null db, or a statement the
-// server refuses, raises tqorm::tqORMException; the tables created before
-// the failure stay.
+// Asks the server which tables of the connection's database exist (one
+// query of information_schema), then runs createStatements() on `db`, then
+// the statements of indexStatements() for the tables that existed before:
+// those keep their columns and rows and gain the declared indexes they
+// lack; the tables created now have theirs already, so an empty database
+// gets no CREATE INDEX and no note. A null db, or a statement the server
+// refuses, raises tqorm::tqORMException; the tables created before the
+// failure stay.
 void createSchema(tqorm::tqDatabase* db);
 
 }  // namespace schema

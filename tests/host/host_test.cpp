@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kelvo_test/database.h"
 #include "kelvo_test/files.h"
@@ -263,6 +264,40 @@ TEST(Schema, PrintsTheTablesWithTheirIndexes) {
                              "`f_user`);\n"}) {
         EXPECT_NE(r.output.find(text), std::string::npos) << text;
     }
+}
+
+// The printed statements, fed one by one to the test's own database as a
+// database client feeds them: a new database takes them without a single
+// note, and a table made before one of its indexes was declared gets it.
+TEST(Schema, LoadsWithoutANoteAndAddsTheIndexesATableLacks) {
+    const CommandResult r = run("'" + kSchema + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> statements;
+    for (std::size_t begin = 0, end; (end = r.output.find(";\n", begin)) != std::string::npos; begin = end + 2) {
+        statements.push_back(r.output.substr(begin, end - begin));
+    }
+    ASSERT_FALSE(statements.empty());
+    ASSERT_EQ(r.output.rfind(";\n") + 2, r.output.size()) << "text after the last statement";
+    // The notes and warnings each statement left, with the statement's start.
+    const auto load = [&statements] {
+        std::vector<std::string> notes;
+        for (const std::string& statement : statements) {
+            kelvo::test::exec(statement);
+            for (const auto& row : kelvo::test::query("SHOW WARNINGS")) {
+                notes.push_back(row.at(0) + " " + row.at(2) + " after " + statement.substr(0, 60));
+            }
+        }
+        return notes;
+    };
+    EXPECT_EQ(load(), std::vector<std::string>{});
+    EXPECT_EQ(kelvo::test::scalar("SELECT @@sql_notes"), "1") << "the notes stay off after the script";
+
+    kelvo::test::exec("ALTER TABLE t_user DROP INDEX ix_f_account_id_f_user");
+    load();
+    EXPECT_EQ(kelvo::test::query("SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) "
+                                 "FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                                 "AND table_name = 't_user' AND index_name = 'ix_f_account_id_f_user'"),
+              (std::vector<std::vector<std::string>>{{"f_account_id,f_user"}}));
 }
 
 }  // namespace

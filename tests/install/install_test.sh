@@ -54,6 +54,12 @@ fail() {
     exit 1
 }
 
+# Says which step runs: the test takes about a minute, and when it fails the
+# last of these lines tells where.
+step() {
+    echo "install test: $* ..."
+}
+
 # Runs a command with its output kept in a file, shown only when it fails.
 quietly() {
     local log=$work/command.log
@@ -184,10 +190,12 @@ readme_example=$(readme_block examples/list_clients.cpp)
 $(diff <(echo "$readme_example") "$example" || true)"
 
 # Without the tests nothing of GoogleTest or Google Benchmark is looked for.
+step "configuring a build without the tests"
 quietly cmake -S "$src" -B "$work/no-tests" -DBUILD_TESTING=OFF \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
 # The installation.
+step "installing into a temporary prefix, checking its files, compiling its headers"
 prefix=$work/prefix
 quietly cmake --install "$build" --prefix "$prefix"
 so=$version
@@ -233,6 +241,7 @@ ldd "$prefix/$bindir/kelvo-host" | grep -qF "$prefix/$bindir/../$libdir/libkelvo
 quietly "$prefix/$bindir/kelvo-schema"
 
 # A host built through the CMake package, and one through pkg-config.
+step "building a host through the CMake package and one through kelvo.pc, running them"
 quietly cmake -S "$src/tests/install/host" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release
 quietly cmake --build "$work/with-cmake"
@@ -242,6 +251,7 @@ build_with_pkg_config "$prefix/$pcdir" "$work/install-host-pc" "$src/tests/insta
 run_host "$work/install-host-pc" "$prefix/$libdir"
 
 # The Debian packages.
+step "making the Debian packages (cpack), checking their fields and files"
 quietly cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb"
 changelog_version=$(dpkg-parsechangelog -l "$src/cmake/debian/changelog" -S Version)
 [ "${changelog_version%-*}" = "$version" ] ||
@@ -343,6 +353,7 @@ grep -qE '(^|, )libc6 \(>= ' <<<"$(dpkg-deb -f "$tools" Depends)" ||
 # overrides answer it for the libraries fortification leaves no checked call
 # in; were fortification lost, it would find others.)
 if command -v lintian >/dev/null; then
+    step "checking the packages with lintian"
     report=$(lintian --fail-on none -EvIL +pedantic "$runtime" "$dev" "$tools" 2>&1) ||
         fail "lintian failed:
 $report"
@@ -354,6 +365,7 @@ fi
 
 # The root unpacked from the packages: no search path in any binary, no path
 # of the build tree; the documents as Debian has them.
+step "unpacking the packages, building the host and the example against them, running them"
 root=$work/root
 for deb in "$runtime" "$dev" "$tools"; do dpkg-deb -x "$deb" "$root"; done
 expect_no_rpath "$root"

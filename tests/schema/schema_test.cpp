@@ -8,6 +8,7 @@
 #include "corra/string.h"
 #include "kelvo_test/database.h"
 #include "kelvo_test/library_db.h"
+#include "kelvo_test/statement_plans.h"
 #include "kelvo_test/table_rows.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
@@ -332,6 +333,50 @@ TEST_F(LiveSchema, CreatingAgainAddsTheDeclaredIndexesATableLacks) {
     EXPECT_PRED_FORMAT2(kt::sameColumns, kt::namedRow("t_client", {"f_account_id", "f_machine_code"}, "TRUE"),
                         (kt::NamedRow{{"f_account_id", "4"}, {"f_machine_code", "MC-4"}}));
     kt::clearTables();
+}
+
+// A table createSchema makes gets its indexes from its CREATE TABLE, and no
+// CREATE INDEX (which would only leave a note per index); one that was there
+// before gets the CREATE INDEX of each index declared for it.
+TEST_F(LiveSchema, CreateIndexOnlyForTablesThatWereThere) {
+    if (kt::serverNodes().size() > 1) GTEST_SKIP() << "one server only: the general log is a node's own";
+    std::string everyTable;
+    for (const String& name : ks::registeredTables()) {
+        everyTable += (everyTable.empty() ? "" : ", ") + ("`" + name.toUtf8() + "`");
+    }
+    const std::vector<String> declared = ks::indexStatements();
+    const auto declaredExcept = [&](const std::string& table) {
+        std::vector<std::string> kept;
+        for (const String& statement : declared) {
+            if (statement.toUtf8().find(" ON `" + table + "` (") == std::string::npos) {
+                kept.push_back(statement.toUtf8());
+            }
+        }
+        return kept;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> createIndex;
+    } cases[] = {
+        {"an empty database", {"DROP TABLE " + everyTable}, {}},
+        {"t_client missing, t_user without a declared index",
+         {"DROP TABLE t_client", "ALTER TABLE t_user DROP INDEX ix_f_account_id_f_user"},
+         declaredExcept("t_client")},
+    };
+    ASSERT_LT(declaredExcept("t_client").size(), declared.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& statement : c.before) kt::exec(statement);
+        std::vector<std::string> createIndex;
+        for (const std::string& statement : kt::statementsOf([&] { ks::createSchema(db); })) {
+            if (statement.rfind("CREATE INDEX", 0) == 0) createIndex.push_back(statement);
+        }
+        EXPECT_EQ(createIndex, c.createIndex);
+        EXPECT_EQ(kt::scalar("SELECT COUNT(DISTINCT table_name, index_name) FROM information_schema.statistics "
+                             "WHERE table_schema = DATABASE() AND index_name LIKE 'ix\\_%'"),
+                  std::to_string(declared.size()));
+    }
 }
 
 TEST_F(LiveSchema, CreatingAgainKeepsTablesAndRows) {

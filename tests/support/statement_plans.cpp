@@ -34,27 +34,38 @@ public:
     GeneralLogTurn& operator=(const GeneralLogTurn&) = delete;
 };
 
-}  // namespace
-
-std::vector<StatementPlan> plansOf(const std::string& table, const std::function<void()>& call) {
-    std::vector<std::vector<std::string>> logged;
+// The statements of the library's connections (those on this test's
+// database other than the support connection) that `call` sent and that
+// match the LIKE pattern `like`.
+std::vector<std::string> logged(const std::string& like, const std::function<void()>& call) {
+    std::vector<std::vector<std::string>> rows;
     {
         GeneralLogTurn turn;
         call();
         exec("SET GLOBAL general_log = 0");
-        logged = query(
+        rows = query(
             "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Query' AND "
             "thread_id IN (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND "
-            "ID <> CONNECTION_ID()) AND argument LIKE 'SELECT%`" + table + "`%'");
+            "ID <> CONNECTION_ID()) AND argument LIKE '" + like + "'");
     }
+    std::vector<std::string> statements;
+    for (const auto& row : rows) statements.push_back(row.at(0));
+    return statements;
+}
+
+}  // namespace
+
+std::vector<StatementPlan> plansOf(const std::string& table, const std::function<void()>& call) {
     std::vector<StatementPlan> plans;
-    for (const auto& statement : logged) {
-        for (const auto& row : query("EXPLAIN " + statement[0])) {
-            if (row.at(2) == table) plans.push_back({statement[0], row.at(3), row.at(5), row.at(8), row.at(9)});
+    for (const std::string& statement : logged("SELECT%`" + table + "`%", call)) {
+        for (const auto& row : query("EXPLAIN " + statement)) {
+            if (row.at(2) == table) plans.push_back({statement, row.at(3), row.at(5), row.at(8), row.at(9)});
         }
     }
     return plans;
 }
+
+std::vector<std::string> statementsOf(const std::function<void()>& call) { return logged("%", call); }
 
 }  // namespace test
 }  // namespace kelvo

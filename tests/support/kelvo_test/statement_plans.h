@@ -31,5 +31,10 @@ struct StatementPlan {
 // std::runtime_error; the log is off again whatever `call` does.
 std::vector<StatementPlan> plansOf(const std::string& table, const std::function<void()>& call);
 
+// Every statement the library's connections sent while `call` ran, in the
+// order sent, read from the general log as plansOf reads it (and with the
+// same turns, the same node-only sessions, the same failures).
+std::vector<std::string> statementsOf(const std::function<void()>& call);
+
 }  // namespace test
 }  // namespace kelvo
