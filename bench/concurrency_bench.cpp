@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "bench_library.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
 #include "corra/exception.h"
@@ -68,20 +69,12 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void openCatalogue() {
-    auto* lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
-    if (lib == nullptr) throw std::runtime_error("the library is not registered");
-    const cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-    const cpp::system::AppContext context;
-    lib->init(&settings, &context);
-}
-
 String text(const std::string& s) { return String::fromUtf8(s); }
 
 int measure(const Options& o) {
     tqorm::tqDatabase* db = bench::layer();
     MYSQL* c = bench::raw();
-    openCatalogue();
+    bench::openCatalogue();
     tqClientDBManager* clients = tqClientDBManager::createInstance(db);
     tqUserDBManager* users = tqUserDBManager::createInstance(db);
 

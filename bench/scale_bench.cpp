@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "bench_library.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
 #include "corra/date.h"
@@ -709,14 +710,6 @@ void probeCleanups(tqorm::tqDatabase* db, MYSQL* c, const std::string& database,
     for (const Cleanup& p : cleanups) probe(c, database, file, size, p);
 }
 
-void openCatalogue() {
-    auto* lib = dynamic_cast<tqKELVOLibrary*>(cpp::system::LibManager::getInstance()->findLib(String(u"kelvo")));
-    if (lib == nullptr) throw std::runtime_error("the library is not registered");
-    const cpp::system::AppSettings settings(String::fromUtf8(KELVO_RESOURCE_DIR));
-    const cpp::system::AppContext context;
-    lib->init(&settings, &context);
-}
-
 int measure(int64_t size, int repeat, const std::string& out) {
     const std::string database = "kelvo_scale_x" + n(size);
     MYSQL* server = connectRaw("");
@@ -730,7 +723,7 @@ int measure(int64_t size, int repeat, const std::string& out) {
     MYSQL* c = connectRaw(database);
     MYSQL* floors = connectRaw(database);
     fill(c, size);
-    openCatalogue();
+    bench::openCatalogue();
 
     std::ofstream file(out);
     for (const Request& r : requests(db, floors)) {

@@ -35,6 +35,19 @@ void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
     tqReadRow(group.database, select, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqCause::dropped);
 }
 
+// Inserts an ordinary group of the account named by the host: a name or
+// description longer than its column, or a failing insert, raises
+// "IDS_ADD_USER_GROUP_ERROR". Its id.
+int64_t insertGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
+    tqorm::tqTUserGroup group(db);
+    tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
+    group.f_account_id.setValue(accountId);
+    group.f_group.setValue(name);
+    group.f_description.setValue(description);
+    tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+    return group.f_user_group_id.getValue().int64Value;
+}
+
 int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
     return tqStep(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(db, [&] {
@@ -85,13 +98,7 @@ int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& n
         // for the name waits here until this one commits, then finds it.
         tqLockAccountRow(db, accountId);
         if (tqExistUserGroup(db, accountId, name)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
-        tqorm::tqTUserGroup group(db);
-        tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
-        group.f_account_id.setValue(accountId);
-        group.f_group.setValue(name);
-        group.f_description.setValue(description);
-        tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-        return group.f_user_group_id.getValue().int64Value;
+        return insertGroup(db, accountId, name, description);
     });
 }
 
@@ -174,12 +181,7 @@ int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, cons
                                            tqEquals(group.f_account_id, accountId) && group.f_group == name);
         named.limit = 1;
         if (tqTryReadRowLocked(_database, named)) return group.f_user_group_id.getValue().int64Value;
-        tqRequireFits(name, group.f_group, u"IDS_ADD_USER_GROUP_ERROR");
-        group.f_account_id.setValue(accountId);
-        group.f_group.setValue(name);
-        group.f_description.setValue(description);
-        tqStep(u"IDS_ADD_USER_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-        return group.f_user_group_id.getValue().int64Value;
+        return insertGroup(_database, accountId, name, description);
     });
 }
 
