@@ -49,29 +49,42 @@ tqorm::tqSelect clientByMachineCode(tqorm::tqTClient& client, std::vector<tqorm:
 
 // Reads the account's client with machine code `machineCode` whole into
 // `client` and keeps its row locked until the transaction ends: true; false
-// when the account has none, the account's row then locked instead, so that
-// the caller's insert is the only one.
-bool lockClientByMachineCode(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId,
-                             const String& machineCode) {
-    // A known machine, the common case, is found by a plain read and then
-    // locked through its key alone: the known machines of one account come
-    // on line side by side. Rows are never removed and keep their account
-    // and machine code, so the row found is the one; it is read again under
-    // the lock for what a delete or another registration changed meanwhile.
+// when the account has none. A known machine, the common case, is found by
+// a plain read and then locked through its key alone, so that the known
+// machines of one account come on line side by side. Rows are never removed
+// and keep their account and machine code, so the row found is the one; it
+// is read again under the lock for what a delete or another registration
+// changed meanwhile.
+bool lockKnownClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId, const String& machineCode) {
     tqorm::tqTClient known;
-    if (tqTryReadRow(db, clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode))) {
-        tqorm::tqSelect row =
-            tqSelectOf(client, client.fields, tqEquals(client.f_client_id, known.f_client_id.getValue().int64Value));
-        row.byKey = true;
-        if (tqTryReadRowLocked(db, row)) return true;
-    }
-    // A new machine: the account's row first, then a locking find. A second
-    // request for the machine waits here and then finds the row this one
-    // inserts. New machines of one account are so inserted one at a time:
-    // locking finds of absent codes alone would share the gap between two
-    // index entries and deadlock on their inserts.
-    tqLockAccountRow(db, accountId);
-    return tqTryReadRowLocked(db, clientByMachineCode(client, client.fields, accountId, machineCode));
+    if (!tqTryReadRow(db, clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode))) return false;
+    tqorm::tqSelect row =
+        tqSelectOf(client, client.fields, tqEquals(client.f_client_id, known.f_client_id.getValue().int64Value));
+    row.byKey = true;
+    return tqTryReadRowLocked(db, row);
+}
+
+// After the insert of the client `ownId` for a machine not found: the
+// oldest other client of the account with that machine code, read whole
+// into `client` with a lock, or false for none. The read goes through the
+// (account, machine code) index and so meets only rows of that machine: a
+// registration of the same machine inserted at the same moment is waited
+// for (or one of the two is chosen as a deadlock victim and run again,
+// finding the other's row), while new machines of the account, whose rows
+// lie elsewhere in the index, neither wait nor deadlock. A lock on the
+// account's row would do as well, but would insert an account's new
+// machines one at a time.
+bool lockOtherClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId, const String& machineCode,
+                     int64_t ownId) {
+    tqorm::tqTClient other;
+    tqorm::tqSelect select = clientByMachineCode(other, {&other.f_client_id}, accountId, machineCode);
+    select.condition = tqorm::tqRawExpr(select.condition && tqNotEquals(other.f_client_id, ownId));
+    select.forceIndex = tqorm::kIxClientByMachine.name();
+    if (!tqTryReadRowLocked(db, select)) return false;
+    tqorm::tqSelect row =
+        tqSelectOf(client, client.fields, tqEquals(client.f_client_id, other.f_client_id.getValue().int64Value));
+    row.byKey = true;
+    return tqTryReadRowLocked(db, row);
 }
 
 }  // namespace
@@ -98,28 +111,34 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
     // A client registered anew, or come back after its deletion.
     const bool registered = tqRunTransaction(_database, [&] {
         tqorm::tqTClient client(_database);
-        const bool found = lockClientByMachineCode(_database, client, accountId, machineCode);
-        const int32_t oldType = found ? client.f_type.getValue().intValue : 0;
-        const bool wasDeleted = found && client.f_deleted.getValue().intValue != 0;
-
-        if (!found) {
-            client.f_account_id.setValue(accountId);
-            client.f_client_group_id.setValue(defaultGroup);
+        // What a registration reports, on a new row or a found one.
+        const auto setReported = [&](tqorm::tqTClient& row) {
+            row.f_status.setValue(1);
+            row.f_deleted.setValue(0);
+            row.f_type.setValue(type);
+            row.f_os_type.setValue(osType);
+            row.f_machine_code.setValue(machineCode);
+            row.f_host_name.setValue(hostName);
+            row.f_client_ip.setValue(ip);
+            row.f_ver.setValue(version);
+        };
+        if (!lockKnownClient(_database, client, accountId, machineCode)) {
+            tqorm::tqTClient created(_database);
+            created.f_account_id.setValue(accountId);
+            created.f_client_group_id.setValue(defaultGroup);
+            setReported(created);
+            created.f_client_name.setValue(hostName);
+            created.f_priority.setValue(0);
+            created.insert();
+            const int64_t createdId = created.f_client_id.getValue().int64Value;
+            if (!lockOtherClient(_database, client, accountId, machineCode, createdId)) return true;
+            // Another registration of the machine committed its row after
+            // this one looked: that row is the client, and this one's goes.
+            created.del();
         }
-        client.f_status.setValue(1);
-        client.f_deleted.setValue(0);
-        client.f_type.setValue(type);
-        client.f_os_type.setValue(osType);
-        client.f_machine_code.setValue(machineCode);
-        client.f_host_name.setValue(hostName);
-        client.f_client_ip.setValue(ip);
-        client.f_ver.setValue(version);
-        if (!found) {
-            client.f_client_name.setValue(hostName);
-            client.f_priority.setValue(0);
-            client.insert();
-            return true;
-        }
+        const int32_t oldType = client.f_type.getValue().intValue;
+        const bool wasDeleted = client.f_deleted.getValue().intValue != 0;
+        setReported(client);
         // A live client keeps the name the console gave it.
         if (wasDeleted) client.f_client_name.setValue(hostName);
         client.update();

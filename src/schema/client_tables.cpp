@@ -6,7 +6,7 @@ namespace tqorm {
 
 TQ_DEFINE_TABLE(tqTClient, kTClient, TQ_CLIENT_COLUMNS)
 // A client reports by its account and machine code.
-TQ_DEFINE_INDEX(kTClient, f_account_id, f_machine_code)
+TQ_DEFINE_NAMED_INDEX(kIxClientByMachine, kTClient, f_account_id, f_machine_code)
 // The client tree: an account's clients that are not deleted, counted and
 // paged in name order, equal names in key order.
 TQ_DEFINE_NAMED_INDEX(kIxClientTree, kTClient, f_account_id, f_deleted, f_client_name, f_client_id)

@@ -43,6 +43,7 @@ TQ_DECLARE_TABLE(tqTClient, TQ_CLIENT_COLUMNS)
 // The index an account's clients that are not deleted are counted and
 // paged through, in name order; the same for its clients in one cluster
 // binding (or none).
+TQ_DECLARE_INDEX(kIxClientByMachine)
 TQ_DECLARE_INDEX(kIxClientTree)
 TQ_DECLARE_INDEX(kIxClientBinding)
 
