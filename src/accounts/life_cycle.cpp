@@ -1,6 +1,7 @@
 #include "accounts/life_cycle.h"
 
 #include "accounts/system_set_manager.h"
+#include "accounts/user_steps.h"
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
@@ -46,13 +47,24 @@ void tqRemoveAccount(tqorm::tqDatabase* db, int64_t accountId) { tqClearTimeSpee
 void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqRunTransaction(db, [&] {
         // The owner once for the three groups, in the transaction that
-        // writes them: its row stays locked, so a second request for the
-        // user waits here, then finds the groups.
+        // writes them: its row is locked for writing first, so a second
+        // request for the user waits here, then finds the groups.
+        tqLockUserRow(db, userId);
         tqRequireAccountUser(db, accountId, userId);
         for (const tqJobGroupType type : {JOB_GROUP_NORMAL, JOB_GROUP_CDP, JOB_GROUP_TAPE}) {
             if (!hasDefaultJobGroup(db, accountId, userId, type)) tqInsertDefaultJobGroup(db, accountId, userId, type);
         }
     });
+}
+
+void tqInitNewUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
+    // The user's row was inserted by the caller's transaction, so no other
+    // request can see it, let alone have given it groups: no look for them,
+    // whose locking read of an absent user's rows would share an index gap
+    // with the users added beside it and deadlock with their inserts.
+    for (const tqJobGroupType type : {JOB_GROUP_NORMAL, JOB_GROUP_CDP, JOB_GROUP_TAPE}) {
+        tqInsertDefaultJobGroup(db, accountId, userId, type);
+    }
 }
 
 void tqRemoveUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {

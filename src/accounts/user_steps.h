@@ -280,3 +280,9 @@ void tqAddMailNotify(tqorm::tqDatabase* db, int64_t userId);
 // Deletes the user's rows (none is no failure). A failing delete raises
 // "IDS_DEL_MAIL_NOTIFY_ERROR".
 void tqDelMailNotify(tqorm::tqDatabase* db, int64_t userId);
+
+// Gives the user `userId`, whose row the caller's transaction has just
+// inserted, its default job group, CDP job group and tape job group, in that
+// order, without looking for groups it has (a new user has none). Each
+// creator raises its own key.
+void tqInitNewUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);

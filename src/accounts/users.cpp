@@ -45,14 +45,20 @@ void getUserRow(tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
 bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_USER_NORMAL; }
 
 // A user of the account other than `exceptUserId` bears the name (as the
-// column compares). Read with a lock, so that inside a write's transaction
-// (after the account's row is locked) the answer holds until it commits. A
-// failing lookup raises.
-bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId) {
+// column compares). `locked` reads with a lock (FOR UPDATE), so that inside
+// a write's transaction the answer holds until it commits and counts what
+// others committed meanwhile; without it the transaction's snapshot is read.
+// A failing lookup raises.
+bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId,
+               bool locked = true) {
     const tqorm::tqTUser user;
-    return tqCountLocked(db, user,
-                   tqEquals(user.f_account_id, accountId) && user.f_user == name &&
-                       tqNotEquals(user.f_user_id, exceptUserId)) > 0;
+    tqorm::tqSelect select = tqSelectOf(user, {}, tqEquals(user.f_account_id, accountId) && user.f_user == name &&
+                                                      tqNotEquals(user.f_user_id, exceptUserId));
+    // Through the name's index, so that a locking read meets the rows of that
+    // name alone.
+    select.forceIndex = tqorm::kIxUserByName.name();
+    select.forUpdate = locked;
+    return tqCount(db, select) > 0;
 }
 
 }  // namespace
@@ -66,7 +72,7 @@ void tqReadUserLocked(tqorm::tqTUser& user, int64_t accountId, int64_t userId, c
 }
 
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
-    return nameTaken(db, accountId, name, 0);
+    return nameTaken(db, accountId, name, 0, false);
 }
 
 bool tqIsRoleName(tqorm::tqDatabase* db, const String& name) {
@@ -91,12 +97,12 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
     // The one setting a new user needs, read before anything is sent.
     const String password = tqInitialPasswordHash();
     return tqRunTransaction(db, [&] {
-        // The account's row first: a second request for the same name waits
-        // here until this one commits, then finds the name taken.
-        tqLockAccountRow(db, accountId);
         // The group is checked in the transaction that puts the user into it.
         tqRequireAccountGroup(db, accountId, groupId);
-        if (tqExistUser(db, accountId, name)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        // A name taken before this request is refused before anything is
+        // written; one taken at the same moment is found once the row is in
+        // (below).
+        if (nameTaken(db, accountId, name, 0, false)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         tqorm::tqTUser user(db);
         tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
         tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
@@ -111,8 +117,10 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
             user.f_domain_id.setValue(int64_t{-1});
         } else {
             // The account's domain of that name, created on its first user; a
-            // failing lookup is not "no such domain". Read with a lock (the
-            // account's row is locked already), as tqCreateDomain reads it.
+            // failing lookup is not "no such domain". The account's row, the
+            // owner of its domain names, first; then the domain read with a
+            // lock, as tqCreateDomain reads it.
+            tqLockAccountRow(db, accountId);
             tqorm::tqTDomain known;
             tqorm::tqSelect named = tqSelectOf(known, {&known.f_domain_id},
                                                tqEquals(known.f_account_id, accountId) && known.f_domain == domain);
@@ -124,7 +132,14 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
         user.f_backup_key.setValue(tqMD5String(makeGUID()));
         tqStep(u"IDS_ADD_USER_ERROR", tqCause::dropped, [&] { user.insert(); });
         const int64_t userId = user.f_user_id.getValue().int64Value;
-        tqInitUser(db, accountId, userId);
+        // The name again, now with a lock and beside this row: another add
+        // of the name at the same moment is waited for (or one of the two
+        // becomes a deadlock victim, run again, and refused), while adds of
+        // other names, elsewhere in the name's index, go on side by side. A
+        // lock on the account's row before the first check would make every
+        // add of the account wait for the one before it.
+        if (nameTaken(db, accountId, name, userId)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        tqInitNewUser(db, accountId, userId);
         tqAddMailNotify(db, userId);
         for (const String& code : tqGetFuncCodes(tqGetUserRoleFlag(name))) tqInsertUserFuncCode(db, userId, code);
         return userId;
