@@ -18,6 +18,16 @@
 // deadlock on their inserts. A delete locks its row (tqLockRow) before it
 // moves or clears the rows that name it.
 //
+// Where many requests of one owner add rows of distinct names at once (a
+// user added, a machine registering for the first time), the owner's lock
+// would make each wait for the one before it. There the row is inserted
+// first and the name read again with a lock, through the index that leads
+// with the owner and the name: that read meets only rows of the same name,
+// so other names neither wait nor deadlock, and a request for the same name
+// at the same moment is waited for or becomes a deadlock victim that is run
+// again and then finds the row (a plain check before the insert still
+// answers a name taken earlier without writing anything).
+//
 // Each runs one select in the caller's transaction (outside one it locks
 // nothing past the statement); a failing one raises the mapping layer's
 // exception, a lost lock conflict included (the transaction's runner runs
