@@ -28,11 +28,8 @@ using Moves = std::vector<std::pair<String, String>>;
 // deletion of the group waits for it, or it for the deletion. None (or a
 // failing read) raises "IDS_ACCOUNT_USER_GROUP_NOT_EXITS".
 void readGroup(tqorm::tqTUserGroup& group, int64_t accountId, int64_t groupId) {
-    tqorm::tqSelect select = tqSelectOf(
-        group, group.fields, tqEquals(group.f_user_group_id, groupId) && tqEquals(group.f_account_id, accountId));
-    select.byKey = true;
-    select.forUpdate = true;
-    tqReadRow(group.database, select, u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS", tqCause::dropped);
+    tqReadAccountRowLocked(group, group.f_user_group_id, group.f_account_id, groupId, accountId,
+                           u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
 }
 
 // Inserts an ordinary group of the account named by the host: a name or

@@ -64,11 +64,7 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
 }  // namespace
 
 void tqReadUserLocked(tqorm::tqTUser& user, int64_t accountId, int64_t userId, const String& key) {
-    tqorm::tqSelect select =
-        tqSelectOf(user, user.fields, tqEquals(user.f_user_id, userId) && tqEquals(user.f_account_id, accountId));
-    select.byKey = true;
-    select.forUpdate = true;
-    tqReadRow(user.database, select, key, tqCause::dropped);
+    tqReadAccountRowLocked(user, user.f_user_id, user.f_account_id, userId, accountId, key);
 }
 
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {

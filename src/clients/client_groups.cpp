@@ -94,13 +94,8 @@ void readGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
 // deletes it: a delete of the group and a write that moves clients into it
 // (which locks it as the target) then run one after the other, so that no
 // client is left in a group deleted meanwhile.
-void lockGroup(tqorm::tqDatabase* db, tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
-               const String& key) {
-    tqorm::tqSelect select = tqSelectOf(
-        group, group.fields, tqEquals(group.f_client_group_id, groupId) && tqEquals(group.f_account_id, accountId));
-    select.byKey = true;
-    select.forUpdate = true;
-    tqReadRow(db, select, key, tqCause::dropped);
+void lockGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId, const String& key) {
+    tqReadAccountRowLocked(group, group.f_client_group_id, group.f_account_id, groupId, accountId, key);
 }
 
 // Whether the account has a group named `name`, read with a lock (the
@@ -200,7 +195,7 @@ void tqClientDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
     const Assignment assignment = parseAssignment(clientIdList, moves);
 
     tqRunTransaction(_database, [&] {
-        lockGroup(_database, group, accountId, groupId, kGroupNotFoundKey);
+        lockGroup(group, accountId, groupId, kGroupNotFoundKey);
         requireMoveTargets(_database, accountId, assignment);
         group.f_group.setValue(name);
         group.f_description.setValue(description);
@@ -216,7 +211,7 @@ int64_t tqClientDBManager::delGroup(int64_t accountId, int64_t groupId) {
     tqRunTransaction(_database, [&] {
         // The group's row first, before its members move.
         tqorm::tqTClientGroup group(_database);
-        lockGroup(_database, group, accountId, groupId, kGroupNotFoundKey);
+        lockGroup(group, accountId, groupId, kGroupNotFoundKey);
         tqStep(u"IDS_MOVE_CLIENT_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTClient client;
             client.f_client_group_id.setValue(defaultGroup);
@@ -247,7 +242,7 @@ void tqClientDBManager::manageGroup(int64_t accountId, int64_t groupId, int32_t 
     // before (this one then refused) or after.
     tqRunTransaction(_database, [&] {
         tqorm::tqTClientGroup group(_database);
-        lockGroup(_database, group, accountId, groupId, kGroupNotFoundKey);
+        lockGroup(group, accountId, groupId, kGroupNotFoundKey);
         tqStep(u"IDS_MANAGE_CLIENT_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTClient client;
             client.f_priority.setValue(priority);

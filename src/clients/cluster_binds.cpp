@@ -32,13 +32,8 @@ void readBind(tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bind
 // first statement of the transaction: edits of one binding then run one
 // after the other, each reading the members the one before left. Only that
 // row is locked (it is named by key).
-void lockBind(tqorm::tqDatabase* db, tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bindId,
-              const String& key) {
-    tqorm::tqSelect select = tqSelectOf(
-        bind, bind.fields, tqEquals(bind.f_cluster_bind_id, bindId) && tqEquals(bind.f_account_id, accountId));
-    select.byKey = true;
-    select.forUpdate = true;
-    tqReadRow(db, select, key, tqCause::dropped);
+void lockBind(tqorm::tqTClientClusterBind& bind, int64_t accountId, int64_t bindId, const String& key) {
+    tqReadAccountRowLocked(bind, bind.f_cluster_bind_id, bind.f_account_id, bindId, accountId, key);
 }
 
 // Sets the members of the account's binding back to no binding, but for the
@@ -133,7 +128,7 @@ void tqClientBindDBManager::editBind(int64_t accountId, int64_t bindId, const St
     const String editKey = u"IDS_EDIT_CLIENT_BIND_ERROR";
     tqRunTransaction(_database, [&] {
         tqorm::tqTClientClusterBind bind(_database);
-        lockBind(_database, bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+        lockBind(bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
         tqRequireFits(name, bind.f_bind_name, editKey);
         tqRequireFits(description, bind.f_description, editKey);
         const String members = tqIdListText(clientIdList, kMemberKey);
@@ -150,7 +145,7 @@ void tqClientBindDBManager::editBind(int64_t accountId, int64_t bindId, const St
 String tqClientBindDBManager::delBind(int64_t accountId, int64_t bindId) {
     return tqRunTransaction(_database, [&] {
         tqorm::tqTClientClusterBind bind(_database);
-        lockBind(_database, bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
+        lockBind(bind, accountId, bindId, u"IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS");
         const String name = bind.f_bind_name.getValue().text;
 
         tqDelClusterJobs(_database, bindId);

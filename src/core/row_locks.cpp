@@ -33,3 +33,12 @@ bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select) {
     select.forUpdate = true;
     return tqTryReadRow(db, select);
 }
+
+void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
+                            int64_t key, int64_t accountId, const cpp::lang::String& errorKey) {
+    tqorm::tqSelect select =
+        tqSelectOf(row, row.fields, tqEquals(keyColumn, key) && tqEquals(accountColumn, accountId));
+    select.byKey = true;
+    select.forUpdate = true;
+    tqReadRow(row.database, select, errorKey, tqCause::dropped);
+}

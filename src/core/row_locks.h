@@ -36,6 +36,7 @@
 
 #include <cstdint>
 
+#include "corra/string.h"
 #include "relmap/sql.h"
 
 namespace tqorm {
@@ -69,3 +70,13 @@ int64_t tqCountLocked(tqorm::tqDatabase* db, const tqorm::tqTable& source, const
 // write (a registration found by machine code, a row checked present by
 // another column than its key).
 bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
+
+// Loads into `row`'s members (`row` made with the database) the row of the
+// account `accountId` whose key column `keyColumn` holds `key`, locked for
+// writing through the key alone until the caller's transaction ends: a
+// write the read decides then commits before a deletion of the row, or the
+// deletion first and the row is not found. No such row of the account
+// raises the catalogue error for `errorKey` (no cause); a failing select
+// raises it too, dropping the mapping exception.
+void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
+                            int64_t key, int64_t accountId, const cpp::lang::String& errorKey);
