@@ -10,6 +10,7 @@
 #include "core/column_text.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
@@ -32,10 +33,7 @@ void readAccount(tqorm::tqTAccount& account, int64_t accountId, const char16_t* 
 // transaction ends: a deletion of the account runs before (the account is
 // not found) or after the write the read decides.
 void readAccountLocked(tqorm::tqTAccount& account, int64_t accountId, const char16_t* key) {
-    tqorm::tqSelect select = tqSelectOf(account, account.fields, tqEquals(account.f_account_id, accountId));
-    select.byKey = true;
-    select.forUpdate = true;
-    tqReadRow(account.database, select, key, tqCause::dropped);
+    tqLockWholeRow(account.database, account, tqEquals(account.f_account_id, accountId), key);
 }
 
 bool isEnterprise(const String& name) { return name == String(kEnterpriseAccount); }

@@ -68,10 +68,7 @@ void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfe
         // before (the account is not found) or after; two edits run one
         // after the other.
         tqorm::tqTAccount account(_database);
-        tqorm::tqSelect select = tqSelectOf(account, account.fields, tqEquals(account.f_account_id, accountId));
-        select.byKey = true;
-        select.forUpdate = true;
-        tqReadRow(_database, select, u"IDS_ACCOUNT_NOT_FIND", tqCause::dropped);
+        tqLockWholeRow(_database, account, tqEquals(account.f_account_id, accountId), u"IDS_ACCOUNT_NOT_FIND");
         account.f_speed.setValue(transfer.defSpeed);
         account.f_retry_time.setValue(transfer.retryInterval);
         account.f_retry_num.setValue(transfer.retryNum);

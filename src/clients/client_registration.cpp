@@ -58,10 +58,7 @@ tqorm::tqSelect clientByMachineCode(tqorm::tqTClient& client, std::vector<tqorm:
 bool lockKnownClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId, const String& machineCode) {
     tqorm::tqTClient known;
     if (!tqTryReadRow(db, clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode))) return false;
-    tqorm::tqSelect row =
-        tqSelectOf(client, client.fields, tqEquals(client.f_client_id, known.f_client_id.getValue().int64Value));
-    row.byKey = true;
-    return tqTryReadRowLocked(db, row);
+    return tqTryLockWholeRow(db, client, tqEquals(client.f_client_id, known.f_client_id.getValue().int64Value));
 }
 
 // After the insert of the client `ownId` for a machine not found: the
@@ -81,10 +78,7 @@ bool lockOtherClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t ac
     select.condition = tqorm::tqRawExpr(select.condition && tqNotEquals(other.f_client_id, ownId));
     select.forceIndex = tqorm::kIxClientByMachine.name();
     if (!tqTryReadRowLocked(db, select)) return false;
-    tqorm::tqSelect row =
-        tqSelectOf(client, client.fields, tqEquals(client.f_client_id, other.f_client_id.getValue().int64Value));
-    row.byKey = true;
-    return tqTryReadRowLocked(db, row);
+    return tqTryLockWholeRow(db, client, tqEquals(client.f_client_id, other.f_client_id.getValue().int64Value));
 }
 
 }  // namespace
@@ -218,11 +212,11 @@ void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
             // or a binding of the client runs wholly before or after, and the
             // deleted name is made from the name as it is then.
             tqorm::tqTClient client(_database);
-            tqorm::tqSelect row = tqSelectOf(client, client.fields,
-                                             tqEquals(client.f_client_id, clientId) &&
-                                                 tqEquals(client.f_account_id, accountId));
-            row.byKey = true;
-            if (!tqStep(key, tqCause::kept, [&] { return tqTryReadRowLocked(_database, row); })) return;
+            const bool found = tqStep(key, tqCause::kept, [&] {
+                return tqTryLockWholeRow(
+                    _database, client, tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
+            });
+            if (!found) return;
             tqStep(key, tqCause::dropped, [&] {
                 const tqorm::tqTDataSource source;
                 tqDeleteWhere(_database, source, tqEquals(source.f_client_id, clientId));

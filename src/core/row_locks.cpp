@@ -1,6 +1,7 @@
 // Row locks for checks that guard a write.
 #include "core/row_locks.h"
 
+#include "core/library.h"
 #include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
@@ -34,11 +35,20 @@ bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select) {
     return tqTryReadRow(db, select);
 }
 
-void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
-                            int64_t key, int64_t accountId, const cpp::lang::String& errorKey) {
-    tqorm::tqSelect select =
-        tqSelectOf(row, row.fields, tqEquals(keyColumn, key) && tqEquals(accountColumn, accountId));
+bool tqTryLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where) {
+    tqorm::tqSelect select = tqSelectOf(row, row.fields, where);
     select.byKey = true;
     select.forUpdate = true;
-    tqReadRow(row.database, select, errorKey, tqCause::dropped);
+    return tqTryReadRow(db, select);
+}
+
+void tqLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where,
+                    const cpp::lang::String& errorKey) {
+    const bool found = tqStep(errorKey, tqCause::dropped, [&] { return tqTryLockWholeRow(db, row, where); });
+    if (!found) throw tqCatalogueError(errorKey);
+}
+
+void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
+                            int64_t key, int64_t accountId, const cpp::lang::String& errorKey) {
+    tqLockWholeRow(row.database, row, tqEquals(keyColumn, key) && tqEquals(accountColumn, accountId), errorKey);
 }

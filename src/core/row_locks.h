@@ -71,12 +71,23 @@ int64_t tqCountLocked(tqorm::tqDatabase* db, const tqorm::tqTable& source, const
 // another column than its key).
 bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
 
-// Loads into `row`'s members (`row` made with the database) the row of the
-// account `accountId` whose key column `keyColumn` holds `key`, locked for
-// writing through the key alone until the caller's transaction ends: a
-// write the read decides then commits before a deletion of the row, or the
-// deletion first and the row is not found. No such row of the account
-// raises the catalogue error for `errorKey` (no cause); a failing select
-// raises it too, dropping the mapping exception.
+// Loads into every member of `row` the row of its table that `where` names
+// by its key (a condition on the key column, with others the row must also
+// meet), found through the primary key alone and locked for writing until
+// the caller's transaction ends: true; false when there is none (only "no
+// row": a failing select raises the mapping exception). For a row a write
+// reads and then changes, or keeps while it writes rows that name it.
+bool tqTryLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where);
+
+// The same for a row the step needs: none raises the catalogue error for
+// `errorKey` (no cause); a failing select raises it too, dropping the
+// mapping exception.
+void tqLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where,
+                    const cpp::lang::String& errorKey);
+
+// tqLockWholeRow of the row of the account `accountId` whose key column
+// `keyColumn` holds `key`, into `row` (made with the database): a write the
+// read decides then commits before a deletion of the row, or the deletion
+// first and the row is not found (the error for `errorKey`).
 void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
                             int64_t key, int64_t accountId, const cpp::lang::String& errorKey);

@@ -146,11 +146,7 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
     // after the other, and the second finds the day's row the first wrote.
     tqRunTransaction(_database, [&] {
         tqorm::tqTMedia media(_database);
-        tqorm::tqSelect read = tqSelectOf(media, media.fields, tqEquals(media.f_media_id, mediaId));
-        read.byKey = true;
-        if (!tqStep(kNoMedium, tqCause::dropped, [&] { return tqTryReadRowLocked(_database, read); })) {
-            throw tqCatalogueError(kNoMedium);
-        }
+        tqLockWholeRow(_database, media, tqEquals(media.f_media_id, mediaId), kNoMedium);
         const String name = media.f_name.getValue().text;
         const int64_t lastReport = media.f_last_update_report.getValue().int64Value;
 

@@ -97,22 +97,12 @@ struct GroupOwner {
     }
 };
 
-// Loads the group that `where` names by its key into `group`, locked until
-// the transaction ends, so that it is not deleted before the write it guards
-// commits (a delete locks it first as well); false when there is none. A
-// failing read raises its tqorm::tqORMException.
-bool lockGroup(tqorm::tqDatabase* db, tqorm::tqTJobGroup& group, const tqorm::tqExpr& where) {
-    tqorm::tqSelect select = tqSelectOf(group, group.fields, where);
-    select.byKey = true;
-    return tqTryReadRowLocked(db, select);
-}
-
 // The owner of group `groupId`, whose row stays locked (jobs are about to
 // move into it); false when there is no such group. A failing read raises
 // its tqorm::tqORMException.
 bool findGroupOwner(tqorm::tqDatabase* db, int64_t groupId, GroupOwner& owner) {
     tqorm::tqTJobGroup group;
-    if (!lockGroup(db, group, tqEquals(group.f_job_group_id, groupId))) return false;
+    if (!tqTryLockWholeRow(db, group, tqEquals(group.f_job_group_id, groupId))) return false;
     owner.accountId = group.f_account_id.getValue().int64Value;
     owner.userId = group.f_user_id.getValue().int64Value;
     return true;
@@ -234,11 +224,8 @@ void tqJobDBManager::editGroup(int64_t accountId, int64_t groupId, const String&
     // The group is checked, and locked against its deletion, in the
     // transaction that writes it.
     tqRunTransaction(_database, [&] {
-        const bool found = tqStep(u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped, [&] {
-            return lockGroup(_database, group,
-                             tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId));
-        });
-        if (!found) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
+        tqReadAccountRowLocked(group, group.f_job_group_id, group.f_account_id, groupId, accountId,
+                               u"IDS_JOB_GROUP_NOT_EXITS");
 
         group.f_job_group.setValue(name);
         group.f_description.setValue(description);
@@ -253,12 +240,10 @@ int64_t tqJobDBManager::delGroup(int64_t accountId, int64_t userId, int64_t grou
     // before (and moves with the others) or waits and finds it gone.
     return tqRunTransaction(_database, [&] {
         tqorm::tqTJobGroup group(_database);
-        const bool found = tqStep(u"IDS_JOB_GROUP_NOT_EXITS", tqCause::dropped, [&] {
-            return lockGroup(_database, group,
-                             (tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId)) &&
-                                 tqEquals(group.f_user_id, userId));
-        });
-        if (!found) throw tqCatalogueError(u"IDS_JOB_GROUP_NOT_EXITS");
+        tqLockWholeRow(_database, group,
+                       (tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId)) &&
+                           tqEquals(group.f_user_id, userId),
+                       u"IDS_JOB_GROUP_NOT_EXITS");
         if (group.f_default.getValue().intValue != 0) throw tqCatalogueError(u"IDS_DEF_JOB_GROUP_DEL_ERROR");
         const int64_t defaultId = tqGetDefaultJobGroup(
             _database, accountId, userId, static_cast<tqJobGroupType>(group.f_type.getValue().intValue));

@@ -31,9 +31,7 @@ bool hasEventPlan(tqorm::tqDatabase* db, int64_t jobId) {
 // The job row as loadJob, locked until the transaction ends, for a write
 // that the row's status decides.
 void lockJob(tqorm::tqDatabase* db, tqorm::tqTJob& row, int64_t jobId) {
-    tqorm::tqSelect select = tqSelectOf(row, row.fields, tqEquals(row.f_job_id, jobId));
-    select.byKey = true;
-    if (!tqTryReadRowLocked(db, select)) {
+    if (!tqTryLockWholeRow(db, row, tqEquals(row.f_job_id, jobId))) {
         throw tqorm::tqORMException(String::format(u"no job %s", String::toString(jobId)), tqorm::TQ_ERR_NO_ROW);
     }
 }

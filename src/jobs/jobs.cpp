@@ -68,12 +68,9 @@ void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, co
 // first too). A failing read raises its tqorm::tqORMException.
 bool lockOwnGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t groupId) {
     tqorm::tqTJobGroup group;
-    tqorm::tqSelect select =
-        tqSelectOf(group, {&group.f_job_group_id},
-                   (tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId)) &&
-                       tqEquals(group.f_user_id, userId));
-    select.byKey = true;
-    return tqTryReadRowLocked(db, select);
+    return tqTryLockWholeRow(db, group,
+                             (tqEquals(group.f_job_group_id, groupId) && tqEquals(group.f_account_id, accountId)) &&
+                                 tqEquals(group.f_user_id, userId));
 }
 
 // Raises "IDS_JOB_GROUP_NOT_EXITS" unless lockOwnGroup.
@@ -91,10 +88,9 @@ void requireOwnGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, i
 // raises its tqorm::tqORMException.
 void lockJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t jobId, int64_t groupId,
                     tqorm::tqTJob& row) {
-    tqorm::tqSelect select =
-        tqSelectOf(row, row.fields, tqEquals(row.f_job_id, jobId) && tqEquals(row.f_job_group_id, groupId));
-    select.byKey = true;
-    if (!tqTryReadRowLocked(db, select)) throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
+    if (!tqTryLockWholeRow(db, row, tqEquals(row.f_job_id, jobId) && tqEquals(row.f_job_group_id, groupId))) {
+        throw tqCatalogueError(u"IDS_SPECIAL_JOB_NOT_EXIST");
+    }
     tqRequireJobInGroup(db, accountId, userId, jobId, groupId);
 }
 

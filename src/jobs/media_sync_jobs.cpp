@@ -81,9 +81,7 @@ void requireUsableServers(tqorm::tqDatabase* db, int64_t accountId, const std::v
 // under a job that stays, and two writes of one job queue. None raises the
 // mapping layer's "no row"; a failing read its tqorm::tqORMException.
 void lockJob(tqorm::tqDatabase* db, tqorm::tqTRtJob& job, const tqorm::tqExpr& where) {
-    tqorm::tqSelect select = tqSelectOf(job, job.fields, where);
-    select.byKey = true;
-    if (!tqTryReadRowLocked(db, select)) {
+    if (!tqTryLockWholeRow(db, job, where)) {
         throw tqorm::tqORMException(u"no such media synchronisation job", tqorm::TQ_ERR_NO_ROW);
     }
 }

@@ -30,9 +30,7 @@ const char16_t* const kNoSuchJob = u"IDS_RT_JOB_IS_NOT_EXIST";
 // job's bodies queue; none raises "IDS_RT_JOB_IS_NOT_EXIST", a failing read
 // its tqorm::tqORMException.
 void requireJob(tqorm::tqDatabase* db, tqorm::tqTRtJob& job, int64_t rtJobId) {
-    tqorm::tqSelect select = tqSelectOf(job, job.fields, tqEquals(job.f_rt_job_id, rtJobId));
-    select.byKey = true;
-    if (!tqTryReadRowLocked(db, select)) throw tqCatalogueError(kNoSuchJob);
+    if (!tqTryLockWholeRow(db, job, tqEquals(job.f_rt_job_id, rtJobId))) throw tqCatalogueError(kNoSuchJob);
 }
 
 // Whether `select`, given limit 1, reads a row.

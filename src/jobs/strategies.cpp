@@ -60,9 +60,7 @@ void requireStrategyTextsFit(const tqStrategyInfo& strategy, bool withType, cons
 // account never changes, so the group is read without a lock. Raises
 // tqorm::tqORMException.
 bool loadAccountsStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, tqorm::tqTStrategy& row) {
-    tqorm::tqSelect select = tqSelectOf(row, row.fields, tqEquals(row.f_strategy_id, strategyId));
-    select.byKey = true;
-    if (!tqTryReadRowLocked(db, select)) return false;
+    if (!tqTryLockWholeRow(db, row, tqEquals(row.f_strategy_id, strategyId))) return false;
     tqorm::tqTStrategyGroup group(db);
     group.f_strategy_group_id.setValue(row.f_strategy_group_id.getValue().int64Value);
     group.f_account_id.setValue(accountId);

@@ -35,22 +35,12 @@ namespace {
 
 using cpp::lang::String;
 
-// Loads the group that `where` names by its key into `group`, locked until
-// the transaction ends, so that it is not deleted before the write it guards
-// commits (a delete locks it first as well); false when there is none. A
-// failing read raises its tqorm::tqORMException.
-bool lockGroup(tqorm::tqDatabase* db, tqorm::tqTStrategyGroup& group, const tqorm::tqExpr& where) {
-    tqorm::tqSelect select = tqSelectOf(group, group.fields, where);
-    select.byKey = true;
-    return tqTryReadRowLocked(db, select);
-}
-
 // The account of strategy group `groupId`, whose row stays locked
 // (strategies are about to move into it); false when there is no such group.
 // A failing read raises its tqorm::tqORMException.
 bool findGroupAccount(tqorm::tqDatabase* db, int64_t groupId, int64_t& accountId) {
     tqorm::tqTStrategyGroup group;
-    if (!lockGroup(db, group, tqEquals(group.f_strategy_group_id, groupId))) return false;
+    if (!tqTryLockWholeRow(db, group, tqEquals(group.f_strategy_group_id, groupId))) return false;
     accountId = group.f_account_id.getValue().int64Value;
     return true;
 }
@@ -166,11 +156,8 @@ void tqJobDBManager::editStrategyGroup(int64_t accountId, int64_t groupId, const
     // The group is checked, and locked against its deletion, in the
     // transaction that writes it.
     tqRunTransaction(_database, [&] {
-        const bool found = tqStep(u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped, [&] {
-            return lockGroup(_database, group,
-                             tqEquals(group.f_strategy_group_id, groupId) && tqEquals(group.f_account_id, accountId));
-        });
-        if (!found) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        tqReadAccountRowLocked(group, group.f_strategy_group_id, group.f_account_id, groupId, accountId,
+                               u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
         group.f_strategy_group.setValue(name);
         group.f_description.setValue(description);
@@ -189,11 +176,8 @@ int64_t tqJobDBManager::delStrategyGroup(int64_t accountId, int64_t groupId) {
         const int64_t defaultId = tqGetDefaultStrategyGroup(_database, accountId);
         if (groupId == defaultId) throw tqCatalogueError(u"IDS_DEF_STRATEGY_GROUP_DEL_ERROR");
         tqorm::tqTStrategyGroup group(_database);
-        const bool found = tqStep(u"IDS_STRATEGY_GROUP_NOT_EXITS", tqCause::dropped, [&] {
-            return lockGroup(_database, group,
-                             tqEquals(group.f_strategy_group_id, groupId) && tqEquals(group.f_account_id, accountId));
-        });
-        if (!found) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        tqReadAccountRowLocked(group, group.f_strategy_group_id, group.f_account_id, groupId, accountId,
+                               u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
         tqStep(u"IDS_MOVE_STRATEGY_TO_GROUP_ERROR", tqCause::dropped, [&] {
             tqorm::tqTStrategy strategy;

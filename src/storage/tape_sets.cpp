@@ -83,9 +83,7 @@ bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId
 // as the earlier one left it (or finds none: the mapping layer's "no row",
 // as get raises it). A failing select raises its tqORMException.
 void getSetLocked(tqorm::tqDatabase* db, tqorm::tqTTapeSet& row, int64_t setId) {
-    tqorm::tqSelect select = tqSelectOf(row, row.fields, tqEquals(row.f_set_id, setId));
-    select.byKey = true;
-    if (!tqTryReadRowLocked(db, select)) {
+    if (!tqTryLockWholeRow(db, row, tqEquals(row.f_set_id, setId))) {
         throw tqorm::tqORMException(String(u"no tape set has the id"), tqorm::TQ_ERR_NO_ROW);
     }
 }
