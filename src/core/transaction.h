@@ -2,6 +2,7 @@
 // loses a lock conflict.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -24,13 +25,15 @@ class tqDatabase;
 // certification conflict) or a lock wait timed out (1205), whether body let
 // that error through, mapped it to a catalogue error or swallowed it — and
 // this call began the transaction (the thread was in none), nothing was
-// written: it is rolled back and body runs again from its start, up to
-// kelvo::core::kTransactionRetries times, after a short pause. body must
-// therefore be safe to run again: it writes its outputs (a caller's record,
-// a vector) only where a second run writes them the same way, never
-// appending twice.
+// written: it is rolled back and body runs again from its start, after a
+// pause. The pause is random and grows with each lost run, so that the
+// requests a crowd lost to one winner do not meet again at one moment; runs
+// start again until kelvo::core::kConflictRetryBudget has passed since the
+// first began. body must therefore be safe to run again: it writes its
+// outputs (a caller's record, a vector) only where a second run writes them
+// the same way, never appending twice.
 //
-// When the conflict persists past the bound, or this call joined a caller's
+// When the conflict persists past the budget, or this call joined a caller's
 // transaction (whose own runner, if any, runs the whole again), the error
 // that left body or the commit is raised with the server's error (the
 // mapping layer's tqorm::tqORMException, 1213 or 1205) as its cause when it
@@ -50,9 +53,11 @@ cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& ke
 
 namespace kelvo {
 namespace core {
-// How often an operation whose transaction lost a lock conflict is run
-// again before its error is raised.
-constexpr int kTransactionRetries = 4;
+// How long after its first run began an operation whose transaction lost
+// a lock conflict still starts a run again; a conflict lost after that is
+// raised. Long enough for a crowd of requests on one name to pass one by
+// one, far below the server's own lock wait timeout.
+constexpr std::chrono::milliseconds kConflictRetryBudget{10000};
 
 // The runner behind tqRunTransaction, for a body without a result.
 void runTransaction(tqorm::tqDatabase* db, const std::function<void()>& body);

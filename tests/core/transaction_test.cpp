@@ -5,11 +5,13 @@
 // row is let go.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/transaction.h"
+#include "core/transaction_steps.h"
 #include "corra/exception.h"
 #include "kelvo_test/database.h"
 #include "relmap/relmap.h"
@@ -142,10 +144,12 @@ TEST_F(RunTransaction, InsideACallersTransactionTheConflictPassesOn) {
     EXPECT_EQ((Rows{{"1", "start"}, {"2", "start"}}), state());
 }
 
-// A conflict that lasts: run once and kTransactionRetries times again, then
-// the last error with the server's as its cause; a catalogue error keeps its
-// message and id, the mapping layer's error passes unchanged.
-TEST_F(RunTransaction, AfterTheBoundTheErrorCarriesTheServersError) {
+// A conflict that lasts: run again until the budget is spent, then the last
+// error with the server's as its cause; a catalogue error keeps its message
+// and id, the mapping layer's error passes unchanged.
+TEST_F(RunTransaction, AfterTheBudgetTheErrorCarriesTheServersError) {
+    // A short budget: the test waits it out twice.
+    const auto budget = kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(300));
     hold();
     for (const Step step : {Step::MapsToItsKey, Step::LetsThrough}) {
         SCOPED_TRACE(static_cast<int>(step));
@@ -166,8 +170,9 @@ TEST_F(RunTransaction, AfterTheBoundTheErrorCarriesTheServersError) {
             EXPECT_EQ(tqorm::TQ_ERR_LOCK_WAIT_TIMEOUT, cause->getErrorId());
             EXPECT_NE(std::string::npos, cause->getMessage().toUtf8().find("Lock wait timeout")) << e.what();
         }
-        EXPECT_EQ(kelvo::core::kTransactionRetries + 1, runs);
+        EXPECT_GT(runs, 1);
     }
+    kelvo::core::setConflictRetryBudget(budget);
     release();
     EXPECT_EQ((Rows{{"1", "start"}, {"2", "start"}}), state());
 }
