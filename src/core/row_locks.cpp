@@ -1,10 +1,13 @@
 // Row locks for checks that guard a write.
 #include "core/row_locks.h"
 
+#include <utility>
+
 #include "core/library.h"
 #include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
+#include "schema/schema_generator.h"
 #include "schema/user_tables.h"
 
 bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key) {
@@ -33,6 +36,11 @@ int64_t tqCountLocked(tqorm::tqDatabase* db, const tqorm::tqTable& source, const
 bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select) {
     select.forUpdate = true;
     return tqTryReadRow(db, select);
+}
+
+bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const kelvo::schema::IndexRegistration& index) {
+    select.forceIndex = index.name();
+    return tqTryReadRowLocked(db, std::move(select));
 }
 
 bool tqTryLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where) {

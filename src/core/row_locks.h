@@ -18,15 +18,21 @@
 // deadlock on their inserts. A delete locks its row (tqLockRow) before it
 // moves or clears the rows that name it.
 //
-// Where many requests of one owner add rows of distinct names at once (a
-// user added, a machine registering for the first time), the owner's lock
-// would make each wait for the one before it. There the row is inserted
-// first and the name read again with a lock, through the index that leads
-// with the owner and the name: that read meets only rows of the same name,
-// so other names neither wait nor deadlock, and a request for the same name
-// at the same moment is waited for or becomes a deadlock victim that is run
-// again and then finds the row (a plain check before the insert still
-// answers a name taken earlier without writing anything).
+// Where many requests add rows of distinct names at once (a user added, a
+// machine registering for the first time, an account, a console server),
+// an owner's lock would make each wait for the one before it, and where no
+// row owns the name a locking read of the absent name locks a gap of its
+// index that every such request shares, so that their inserts deadlock.
+// There the row is inserted first and the name read again with a lock,
+// through the index that leads with the name (tqTryReadNameLocked): that
+// read meets only rows of the same name, so other names neither wait nor
+// deadlock, and a request for the same name at the same moment is waited
+// for or becomes a deadlock victim that is run again and then finds the row
+// (a plain check before the insert still answers a name taken earlier
+// without writing anything). A row the transaction itself just inserted
+// has nothing to look up (a new account's default groups, a new job's
+// clients): no look-up is made, since its locking read would lock a gap
+// that rows of other owners share.
 //
 // Each runs one select in the caller's transaction (outside one it locks
 // nothing past the statement); a failing one raises the mapping layer's
@@ -38,6 +44,12 @@
 
 #include "corra/string.h"
 #include "relmap/sql.h"
+
+namespace kelvo {
+namespace schema {
+class IndexRegistration;
+}
+}  // namespace kelvo
 
 namespace tqorm {
 class tqDatabase;
@@ -70,6 +82,15 @@ int64_t tqCountLocked(tqorm::tqDatabase* db, const tqorm::tqTable& source, const
 // write (a registration found by machine code, a row checked present by
 // another column than its key).
 bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
+
+// The check after the caller's transaction stored a name in a row of its
+// own (inserted, or renamed): tqTryReadRowLocked of `select`, whose
+// condition compares the name and leaves the caller's row out, read
+// through `index`, an index that leads with the name's columns. The read
+// locks only rows of that name and the gap beside them, never a gap of
+// other names: true when another row holds the name (or the row found by
+// a select that orders them).
+bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const kelvo::schema::IndexRegistration& index);
 
 // Loads into every member of `row` the row of its table that `where` names
 // by its key (a condition on the key column, with others the row must also

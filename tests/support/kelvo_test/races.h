@@ -2,6 +2,8 @@
 // that two requests at once end as if they ran one after the other.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -85,6 +87,13 @@ inline std::vector<RaceEnd> raceTogether(int threads, const std::function<void(i
     return raceTogether(bodies);
 }
 
+// A crowd: as many requests at once as a console service sends after a
+// restart, when its agents, media servers and tenants' consoles come back
+// together.
+constexpr int kCrowd = 32;
+// Rounds of a crowd case, each on fresh names or fresh owners.
+constexpr int kCrowdRounds = 4;
+
 // A test failure's text for the ends of a race: one line per request.
 inline std::string describe(const std::vector<RaceEnd>& ends) {
     std::string text;
@@ -92,6 +101,28 @@ inline std::string describe(const std::vector<RaceEnd>& ends) {
         text += "request " + std::to_string(i) + ": " + (ends[i].answered ? "answered" : ends[i].detail) + "\n";
     }
     return text;
+}
+
+// Every request of `ends` ended without a lock error, and each that did not
+// answer was refused as `refused` says (with no `refused`, every request
+// must answer); gives how many answered.
+inline int answeredOrRefused(const std::vector<RaceEnd>& ends,
+                             const std::function<bool(const RaceEnd&)>& refused = nullptr) {
+    int answered = 0;
+    for (const RaceEnd& end : ends) {
+        EXPECT_FALSE(end.lockError) << describe(ends);
+        if (end.answered) {
+            ++answered;
+        } else {
+            EXPECT_TRUE(refused && refused(end)) << describe(ends);
+        }
+    }
+    return answered;
+}
+
+// Refused with the library's error for `key`.
+inline std::function<bool(const RaceEnd&)> refusedWithKey(const char16_t* key) {
+    return [key](const RaceEnd& end) { return end.refusedWith(key); };
 }
 
 }  // namespace test
