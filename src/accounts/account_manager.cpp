@@ -23,10 +23,10 @@ int64_t startOfDay(int64_t ticks) {
         .getTicks();
 }
 
-bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAccountId) {
+bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAccountId, bool locked) {
     const tqorm::tqTAccount account;
-    return tqCountLocked(db, account,
-                         account.f_account == name && tqNotEquals(account.f_account_id, exceptAccountId)) > 0;
+    return tqCountName(db, account, account.f_account == name && tqNotEquals(account.f_account_id, exceptAccountId),
+                       tqorm::kIxAccountByName.name(), locked) > 0;
 }
 
 String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId) {

@@ -6,6 +6,7 @@
 #include "accounts/system_set_manager.h"
 #include "accounts/user_lists.h"
 #include "accounts/user_manager.h"
+#include "accounts/user_steps.h"
 #include "clients/client_manager.h"
 #include "core/column_text.h"
 #include "core/library.h"
@@ -166,7 +167,9 @@ int64_t tqAccountMgrDBManager::createAccount(const String& name, const String& d
             account.f_console_svr_id.setValue(consoleSvrId);
             account.f_create_time.setValue(cpp::global::Date::getCurrentTime());
             account.insert();
-            return account.f_account_id.getValue().int64Value;
+            const int64_t id = account.f_account_id.getValue().int64Value;
+            if (isAccountExist(_database, name, id, true)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
+            return id;
         });
     });
 }
@@ -182,7 +185,10 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     // nothing, so a failed call leaves no account that a retry would find
     // under its name. The console server is read before the row names it:
     // an id that no console server has is refused, and nothing raises once
-    // the account is in place.
+    // the account is in place. No row owns an account's name: the name is
+    // looked at plainly, then stored, then looked at again with a lock beside
+    // the new row (isAccountExist), so that accounts of other names are added
+    // side by side.
     String console;
     const int64_t id = tqRunTransaction(_database, [&] {
         tqorm::tqTAccount row(_database);
@@ -195,9 +201,11 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
             row.f_space.setValue(space);
             row.f_svc_end_time.setValue(serviceEnd);
             row.insert();
+            const int64_t created = row.f_account_id.getValue().int64Value;
+            if (isAccountExist(_database, name, created, true)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
         });
         const int64_t created = row.f_account_id.getValue().int64Value;
-        tqInitAccount(_database, created);
+        tqInitNewAccount(_database, created);
         tqInitAdmin(_database, created, 2, String(), String(), String(), String(), String(), String());
         writeWebUrl(_database, created, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
         return created;
@@ -218,26 +226,29 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
 }
 
 String tqAccountMgrDBManager::editAccount(int64_t accountId, const String& newName, int64_t consoleSvrId) {
-    // The account's row, then the name, both read with a lock in the
-    // transaction of the update: a second request for the name waits until
-    // this one commits, then finds it taken.
+    // The account's row read with a lock, the name looked at, the row
+    // renamed, then the name looked at again with a lock beside it: a second
+    // request for the name waits until this one commits, then finds it taken,
+    // while renames to other names go on side by side.
     return tqRunTransaction(_database, [&] {
         tqorm::tqTAccount account(_database);
         readAccountLocked(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
         const String oldName = account.f_account.getValue().text;
-        if (newName != oldName) {
-            // The account's own row does not count, so a change of letter case
-            // only is accepted.
-            const bool taken = tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped,
-                                      [&] { return isAccountExist(_database, newName, accountId); });
-            if (taken) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
-        }
+        // The account's own row does not count, so a change of letter case
+        // only is accepted.
+        const auto taken = [&](bool locked) {
+            if (newName == oldName) return false;
+            return tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped,
+                          [&] { return isAccountExist(_database, newName, accountId, locked); });
+        };
+        if (taken(false)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
         if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
         tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
         account.f_account.setValue(newName);
         account.f_console_svr_id.setValue(consoleSvrId);
         requireConsoleSvr(_database, consoleSvrId);
         tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
+        if (taken(true)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
         return oldName;
     });
 }

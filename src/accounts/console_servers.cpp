@@ -37,6 +37,14 @@ tqRows selectConsoles(tqorm::tqDatabase* db, tqorm::tqTConsoleSvr& console, std:
     });
 }
 
+// Whether a console server other than `exceptId` has the MAC, looked for
+// through the MAC's index (tqCountName).
+bool macTaken(tqorm::tqDatabase* db, const String& mac, int64_t exceptId, bool locked) {
+    const tqorm::tqTConsoleSvr console;
+    return tqCountName(db, console, console.f_console_svr_mac == mac && tqNotEquals(console.f_console_svr_id, exceptId),
+                       tqorm::kIxConsoleSvrByMac.name(), locked) > 0;
+}
+
 }  // namespace
 
 int64_t tqSystemSetDBManager::createConsole(const String& mac, const String& name, const String& ip, int32_t port) {
@@ -45,21 +53,24 @@ int64_t tqSystemSetDBManager::createConsole(const String& mac, const String& nam
                   u"IDS_CREATE_CONSOLE_ERROR");
     return tqStep(u"IDS_CREATE_CONSOLE_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(_database, [&] {
-            // Only "no row" means the MAC is free. Read with a lock on the
-            // MAC's place in its index: a registration of the MAC at the same
-            // moment commits first and is found, or waits for this one (two
-            // new MACs may instead lose a lock conflict, and run again).
-            tqorm::tqTConsoleSvr found;
-            tqorm::tqSelect select = tqSelectOf(found, {&found.f_console_svr_id}, found.f_console_svr_mac == mac);
-            select.limit = 1;
-            if (tqTryReadRowLocked(_database, select)) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
+            // Only "no row" means the MAC is free. No row owns a MAC: it is
+            // looked for plainly (a console server registered before is
+            // refused before anything is written), the row inserted, then the
+            // MAC looked for again with a lock beside it, through the MAC's
+            // index: a registration of the MAC at the same moment commits
+            // first and is found, or waits for this one (or one of the two is
+            // a deadlock victim, run again), while other MACs go on side by
+            // side.
+            if (macTaken(_database, mac, 0, false)) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
             tqorm::tqTConsoleSvr console(_database);
             console.f_console_svr_mac.setValue(mac);
             console.f_console_svr_name.setValue(name);
             console.f_console_svr_ip.setValue(ip);
             console.f_console_svr_port.setValue(port);
             console.insert();
-            return console.f_console_svr_id.getValue().int64Value;
+            const int64_t id = console.f_console_svr_id.getValue().int64Value;
+            if (macTaken(_database, mac, id, true)) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
+            return id;
         });
     });
 }

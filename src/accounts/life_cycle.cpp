@@ -5,6 +5,7 @@
 #include "accounts/usb_key_manager.h"
 #include "accounts/user_manager.h"
 #include "clients/client_manager.h"
+#include "clients/client_steps.h"
 #include "core/queries.h"
 #include "core/row_locks.h"
 #include "core/transaction.h"
@@ -35,6 +36,14 @@ void tqInitAccount(tqorm::tqDatabase* db, int64_t accountId) {
     tqRunTransaction(db, [&] {
         tqCreateDefaultUserGroup(db, accountId);
         tqCreateDefaultClientGroup(db, accountId);
+        tqCreateDefaultStrategyGroup(db, accountId);
+    });
+}
+
+void tqInitNewAccount(tqorm::tqDatabase* db, int64_t accountId) {
+    tqRunTransaction(db, [&] {
+        tqCreateNewAccountUserGroup(db, accountId);
+        tqCreateNewAccountClientGroup(db, accountId);
         tqCreateDefaultStrategyGroup(db, accountId);
     });
 }

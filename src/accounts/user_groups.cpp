@@ -45,19 +45,24 @@ int64_t insertGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name
     return group.f_user_group_id.getValue().int64Value;
 }
 
-int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
+// The default group of the account, looked for first when `checked` (a new
+// account, inserted by the caller's transaction, has none to find).
+int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description,
+                           bool checked = true) {
     return tqStep(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(db, [&] {
-            // The account's row first: a second request waits here until
-            // this one commits, then finds the default group.
-            tqLockAccountRow(db, accountId);
-            tqorm::tqTUserGroup group;
-            tqorm::tqSelect present =
-                tqSelectOf(group, {&group.f_user_group_id},
-                           tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1));
-            present.limit = 1;
-            // Only "no row" lets a second default group in.
-            if (tqTryReadRowLocked(db, present)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+            if (checked) {
+                // The account's row first: a second request waits here until
+                // this one commits, then finds the default group.
+                tqLockAccountRow(db, accountId);
+                tqorm::tqTUserGroup group;
+                tqorm::tqSelect present =
+                    tqSelectOf(group, {&group.f_user_group_id},
+                               tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1));
+                present.limit = 1;
+                // Only "no row" lets a second default group in.
+                if (tqTryReadRowLocked(db, present)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+            }
             tqorm::tqTUserGroup created(db);
             created.f_account_id.setValue(accountId);
             created.f_group.setValue(tqFitColumn(name, created.f_group));
@@ -74,6 +79,11 @@ int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const Strin
 int64_t tqCreateDefaultUserGroup(tqorm::tqDatabase* db, int64_t accountId) {
     const String text = tqLoadString(u"IDS_DEFAULT_USER_GROUP");
     return createDefaultGroup(db, accountId, text, text);
+}
+
+int64_t tqCreateNewAccountUserGroup(tqorm::tqDatabase* db, int64_t accountId) {
+    const String text = tqLoadString(u"IDS_DEFAULT_USER_GROUP");
+    return createDefaultGroup(db, accountId, text, text, false);
 }
 
 int64_t tqCreateDefaultUserGroupForNas(tqorm::tqDatabase* db, int64_t accountId) {

@@ -17,6 +17,7 @@
 #include "corra/number.h"
 #include "hostrim/hostrim.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
 
@@ -142,24 +143,43 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& do
     return row.f_domain_id.getValue().int64Value;
 }
 
+namespace {
+
+// Whether a domain of the account other than `exceptId` is named `domain`
+// (tqCountName, through the account's index).
+bool domainTaken(tqorm::tqDatabase* db, int64_t accountId, const String& domain, int64_t exceptId, bool locked) {
+    const tqorm::tqTDomain row;
+    return tqCountName(db, row,
+                       (tqEquals(row.f_account_id, accountId) && row.f_domain == domain) &&
+                           tqNotEquals(row.f_domain_id, exceptId),
+                       kelvo::schema::referenceIndex(row.f_account_id), locked) > 0;
+}
+
+}  // namespace
+
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
     {
         const tqorm::tqTDomain columns;
         tqRequireFits(domain, columns.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
     }
     return tqRunTransaction(db, [&] {
-        // The account's row, then the name read with a lock: a second
+        // The account's row, the owner of its domain names, first: a second
         // request for the name waits until this one commits, then finds it.
         // A failing lookup must not lead to a second domain of the name.
         tqLockAccountRow(db, accountId);
         tqorm::tqTDomain row(db);
-        if (tqCountLocked(db, row, tqEquals(row.f_account_id, accountId) && row.f_domain == domain) > 0) {
-            throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
-        }
+        if (domainTaken(db, accountId, domain, 0, false)) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
         row.f_account_id.setValue(accountId);
         row.f_domain.setValue(domain);
         row.insert();
-        return row.f_domain_id.getValue().int64Value;
+        const int64_t id = row.f_domain_id.getValue().int64Value;
+        // Looked for again with a lock, now beside the new row: the plain
+        // look reads the snapshot of a caller's transaction, which may be
+        // older than the account's lock. A locking look before the insert
+        // would lock the gap after the account's domains, which the domains
+        // of other accounts added at the same moment share.
+        if (domainTaken(db, accountId, domain, id, true)) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
+        return id;
     });
 }
 

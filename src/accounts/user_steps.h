@@ -286,3 +286,14 @@ void tqDelMailNotify(tqorm::tqDatabase* db, int64_t userId);
 // order, without looking for groups it has (a new user has none). Each
 // creator raises its own key.
 void tqInitNewUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
+
+// tqCreateDefaultUserGroup for the account `accountId`, whose row the
+// caller's transaction has just inserted: no default group is looked for (a
+// new account has none), so that accounts added at the same moment lock
+// nothing they share. Raises as tqCreateDefaultUserGroup.
+int64_t tqCreateNewAccountUserGroup(tqorm::tqDatabase* db, int64_t accountId);
+
+// tqInitAccount for the account `accountId`, whose row the caller's
+// transaction has just inserted: its default user, client and strategy
+// groups, without looking for groups it has (it has none).
+void tqInitNewAccount(tqorm::tqDatabase* db, int64_t accountId);

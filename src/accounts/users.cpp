@@ -18,6 +18,7 @@
 #include "core/user_roles.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
 
@@ -59,6 +60,39 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
     select.forceIndex = tqorm::kIxUserByName.name();
     select.forUpdate = locked;
     return tqCount(db, select) > 0;
+}
+
+// The account's domain `domain` for a user added to it, created on its
+// first user; a failing lookup is not "no such domain". The account's row,
+// the owner of its domain names, first. Domains are never deleted, so one
+// found by a plain read is there; one not found may have been committed
+// after the snapshot of the caller's transaction was taken, before the
+// account was locked: the new domain is then looked for again with a lock
+// beside it, and the other's row taken in place of this one's. (A locking
+// look before the insert would lock the gap after the account's domains,
+// which the domains of other accounts added at the same moment share.)
+int64_t domainOfNewUser(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
+    tqorm::tqTDomain known;
+    tqRequireFits(domain, known.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
+    tqLockAccountRow(db, accountId);
+    const auto named = [&](int64_t exceptId) {
+        tqorm::tqSelect select =
+            tqSelectOf(known, {&known.f_domain_id},
+                       (tqEquals(known.f_account_id, accountId) && known.f_domain == domain) &&
+                           tqNotEquals(known.f_domain_id, exceptId),
+                       {tqAscending(known.f_domain_id)});
+        select.limit = 1;
+        return select;
+    };
+    if (tqTryReadRow(db, named(0))) return known.f_domain_id.getValue().int64Value;
+    tqorm::tqTDomain created(db);
+    created.f_account_id.setValue(accountId);
+    created.f_domain.setValue(domain);
+    created.insert();
+    const int64_t id = created.f_domain_id.getValue().int64Value;
+    if (!tqTryReadNameLocked(db, named(id), kelvo::schema::referenceIndex(known.f_account_id))) return id;
+    created.del();
+    return known.f_domain_id.getValue().int64Value;
 }
 
 }  // namespace
@@ -112,17 +146,7 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
         if (domain.isEmpty()) {
             user.f_domain_id.setValue(int64_t{-1});
         } else {
-            // The account's domain of that name, created on its first user; a
-            // failing lookup is not "no such domain". The account's row, the
-            // owner of its domain names, first; then the domain read with a
-            // lock, as tqCreateDomain reads it.
-            tqLockAccountRow(db, accountId);
-            tqorm::tqTDomain known;
-            tqorm::tqSelect named = tqSelectOf(known, {&known.f_domain_id},
-                                               tqEquals(known.f_account_id, accountId) && known.f_domain == domain);
-            named.limit = 1;
-            user.f_domain_id.setValue(tqTryReadRowLocked(db, named) ? known.f_domain_id.getValue().int64Value
-                                                                    : tqCreateDomain(db, accountId, domain));
+            user.f_domain_id.setValue(domainOfNewUser(db, accountId, domain));
         }
         user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
         user.f_backup_key.setValue(tqMD5String(makeGUID()));

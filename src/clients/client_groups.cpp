@@ -5,6 +5,7 @@
 
 #include "clients/client_manager.h"
 #include "clients/client_rows.h"
+#include "clients/client_steps.h"
 #include "core/account_lookups.h"
 #include "core/column_text.h"
 #include "core/id_list.h"
@@ -113,15 +114,19 @@ tqorm::tqRawExpr groupMembers(const tqorm::tqTClient& client, int64_t accountId,
 
 }  // namespace
 
-int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
-                            const String& description) {
+namespace {
+
+// tqInsertClientGroup, the name checked when `checked` (a new account,
+// inserted by the caller's transaction, has no group to find).
+int64_t insertGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description,
+                    bool checked) {
     const String key = u"IDS_ADD_CLIENT_GROUP_ERROR";
     tqorm::tqTClientGroup group(db);
     tqRequireFits(name, group.f_group, key);
     tqRequireFits(description, group.f_description, key);
     // The account's row before the name is checked: a second request for
     // the name waits there until this one commits, then finds it taken.
-    const bool taken = tqStep(key, tqCause::dropped, [&] {
+    const bool taken = checked && tqStep(key, tqCause::dropped, [&] {
         tqLockAccountRow(db, accountId);
         return groupNameTaken(db, accountId, name);
     });
@@ -133,6 +138,30 @@ int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const Stri
     group.f_default.setValue(0);
     tqStep(key, tqCause::dropped, [&] { group.insert(); });
     return group.f_client_group_id.getValue().int64Value;
+}
+
+// tqCreateDefaultClientGroup, the name checked when `checked`.
+int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, bool checked) {
+    const String text = tqLoadString(u"IDS_DEFAULT_CLIENT_GROUP");
+    tqorm::tqTClientGroup group(db);
+    // Inserted, then marked: one transaction, so the account is never left
+    // with an unmarked group and no default to register clients into.
+    return tqRunTransaction(db, [&] {
+        const int64_t id = insertGroup(db, accountId, tqFitColumn(text, group.f_group),
+                                       tqFitColumn(text, group.f_description), checked);
+        group.f_client_group_id.setValue(id);
+        tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR", tqCause::dropped);
+        group.f_default.setValue(1);
+        tqStep(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
+        return id;
+    });
+}
+
+}  // namespace
+
+int64_t tqInsertClientGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
+                            const String& description) {
+    return insertGroup(db, accountId, name, description, true);
 }
 
 void tqMoveClientsToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& clientIdList) {
@@ -158,19 +187,11 @@ void tqAssignClientGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t grou
 }
 
 int64_t tqCreateDefaultClientGroup(tqorm::tqDatabase* db, int64_t accountId) {
-    const String text = tqLoadString(u"IDS_DEFAULT_CLIENT_GROUP");
-    tqorm::tqTClientGroup group(db);
-    // Inserted, then marked: one transaction, so the account is never left
-    // with an unmarked group and no default to register clients into.
-    return tqRunTransaction(db, [&] {
-        const int64_t id = tqInsertClientGroup(db, accountId, tqFitColumn(text, group.f_group),
-                                               tqFitColumn(text, group.f_description));
-        group.f_client_group_id.setValue(id);
-        tqGetRow(group, u"IDS_GET_CLIENT_GROUP_ERROR", tqCause::dropped);
-        group.f_default.setValue(1);
-        tqStep(u"IDS_CREATE_DEFAULT_CLIENT_GROUP_ERROR", tqCause::dropped, [&] { group.update(); });
-        return id;
-    });
+    return createDefaultGroup(db, accountId, true);
+}
+
+int64_t tqCreateNewAccountClientGroup(tqorm::tqDatabase* db, int64_t accountId) {
+    return createDefaultGroup(db, accountId, false);
 }
 
 int64_t tqClientDBManager::addGroup(int64_t accountId, const String& name, const String& description,

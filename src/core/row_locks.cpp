@@ -7,7 +7,6 @@
 #include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
-#include "schema/schema_generator.h"
 #include "schema/user_tables.h"
 
 bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key) {
@@ -38,9 +37,37 @@ bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select) {
     return tqTryReadRow(db, select);
 }
 
-bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const kelvo::schema::IndexRegistration& index) {
-    select.forceIndex = index.name();
+bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cpp::lang::String& index) {
+    select.forceIndex = index;
     return tqTryReadRowLocked(db, std::move(select));
+}
+
+int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
+                    const cpp::lang::String& index, bool locked) {
+    tqorm::tqSelect select = tqSelectOf(source, {}, where);
+    select.forceIndex = index;
+    select.forUpdate = locked;
+    return tqCount(db, select);
+}
+
+namespace {
+
+// The key the first field of a select read.
+int64_t keyRead(const tqorm::tqSelect& select) { return select.fields.at(0)->getValue().int64Value; }
+
+}  // namespace
+
+bool tqTryLockFoundRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect find) {
+    find.limit = 1;
+    if (!tqTryReadRow(db, find)) return false;
+    return tqTryLockWholeRow(db, row, tqEquals(keyColumn, keyRead(find)));
+}
+
+bool tqTryLockOtherRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect others,
+                       const cpp::lang::String& index) {
+    others.limit = 1;
+    if (!tqTryReadNameLocked(db, others, index)) return false;
+    return tqTryLockWholeRow(db, row, tqEquals(keyColumn, keyRead(others)));
 }
 
 bool tqTryLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where) {

@@ -45,12 +45,6 @@
 #include "corra/string.h"
 #include "relmap/sql.h"
 
-namespace kelvo {
-namespace schema {
-class IndexRegistration;
-}
-}  // namespace kelvo
-
 namespace tqorm {
 class tqDatabase;
 class tqExpr;
@@ -86,11 +80,43 @@ bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
 // The check after the caller's transaction stored a name in a row of its
 // own (inserted, or renamed): tqTryReadRowLocked of `select`, whose
 // condition compares the name and leaves the caller's row out, read
-// through `index`, an index that leads with the name's columns. The read
+// through the index named `index` (tqorm::tqSelect::forceIndex), one that
+// leads with the name's columns. The read
 // locks only rows of that name and the gap beside them, never a gap of
 // other names: true when another row holds the name (or the row found by
 // a select that orders them).
-bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const kelvo::schema::IndexRegistration& index);
+bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cpp::lang::String& index);
+
+// The same check as a count: the rows of `source` matching `where` (the
+// name, and not the caller's row), counted through `index` with a lock, or
+// without one when `locked` is false (the plain first look of the write,
+// before it stores anything: a name taken before is refused at once).
+int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
+                    const cpp::lang::String& index, bool locked);
+
+// A registration by a name that no row owns (a machine code, a setting's
+// type), in the form that lets registrations of other names run side by
+// side:
+//   if (!tqTryLockFoundRow(db, row, row.key, find)) {
+//       insert a row of the name, then
+//       if (tqTryLockOtherRow(db, row, row.key, others, index)) delete it;
+//   }
+//   update `row` (the row found, or the one inserted)
+// The first: the row `find` selects (its select list the key column, of a
+// table object of its own) is looked for plainly, then read whole into
+// `row` (made with the database) by that key, with a lock: true; false
+// when `find` finds none, or the row was deleted meanwhile. A known name,
+// the common case, then locks its own row alone.
+bool tqTryLockFoundRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect find);
+
+// The second, after the insert of the caller's own row of the name: the
+// first row `others` selects (the name, not the caller's row, in key
+// order; its select list the key column) read through `index` with a lock
+// (tqTryReadNameLocked), then whole into `row` by its key: true when
+// another registration of the name committed its row after the caller
+// looked (that row is the one; the caller deletes its own), false for none.
+bool tqTryLockOtherRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect others,
+                       const cpp::lang::String& index);
 
 // Loads into every member of `row` the row of its table that `where` names
 // by its key (a condition on the key column, with others the row must also

@@ -40,6 +40,8 @@ namespace tqorm {
     COLUMN(f_uninstall_password, "", 50, 0x43)         \
     COLUMN(f_need_uninstall_password, "0", 4, 0x11)
 TQ_DECLARE_TABLE(tqTAccount, TQ_ACCOUNT_COLUMNS)
+// The index an account is found by name through.
+TQ_DECLARE_INDEX(kIxAccountByName)
 
 // t_clean_setting: the automatic clean-up settings of the whole database,
 // at most one row per f_setting_type. Key f_setting_id, generated.
@@ -51,6 +53,8 @@ TQ_DECLARE_TABLE(tqTAccount, TQ_ACCOUNT_COLUMNS)
     COLUMN(f_setting_value, "0", 20, 0x12)             \
     COLUMN(f_reserve, "", 20, 0x42)
 TQ_DECLARE_DB_TABLE(tqTCleanSetting, TQ_CLEAN_SETTING_COLUMNS)
+// The index a setting is found by type through.
+TQ_DECLARE_INDEX(kIxCleanSettingByType)
 
 // t_console_svr: one row per console server. Key f_console_svr_id,
 // generated; a console server is looked up by f_console_svr_mac.
@@ -62,6 +66,8 @@ TQ_DECLARE_DB_TABLE(tqTCleanSetting, TQ_CLEAN_SETTING_COLUMNS)
     COLUMN(f_console_svr_port, "", 4, 0x01)            \
     COLUMN(f_reserved, "", 100, 0x43)
 TQ_DECLARE_TABLE(tqTConsoleSvr, TQ_CONSOLE_SVR_COLUMNS)
+// The index a console server is found by MAC through.
+TQ_DECLARE_INDEX(kIxConsoleSvrByMac)
 
 // t_speed: the transfer speed of an account within one time window of the
 // day, one row per window. Key f_speed_id, generated. Hours and minutes are

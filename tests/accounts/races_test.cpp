@@ -92,16 +92,7 @@ protected:
 // or refused with `refusal` (nullptr: every one answered); gives how many
 // answered.
 int answeredOrRefused(const std::vector<kt::RaceEnd>& ends, const char16_t* refusal) {
-    int answered = 0;
-    for (const kt::RaceEnd& end : ends) {
-        EXPECT_FALSE(end.lockError) << kt::describe(ends);
-        if (end.answered) {
-            ++answered;
-        } else {
-            EXPECT_TRUE(refusal != nullptr && end.refusedWith(refusal)) << kt::describe(ends);
-        }
-    }
-    return answered;
+    return kt::answeredOrRefused(ends, refusal != nullptr ? kt::refusedWithKey(refusal) : nullptr);
 }
 
 // A write that stores a name (or a registration) that must be new: kThreads
@@ -206,6 +197,122 @@ TEST_F(Races, OneNameAtOnceStoresOneRow) {
             const int answered = answeredOrRefused(ends, c.exists);
             EXPECT_EQ(answered, c.exists != nullptr ? 1 : kThreads) << kt::describe(ends);
             EXPECT_EQ(c.rows(round), "1") << "round " << round;
+        }
+    }
+}
+
+// A crowd of requests at once, as after a restart of the console service:
+// requests of distinct names, or of distinct owners, must all be answered;
+// requests of one name give one row, and every loser its own answer.
+struct Crowd {
+    std::string name;
+    // Fresh rows the round needs (owners), before its requests.
+    std::function<void(int round)> setup;
+    std::function<void(int round, int t)> request;
+    // The losers' refusal, for requests of one name; nullptr where every
+    // request answers.
+    const char16_t* exists;
+    // A count of the rows afterwards that must be `rows`.
+    std::function<std::string(int round)> count;
+    std::string rows;
+};
+
+TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
+    std::vector<int64_t> owners, groups;  // an account (and its default user group) per request
+    const auto ownAccounts = [&](int round) {
+        owners.clear();
+        groups.clear();
+        for (int t = 0; t < kt::kCrowd; ++t) {
+            owners.push_back(kt::addAccount(nameOf("owner-" + std::to_string(round), t)));
+            groups.push_back(tqCreateDefaultUserGroup(db, owners.back()));
+        }
+    };
+    const auto crowdName = [](const std::string& stem, int round, int t) {
+        return text(nameOf(stem + "-" + std::to_string(round), t));
+    };
+    const auto ofRound = [](const std::string& column, const std::string& stem, int round) {
+        return column + " LIKE '" + stem + "-" + std::to_string(round) + "-%'";
+    };
+    const auto ofOwners = [&] {
+        std::string ids;
+        for (const int64_t id : owners) ids += (ids.empty() ? "" : ",") + s(id);
+        return "f_account_id IN (" + ids + ")";
+    };
+    const std::string crowd = std::to_string(kt::kCrowd);
+    const std::vector<Crowd> cases = {
+        {"accounts, each its own name",
+         nullptr,
+         [&](int round, int t) { accounts->addAccount(crowdName("tenant", round, t), console); },
+         nullptr,
+         // Every account once, with its one default group.
+         [&](int round) {
+             return count("t_account a JOIN t_user_group g ON g.f_account_id = a.f_account_id AND g.f_default = 1",
+                          ofRound("a.f_account", "tenant", round));
+         },
+         crowd},
+        {"accounts, one name",
+         nullptr,
+         [&](int round, int) { accounts->addAccount(text(nameOf("mob", round)), console); },
+         u"IDS_ADD_ACCOUNT_HAS_EXISTS",
+         [&](int round) { return count("t_account", "f_account = '" + nameOf("mob", round) + "'"); },
+         "1"},
+        {"account rows, each its own name",
+         nullptr,
+         [&](int round, int t) { accounts->createAccount(crowdName("bare", round, t), u"", 0); },
+         nullptr,
+         [&](int round) { return count("t_account", ofRound("f_account", "bare", round)); },
+         crowd},
+        {"console servers, one MAC",
+         nullptr,
+         [&](int round, int) { settings->createConsole(text(nameOf("crowd-mac", round)), u"c", u"10.0.0.1", 9000); },
+         u"IDS_CONSOLE_EXISTS",
+         [&](int round) { return count("t_console_svr", "f_console_svr_mac = '" + nameOf("crowd-mac", round) + "'"); },
+         "1"},
+        {"console servers, each its own MAC",
+         nullptr,
+         [&](int round, int t) { settings->createConsole(crowdName("mac", round, t), u"c", u"10.0.0.1", 9000); },
+         nullptr,
+         [&](int round) { return count("t_console_svr", ofRound("f_console_svr_mac", "mac", round)); },
+         crowd},
+        {"clean-up settings, each its own type",
+         nullptr,
+         [&](int round, int t) { settings->setAutoClean(1000 + 100 * round + t, t, 1); },
+         nullptr,
+         [&](int round) {
+             return count("t_clean_setting", "f_setting_type BETWEEN " + s(1000 + 100 * round) + " AND " +
+                                                 s(1000 + 100 * round + kt::kCrowd - 1));
+         },
+         crowd},
+        {"users with a new domain, each in its own account",
+         ownAccounts,
+         [&](int round, int t) {
+             users->addUser(owners[t], groups[t], u"dweller", u"", 0, AUTHEN_TYPE_PASSWORD,
+                            text(nameOf("directory", round)));
+         },
+         nullptr,
+         [&](int) { return count("t_domain", ofOwners()); },
+         crowd},
+        {"domains, each in its own account",
+         ownAccounts,
+         [&](int round, int t) { users->createDomain(owners[t], text(nameOf("realm", round))); },
+         nullptr,
+         [&](int) { return count("t_domain", ofOwners()); },
+         crowd},
+        {"user groups, each in its own account",
+         ownAccounts,
+         [&](int, int t) { users->addGroup(owners[t], u"team", u"", u"", {}); },
+         nullptr,
+         [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'team'"); },
+         crowd},
+    };
+    for (const Crowd& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kt::kCrowdRounds; ++round) {
+            if (c.setup) c.setup(round);
+            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });
+            const int answered = answeredOrRefused(ends, c.exists);
+            EXPECT_EQ(answered, c.exists != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
+            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
         }
     }
 }
