@@ -1,12 +1,19 @@
-// Throughput of writes that many requests send at once: 16 threads (by
-// default) each registering machines of one account (new ones, then the same
-// ones coming on line again) and adding users of distinct names to it. Each
-// workload runs several times on an emptied account; the median calls per
-// second is printed, one line per workload. Run it through
-// scripts/bench.sh --concurrency, which starts the private server.
+// Throughput of writes that many requests send at once, as a console
+// service's after a restart: 32 threads (by default) released together, each
+// making its calls one after the other. Every workload writes distinct
+// names, or one owner (account, user or server) per thread, so no two calls
+// write the same thing and none should wait for another. Each workload runs
+// several times on fresh owners; the program prints, per workload, the
+// median calls per second, the calls that failed with a lock conflict (a
+// deadlock or lock wait timeout that reached the caller: there should be
+// none), and over all runs the deadlocks the server counted (each one a run
+// of a transaction lost and made again) and the times a statement waited
+// for a row lock. Any other failure ends the program. Run
+// it through scripts/bench.sh --concurrency, which starts the private server.
 #include <mysql.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -15,15 +22,23 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/account_manager.h"
+#include "accounts/system_set_manager.h"
 #include "accounts/user_manager.h"
 #include "bench_library.h"
 #include "clients/client_manager.h"
 #include "core/library.h"
 #include "corra/exception.h"
-#include "corra/system.h"
 #include "corra/string.h"
+#include "corra/system.h"
+#include "jobs/job_manager.h"
+#include "jobs/rt_job_manager.h"
 #include "relmap/database.h"
+#include "relmap/exception.h"
 #include "schema/schema_generator.h"
+#include "storage/device_manager.h"
+#include "storage/media_manager.h"
+#include "storage/restore_svr_manager.h"
 
 const char* const kBenchDatabase = "kelvo_concurrency_bench";
 #include "bench_db.h"
@@ -33,82 +48,335 @@ namespace {
 using cpp::lang::String;
 
 struct Options {
-    int threads = 16;
-    int calls = 40;    // per thread and run
-    int repeat = 5;    // runs per workload
+    int threads = 32;
+    int calls = 20;   // per thread and run
+    int repeat = 5;   // runs per workload
+    std::string only; // run only the workloads whose name contains it
 };
 
-// Runs `call(t, i)` for i < calls on `threads` threads released together;
-// calls per second over the whole run. A call that raises ends the program:
-// no request may fail under this load.
-double callsPerSecond(const Options& o, const std::function<void(int, int)>& call) {
+String text(const std::string& s) { return String::fromUtf8(s); }
+std::string num(int64_t v) { return std::to_string(v); }
+
+bool isLockConflict(const cpp::lang::Exception& e) {
+    for (const cpp::lang::Exception* c = &e; c != nullptr; c = c->getCause()) {
+        if (tqorm::tqIsLockConflict(*c)) return true;
+    }
+    return false;
+}
+
+// A counter of the server's (SHOW GLOBAL STATUS).
+int64_t status(MYSQL* c, const char* name) {
+    return bench::scalar(c, std::string("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+                                        " WHERE VARIABLE_NAME = '") + name + "'");
+}
+
+// Inserts one row by hand and gives its generated key.
+int64_t insert(MYSQL* c, const std::string& sql) {
+    bench::run(c, sql);
+    return static_cast<int64_t>(mysql_insert_id(c));
+}
+
+// The rows one owner's calls stand on, written by hand.
+struct Owner {
+    int64_t account = 0, userGroup = 0, user = 0, jobGroup = 0, cdpGroup = 0, strategyGroup = 0, strategy = 0,
+            client = 0, mediaSvr = 0;
+    std::string accountName, clientCode;
+};
+
+// A user of `o.account` with its job groups (ordinary and CDP).
+void addUserRows(MYSQL* c, Owner& o, const std::string& name) {
+    o.user = insert(c, "INSERT INTO t_user (f_account_id, f_user, f_user_group_id, f_domain_id) VALUES (" +
+                           num(o.account) + ", '" + name + "', " + num(o.userGroup) + ", -1)");
+    const auto group = [&](int type) {
+        return insert(c, "INSERT INTO t_job_group (f_account_id, f_user_id, f_job_group, f_default, f_description,"
+                         " f_type) VALUES (" + num(o.account) + ", " + num(o.user) + ", 'jobs', 1, 'jobs', " +
+                             num(type) + ")");
+    };
+    o.jobGroup = group(JOB_GROUP_NORMAL);
+    o.cdpGroup = group(JOB_GROUP_CDP);
+}
+
+// An account named `name` with a default user group, a user, a strategy, a
+// client and a media server.
+Owner addOwner(MYSQL* c, const std::string& name) {
+    Owner o;
+    o.accountName = name;
+    o.account = insert(c, "INSERT INTO t_account (f_account, f_create_time, f_console_svr_id) VALUES ('" + name +
+                              "', 0, 0)");
+    o.userGroup = insert(c, "INSERT INTO t_user_group (f_account_id, f_group, f_default) VALUES (" +
+                                num(o.account) + ", 'users', 1)");
+    insert(c, "INSERT INTO t_client_group (f_account_id, f_group, f_default) VALUES (" + num(o.account) +
+                  ", 'clients', 1)");
+    addUserRows(c, o, "owner");
+    o.strategyGroup = insert(c, "INSERT INTO t_strategy_group (f_account_id, f_strategy_group, f_default) VALUES (" +
+                                    num(o.account) + ", 'strategies', 1)");
+    o.strategy = insert(c, "INSERT INTO t_strategy (f_strategy_group_id, f_strategy_name, f_media_svr_id) VALUES (" +
+                               num(o.strategyGroup) + ", 'daily', 0)");
+    o.clientCode = name + "-client";
+    o.client = insert(c, "INSERT INTO t_client (f_account_id, f_machine_code, f_host_name, f_client_name, f_deleted)"
+                         " VALUES (" + num(o.account) + ", '" + o.clientCode + "', 'host', 'host', 0)");
+    o.mediaSvr = insert(c, "INSERT INTO t_media_svr (f_account_id, f_host_name, f_machine_code) VALUES (" +
+                               num(o.account) + ", '" + name + "-media', '" + name + "-media')");
+    return o;
+}
+
+// A job of `o`'s user as a console sends it: a strategy, one data source on
+// the owner's client and one filter.
+tqJobInfo jobRecord(const Owner& o, const std::string& name, bool cdp) {
+    tqJobInfo job;
+    job.name = text(name);
+    job.jobType = cdp ? tqJobKindId(u"cdp") : String(u"file");
+    job.groupId = cdp ? o.cdpGroup : o.jobGroup;
+    job.strategyId = cdp ? 0 : o.strategy;
+    tqDataSourceInfo source;
+    source.clientId = o.client;
+    source.machineCode = text(o.clientCode);
+    source.source = u"/srv/data";
+    source.pluginCid = u"plugin";
+    source.fullPath = u"/srv/data";
+    job.dataSources.push_back(source);
+    tqFilterInfo filter;
+    filter.value = u"*.tmp";
+    job.filters.push_back(filter);
+    return job;
+}
+
+struct Workload {
+    std::string name;
+    // Fresh owners for run `run`, before its calls.
+    std::function<void(int run)> setup;
+    // Call i of thread t in run `run`.
+    std::function<void(int run, int t, int i)> call;
+};
+
+struct Figures {
+    double callsPerSecond = 0;
+    int64_t lockErrors = 0;
+    int64_t deadlocks = 0;
+    int64_t lockWaits = 0;
+};
+
+// One run: every thread released at once makes its calls; calls per second
+// over the run and the calls lost to a lock conflict.
+Figures runOnce(const Options& o, const Workload& w, int run) {
     std::vector<std::thread> running;
     std::vector<std::string> failures(o.threads);
-    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int64_t> lockErrors{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
     for (int t = 0; t < o.threads; ++t) {
         running.emplace_back([&, t] {
-            try {
-                for (int i = 0; i < o.calls; ++i) call(t, i);
-            } catch (const cpp::lang::Exception& e) {
-                failures[t] = e.toString().toUtf8();
-            } catch (const std::exception& e) {
-                failures[t] = e.what();
+            ++ready;
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < o.calls; ++i) {
+                try {
+                    w.call(run, t, i);
+                } catch (const cpp::lang::Exception& e) {
+                    if (!isLockConflict(e)) {
+                        failures[t] = e.toString().toUtf8();
+                        return;
+                    }
+                    ++lockErrors;
+                }
             }
         });
     }
+    while (ready.load() < o.threads) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    go = true;
     for (std::thread& thread : running) thread.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const std::string& failure : failures) {
-        if (!failure.empty()) throw std::runtime_error("a call failed: " + failure);
+        if (!failure.empty()) throw std::runtime_error(w.name + ": a call failed: " + failure);
     }
-    return o.threads * o.calls / seconds;
+    Figures f;
+    f.callsPerSecond = o.threads * o.calls / seconds;
+    f.lockErrors = lockErrors.load();
+    return f;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+Figures measure(const Options& o, const Workload& w, MYSQL* c) {
+    std::vector<double> rates;
+    Figures total;
+    const int64_t deadlocksBefore = status(c, "INNODB_DEADLOCKS");
+    const int64_t waitsBefore = status(c, "INNODB_ROW_LOCK_WAITS");
+    for (int run = 0; run < o.repeat; ++run) {
+        if (w.setup) w.setup(run);
+        const Figures f = runOnce(o, w, run);
+        rates.push_back(f.callsPerSecond);
+        total.lockErrors += f.lockErrors;
+    }
+    total.deadlocks = status(c, "INNODB_DEADLOCKS") - deadlocksBefore;
+    total.lockWaits = status(c, "INNODB_ROW_LOCK_WAITS") - waitsBefore;
+    std::sort(rates.begin(), rates.end());
+    total.callsPerSecond = rates[rates.size() / 2];
+    return total;
 }
 
-String text(const std::string& s) { return String::fromUtf8(s); }
-
-int measure(const Options& o) {
+int runAll(const Options& o) {
+    // A fresh database each time, so that runs compare.
+    {
+        MYSQL* server = bench::connectRaw(nullptr);
+        bench::run(server, std::string("DROP DATABASE IF EXISTS ") + kBenchDatabase);
+        mysql_close(server);
+    }
     tqorm::tqDatabase* db = bench::layer();
     MYSQL* c = bench::raw();
     bench::openCatalogue();
-    tqClientDBManager* clients = tqClientDBManager::createInstance(db);
+    tqAccountMgrDBManager* accounts = tqAccountMgrDBManager::createInstance(db);
+    tqSystemSetDBManager* settings = tqSystemSetDBManager::createInstance(db);
     tqUserDBManager* users = tqUserDBManager::createInstance(db);
+    tqClientDBManager* clients = tqClientDBManager::createInstance(db);
+    tqJobDBManager* jobs = tqJobDBManager::createInstance(db);
+    tqRTJobDBManager::createInstance(db);
+    tqMediaDBManager* media = tqMediaDBManager::createInstance(db);
+    tqDeviceDBManager* devices = tqDeviceDBManager::createInstance(db);
+    tqRestoreSvrDBManager* restores = tqRestoreSvrDBManager::createInstance(db);
 
-    // One account with its default groups, emptied of clients and users
-    // before each run.
-    bench::run(c, "DELETE FROM t_account WHERE f_account = 'bench'");
-    bench::run(c, "INSERT INTO t_account (f_account, f_create_time, f_console_svr_id) VALUES ('bench', 0, 0)");
-    const int64_t account = bench::scalar(c, "SELECT f_account_id FROM t_account WHERE f_account = 'bench'");
-    const std::string of = " WHERE f_account_id = " + std::to_string(account);
-    bench::run(c, "DELETE FROM t_client_group" + of);
-    bench::run(c, "DELETE FROM t_user_group" + of);
-    tqCreateDefaultClientGroup(db, account);
-    const int64_t userGroup = tqCreateDefaultUserGroup(db, account);
+    const int64_t console = insert(c, "INSERT INTO t_console_svr (f_console_svr_name, f_console_svr_mac,"
+                                      " f_console_svr_ip, f_console_svr_port) VALUES ('bench', 'bench-mac',"
+                                      " '127.0.0.1', 9000)");
+    insert(c, "INSERT INTO t_account (f_account, f_create_time, f_console_svr_id) VALUES ('enterprise', 0, " +
+                  num(console) + ")");
 
-    const auto machine = [](int t, int i) { return text("bench-machine-" + std::to_string(t) + "-" + std::to_string(i)); };
-    const auto online = [&](int t, int i) {
-        bool isNew = false;
-        clients->setClientOnline(1, 1, u"bench", machine(t, i), u"host", u"127.0.0.1", u"1.0", isNew);
+    // The run's owners: one per thread (and, for the users of one account,
+    // one account with a user per thread).
+    std::vector<Owner> owners;
+    Owner shared;
+    const auto ownOwners = [&](const std::string& kind) {
+        return [&, kind](int run) {
+            owners.clear();
+            for (int t = 0; t < o.threads; ++t) {
+                owners.push_back(addOwner(c, kind + "-" + num(run) + "-" + num(t)));
+            }
+        };
     };
-    std::vector<double> fresh, again, added;
-    for (int run = 0; run < o.repeat; ++run) {
-        bench::run(c, "DELETE FROM t_client" + of);
-        bench::run(c, "DELETE FROM t_user" + of);
-        fresh.push_back(callsPerSecond(o, online));
-        again.push_back(callsPerSecond(o, online));
-        added.push_back(callsPerSecond(o, [&](int t, int i) {
-            users->addUser(account, userGroup, text("bench-user-" + std::to_string(t) + "-" + std::to_string(i)),
-                           u"", 0, AUTHEN_TYPE_PASSWORD, u"");
-        }));
-    }
+    const auto usersOfOne = [&](const std::string& kind) {
+        return [&, kind](int run) {
+            shared = addOwner(c, kind + "-" + num(run));
+            owners.assign(o.threads, shared);
+            for (int t = 0; t < o.threads; ++t) addUserRows(c, owners[t], "user-" + num(t));
+        };
+    };
+    const auto name = [](const std::string& stem, int run, int t, int i) {
+        return stem + "-" + std::to_string(run) + "-" + std::to_string(t) + "-" + std::to_string(i);
+    };
+    // setClientOnline and addUser of one account, as measured before; the
+    // machines registered anew in a run come on line again in the same run
+    // of the workload after it.
+    const auto oneAccount = [&](const std::string& kind) {
+        return [&, kind](int run) { shared = addOwner(c, kind + "-" + num(run)); };
+    };
+    std::vector<std::string> onlineAccounts;
+
+    const std::vector<Workload> workloads = {
+        {"addAccount, distinct names", nullptr,
+         [&](int run, int t, int i) { accounts->addAccount(text(name("tenant", run, t, i)), console); }},
+        {"createConsole, distinct MACs", nullptr,
+         [&](int run, int t, int i) {
+             settings->createConsole(text(name("mac", run, t, i)), u"console", u"10.0.0.1", 9000);
+         }},
+        {"addDevice, distinct machines", nullptr,
+         [&](int run, int t, int i) {
+             tqDeviceInfo device;
+             device.machineCode = text(name("device", run, t, i));
+             device.hostName = u"nas";
+             device.ip = u"10.0.0.5";
+             devices->addDevice(device, u"secret");
+         }},
+        {"addRestoreSvrInfo, distinct machines", nullptr,
+         [&](int run, int t, int i) {
+             restores->addRestoreSvrInfo(text(name("restore", run, t, i)), u"rs", u"10.0.0.1", u"203.0.113.1", 9903,
+                                         cpp::system::OS_LINUX, u"1.0");
+         }},
+        {"updateMediaSvr, new machines, an account each", ownOwners("media-owner"),
+         [&](int run, int t, int i) {
+             tqMediaSvrInfo server;
+             server.accountId = owners[t].account;
+             server.machineCode = text(name("media", run, t, i));
+             server.hostName = server.machineCode;
+             server.lanIp = u"10.0.0.2";
+             server.version = u"1.0";
+             media->updateMediaSvr(server);
+         }},
+        {"addMedia, a server each", ownOwners("medium-owner"),
+         [&](int run, int t, int i) {
+             tqMediaInfo medium;
+             medium.name = text(name("disk", run, t, i));
+             medium.storagePath = text("/data/" + name("disk", run, t, i));
+             medium.freeSize = 100;
+             media->addMedia(owners[t].mediaSvr, medium);
+         }},
+        {"addUser with a new domain, an account each", ownOwners("domain-owner"),
+         [&](int run, int t, int i) {
+             users->addUser(owners[t].account, owners[t].userGroup, text(name("dweller", run, t, i)), u"", 0,
+                            AUTHEN_TYPE_PASSWORD, text(name("realm", run, t, i)));
+         }},
+        {"addJob, an account each", ownOwners("job-owner"),
+         [&](int run, int t, int i) {
+             tqJobInfo job = jobRecord(owners[t], name("job", run, t, i), false);
+             jobs->addJob(owners[t].account, owners[t].user, job);
+         }},
+        {"addJob, a user each of one account", usersOfOne("job-users"),
+         [&](int run, int t, int i) {
+             tqJobInfo job = jobRecord(owners[t], name("job", run, t, i), false);
+             jobs->addJob(owners[t].account, owners[t].user, job);
+         }},
+        {"addJob (CDP), a user each of one account", usersOfOne("cdp-users"),
+         [&](int run, int t, int i) {
+             tqJobInfo job = jobRecord(owners[t], name("cdp", run, t, i), true);
+             jobs->addJob(owners[t].account, owners[t].user, job);
+         }},
+        {"addStrategy, an account each", ownOwners("strategy-owner"),
+         [&](int run, int t, int i) {
+             tqStrategyInfo strategy;
+             strategy.groupId = owners[t].strategyGroup;
+             strategy.name = text(name("strategy", run, t, i));
+             strategy.type = u"file";
+             tqFilterInfo filter;
+             filter.value = u"*.tmp";
+             strategy.filters.push_back(filter);
+             jobs->addStrategy(owners[t].account, strategy);
+         }},
+        {"setClientOnline, new machines of one account",
+         [&](int run) {
+             oneAccount("online")(run);
+             onlineAccounts.resize(run + 1);
+             onlineAccounts[run] = shared.accountName;
+         },
+         [&](int run, int t, int i) {
+             bool isNew = false;
+             clients->setClientOnline(1, 1, text(onlineAccounts[run]), text(name("machine", run, t, i)), u"host",
+                                      u"127.0.0.1", u"1.0", isNew);
+         }},
+        {"setClientOnline, the same machines again",
+         [&](int run) {
+             if (run >= static_cast<int>(onlineAccounts.size())) {
+                 throw std::runtime_error("the machines come from the workload before it; select both");
+             }
+         },
+         [&](int run, int t, int i) {
+             bool isNew = false;
+             clients->setClientOnline(1, 1, text(onlineAccounts[run]), text(name("machine", run, t, i)), u"host",
+                                      u"127.0.0.1", u"1.0", isNew);
+         }},
+        {"addUser, distinct names of one account", oneAccount("users"),
+         [&](int run, int t, int i) {
+             users->addUser(shared.account, shared.userGroup, text(name("user", run, t, i)), u"", 0,
+                            AUTHEN_TYPE_PASSWORD, u"");
+         }},
+    };
+
     std::printf("%d threads, %d calls each, median of %d runs\n", o.threads, o.calls, o.repeat);
-    std::printf("%-44s %10.0f calls/s\n", "setClientOnline, new machines", median(fresh));
-    std::printf("%-44s %10.0f calls/s\n", "setClientOnline, the same machines again", median(again));
-    std::printf("%-44s %10.0f calls/s\n", "addUser, distinct names", median(added));
+    std::printf("%-46s %9s %12s %10s %10s\n", "workload", "calls/s", "lock errors", "deadlocks", "lock waits");
+    for (const Workload& w : workloads) {
+        if (!o.only.empty() && w.name.find(o.only) == std::string::npos) continue;
+        const Figures f = measure(o, w, c);
+        std::printf("%-46s %9.0f %12lld %10lld %10lld\n", w.name.c_str(), f.callsPerSecond,
+                    static_cast<long long>(f.lockErrors), static_cast<long long>(f.deadlocks),
+                    static_cast<long long>(f.lockWaits));
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -120,6 +388,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv + 1, argv + argc);
         for (std::size_t i = 0; i < args.size(); ++i) {
             if (i + 1 >= args.size()) throw std::runtime_error(args[i] + " needs a value");
+            if (args[i] == "--only") {
+                o.only = args[++i];
+                continue;
+            }
             const int value = std::stoi(args[i + 1]);
             if (value <= 0) throw std::runtime_error(args[i] + " needs a positive number");
             if (args[i] == "--threads") {
@@ -133,7 +405,7 @@ int main(int argc, char** argv) {
             }
             ++i;
         }
-        return measure(o);
+        return runAll(o);
     } catch (const cpp::lang::Exception& e) {
         std::fprintf(stderr, "concurrency_bench: %s\n", e.toString().toUtf8().c_str());
         return 1;

@@ -206,7 +206,7 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
         });
         const int64_t created = row.f_account_id.getValue().int64Value;
         tqInitNewAccount(_database, created);
-        tqInitAdmin(_database, created, 2, String(), String(), String(), String(), String(), String());
+        tqInitNewAccountAdmin(_database, created, 2);
         writeWebUrl(_database, created, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
         return created;
     });

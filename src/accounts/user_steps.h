@@ -293,6 +293,13 @@ void tqInitNewUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId);
 // nothing they share. Raises as tqCreateDefaultUserGroup.
 int64_t tqCreateNewAccountUserGroup(tqorm::tqDatabase* db, int64_t accountId);
 
+// tqInitAdmin, without passwords or e-mail addresses, for the account
+// `accountId`, whose row the caller's transaction has just inserted (with
+// its default user group): the built-in users' names are not looked for (a
+// new account has no users), so that accounts added at the same moment lock
+// nothing they share.
+void tqInitNewAccountAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags);
+
 // tqInitAccount for the account `accountId`, whose row the caller's
 // transaction has just inserted: its default user, client and strategy
 // groups, without looking for groups it has (it has none).

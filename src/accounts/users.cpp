@@ -122,8 +122,15 @@ int64_t tqGetUserId(tqorm::tqDatabase* db, int64_t accountId, const String& name
     return user.f_user_id.getValue().int64Value;
 }
 
-int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& name, const String& memo,
-                  int64_t space, tqAuhenType authenType, const String& domain) {
+namespace {
+
+// tqAddUser; `newAccount`: the account's row was inserted by the caller's
+// transaction, so no other request can see it or add users to it, and the
+// user's name is not looked for (the look after the insert would lock the
+// gap after the account's users, which the users of other accounts added at
+// the same moment share).
+int64_t addUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& name, const String& memo,
+                int64_t space, tqAuhenType authenType, const String& domain, bool newAccount) {
     // The one setting a new user needs, read before anything is sent.
     const String password = tqInitialPasswordHash();
     return tqRunTransaction(db, [&] {
@@ -132,7 +139,9 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
         // A name taken before this request is refused before anything is
         // written; one taken at the same moment is found once the row is in
         // (below).
-        if (nameTaken(db, accountId, name, 0, false)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        if (!newAccount && nameTaken(db, accountId, name, 0, false)) {
+            throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        }
         tqorm::tqTUser user(db);
         tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
         tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
@@ -158,12 +167,19 @@ int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, con
         // other names, elsewhere in the name's index, go on side by side. A
         // lock on the account's row before the first check would make every
         // add of the account wait for the one before it.
-        if (nameTaken(db, accountId, name, userId)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        if (!newAccount && nameTaken(db, accountId, name, userId)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
         tqInitNewUser(db, accountId, userId);
         tqAddMailNotify(db, userId);
         for (const String& code : tqGetFuncCodes(tqGetUserRoleFlag(name))) tqInsertUserFuncCode(db, userId, code);
         return userId;
     });
+}
+
+}  // namespace
+
+int64_t tqAddUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const String& name, const String& memo,
+                  int64_t space, tqAuhenType authenType, const String& domain) {
+    return addUser(db, accountId, groupId, name, memo, space, authenType, domain, false);
 }
 
 int64_t tqUserDBManager::addUser(int64_t accountId, int64_t groupId, const String& name, const String& memo,
@@ -276,13 +292,16 @@ void tqUserDBManager::editAuthType(int64_t accountId, int64_t userId, int64_t au
     user.update();
 }
 
-void tqInitAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const String& systemPassword,
-                 const String& systemEmail, const String& adminPassword, const String& adminEmail,
-                 const String& auditPassword, const String& auditEmail) {
+namespace {
+
+// tqInitAdmin; `newAccount` as for addUser.
+void initAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const String& systemPassword,
+               const String& systemEmail, const String& adminPassword, const String& adminEmail,
+               const String& auditPassword, const String& auditEmail, bool newAccount) {
     const int64_t groupId = tqGetDefGroupId(db, accountId);
     tqRunTransaction(db, [&] {
         const int64_t system =
-            tqAddUser(db, accountId, groupId, u"system", u"system", 0, AUTHEN_TYPE_PASSWORD, String());
+            addUser(db, accountId, groupId, u"system", u"system", 0, AUTHEN_TYPE_PASSWORD, String(), newAccount);
         if ((flags & 1) == 0) {
             tqEnableUser(db, accountId, system, false);
         } else if (!systemPassword.isEmpty()) {
@@ -297,11 +316,25 @@ void tqInitAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const 
         } others[] = {{u"admin", u"admin", 2, adminPassword, adminEmail},
                       {u"audit", tqLoadString(u"IDS_AUDIT_DESC"), 4, auditPassword, auditEmail}};
         for (const auto& u : others) {
-            const int64_t id = tqAddUser(db, accountId, groupId, u.name, u.memo, 0, AUTHEN_TYPE_PASSWORD, String());
+            const int64_t id =
+                addUser(db, accountId, groupId, u.name, u.memo, 0, AUTHEN_TYPE_PASSWORD, String(), newAccount);
             if ((flags & u.flag) == 0) tqEnableUser(db, accountId, id, false);
             if (!u.password.isEmpty()) tqEditUserPwd(db, accountId, id, u.password, u.email);
         }
     });
+}
+
+}  // namespace
+
+void tqInitAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags, const String& systemPassword,
+                 const String& systemEmail, const String& adminPassword, const String& adminEmail,
+                 const String& auditPassword, const String& auditEmail) {
+    initAdmin(db, accountId, flags, systemPassword, systemEmail, adminPassword, adminEmail, auditPassword, auditEmail,
+              false);
+}
+
+void tqInitNewAccountAdmin(tqorm::tqDatabase* db, int64_t accountId, int32_t flags) {
+    initAdmin(db, accountId, flags, String(), String(), String(), String(), String(), String(), true);
 }
 
 void tqUserDBManager::initAdmin(int64_t accountId, int64_t /*unused*/, int32_t flags) {
