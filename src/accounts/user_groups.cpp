@@ -13,6 +13,7 @@
 #include "core/transaction.h"
 #include "corra/number.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
 
@@ -51,17 +52,22 @@ int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const Strin
                            bool checked = true) {
     return tqStep(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(db, [&] {
+            // The account's row first: a second request waits here until
+            // this one commits, then finds the default group. Only "no row"
+            // lets a second default group in: looked for plainly first, then
+            // again with a lock once this one is inserted (a locking look
+            // before would lock the gap after the account's groups, which
+            // other accounts' new groups may share).
+            const auto present = [&](int64_t exceptId, bool locked) {
+                const tqorm::tqTUserGroup group;
+                return tqCountName(db, group,
+                                   (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1)) &&
+                                       tqNotEquals(group.f_user_group_id, exceptId),
+                                   kelvo::schema::referenceIndex(group.f_account_id), locked) > 0;
+            };
             if (checked) {
-                // The account's row first: a second request waits here until
-                // this one commits, then finds the default group.
                 tqLockAccountRow(db, accountId);
-                tqorm::tqTUserGroup group;
-                tqorm::tqSelect present =
-                    tqSelectOf(group, {&group.f_user_group_id},
-                               tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1));
-                present.limit = 1;
-                // Only "no row" lets a second default group in.
-                if (tqTryReadRowLocked(db, present)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+                if (present(0, false)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
             }
             tqorm::tqTUserGroup created(db);
             created.f_account_id.setValue(accountId);
@@ -69,7 +75,9 @@ int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const Strin
             created.f_description.setValue(tqFitColumn(description, created.f_description));
             created.f_default.setValue(1);
             created.insert();
-            return created.f_user_group_id.getValue().int64Value;
+            const int64_t id = created.f_user_group_id.getValue().int64Value;
+            if (checked && present(id, true)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
+            return id;
         });
     });
 }
@@ -94,18 +102,29 @@ int64_t tqUserDBManager::getDefGroupId(int64_t accountId) { return tqGetDefGroup
 
 int64_t tqUserDBManager::createDefGroup(int64_t accountId) { return tqCreateDefaultUserGroup(_database, accountId); }
 
-bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
+bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
     const tqorm::tqTUserGroup group;
-    return tqCountLocked(db, group, tqEquals(group.f_account_id, accountId) && group.f_group == name) > 0;
+    return tqCountName(db, group,
+                       (tqEquals(group.f_account_id, accountId) && group.f_group == name) &&
+                           tqNotEquals(group.f_user_group_id, exceptId),
+                       kelvo::schema::referenceIndex(group.f_account_id), locked) > 0;
 }
 
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
     return tqRunTransaction(db, [&] {
         // The account's row before the name is checked: a second request
         // for the name waits here until this one commits, then finds it.
+        // The name is looked at plainly (a caller's transaction may have
+        // read before the lock, so that look can miss a group committed
+        // since), the group inserted, and the name counted again with a
+        // lock beside it: a locking look before the insert would lock the
+        // gap after the account's groups, which another account's new
+        // groups may share.
         tqLockAccountRow(db, accountId);
         if (tqExistUserGroup(db, accountId, name)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
-        return insertGroup(db, accountId, name, description);
+        const int64_t id = insertGroup(db, accountId, name, description);
+        if (tqExistUserGroup(db, accountId, name, id, true)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
+        return id;
     });
 }
 
@@ -180,15 +199,31 @@ String tqUserDBManager::editGroup(int64_t accountId, int64_t groupId, const Stri
 
 int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, const String& description) {
     return tqRunTransaction(_database, [&] {
-        // The account's row first, then the name read with a lock: two
-        // requests for one name at once give the one group they insert.
+        // The account's row first: two requests for one name at once give
+        // the one group they insert. The group is found as a registration
+        // is (tqTryLockFoundRow): a plain look, then the row locked by its
+        // key, or a new group inserted and the name looked for again beside
+        // it, the other's group kept should one have been committed since.
         tqLockAccountRow(_database, accountId);
-        tqorm::tqTUserGroup group(_database);
-        tqorm::tqSelect named = tqSelectOf(group, {&group.f_user_group_id},
-                                           tqEquals(group.f_account_id, accountId) && group.f_group == name);
-        named.limit = 1;
-        if (tqTryReadRowLocked(_database, named)) return group.f_user_group_id.getValue().int64Value;
-        return insertGroup(_database, accountId, name, description);
+        tqorm::tqTUserGroup group(_database), found;
+        const auto named = [&](int64_t exceptId) {
+            return tqSelectOf(found, {&found.f_user_group_id},
+                              (tqEquals(found.f_account_id, accountId) && found.f_group == name) &&
+                                  tqNotEquals(found.f_user_group_id, exceptId),
+                              {tqAscending(found.f_user_group_id)});
+        };
+        if (tqTryLockFoundRow(_database, group, group.f_user_group_id, named(0))) {
+            return group.f_user_group_id.getValue().int64Value;
+        }
+        const int64_t id = insertGroup(_database, accountId, name, description);
+        if (!tqTryLockOtherRow(_database, group, group.f_user_group_id, named(id),
+                               kelvo::schema::referenceIndex(found.f_account_id))) {
+            return id;
+        }
+        tqorm::tqTUserGroup created(_database);
+        created.f_user_group_id.setValue(id);
+        created.del();
+        return group.f_user_group_id.getValue().int64Value;
     });
 }
 

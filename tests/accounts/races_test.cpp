@@ -227,6 +227,12 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
             groups.push_back(tqCreateDefaultUserGroup(db, owners.back()));
         }
     };
+    // Accounts without any group yet: their groups all go after the last
+    // group of the table, beside one another.
+    const auto bareAccounts = [&](int round) {
+        owners.clear();
+        for (int t = 0; t < kt::kCrowd; ++t) owners.push_back(kt::addAccount(nameOf("bare-" + std::to_string(round), t)));
+    };
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return text(nameOf(stem + "-" + std::to_string(round), t));
     };
@@ -304,6 +310,30 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          nullptr,
          [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'team'"); },
          crowd},
+        {"user groups, each in its own account without groups",
+         bareAccounts,
+         [&](int, int t) { users->addGroup(owners[t], u"team", u"", u"", {}); },
+         nullptr,
+         [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'team'"); },
+         crowd},
+        {"user groups found or created, each in its own account without groups",
+         bareAccounts,
+         [&](int, int t) { users->createGroup(owners[t], u"shared", u""); },
+         nullptr,
+         [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'shared'"); },
+         crowd},
+        {"default user groups, each in its own account",
+         bareAccounts,
+         [&](int, int t) { users->createDefGroup(owners[t]); },
+         nullptr,
+         [&](int) { return count("t_user_group", ofOwners() + " AND f_default = 1"); },
+         crowd},
+        {"user groups found or created, one name",
+         nullptr,
+         [&](int round, int) { users->createGroup(account, text(nameOf("gathering", round)), u""); },
+         nullptr,
+         [&](int round) { return count("t_user_group", "f_group = '" + nameOf("gathering", round) + "'"); },
+         "1"},
     };
     for (const Crowd& c : cases) {
         SCOPED_TRACE(c.name);
