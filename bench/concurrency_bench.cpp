@@ -268,6 +268,11 @@ int runAll(const Options& o) {
         return [&, kind](int run) { shared = addOwner(c, kind + "-" + num(run)); };
     };
     std::vector<std::string> onlineAccounts;
+    const auto online = [&](int run, int t, int i) {
+        bool isNew = false;
+        clients->setClientOnline(1, 1, text(onlineAccounts[run]), text(name("machine", run, t, i)), u"host",
+                                 u"127.0.0.1", u"1.0", isNew);
+    };
 
     const std::vector<Workload> workloads = {
         {"addAccount, distinct names", nullptr,
@@ -344,22 +349,14 @@ int runAll(const Options& o) {
              onlineAccounts.resize(run + 1);
              onlineAccounts[run] = shared.accountName;
          },
-         [&](int run, int t, int i) {
-             bool isNew = false;
-             clients->setClientOnline(1, 1, text(onlineAccounts[run]), text(name("machine", run, t, i)), u"host",
-                                      u"127.0.0.1", u"1.0", isNew);
-         }},
+         online},
         {"setClientOnline, the same machines again",
          [&](int run) {
              if (run >= static_cast<int>(onlineAccounts.size())) {
                  throw std::runtime_error("the machines come from the workload before it; select both");
              }
          },
-         [&](int run, int t, int i) {
-             bool isNew = false;
-             clients->setClientOnline(1, 1, text(onlineAccounts[run]), text(name("machine", run, t, i)), u"host",
-                                      u"127.0.0.1", u"1.0", isNew);
-         }},
+         online},
         {"addUser, distinct names of one account", oneAccount("users"),
          [&](int run, int t, int i) {
              users->addUser(shared.account, shared.userGroup, text(name("user", run, t, i)), u"", 0,

@@ -53,13 +53,12 @@ bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_U
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId,
                bool locked = true) {
     const tqorm::tqTUser user;
-    tqorm::tqSelect select = tqSelectOf(user, {}, tqEquals(user.f_account_id, accountId) && user.f_user == name &&
-                                                      tqNotEquals(user.f_user_id, exceptUserId));
     // Through the name's index, so that a locking read meets the rows of that
     // name alone.
-    select.forceIndex = tqorm::kIxUserByName.name();
-    select.forUpdate = locked;
-    return tqCount(db, select) > 0;
+    return tqCountName(db, user,
+                       tqEquals(user.f_account_id, accountId) && user.f_user == name &&
+                           tqNotEquals(user.f_user_id, exceptUserId),
+                       tqorm::kIxUserByName.name(), locked) > 0;
 }
 
 // The account's domain `domain` for a user added to it, created on its
