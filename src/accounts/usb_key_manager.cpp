@@ -1,5 +1,7 @@
 #include "accounts/usb_key_manager.h"
 
+#include <vector>
+
 #include "accounts/user_manager.h"
 #include "accounts/user_steps.h"
 #include "core/column_text.h"
@@ -20,20 +22,49 @@ TQ_MANAGER_FRAME_DEFINE(tqUSBKeyMgrDBManager)
 
 namespace {
 
-// Deletes the rows of the serial number but those of another account's
-// users (a row whose user is gone goes too) and gives the number of the
-// serial's rows left: those of another account, counted with a lock so that
-// a bind of the serial in another account at the same moment commits before
-// the count, or finds this one's row. A failing statement raises the
-// mapping exception, the count "IDS_BIND_KEY_ERROR".
-int64_t deleteAccountKeysOfSerial(tqorm::tqDatabase* db, int64_t accountId, const String& sn) {
-    tqorm::tqTUsbKey keys;
+// The keys of serial number `sn` but `exceptKeyId`, found through the
+// serial's index: those of another account's users when `ofOthers`, the
+// others (this account's, and those whose user is gone) when not.
+tqorm::tqSelect keysOfSerial(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, int64_t accountId, const String& sn,
+                             bool ofOthers, int64_t exceptKeyId) {
     tqorm::tqTUser user;
-    const tqorm::tqSelect others =
-        tqSelectOf(user, {&user.f_user_id}, tqNotEquals(user.f_account_id, accountId));
-    const tqorm::tqRawExpr ofOthers = tqInSelect(keys.f_user_id, others, db->getType());
-    tqDeleteWhere(db, keys, keys.f_sn == sn && !ofOthers);
-    return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCountLocked(db, keys, keys.f_sn == sn); });
+    const tqorm::tqSelect others = tqSelectOf(user, {&user.f_user_id}, tqNotEquals(user.f_account_id, accountId));
+    const tqorm::tqRawExpr otherUser = tqInSelect(keys.f_user_id, others, db->getType());
+    tqorm::tqSelect select =
+        tqSelectOf(keys, {&keys.f_key_id},
+                   (keys.f_sn == sn && (ofOthers ? otherUser : tqorm::tqRawExpr(!otherUser))) &&
+                       tqNotEquals(keys.f_key_id, exceptKeyId));
+    select.forceIndex = tqorm::kIxUsbKeyBySerial.name();
+    return select;
+}
+
+// Whether another account's user has the key `sn`, the row `exceptKeyId`
+// left out: plainly, or with a lock once this request's own row of the
+// serial is in (the check that holds: a bind of the serial in another
+// account at the same moment commits before it, or waits for this one, or
+// one of the two is a deadlock victim, run again). A failing count raises
+// "IDS_BIND_KEY_ERROR".
+bool boundElsewhere(tqorm::tqDatabase* db, int64_t accountId, const String& sn, int64_t exceptKeyId, bool locked) {
+    tqorm::tqTUsbKey keys;
+    tqorm::tqSelect select = keysOfSerial(db, keys, accountId, sn, true, exceptKeyId);
+    select.forUpdate = locked;
+    return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCount(db, select) > 0; });
+}
+
+// Deletes the account's rows of the serial number (and those whose user is
+// gone) and the user's own key. Found by a plain read, deleted by key: the
+// caller holds the account's row and the user's, so no other request
+// writes these rows meanwhile, and a bind of a serial no row has locks no
+// gap that binds of other serials would share. A failing statement raises
+// the mapping exception.
+void deleteReplacedKeys(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& sn) {
+    tqorm::tqTUsbKey keys;
+    std::vector<int64_t> ids = tqSelectIds(db, keysOfSerial(db, keys, accountId, sn, false, 0));
+    const std::vector<int64_t> own =
+        tqSelectIds(db, tqSelectOf(keys, {&keys.f_key_id}, tqEquals(keys.f_user_id, userId)));
+    ids.insert(ids.end(), own.begin(), own.end());
+    if (ids.empty()) return;
+    tqDeleteWhere(db, keys, tqorm::tqRawExpr(tqorm::tqIn(keys.f_key_id, tqorm::tqFormatIdList(ids))));
 }
 
 // The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".
@@ -70,19 +101,22 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
             // the other, each finding the key where the one before left it.
             // Then the user's row, locked: a deletion of the user runs
             // before (the user is not found) or after (and takes the key).
+            // No row owns a serial number, which any account may try to
+            // bind: another account's key is looked for plainly (one bound
+            // before is refused before anything is written), then again with
+            // a lock once this one's row is in.
             tqLockAccountRow(_database, accountId);
             tqorm::tqTUser user(_database);
             tqReadUserLocked(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
-            if (deleteAccountKeysOfSerial(_database, accountId, key.sn) > 0) {
-                throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
-            }
-            tqorm::tqTUsbKey keys;
-            tqDeleteWhere(_database, keys, tqEquals(keys.f_user_id, userId));
+            if (boundElsewhere(_database, accountId, key.sn, 0, false)) throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+            deleteReplacedKeys(_database, accountId, userId, key.sn);
             row.f_user_id.setValue(userId);
             row.f_sn.setValue(key.sn);
             row.f_provider.setValue(key.provider);
             row.f_user_pin.setValue(key.pin);
             row.insert();
+            const int64_t own = row.f_key_id.getValue().int64Value;
+            if (boundElsewhere(_database, accountId, key.sn, own, true)) throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
         });
     });
 }

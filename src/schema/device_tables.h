@@ -19,6 +19,8 @@ namespace tqorm {
     COLUMN(f_provider, "0", 255, 0x13)            \
     COLUMN(f_user_pin, "", 255, 0x43)
 TQ_DECLARE_TABLE(tqTUsbKey, TQ_USB_KEY_COLUMNS)
+// The index a key is found by its serial number through.
+TQ_DECLARE_INDEX(kIxUsbKeyBySerial)
 
 // t_nas_device: one row per storage device. Key f_device_id, generated
 // (the f_dev_id of the share lists); a device is found by f_machine_code

@@ -219,6 +219,7 @@ struct Crowd {
 
 TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     std::vector<int64_t> owners, groups;  // an account (and its default user group) per request
+    std::vector<int64_t> keyUsers;        // a user of each account
     const auto ownAccounts = [&](int round) {
         owners.clear();
         groups.clear();
@@ -232,6 +233,11 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     const auto bareAccounts = [&](int round) {
         owners.clear();
         for (int t = 0; t < kt::kCrowd; ++t) owners.push_back(kt::addAccount(nameOf("bare-" + std::to_string(round), t)));
+    };
+    const auto keyHolders = [&](int round) {
+        ownAccounts(round);
+        keyUsers.clear();
+        for (int t = 0; t < kt::kCrowd; ++t) keyUsers.push_back(kt::addUser(owners[t], "holder"));
     };
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return text(nameOf(stem + "-" + std::to_string(round), t));
@@ -328,6 +334,18 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          nullptr,
          [&](int) { return count("t_user_group", ofOwners() + " AND f_default = 1"); },
          crowd},
+        {"USB keys, each its own serial in its own account",
+         keyHolders,
+         [&](int round, int t) { keys->addUsbKey(owners[t], keyUsers[t], usbKey(nameOf("KEY-" + std::to_string(round), t))); },
+         nullptr,
+         [&](int) { return count("t_usb_key k JOIN t_user u ON u.f_user_id = k.f_user_id", "u." + ofOwners()); },
+         crowd},
+        {"USB keys, one serial in every account",
+         keyHolders,
+         [&](int round, int t) { keys->addUsbKey(owners[t], keyUsers[t], usbKey(nameOf("ONE-KEY", round))); },
+         u"IDS_BIND_KEY_ERROR",
+         [&](int round) { return count("t_usb_key", "f_sn = '" + nameOf("ONE-KEY", round) + "'"); },
+         "1"},
         {"user groups found or created, one name",
          nullptr,
          [&](int round, int) { users->createGroup(account, text(nameOf("gathering", round)), u""); },
