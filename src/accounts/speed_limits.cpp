@@ -17,10 +17,21 @@ using cpp::lang::String;
 namespace {
 
 // Deletes every row of `accountColumn`'s table whose account is
-// `accountId`; a failure raises the error for `key`.
-void deleteOfAccount(tqorm::tqDatabase* db, const tqorm::tqTable& table, const tqorm::tqField& accountColumn,
-                     int64_t accountId, const char16_t* key) {
-    tqStep(key, tqCause::dropped, [&] { tqDeleteWhere(db, table, tqEquals(accountColumn, accountId)); });
+// `accountId`; a failure raises the error for `key`. The rows are found by
+// a plain read and deleted by key (none: nothing is sent): a delete by
+// account would lock the gap where an account without rows has them, which
+// the rows of other accounts written at the same moment share. The caller
+// holds the account's row, as every writer of these rows does, so none is
+// added meanwhile.
+void deleteOfAccount(tqorm::tqDatabase* db, const tqorm::tqTable& table, tqorm::tqField& keyColumn,
+                     const tqorm::tqField& accountColumn, int64_t accountId, const char16_t* key) {
+    tqStep(key, tqCause::dropped, [&] {
+        const std::vector<int64_t> ids =
+            tqSelectIds(db, tqSelectOf(table, {&keyColumn}, tqEquals(accountColumn, accountId)));
+        if (!ids.empty()) {
+            tqDeleteWhere(db, table, tqorm::tqRawExpr(tqorm::tqIn(keyColumn, tqorm::tqFormatIdList(ids))));
+        }
+    });
 }
 
 // The rows of `Table` of the account, in key order, as records (Info); a
@@ -57,7 +68,7 @@ void insertForbidExecPeriod(tqorm::tqDatabase* db, int64_t accountId, const tqFo
 
 void tqClearTimeSpeeds(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTSpeed speed;
-    deleteOfAccount(db, speed, speed.f_account_id, accountId, u"IDS_CLEAR_SETTING_ERROR");
+    deleteOfAccount(db, speed, speed.f_speed_id, speed.f_account_id, accountId, u"IDS_CLEAR_SETTING_ERROR");
 }
 
 void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfer& transfer) {
@@ -74,7 +85,7 @@ void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfe
         account.f_retry_num.setValue(transfer.retryNum);
         tqStep(u"IDS_EDIT_NET_TRANSFER_ERROR", tqCause::dropped, [&] { account.update(); });
         tqorm::tqTSpeed speed;
-        deleteOfAccount(_database, speed, speed.f_account_id, accountId, u"IDS_CLEAR_TIME_NET_TRANSFER_ERROR");
+        deleteOfAccount(_database, speed, speed.f_speed_id, speed.f_account_id, accountId, u"IDS_CLEAR_TIME_NET_TRANSFER_ERROR");
         for (const tqTimeSpeed& window : transfer.timeSpeeds) insertTimeSpeed(_database, accountId, window);
     });
 }
@@ -98,7 +109,7 @@ void tqSystemSetDBManager::editForbidExec(int64_t accountId, const tqForbidExec&
         // the other, the second replacing what the first wrote.
         tqLockAccountRow(_database, accountId);
         tqorm::tqTForbidExecPeriod period;
-        deleteOfAccount(_database, period, period.f_account_id, accountId, u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
+        deleteOfAccount(_database, period, period.f_forbid_exec_period_id, period.f_account_id, accountId, u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
         for (const tqForbidExecPeriod& p : forbid.periods) insertForbidExecPeriod(_database, accountId, p);
     });
 }

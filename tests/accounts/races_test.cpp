@@ -346,6 +346,32 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          u"IDS_BIND_KEY_ERROR",
          [&](int round) { return count("t_usb_key", "f_sn = '" + nameOf("ONE-KEY", round) + "'"); },
          "1"},
+        {"transfer windows, each of its own account",
+         bareAccounts,
+         [&](int, int t) {
+             tqNetTransfer transfer;
+             transfer.timeSpeeds.resize(2);
+             settings->editNetTransfer(owners[t], transfer);
+         },
+         nullptr,
+         [&](int) { return count("t_speed", ofOwners()); },
+         std::to_string(2 * kt::kCrowd)},
+        {"periods without runs, each of its own account",
+         bareAccounts,
+         [&](int, int t) {
+             tqForbidExec forbid;
+             forbid.periods.resize(2);
+             settings->editForbidExec(owners[t], forbid);
+         },
+         nullptr,
+         [&](int) { return count("t_forbid_exec_period", ofOwners()); },
+         std::to_string(2 * kt::kCrowd)},
+        {"default job groups, each of its own user",
+         keyHolders,
+         [&](int, int t) { tqInitUser(db, owners[t], keyUsers[t]); },
+         nullptr,
+         [&](int) { return count("t_job_group", ofOwners() + " AND f_default = 1"); },
+         std::to_string(3 * kt::kCrowd)},
         {"user groups found or created, one name",
          nullptr,
          [&](int round, int) { users->createGroup(account, text(nameOf("gathering", round)), u""); },
