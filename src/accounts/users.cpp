@@ -449,6 +449,10 @@ void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const String& c
 }
 
 void tqClearAuthenPowers(tqorm::tqDatabase* db, const String& userIdList) {
+    // Deleted by key: only these rows are locked, not the gap where a user
+    // without rights would have them, which other users' new rights share.
     tqorm::tqTFuncCode row;
-    tqDeleteWhereIn(db, row.f_user_id, userIdList, u"IDS_CLEAR_AUTHEN_POWERS_ERROR");
+    const tqOwnedRows rows = tqReadOwnedRows(db, row.f_func_code_id, row.f_user_id, row.f_func_code, userIdList,
+                                             u"IDS_CLEAR_AUTHEN_POWERS_ERROR");
+    tqDeleteWhereIn(db, row.f_func_code_id, rows.keys, u"IDS_CLEAR_AUTHEN_POWERS_ERROR");
 }

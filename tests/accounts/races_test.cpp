@@ -372,6 +372,14 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          nullptr,
          [&](int) { return count("t_job_group", ofOwners() + " AND f_default = 1"); },
          std::to_string(3 * kt::kCrowd)},
+        {"rights, each of its own user",
+         keyHolders,
+         [&](int, int t) { users->editAuthenPowers(owners[t], false, keyUsers[t], u"F1,F2"); },
+         nullptr,
+         [&](int) {
+             return count("t_func_code c JOIN t_user u ON u.f_user_id = c.f_user_id", "u." + ofOwners());
+         },
+         std::to_string(2 * kt::kCrowd)},
         {"user groups found or created, one name",
          nullptr,
          [&](int round, int) { users->createGroup(account, text(nameOf("gathering", round)), u""); },
