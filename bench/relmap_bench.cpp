@@ -11,17 +11,25 @@
 // program, in every library it loads: the calls and their bytes), also per
 // row it loads. The client library's own malloc calls are not counted: the
 // layer and the hand-written loop make the same ones.
+//
+// The library reports a benchmark's runs only once all its repetitions are
+// done, which, interleaved, is near the end; so that minutes do not pass
+// without a line, each run says on the standard error, as it ends, which
+// benchmark it was, its iterations and how long it took (the first runs of
+// each benchmark are the library's short ones that find the iteration count).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,6 +121,26 @@ private:
     uint64_t bytes_;
 };
 
+// One line on the standard error as a run of a benchmark ends: its name,
+// its iterations and its wall time, the timed loop's and what surrounds it.
+class RunLine {
+public:
+    RunLine(const char* name, const benchmark::State& state)
+        : name_(name), state_(state), begin_(std::chrono::steady_clock::now()) {}
+    ~RunLine() {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin_;
+        std::fprintf(stderr, "run of %-17s %9lld iterations %6.1f s\n", name_,
+                     static_cast<long long>(state_.iterations()), took.count());
+    }
+    RunLine(const RunLine&) = delete;
+    RunLine& operator=(const RunLine&) = delete;
+
+private:
+    const char* name_;
+    const benchmark::State& state_;
+    std::chrono::steady_clock::time_point begin_;
+};
+
 using cpp::lang::String;
 
 constexpr int kRows = 1000;
@@ -155,6 +183,7 @@ const char* const kColumns =
     "`t_client_group`.`f_default`, `t_client_group`.`f_description`";
 
 void BM_LayerGetByKey(benchmark::State& state) {
+    const RunLine line(__func__, state);
     const auto ids = keys();
     std::size_t i = 0;
     const Allocations allocations(state, 1);
@@ -167,6 +196,7 @@ void BM_LayerGetByKey(benchmark::State& state) {
 }
 
 void BM_HandGetByKey(benchmark::State& state) {
+    const RunLine line(__func__, state);
     const auto ids = keys();
     std::size_t i = 0;
     const Allocations allocations(state, 1);
@@ -179,6 +209,7 @@ void BM_HandGetByKey(benchmark::State& state) {
 }
 
 void BM_LayerPage50(benchmark::State& state) {
+    const RunLine line(__func__, state);
     int64_t offset = 0;
     const Allocations allocations(state, kPage);
     for (auto _ : state) {
@@ -197,6 +228,7 @@ void BM_LayerPage50(benchmark::State& state) {
 }
 
 void BM_HandPage50(benchmark::State& state) {
+    const RunLine line(__func__, state);
     int64_t offset = 0;
     const Allocations allocations(state, kPage);
     for (auto _ : state) {
@@ -218,6 +250,23 @@ BENCHMARK(BM_HandPage50);
 class PairReporter : public benchmark::ConsoleReporter {
 public:
     explicit PairReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    // The library's lines about the machine, as usual. The benchmark library
+    // as the system's package builds it adds a warning that it was built for
+    // debugging; it is said of that library, not of this program.
+    bool ReportContext(const Context& context) override {
+        std::ostream& err = GetErrorStream();
+        std::ostringstream lines;
+        SetErrorStream(&lines);
+        const bool ok = ConsoleReporter::ReportContext(context);
+        SetErrorStream(&err);
+        err << lines.str();
+        if (lines.str().find("Library was built as DEBUG") != std::string::npos) {
+            err << "(The warning above is about the benchmark library installed on the system, as its package "
+                   "was built, not about this program's build.)\n";
+        }
+        return ok;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);

@@ -141,6 +141,20 @@ constexpr int64_t kOtherUser = 32;
 
 std::string n(int64_t v) { return std::to_string(v); }
 
+// Says on the standard error which step of size `size` begins: at the
+// larger sizes a fill or a clean-up runs for a minute or more without any
+// other line.
+void step(int64_t size, const std::string& what) {
+    std::fprintf(stderr, "x%lld %s ...\n", static_cast<long long>(size), what.c_str());
+}
+
+// The rows of a table are inserted 100,000 at a time; when there are more,
+// each such step says which rows it adds.
+constexpr int64_t kChunk = 100000;
+void chunkStep(int64_t size, int64_t first, int64_t count, int64_t rows) {
+    if (rows > kChunk) step(size, "  rows " + n(first + 1) + " to " + n(first + count) + " of " + n(rows));
+}
+
 // seq_0_to_{count-1}, as the sequence engine names it.
 std::string seq(int64_t count) { return "seq_0_to_" + n(count - 1); }
 
@@ -152,13 +166,15 @@ bool filled(MYSQL* c, int64_t size) {
 }
 
 void fillExecutions(MYSQL* c, int64_t size) {
+    step(size, "filling: " + n(10000 * size) + " executions");
     run(c, "TRUNCATE TABLE t_execute");
     run(c, "TRUNCATE TABLE t_execute_export");  // the messages the probe's writer saved
     const int64_t rows = 10000 * size;
     // Ended within the 730 days before the anchor, newest ids latest; one
     // in ten accounts each, executed by the account's administrator.
-    for (int64_t first = 0; first < rows; first += 100000) {
-        const int64_t count = std::min<int64_t>(100000, rows - first);
+    for (int64_t first = 0; first < rows; first += kChunk) {
+        const int64_t count = std::min<int64_t>(kChunk, rows - first);
+        chunkStep(size, first, count, rows);
         run(c, "INSERT INTO t_execute (f_account_id, f_user_id, f_type, f_result, f_name, f_begin_time, "
                "f_end_time) SELECT s % 10 + 1, s % 10 + 1, ELT(1 + (s DIV 10) % 4, 'backup', 'restore', "
                "'sysbak', 'file'), 1 + (s DIV 3) % 4, CONCAT('execution ', s), e - 3600000000, e FROM (SELECT seq + " +
@@ -172,10 +188,11 @@ void fillExecutions(MYSQL* c, int64_t size) {
 // of them, over the ten accounts, the last at `last` and `gap` ticks apart;
 // the owner of a user or audit log is the account's administrator, of a
 // client log the account's first client; severities and activities in turn.
-void insertLogs(MYSQL* c, int64_t rows, int64_t kind, int64_t last, int64_t gap) {
+void insertLogs(MYSQL* c, int64_t size, int64_t rows, int64_t kind, int64_t last, int64_t gap) {
     const std::string type = kind < 0 ? "(s DIV 10) % 6" : n(kind);
-    for (int64_t first = 0; first < rows; first += 100000) {
-        const int64_t count = std::min<int64_t>(100000, rows - first);
+    for (int64_t first = 0; first < rows; first += kChunk) {
+        const int64_t count = std::min<int64_t>(kChunk, rows - first);
+        chunkStep(size, first, count, rows);
         run(c, "INSERT INTO t_log (f_account_id, f_log_type, f_belong_id, f_info_type, f_log_category, "
                "f_log_source, f_log_time, f_log_desc) SELECT s % 10 + 1, " + type + ", CASE " + type +
                    " WHEN 0 THEN s % 10 + 1 WHEN 5 THEN s % 10 + 1 WHEN 1 THEN 1 ELSE 0 END, 1 + (s DIV 60) % 3, "
@@ -191,10 +208,11 @@ void insertLogs(MYSQL* c, int64_t rows, int64_t kind, int64_t last, int64_t gap)
 // from the anchor on (a year of them, ending a day before the others): the
 // oldest logs are the first written, as in a live system.
 void fillLogs(MYSQL* c, int64_t size, int64_t oldKind = -1) {
+    step(size, "filling: " + n(oldKind >= 0 ? 15000 * size : 10000 * size) + " console logs");
     run(c, "TRUNCATE TABLE t_log");
-    if (oldKind >= 0) insertLogs(c, 5000 * size, oldKind, kAnchor - 731 * kDay, 365 * kDay / (5000 * size));
+    if (oldKind >= 0) insertLogs(c, size, 5000 * size, oldKind, kAnchor - 731 * kDay, 365 * kDay / (5000 * size));
     const int64_t rows = 10000 * size;
-    insertLogs(c, rows, -1, kAnchor, 730 * kDay / rows);
+    insertLogs(c, size, rows, -1, kAnchor, 730 * kDay / rows);
     run(c, "ANALYZE TABLE t_log");
 }
 
@@ -213,7 +231,7 @@ void fill(MYSQL* c, int64_t size) {
         if (!intact(c, "t_log", "f_log_time", 10000 * size)) fillLogs(c, size);
         return;
     }
-    std::fprintf(stderr, "filling size %lld\n", static_cast<long long>(size));
+    step(size, "filling: accounts, users, client groups and clients");
     for (const char* table : {"t_account", "t_user_group", "t_user", "t_client_group", "t_client", "t_log",
                               "t_user_client", "t_media_svr", "t_media", "t_strategy_group", "t_strategy", "t_job_group",
                               "t_job"}) {
@@ -258,6 +276,7 @@ void fill(MYSQL* c, int64_t size) {
            "g.f_client_group_id, CONCAT('client ', b.seq) FROM seq_2_to_" + n(kAccounts) +
                " AS a JOIN seq_0_to_9 AS b JOIN t_client_group AS g ON g.f_account_id = a.seq");
     fillLogs(c, size);
+    step(size, "filling: media servers, strategies and jobs");
     // Ordinary media servers of the listed account, two media each.
     const int64_t servers = 5 * size;
     run(c, "INSERT INTO t_media_svr (f_account_id, f_host_name, f_machine_code, f_lan_ip, f_wan_ip, f_opt_port, "
@@ -279,6 +298,7 @@ void fill(MYSQL* c, int64_t size) {
            "g.f_job_group_id, 1, CONCAT('job ', g.f_job_group_id, '-', b.seq), 'file', " + n(kAnchor) +
                " FROM t_job_group AS g JOIN seq_0_to_9 AS b");
     fillExecutions(c, size);
+    step(size, "filling: the tables' statistics");
     run(c, "ANALYZE TABLE t_user, t_client, t_client_group, t_user_client, t_media_svr, t_media, "
            "t_strategy_group, t_strategy, t_job_group, t_job");
     run(c, "INSERT INTO bench_filled VALUES (" + n(size) + ", 'v3')");
@@ -636,6 +656,7 @@ struct Cleanup {
 // highest checkpoint age (RedoWatch) during the clean-up.
 void probe(MYSQL* c, const std::string& database, std::ofstream& file, int64_t size, const Cleanup& p) {
     p.prepare();
+    step(size, "probe " + p.name + ": the writer alone, then during the clean-up");
     const std::vector<double> alone = writeWhile(p.write, [] { std::this_thread::sleep_for(kBaseline); });
     const int64_t before = scalar(c, std::string("SELECT COUNT(*) FROM ") + p.table);
     const int64_t waits = globalStatus(c, "Innodb_row_lock_waits");
@@ -727,6 +748,7 @@ int measure(int64_t size, int repeat, const std::string& out) {
 
     std::ofstream file(out);
     for (const Request& r : requests(db, floors)) {
+        if (r.last) step(size, r.name + ", to warm the server");
         const std::string answer = r.call();  // warms the server; the answer
         std::vector<double> times;
         if (!r.last) {
@@ -735,6 +757,7 @@ int measure(int64_t size, int repeat, const std::string& out) {
         const std::vector<std::string> statements = r.last ? std::vector<std::string>() : statementsOf(c, r.call);
         if (r.last) {
             fillExecutions(c, size);
+            step(size, r.name + ", timed once");
             times.push_back(millisecondsOf(r.call));
         }
         std::sort(times.begin(), times.end());

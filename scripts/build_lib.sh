@@ -22,30 +22,44 @@ build_usage() {
     exit 2
 }
 
+# Takes -j N or -jN out of a script's arguments, wherever it stands:
+# build_jobs_arg USAGE "$@". Sets `jobs` (build_jobs's count) and the array
+# `rest` (the other arguments, in their order), for a script that hands them
+# on. A -j without its count prints "usage: USAGE" and ends the calling
+# script with status 2.
+build_jobs_arg() {
+    local usage=$1
+    shift
+    jobs="" rest=()
+    while [ $# -gt 0 ]; do
+        case $1 in
+            -j) [ $# -ge 2 ] || build_usage "$usage"; jobs=$2; shift ;;
+            -j*) jobs=${1#-j} ;;
+            *) rest+=("$1") ;;
+        esac
+        shift
+    done
+    jobs=$(build_jobs "$jobs")
+}
+
 # Reads a building script's arguments: build_args USAGE FLAG... -- "$@".
 # Takes -j N or -jN, and at most one of the FLAGs (e.g. --sanitize); sets
 # `jobs` (build_jobs's count) and `flag` (the flag given, or empty). Anything
 # else prints "usage: USAGE" and ends the calling script with status 2.
 build_args() {
-    local usage=$1 flags=()
+    local usage=$1 flags=() a
     shift
     while [ $# -gt 0 ] && [ "$1" != -- ]; do
         flags+=("$1")
         shift
     done
     [ $# -eq 0 ] || shift
-    jobs="" flag=""
-    while [ $# -gt 0 ]; do
-        case $1 in
-            -j) [ $# -ge 2 ] || build_usage "$usage"; jobs=$2; shift ;;
-            -j*) jobs=${1#-j} ;;
-            *)
-                { [ -z "$flag" ] && [[ " ${flags[*]} " == *" $1 "* ]]; } || build_usage "$usage"
-                flag=$1 ;;
-        esac
-        shift
+    build_jobs_arg "$usage" "$@"
+    flag=""
+    for a in "${rest[@]}"; do
+        { [ -z "$flag" ] && [[ " ${flags[*]} " == *" $a "* ]]; } || build_usage "$usage"
+        flag=$a
     done
-    jobs=$(build_jobs "$jobs")
 }
 
 # Configures the build directory $1 from the source tree $2 with the CMake

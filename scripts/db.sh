@@ -54,7 +54,8 @@ os_user=$(id -un) || die "the current user has no name; the server's socket logi
 # Sets the path variables for an existing directory, as an absolute path so
 # that the pid file check in stop matches what start wrote.
 set_paths() {
-    dir=$(cd -- "$1" && pwd -P) || die "cannot enter $1"
+    [ -d "$1" ] || die "$1 is not a directory"
+    dir=$(cd -- "$1" 2>/dev/null && pwd -P) || die "cannot enter $1"
     datadir=$dir/data
     tmpdir=$dir/tmp
     socket=$dir/mysqld.sock
@@ -133,10 +134,14 @@ initialise() {
 }
 
 start() {
-    mkdir -p -- "$dir_arg"
+    # A unix socket path is limited to 107 bytes. Checked before anything is
+    # created, on the path set_paths will find (symbolic links resolved).
+    local path error
+    path=$(realpath -m -- "$dir_arg")/mysqld.sock
+    [ ${#path} -le 107 ] || die "the socket path $path is too long; use a shorter directory"
+    [ ! -e "$dir_arg" ] || [ -d "$dir_arg" ] || die "$dir_arg is not a directory"
+    error=$(mkdir -p -- "$dir_arg" 2>&1) || die "cannot create the directory $dir_arg: ${error##*: }"
     set_paths "$dir_arg"
-    # A unix socket path is limited to 107 bytes.
-    [ ${#socket} -le 107 ] || die "the socket path $socket is too long; use a shorter directory"
 
     local pid
     if pid=$(server_pid); then

@@ -354,7 +354,10 @@ grep -qE '(^|, )libc6 \(>= ' <<<"$(dpkg-deb -f "$tools" Depends)" ||
 # in; were fortification lost, it would find others.)
 if command -v lintian >/dev/null; then
     step "checking the packages with lintian"
-    report=$(lintian --fail-on none -EvIL +pedantic "$runtime" "$dev" "$tools" 2>&1) ||
+    # lintian leaves files of its own in the temporary directory; these go
+    # with the test's.
+    mkdir "$work/lintian-tmp"
+    report=$(TMPDIR=$work/lintian-tmp lintian --fail-on none -EvIL +pedantic "$runtime" "$dev" "$tools" 2>&1) ||
         fail "lintian failed:
 $report"
     findings=$(grep -E '^[EW]: |^I: [^:]+: (hardening-|binary-has-unneeded-section)' <<<"$report" |

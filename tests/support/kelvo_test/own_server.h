@@ -19,11 +19,12 @@ namespace test {
 
 class OwnServer {
 public:
-    // `prefix` names the temporary directory; kept short, so that the
-    // socket path stays within its limit.
+    // `prefix` names the directory, in the system's temporary directory
+    // (TMPDIR when set); kept short, so that the socket path stays within
+    // its limit.
     explicit OwnServer(const std::string& prefix) {
         dbSettings();
-        std::string path = "/tmp/" + prefix + "-XXXXXX";
+        std::string path = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(&path[0]) == nullptr) throw std::runtime_error("cannot create a temporary directory");
         dir_ = path;
         try {
