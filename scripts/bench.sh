@@ -22,9 +22,10 @@
 # instead (do it on a build whose answers are known to be right).
 #
 # --concurrency [ARGS...] runs the concurrency benchmark instead
-# (bench/concurrency_bench.cpp: 16 threads registering machines of one
-# account and adding users to it, in calls per second); ARGS (--threads N,
-# --calls N, --repeat N) go to it.
+# (bench/concurrency_bench.cpp: 32 threads at once making the writes a
+# crowd of requests makes, each of its own owner or name, in calls per
+# second with the lock conflicts, deadlocks and lock waits they met; about
+# a minute); ARGS (--threads N, --calls N, --repeat N, --only TEXT) go to it.
 #
 # -j N, anywhere among the arguments, sets the number of build jobs
 # (default: KELVO_JOBS, else the number of processors).
