@@ -102,9 +102,14 @@ bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStra
 // a strategy of another account and for an id that no strategy has alike.
 // The strategy's row is locked (by its key) until the caller's transaction
 // ends, so that the answer holds until the write it guards commits; then one
-// select of the strategy with its group. A failing one raises its
+// select of the strategy with its group. For a write of the strategy's own
+// rows the lock is for writing, so that two such writes queue; `shared`
+// share-locks it instead (LOCK IN SHARE MODE), for a write that only names
+// it (a job bound to it): the jobs of one account bound to one strategy are
+// then written side by side, while its deletion, which locks it for
+// writing, waits for them or goes first. A failing select raises its
 // tqorm::tqORMException.
-bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
+bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, bool shared = false);
 
 // Deletes every plan row of the strategy. A failing delete raises its
 // tqorm::tqORMException.

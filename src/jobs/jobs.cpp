@@ -95,13 +95,16 @@ void lockJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, in
 }
 
 // Raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" unless `strategyId` is 0 (no
-// strategy) or a strategy of the account, which stays locked until the
-// transaction ends (tqIsStrategyInAccount): a strategy deleted at the same
-// moment either waits for the job or is gone for it. A failing read raises
-// its tqorm::tqORMException.
+// strategy) or a strategy of the account, which stays share-locked until
+// the transaction ends (tqIsStrategyInAccount): a strategy deleted at the
+// same moment either waits for the job or is gone for it, while the jobs of
+// other users bound to it are written beside this one. A failing read
+// raises its tqorm::tqORMException.
 void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     if (strategyId == 0) return;
-    if (!tqIsStrategyInAccount(db, accountId, strategyId)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+    if (!tqIsStrategyInAccount(db, accountId, strategyId, true)) {
+        throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+    }
 }
 
 // Raises "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" unless `bindId` is 0 or less

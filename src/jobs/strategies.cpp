@@ -115,12 +115,21 @@ bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStra
     return nameTaken(db, accountId, strategy.name, 0, false);
 }
 
-bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
+bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, bool shared) {
     tqorm::tqTStrategy strategy;
-    // The strategy alone is locked: while it is, it stays in its group (a
-    // move writes its row), the group stays (its deletion moves the
-    // strategy first) and the group's account never changes.
-    if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId)) return false;
+    // The strategy alone is locked, shared or for writing: while it is, it
+    // stays in its group (a move writes its row), the group stays (its
+    // deletion moves the strategy first) and the group's account never
+    // changes.
+    if (shared) {
+        tqorm::tqSelect lock = tqSelectOf(strategy, {&strategy.f_strategy_id},
+                                          tqEquals(strategy.f_strategy_id, strategyId));
+        lock.byKey = true;
+        lock.forShare = true;
+        if (!tqTryReadRow(db, lock)) return false;
+    } else if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId)) {
+        return false;
+    }
     tqorm::tqTStrategyGroup group;
     tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
                                         (tqEquals(strategy.f_strategy_id, strategyId) &&
