@@ -134,11 +134,16 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 // Makes sure job `jobId` has a t_job_clients row for the machine code of
 // client `clientId`: when it has none, one is inserted, named after the
 // client, or for clusterBindId > 0 after that cluster binding when it is
-// one of the client's account. The row looked for is read with a lock: run
-// it where the job's row is locked (or new), so that it is made once. An
-// unknown client raises the mapping layer's "no row"; a failing read or
-// insert raises its tqorm::tqORMException.
-void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
+// one of the client's account. Run it where the job's row is locked, so
+// that it is made once: the row is looked for plainly, and one inserted is
+// looked for again with a lock, through the (job, machine) index, and given
+// up for another's committed meanwhile. `newJob`: the job's row was
+// inserted by the caller's transaction, so no other can have given it a
+// client, and the look after the insert is left out. An unknown client
+// raises the mapping layer's "no row"; a failing read or insert raises its
+// tqorm::tqORMException.
+void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId,
+                       bool newJob = false);
 
 // Job data sources: what a job backs up, each on one client (t_data_source).
 
@@ -160,7 +165,10 @@ void tqDeleteJobDataSources(tqorm::tqDatabase* db, int64_t jobId);
 // job.rtJobId > 0 the real-time job's bodies become exactly one per client
 // machine of those data sources (tqRTJobDBManager::saveRTBodys; a machine
 // new to the job gets status RT_STATUS_INITIAL and the catalogue text for
-// a new or an edited job, cut to its column). Every client must be one of the account that
+// a new or an edited job, cut to its column). isNew true is for a job
+// whose row, and real-time job's, the caller's transaction inserted: the
+// rows under them are looked for without a lock (tqEnsureJobClient,
+// tqSaveNewRTJobBodys). Every client must be one of the account that
 // owns the job's group, else "IDS_FIND_CLIENT_ERROR" before anything is
 // written. All or nothing, inside the caller's transaction when there is
 // one; a failing statement raises its tqorm::tqORMException.
@@ -189,6 +197,10 @@ void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& j
 // "IDS_UNKNOWN_FILTER_TYPE", a value too long for its column
 // "IDS_FILTER_VALUE_TOO_LONG" (file types hold 20 characters).
 void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
+// tqSaveJobFilters for a job whose row the caller's transaction has just
+// inserted: it has neither filters nor an option row, so nothing is deleted
+// (nor locked) before the job's are inserted.
+void tqSaveNewJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job);
 // The job's directory, file, file-type, then time filters.
 void tqLoadJobFilters(tqorm::tqDatabase* db, tqJobInfo& job);
 void tqLoadJobDirFilters(tqorm::tqDatabase* db, tqJobInfo& job);

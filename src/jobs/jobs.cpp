@@ -249,6 +249,8 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
         const int64_t jobId = row.f_job_id.getValue().int64Value;
         tqCheckJobName(_database, accountId, userId, job.name, job.jobType, jobId, true);
 
+        // The job's row, and its real-time job's, are new: the rows under
+        // them are written without looking for any but this transaction's.
         tqSaveJobDataSources(_database, jobId, job, true);
         tapeJobId = 0;  // a run again makes its own
         if (tape) {
@@ -265,7 +267,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
                 row.update();
             }
         }
-        tqSaveJobFilters(_database, jobId, job, true);
+        tqSaveNewJobFilters(_database, jobId, job);
         if (!cdp) tqSaveJobEventPlans(_database, jobId, job, true);
         return jobId;
     });
