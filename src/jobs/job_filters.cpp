@@ -278,12 +278,15 @@ void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strate
     });
 }
 
-void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
+void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew) {
     requireFilterTextsFit<tqorm::tqTStrategyFileTypeFilter, tqorm::tqTStrategyFileFilter,
                           tqorm::tqTStrategyDirFilter>(strategy.filters);
 
     tqRunTransaction(db, [&] {
-        tqDeleteStrategyFilters(db, strategy);
+        // A new strategy has no filters to delete (a delete of absent rows
+        // would lock the gap after the newest strategy's, which strategies
+        // added at the same moment share).
+        if (!isNew) tqDeleteStrategyFilters(db, strategy);
         const int64_t strategyId = strategy.strategyId;
         for (const tqFilterInfo& filter : strategy.filters) {
             // A filter of an unknown kind is left out.

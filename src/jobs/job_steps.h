@@ -121,7 +121,9 @@ void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId);
 // one of type 5 per event plan (its run counter is not stored). All or
 // nothing, inside the caller's transaction when there is one. No row for
 // the strategy, or a failing statement, raises its tqorm::tqORMException.
-void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// `isNew`: the strategy's row was inserted by the caller's transaction, so
+// it has no plan rows and none is deleted.
+void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew = false);
 // Deletes the record's schedule plans, then reads the strategy's plan rows:
 // types 0 to 4 become new plan objects in strategy.tasks (nextRunTime 0,
 // empty run data), type 5 event plans appended to strategy.eventPlans
@@ -217,8 +219,9 @@ void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strate
 // Replaces the strategy's filters by strategy.filters; a filter of a kind
 // outside tqFilterType is left out. A value too long for its column (50
 // characters) raises "IDS_FILTER_VALUE_TOO_LONG" before anything is
-// written.
-void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// written. `isNew`: the strategy's row was inserted by the caller's
+// transaction, so it has no filters and none is deleted.
+void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew = false);
 // The strategy's file-type, file, directory, then time filters.
 void tqLoadStrategyFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 void tqLoadStrategyFileTypeFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
