@@ -49,7 +49,10 @@ int64_t tqInsertDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_
 // Inserts a group (f_default 0) after the owner and name checks and returns
 // its id. Raises as addGroup ("IDS_JOB_USER_NOT_IN_ACCOUNT",
 // "IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR") before anything is
-// written, or when the insert fails.
+// written, or when the insert fails. The user's row is locked first; the
+// name is looked at again with a lock once the group's row is in (in the
+// caller's transaction, or one of its own), and a name stored meanwhile
+// raises "IDS_JOB_GROUP_EXISTS" too, the group not kept.
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                          const cpp::lang::String& description, tqJobGroupType type);
 
@@ -76,7 +79,10 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
 // Inserts a group (f_default 0) after the name check and returns its id.
 // Raises as addStrategyGroup before anything is written, or when the insert
-// fails.
+// fails. The account's row is locked first; the name is looked at again
+// with a lock once the group's row is in (in the caller's transaction, or
+// one of its own), and a name stored meanwhile raises
+// "IDS_STRATEGY_GROUP_EXISTS" too, the group not kept.
 int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
                               const cpp::lang::String& description);
 // Puts the listed strategies of the account of group `groupId` into that

@@ -6,7 +6,8 @@ namespace tqorm {
 
 TQ_DEFINE_TABLE(tqTJob, kTJob, TQ_JOB_COLUMNS)
 TQ_DEFINE_TABLE(tqTJobGroup, kTJobGroup, TQ_JOB_GROUP_COLUMNS)
-TQ_DEFINE_INDEX(kTJobGroup, f_account_id, f_user_id, f_type)
+// A user's job groups of a kind, and their names.
+TQ_DEFINE_NAMED_INDEX(kIxJobGroupByOwner, kTJobGroup, f_account_id, f_user_id, f_type)
 TQ_DEFINE_TABLE(tqTJobClients, kTJobClients, TQ_JOB_CLIENTS_COLUMNS)
 // A job's client row of a machine.
 TQ_DEFINE_NAMED_INDEX(kIxJobClientByMac, kTJobClients, f_job_id, f_client_mac)

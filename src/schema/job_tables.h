@@ -58,6 +58,8 @@ TQ_DECLARE_TABLE(tqTJob, TQ_JOB_COLUMNS)
     COLUMN(f_type, "0", 4, 0x11)         \
     COLUMN(f_reserved, "0", 10, 0x51)
 TQ_DECLARE_TABLE(tqTJobGroup, TQ_JOB_GROUP_COLUMNS)
+// The index a user's job groups of a kind are found through.
+TQ_DECLARE_INDEX(kIxJobGroupByOwner)
 
 // t_job_clients: one client machine of a job, matched to t_client by
 // f_client_mac, which is as long as t_client.f_machine_code.
