@@ -18,6 +18,7 @@
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
+#include "schema/schema_generator.h"
 
 using cpp::lang::String;
 
@@ -99,12 +100,17 @@ void lockGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
     tqReadAccountRowLocked(group, group.f_client_group_id, group.f_account_id, groupId, accountId, key);
 }
 
-// Whether the account has a group named `name`, read with a lock (the
-// caller has locked the account's row): the answer holds until the
-// caller's transaction ends.
-bool groupNameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
+// Whether the account has a group other than `exceptId` named `name`,
+// counted through the account's index: plainly, the first look of a write
+// before it stores the name, or with a lock once the write's own group
+// `exceptId` bears it (the caller has locked the account's row), so that
+// the answer holds until the caller's transaction ends (tqCountName).
+bool groupNameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
     const tqorm::tqTClientGroup group;
-    return tqCountLocked(db, group, tqEquals(group.f_account_id, accountId) && group.f_group == name) > 0;
+    return tqCountName(db, group,
+                       (tqEquals(group.f_account_id, accountId) && group.f_group == name) &&
+                           tqNotEquals(group.f_client_group_id, exceptId),
+                       kelvo::schema::referenceIndex(group.f_account_id), locked) > 0;
 }
 
 // The condition that a client is in the account's group, deleted or not.
@@ -125,19 +131,28 @@ int64_t insertGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name
     tqRequireFits(name, group.f_group, key);
     tqRequireFits(description, group.f_description, key);
     // The account's row before the name is checked: a second request for
-    // the name waits there until this one commits, then finds it taken.
-    const bool taken = checked && tqStep(key, tqCause::dropped, [&] {
-        tqLockAccountRow(db, accountId);
-        return groupNameTaken(db, accountId, name);
+    // the name waits there until this one commits, then finds it taken. The
+    // name is looked at plainly, then again with a lock once the group's row
+    // bears it: read only then, the gap that read locks after the account's
+    // groups is one this write inserts nothing more into, so a group of
+    // another account added at the same moment waits for it at most.
+    const auto taken = [&](int64_t exceptId, bool locked) {
+        return tqStep(key, tqCause::dropped, [&] { return groupNameTaken(db, accountId, name, exceptId, locked); });
+    };
+    return tqRunTransaction(db, [&] {
+        if (checked) {
+            tqStep(key, tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
+            if (taken(0, false)) throw tqCatalogueError(u"IDS_GROUP_EXIST");
+        }
+        group.f_account_id.setValue(accountId);
+        group.f_group.setValue(name);
+        group.f_description.setValue(description);
+        group.f_default.setValue(0);
+        tqStep(key, tqCause::dropped, [&] { group.insert(); });
+        const int64_t groupId = group.f_client_group_id.getValue().int64Value;
+        if (checked && taken(groupId, true)) throw tqCatalogueError(u"IDS_GROUP_EXIST");
+        return groupId;
     });
-    if (taken) throw tqCatalogueError(u"IDS_GROUP_EXIST");
-
-    group.f_account_id.setValue(accountId);
-    group.f_group.setValue(name);
-    group.f_description.setValue(description);
-    group.f_default.setValue(0);
-    tqStep(key, tqCause::dropped, [&] { group.insert(); });
-    return group.f_client_group_id.getValue().int64Value;
 }
 
 // tqCreateDefaultClientGroup, the name checked when `checked`.

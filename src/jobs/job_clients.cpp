@@ -15,20 +15,33 @@
 
 using cpp::lang::String;
 
-void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId) {
+void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId, bool newJob) {
     tqorm::tqTClient client(db);
     client.f_client_id.setValue(clientId);
     client.get();
     const String mac = client.f_machine_code.getValue().text;
 
-    // Read with a lock: the callers hold the job's row, so that two writes
-    // of one job's data sources queue there, and the later one sees the row
-    // the earlier one made.
+    // The callers hold the job's row (or inserted it), so that two writes of
+    // one job's data sources queue there. The machine's row is looked for
+    // plainly and inserted when absent; for a stored job it is then looked
+    // for again with a lock beside the new row, through the index that leads
+    // with the job and machine, and a row that another write committed
+    // after this one's look is kept in place of this one's. A locking look
+    // before the insert would lock, for a job without clients, the gap of
+    // that index where the jobs beside it keep theirs, and their writes at
+    // the same moment would deadlock on their inserts. A job the caller's
+    // transaction inserted has no rows but those this transaction made,
+    // which the plain look sees.
     tqorm::tqTJobClients existing;
-    tqorm::tqSelect present = tqSelectOf(existing, {&existing.f_job_clients_id},
-                                         tqEquals(existing.f_job_id, jobId) && existing.f_client_mac == mac);
-    present.limit = 1;
-    if (tqTryReadRowLocked(db, present)) return;
+    const auto others = [&](int64_t exceptId) {
+        tqorm::tqSelect select =
+            tqSelectOf(existing, {&existing.f_job_clients_id},
+                       (tqEquals(existing.f_job_id, jobId) && existing.f_client_mac == mac) &&
+                           tqNotEquals(existing.f_job_clients_id, exceptId));
+        select.limit = 1;
+        return select;
+    };
+    if (tqTryReadRow(db, others(0))) return;
 
     String name = client.f_client_name.getValue().text;
     if (clusterBindId > 0) {
@@ -44,6 +57,10 @@ void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBind
     row.f_client_mac.setValue(mac);
     row.f_client_name.setValue(name);
     row.insert();
+    if (newJob) return;
+    if (tqTryReadNameLocked(db, others(row.f_job_clients_id.getValue().int64Value), tqorm::kIxJobClientByMac.name())) {
+        row.del();
+    }
 }
 
 namespace {

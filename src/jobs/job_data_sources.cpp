@@ -13,6 +13,7 @@
 #include "jobs/job_rows.h"
 #include "jobs/job_steps.h"
 #include "jobs/rt_job_manager.h"
+#include "jobs/rt_job_steps.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_source_tables.h"
@@ -92,7 +93,7 @@ void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo&
                 if (clusterClientDone) continue;
                 clusterClientDone = true;
             }
-            tqEnsureJobClient(db, jobId, job.clusterBindId, info.clientId);
+            tqEnsureJobClient(db, jobId, job.clusterBindId, info.clientId, isNew);
             if (job.rtJobId > 0) {
                 const String& mac = macs.at(info.clientId);
                 if (!hasBodyFor(record, mac)) record.bodies.push_back(newBody(mac, info.clientName, isNew));
@@ -101,7 +102,11 @@ void tqSaveJobDataSources(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo&
         if (job.rtJobId > 0) {
             // Exactly the listed machines keep live bodies, also when none is
             // listed.
-            tqSaveRTBodys(db, job.rtJobId, record, false);
+            if (isNew) {
+                tqSaveNewRTJobBodys(db, job.rtJobId, record);
+            } else {
+                tqSaveRTBodys(db, job.rtJobId, record, false);
+            }
         }
     });
 }

@@ -154,7 +154,16 @@ void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& /
     });
 }
 
-void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew) {
+namespace {
+
+// What a save of a job's filters finds under the job.
+enum class JobRows {
+    kStored,    // a stored job's filters and option row: all replaced
+    kSavedNew,  // a job saved as new: any option row left is replaced
+    kInserted,  // a job the caller's transaction inserted: none at all
+};
+
+void saveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, JobRows rows) {
     // The whole list is checked before anything is written.
     for (const tqFilterInfo& filter : job.filters) {
         if (!isKnownKind(filter.filterType)) throw tqCatalogueError(u"IDS_UNKNOWN_FILTER_TYPE");
@@ -162,11 +171,14 @@ void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job
     requireFilterTextsFit<tqorm::tqTFileTypeFilter, tqorm::tqTFileFilter, tqorm::tqTDirFilter>(job.filters);
 
     tqRunTransaction(db, [&] {
-        if (isNew) {
+        switch (rows) {
+            case JobRows::kStored: tqDeleteJobFilters(db, jobId, job); break;
             // A job has one option row at most: a new one replaces any left.
-            deleteJobOptions(db, jobId);
-        } else {
-            tqDeleteJobFilters(db, jobId, job);
+            case JobRows::kSavedNew: deleteJobOptions(db, jobId); break;
+            // Nothing to delete; a delete of the job's absent rows would lock
+            // the index gap after the newest job's rows, where the rows of
+            // every job added at the same moment go.
+            case JobRows::kInserted: break;
         }
         for (const tqFilterInfo& filter : job.filters) {
             insertFilter<tqorm::tqTFileTypeFilter, tqorm::tqTFileFilter, tqorm::tqTDirFilter, tqorm::tqTTimeFilter>(
@@ -187,6 +199,16 @@ void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job
             row.insert();
         }
     });
+}
+
+}  // namespace
+
+void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew) {
+    saveJobFilters(db, jobId, job, isNew ? JobRows::kSavedNew : JobRows::kStored);
+}
+
+void tqSaveNewJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job) {
+    saveJobFilters(db, jobId, job, JobRows::kInserted);
 }
 
 void tqLoadJobFilters(tqorm::tqDatabase* db, tqJobInfo& job) {
@@ -256,12 +278,15 @@ void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strate
     });
 }
 
-void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
+void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew) {
     requireFilterTextsFit<tqorm::tqTStrategyFileTypeFilter, tqorm::tqTStrategyFileFilter,
                           tqorm::tqTStrategyDirFilter>(strategy.filters);
 
     tqRunTransaction(db, [&] {
-        tqDeleteStrategyFilters(db, strategy);
+        // A new strategy has no filters to delete (a delete of absent rows
+        // would lock the gap after the newest strategy's, which strategies
+        // added at the same moment share).
+        if (!isNew) tqDeleteStrategyFilters(db, strategy);
         const int64_t strategyId = strategy.strategyId;
         for (const tqFilterInfo& filter : strategy.filters) {
             // A filter of an unknown kind is left out.

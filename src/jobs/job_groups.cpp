@@ -127,15 +127,25 @@ struct Move {
     String ids;
 };
 
+// The number of the user's groups of that name and kind other than
+// `exceptId`, counted through the owner's index: plainly, or with a lock
+// (tqCountName).
+int64_t groupsNamed(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name, tqJobGroupType type,
+                    int64_t exceptId, bool locked) {
+    const tqorm::tqTJobGroup group;
+    return tqCountName(db, group,
+                       (((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+                         group.f_job_group == name) &&
+                        tqEquals(group.f_type, static_cast<int32_t>(type))) &&
+                           tqNotEquals(group.f_job_group_id, exceptId),
+                       tqorm::kIxJobGroupByOwner.name(), locked);
+}
+
 }  // namespace
 
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                        tqJobGroupType type) {
-    const tqorm::tqTJobGroup group;
-    return tqCountLocked(db, group,
-                         ((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
-                          group.f_job_group == name) &&
-                             tqEquals(group.f_type, static_cast<int32_t>(type))) > 0;
+    return groupsNamed(db, accountId, userId, name, type, 0, true) > 0;
 }
 
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
@@ -143,19 +153,32 @@ int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userI
     tqorm::tqTJobGroup group(db);
     tqRequireFits(name, group.f_job_group, u"IDS_ADD_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_JOB_GROUP_ERROR");
-    // The user's row, locked by the owner check, holds the user's names: a
-    // request for the same name waits here until this one commits.
-    tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { tqRequireAccountUser(db, accountId, userId); });
-    const bool exists = tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped,
-                               [&] { return tqIsJobGroupExist(db, accountId, userId, name, type); });
-    if (exists) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
-    group.f_account_id.setValue(accountId);
-    group.f_user_id.setValue(userId);
-    group.f_job_group.setValue(name);
-    group.f_description.setValue(description);
-    group.f_type.setValue(static_cast<int32_t>(type));
-    tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-    return group.f_job_group_id.getValue().int64Value;
+    // The user's row, locked for writing first, holds the user's names: a
+    // request of the same user waits there until this one commits. The
+    // name is looked at plainly, then again with a lock once the group's
+    // row bears it: read only then, the gap that read locks after the
+    // user's groups is one this write inserts nothing more into, so a group
+    // of another user added at the same moment waits for it at most.
+    const auto taken = [&](int64_t exceptId, bool locked) {
+        return tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped,
+                      [&] { return groupsNamed(db, accountId, userId, name, type, exceptId, locked) > 0; });
+    };
+    return tqRunTransaction(db, [&] {
+        tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] {
+            tqLockUserRow(db, userId);
+            tqRequireAccountUser(db, accountId, userId);
+        });
+        if (taken(0, false)) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
+        group.f_account_id.setValue(accountId);
+        group.f_user_id.setValue(userId);
+        group.f_job_group.setValue(name);
+        group.f_description.setValue(description);
+        group.f_type.setValue(static_cast<int32_t>(type));
+        tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+        const int64_t groupId = group.f_job_group_id.getValue().int64Value;
+        if (taken(groupId, true)) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
+        return groupId;
+    });
 }
 
 void tqMoveJobsToGroup(tqorm::tqDatabase* db, int64_t groupId, const String& jobIdList) {

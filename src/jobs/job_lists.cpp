@@ -98,23 +98,31 @@ int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
     // The user's row owns the shell job: a user's first calls at once queue
     // on it, and each after the first finds the job the first made. The
     // default group is never deleted (delGroup refuses it), so it is read
-    // without a lock.
+    // without a lock. The shell job is looked for plainly, then locked by
+    // its key; a new one is inserted, then looked for again with a lock
+    // beside it (tqTryLockOtherRow), so that no locking read of the group's
+    // jobs comes before the insert: it would lock the gap after a new
+    // user's empty group, where the shell jobs of the users beside it go.
     return tqRunTransaction(_database, [&] {
         tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] { tqLockUserRow(_database, userId); });
         const int64_t groupId = tqGetDefaultJobGroup(_database, accountId, userId, JOB_GROUP_NORMAL);
         return tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] {
-            tqorm::tqTJob row(_database);
-            tqorm::tqSelect select =
-                tqSelectOf(row, row.fields, tqEquals(row.f_job_group_id, groupId) && tqEquals(row.f_shell, 1));
-            select.limit = 1;
-            if (tqTryReadRowLocked(_database, select)) {
+            const auto shells = [&](tqorm::tqTJob& found, int64_t exceptId) {
+                return tqSelectOf(found, {&found.f_job_id},
+                                  (tqEquals(found.f_job_group_id, groupId) && tqEquals(found.f_shell, 1)) &&
+                                      tqNotEquals(found.f_job_id, exceptId),
+                                  {tqAscending(found.f_job_id)});
+            };
+            const auto revived = [&](tqorm::tqTJob& row) {
                 if (row.f_deleted.getValue().intValue != 0) {
                     setShellDefaults(row);
                     row.f_deleted.setValue(0);
                     row.update();
                 }
                 return row.f_job_id.getValue().int64Value;
-            }
+            };
+            tqorm::tqTJob row(_database), found;
+            if (tqTryLockFoundRow(_database, row, row.f_job_id, shells(found, 0))) return revived(row);
 
             tqorm::tqTJob shell(_database);
             shell.f_job_group_id.setValue(groupId);
@@ -128,7 +136,13 @@ int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
             shell.f_shell.setValue(1);
             shell.f_bak_dest.setValue(-1);
             shell.insert();
-            return shell.f_job_id.getValue().int64Value;
+            const int64_t shellId = shell.f_job_id.getValue().int64Value;
+            if (!tqTryLockOtherRow(_database, row, row.f_job_id, shells(found, shellId),
+                                   kelvo::schema::referenceIndex(found.f_job_group_id))) {
+                return shellId;
+            }
+            shell.del();
+            return revived(row);
         });
     });
 }
@@ -159,22 +173,38 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
                                                        String::toString(clientId), String::toString(jobId)),
                                         tqorm::TQ_ERR_NO_ROW);
         }
+        // A path is looked for plainly and inserted when absent, then looked
+        // for again with a lock beside the new row, through the job's index
+        // (a row another call committed after this one's look is kept in
+        // place of this one's). A locking look before the insert would lock,
+        // for a job without data sources, the gap where the jobs beside it
+        // keep theirs, and would read through the client's index, over the
+        // data sources of every job on the machine.
         for (const String& path : list) {
             tqStep(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", path, tqCause::kept, [&] {
+                tqorm::tqTDataSource found;
+                const auto samePath = [&](int64_t exceptId) {
+                    tqorm::tqSelect select = tqSelectOf(
+                        found, {&found.f_source_id},
+                        (((tqEquals(found.f_job_id, jobId) && tqEquals(found.f_client_id, clientId)) &&
+                          found.f_plugin_cid == desktop) &&
+                         found.f_full_path == path) &&
+                            tqNotEquals(found.f_source_id, exceptId));
+                    select.limit = 1;
+                    return select;
+                };
+                if (tqTryReadRow(_database, samePath(0))) return;
                 tqorm::tqTDataSource source(_database);
                 source.f_job_id.setValue(jobId);
                 source.f_client_id.setValue(clientId);
                 source.f_plugin_cid.setValue(desktop);
                 source.f_full_path.setValue(path);
-                tqorm::tqSelect present =
-                    tqSelectOf(source, {&source.f_source_id},
-                               ((tqEquals(source.f_job_id, jobId) && tqEquals(source.f_client_id, clientId)) &&
-                                source.f_plugin_cid == desktop) &&
-                                   source.f_full_path == path);
-                present.limit = 1;
-                if (tqTryReadRowLocked(_database, present)) return;
                 source.f_source.setValue(path);
                 source.insert();
+                if (tqTryReadNameLocked(_database, samePath(source.f_source_id.getValue().int64Value),
+                                        kelvo::schema::referenceIndex(found.f_job_id))) {
+                    source.del();
+                }
             });
         }
         tqEnsureJobClient(_database, jobId, 0, clientId);

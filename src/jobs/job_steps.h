@@ -49,7 +49,10 @@ int64_t tqInsertDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_
 // Inserts a group (f_default 0) after the owner and name checks and returns
 // its id. Raises as addGroup ("IDS_JOB_USER_NOT_IN_ACCOUNT",
 // "IDS_JOB_GROUP_EXISTS", "IDS_ADD_JOB_GROUP_ERROR") before anything is
-// written, or when the insert fails.
+// written, or when the insert fails. The user's row is locked first; the
+// name is looked at again with a lock once the group's row is in (in the
+// caller's transaction, or one of its own), and a name stored meanwhile
+// raises "IDS_JOB_GROUP_EXISTS" too, the group not kept.
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const cpp::lang::String& name,
                          const cpp::lang::String& description, tqJobGroupType type);
 
@@ -76,7 +79,10 @@ void tqAssignJobGroups(tqorm::tqDatabase* db, int64_t groupId, const cpp::lang::
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name);
 // Inserts a group (f_default 0) after the name check and returns its id.
 // Raises as addStrategyGroup before anything is written, or when the insert
-// fails.
+// fails. The account's row is locked first; the name is looked at again
+// with a lock once the group's row is in (in the caller's transaction, or
+// one of its own), and a name stored meanwhile raises
+// "IDS_STRATEGY_GROUP_EXISTS" too, the group not kept.
 int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,
                               const cpp::lang::String& description);
 // Puts the listed strategies of the account of group `groupId` into that
@@ -102,9 +108,14 @@ bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStra
 // a strategy of another account and for an id that no strategy has alike.
 // The strategy's row is locked (by its key) until the caller's transaction
 // ends, so that the answer holds until the write it guards commits; then one
-// select of the strategy with its group. A failing one raises its
+// select of the strategy with its group. For a write of the strategy's own
+// rows the lock is for writing, so that two such writes queue; `shared`
+// share-locks it instead (LOCK IN SHARE MODE), for a write that only names
+// it (a job bound to it): the jobs of one account bound to one strategy are
+// then written side by side, while its deletion, which locks it for
+// writing, waits for them or goes first. A failing select raises its
 // tqorm::tqORMException.
-bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId);
+bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, bool shared = false);
 
 // Deletes every plan row of the strategy. A failing delete raises its
 // tqorm::tqORMException.
@@ -116,7 +127,9 @@ void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId);
 // one of type 5 per event plan (its run counter is not stored). All or
 // nothing, inside the caller's transaction when there is one. No row for
 // the strategy, or a failing statement, raises its tqorm::tqORMException.
-void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// `isNew`: the strategy's row was inserted by the caller's transaction, so
+// it has no plan rows and none is deleted.
+void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew = false);
 // Deletes the record's schedule plans, then reads the strategy's plan rows:
 // types 0 to 4 become new plan objects in strategy.tasks (nextRunTime 0,
 // empty run data), type 5 event plans appended to strategy.eventPlans
@@ -129,11 +142,16 @@ void tqLoadStrategyPlans(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 // Makes sure job `jobId` has a t_job_clients row for the machine code of
 // client `clientId`: when it has none, one is inserted, named after the
 // client, or for clusterBindId > 0 after that cluster binding when it is
-// one of the client's account. The row looked for is read with a lock: run
-// it where the job's row is locked (or new), so that it is made once. An
-// unknown client raises the mapping layer's "no row"; a failing read or
-// insert raises its tqorm::tqORMException.
-void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId);
+// one of the client's account. Run it where the job's row is locked, so
+// that it is made once: the row is looked for plainly, and one inserted is
+// looked for again with a lock, through the (job, machine) index, and given
+// up for another's committed meanwhile. `newJob`: the job's row was
+// inserted by the caller's transaction, so no other can have given it a
+// client, and the look after the insert is left out. An unknown client
+// raises the mapping layer's "no row"; a failing read or insert raises its
+// tqorm::tqORMException.
+void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBindId, int64_t clientId,
+                       bool newJob = false);
 
 // Job data sources: what a job backs up, each on one client (t_data_source).
 
@@ -155,7 +173,10 @@ void tqDeleteJobDataSources(tqorm::tqDatabase* db, int64_t jobId);
 // job.rtJobId > 0 the real-time job's bodies become exactly one per client
 // machine of those data sources (tqRTJobDBManager::saveRTBodys; a machine
 // new to the job gets status RT_STATUS_INITIAL and the catalogue text for
-// a new or an edited job, cut to its column). Every client must be one of the account that
+// a new or an edited job, cut to its column). isNew true is for a job
+// whose row, and real-time job's, the caller's transaction inserted: the
+// rows under them are looked for without a lock (tqEnsureJobClient,
+// tqSaveNewRTJobBodys). Every client must be one of the account that
 // owns the job's group, else "IDS_FIND_CLIENT_ERROR" before anything is
 // written. All or nothing, inside the caller's transaction when there is
 // one; a failing statement raises its tqorm::tqORMException.
@@ -184,6 +205,10 @@ void tqDeleteJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& j
 // "IDS_UNKNOWN_FILTER_TYPE", a value too long for its column
 // "IDS_FILTER_VALUE_TOO_LONG" (file types hold 20 characters).
 void tqSaveJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job, bool isNew);
+// tqSaveJobFilters for a job whose row the caller's transaction has just
+// inserted: it has neither filters nor an option row, so nothing is deleted
+// (nor locked) before the job's are inserted.
+void tqSaveNewJobFilters(tqorm::tqDatabase* db, int64_t jobId, const tqJobInfo& job);
 // The job's directory, file, file-type, then time filters.
 void tqLoadJobFilters(tqorm::tqDatabase* db, tqJobInfo& job);
 void tqLoadJobDirFilters(tqorm::tqDatabase* db, tqJobInfo& job);
@@ -200,8 +225,9 @@ void tqDeleteStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strate
 // Replaces the strategy's filters by strategy.filters; a filter of a kind
 // outside tqFilterType is left out. A value too long for its column (50
 // characters) raises "IDS_FILTER_VALUE_TOO_LONG" before anything is
-// written.
-void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy);
+// written. `isNew`: the strategy's row was inserted by the caller's
+// transaction, so it has no filters and none is deleted.
+void tqSaveStrategyFilters(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew = false);
 // The strategy's file-type, file, directory, then time filters.
 void tqLoadStrategyFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);
 void tqLoadStrategyFileTypeFilters(tqorm::tqDatabase* db, tqStrategyInfo& strategy);

@@ -10,6 +10,7 @@
 #include "core/library.h"
 #include "core/queries.h"
 #include "core/row_locks.h"
+#include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/date.h"
 #include "jobs/job_manager.h"
@@ -20,6 +21,7 @@
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_tables.h"
+#include "schema/schema_generator.h"
 #include "schema/tape_job_tables.h"
 #include "storage/media_svr_use.h"
 #include "storage/tape_job_manager.h"
@@ -39,25 +41,39 @@ bool isTape(const String& jobType) { return tqIsJobKind(jobType, u"tapebak"); }
 // `ownJobId` named `name` (as the column's collation compares) in a group
 // of the kind the name is checked in: CDP groups for a CDP job, ordinary
 // groups for every other kind. Deleted jobs count under their deletion
-// names. The jobs read stay locked until the transaction ends; the caller
-// locks the user's row first (tqLockUserRow), so that two requests for one
-// name queue there and the later one finds the name taken. A failing
-// select raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
+// names. The caller locks the user's row first (tqLockUserRow), the owner
+// of the user's job names and groups, so that two requests of one user
+// queue there; the user's groups are then read plainly, and the jobs in
+// them through the groups' index alone (a join of the two could read, and
+// lock, every job first, whatever index it is told). Plain (`locked` false),
+// the first look of a write before it stores the name: a name taken before
+// is refused without writing anything. `locked`, once the write has stored
+// the name in its own job `ownJobId`: the jobs read stay locked until the
+// transaction ends, so the answer holds until the write commits. Read only
+// then, the gaps of that index it locks are ones this write inserts
+// nothing more into: a job of another user, which may lie beside it in the
+// index, waits for it at most, and never deadlocks with it (a locking read
+// before the insert would hold the gap after the newest group, where the
+// jobs of every new group added at the same moment go). A failing select
+// raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
 void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
-                    const String& jobType, int64_t ownJobId) {
+                    const String& jobType, int64_t ownJobId, bool locked) {
     const tqJobGroupType kind = isCdp(jobType) ? JOB_GROUP_CDP : JOB_GROUP_NORMAL;
     const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
-        tqorm::tqTJob job;
         tqorm::tqTJobGroup group;
-        tqorm::tqSelect select = tqSelectOf(
-            {&job, &group}, {&job.f_job_id},
-            ((((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
-               tqEquals(group.f_type, kind)) &&
-              group.f_job_group_id == job.f_job_group_id) &&
-             job.f_job_name == name) &&
-                tqNotEquals(job.f_job_id, ownJobId));
+        const std::vector<int64_t> groups = tqSelectIds(
+            db, tqSelectOf(group, {&group.f_job_group_id},
+                           (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+                               tqEquals(group.f_type, kind)));
+        if (groups.empty()) return false;
+        tqorm::tqTJob job;
+        tqorm::tqSelect select =
+            tqSelectOf(job, {&job.f_job_id},
+                       (tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(groups)) && job.f_job_name == name) &&
+                           tqNotEquals(job.f_job_id, ownJobId));
         select.limit = 1;
-        return tqTryReadRowLocked(db, select);
+        select.forceIndex = kelvo::schema::referenceIndex(job.f_job_group_id);
+        return locked ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
     });
     if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
@@ -95,13 +111,16 @@ void lockJobInGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, in
 }
 
 // Raises "IDS_SPECIAL_STRATEGY_NOT_EXIST" unless `strategyId` is 0 (no
-// strategy) or a strategy of the account, which stays locked until the
-// transaction ends (tqIsStrategyInAccount): a strategy deleted at the same
-// moment either waits for the job or is gone for it. A failing read raises
-// its tqorm::tqORMException.
+// strategy) or a strategy of the account, which stays share-locked until
+// the transaction ends (tqIsStrategyInAccount): a strategy deleted at the
+// same moment either waits for the job or is gone for it, while the jobs of
+// other users bound to it are written beside this one. A failing read
+// raises its tqorm::tqORMException.
 void requireOwnStrategy(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
     if (strategyId == 0) return;
-    if (!tqIsStrategyInAccount(db, accountId, strategyId)) throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+    if (!tqIsStrategyInAccount(db, accountId, strategyId, true)) {
+        throw tqCatalogueError(u"IDS_SPECIAL_STRATEGY_NOT_EXIST");
+    }
 }
 
 // Raises "IDS_ACCOUNT_CLIENT_BIND_NOT_EXITS" unless `bindId` is 0 or less
@@ -198,14 +217,16 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
     const int64_t added = tqRunTransaction(_database, [&] {
         // The group, strategy, binding and media server are checked in the
         // transaction that writes the job, so they are the account's when it
-        // is stored; the group, strategy and binding stay locked until it
-        // commits. The user's row, locked first, holds the user's job names.
+        // is stored; they stay locked until it commits (the group for
+        // writing, the rows other users' jobs name too shared). The user's
+        // row, locked first, holds the user's job names: looked at plainly
+        // here, then again with a lock once the job's row is in (below).
         tqLockUserRow(_database, userId);
         requireOwnGroup(_database, accountId, userId, job.groupId);
         requireOwnStrategy(_database, accountId, job.strategyId);
         requireOwnBinding(_database, accountId, job.clusterBindId);
         requireUsableMediaSvr(_database, accountId, job.mediaSvrId);
-        tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0);
+        tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0, false);
 
         // Only a CDP job owns a real-time job, the one made here; a job of
         // any other kind has none, whatever the record names, so its data
@@ -226,7 +247,10 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
         row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
         tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
         const int64_t jobId = row.f_job_id.getValue().int64Value;
+        tqCheckJobName(_database, accountId, userId, job.name, job.jobType, jobId, true);
 
+        // The job's row, and its real-time job's, are new: the rows under
+        // them are written without looking for any but this transaction's.
         tqSaveJobDataSources(_database, jobId, job, true);
         tapeJobId = 0;  // a run again makes its own
         if (tape) {
@@ -243,7 +267,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
                 row.update();
             }
         }
-        tqSaveJobFilters(_database, jobId, job, true);
+        tqSaveNewJobFilters(_database, jobId, job);
         if (!cdp) tqSaveJobEventPlans(_database, jobId, job, true);
         return jobId;
     });
@@ -275,7 +299,9 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
     // The job and both groups are checked in the transaction that writes,
     // and stay locked until it commits: the user's row (the owner of the
     // name), the group the job goes into, then the job, the order in which
-    // a group's deletion and the job's own writers lock them.
+    // a group's deletion and the job's own writers lock them. A new name is
+    // looked at plainly before anything is written, then with a lock once
+    // the job's row bears it (tqCheckJobName).
     tqRunTransaction(_database, [&] {
         tqLockUserRow(_database, userId);
         const bool ownTarget = lockOwnGroup(_database, accountId, userId, job.groupId);
@@ -291,11 +317,12 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
         const bool cdp = isCdp(stored.jobType);
         stored.rtJobId = cdp ? row.f_rt_job_id.getValue().int64Value : 0;
         stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
-        if (!row.f_job_name.getValue().text.equals(job.name)) {
+        const bool renamed = !row.f_job_name.getValue().text.equals(job.name);
+        if (renamed) {
             // A new name must fit the real-time job's shorter column too; an
             // unchanged one is mirrored as it was.
             if (cdp) tqRequireRTJobNameFits(job.name, u"IDS_SAVE_JOB_INFO_FAILED");
-            tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId);
+            tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId, false);
         }
 
         tqSaveJobFilters(_database, job.jobId, stored, false);
@@ -314,6 +341,7 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
             row.f_remote_sync.setValue(job.remoteSync);
         }
         row.update();
+        if (renamed) tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId, true);
 
         if (cdp) tqEditRTJobName(_database, stored.rtJobId, job.name);
         if (isTape(stored.jobType)) {

@@ -31,11 +31,16 @@ const char16_t* const kUnknownServer = u"IDS_FIND_MEDIA_ERROR";
 // and user other than `ownRtJobId` (0: none) bears `name` (as the column's
 // collation compares); "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause when
 // the check fails. Jobs of other kinds, deleted jobs and other users' jobs
-// do not count. The jobs read stay locked until the transaction ends; the
-// caller locks the user's row first, the owner of the name, so that two
-// requests for one name queue there and the later one finds it taken.
+// do not count. The caller locks the user's row first, the owner of the
+// name, so that two requests of one user queue there. Plain (`locked`
+// false), the first look before the write stores the name; `locked`, once
+// the write's own job `ownRtJobId` bears it: the user's jobs are read with
+// a lock, through their owner's index, and stay locked until the
+// transaction ends. Read only then, the gap it locks after the user's jobs
+// is one this write inserts nothing more into: a job of another user added
+// at the same moment waits for it at most, never deadlocks with it.
 void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
-                             int64_t ownRtJobId = 0) {
+                             int64_t ownRtJobId, bool locked) {
     tqorm::tqTRtJob job;
     tqorm::tqSelect select = tqSelectOf(
         job, {&job.f_rt_job_id},
@@ -44,8 +49,9 @@ void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t u
             (job.f_rt_job_name == name) && tqEquals(job.f_deleted, 0) &&
             (tqNotEquals(job.f_rt_job_id, ownRtJobId)));
     select.limit = 1;
-    const bool taken =
-        tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] { return tqTryReadRowLocked(db, select); });
+    const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
+        return locked ? tqTryReadNameLocked(db, select, tqorm::kIxRtJobByOwner.name()) : tqTryReadRow(db, select);
+    });
     if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
 
@@ -88,8 +94,10 @@ void lockJob(tqorm::tqDatabase* db, tqorm::tqTRtJob& job, const tqorm::tqExpr& w
 
 // Brings the bodies of real-time job `rtJobId` in line with the source
 // servers `sources` (checked by the caller), as saveMediaSyncBodys
-// describes.
-void saveBodies(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<int64_t>& sources, bool isNew) {
+// describes; `newJob`: the job's row was inserted by the caller's
+// transaction (tqAttachRTBody), which implies isNew.
+void saveBodies(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<int64_t>& sources, bool isNew,
+                bool newJob = false) {
     if (!isNew) {
         // Every body leaves the job; those of the listed servers come back.
         tqDetachRTBodys(db, rtJobId);
@@ -98,7 +106,7 @@ void saveBodies(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<int64_
     const String newStatus = tqFitColumn(tqLoadString(u"IDS_BODY_STATUS_DESC_NEW_DATA_SOURCE"), shape.f_status_desc);
     for (int64_t id : sources) {
         tqAttachRTBody(db, rtJobId, tqGetMediaSvrMachineCode(db, id), static_cast<int32_t>(RT_STATUS_INITIAL),
-                       newStatus);
+                       newStatus, newJob);
     }
 }
 
@@ -109,11 +117,13 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     return tqRunTransaction(_database, [&] {
         // The owner and the servers are checked in the transaction that
-        // writes the job; the owner check locks the user's row, which holds
-        // the name checked below.
+        // writes the job. The user's row, locked first, holds the name: it
+        // is looked at plainly, then again with a lock once the job's row
+        // bears it.
+        tqLockUserRow(_database, job.userId);
         tqRequireAccountUser(_database, job.accountId, job.userId);
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
-        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name);
+        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, 0, false);
 
         tqorm::tqTRtJob rtJob(_database);
         rtJob.f_account_id.setValue(job.accountId);
@@ -125,8 +135,9 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
         rtJob.f_deleted.setValue(0);
         rtJob.insert();
         const int64_t rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
+        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId, true);
 
-        saveBodies(_database, rtJobId, ids, true);
+        saveBodies(_database, rtJobId, ids, true, true);
 
         tqorm::tqTMediaSyncJob settings(_database);
         settings.f_rt_job_id.setValue(rtJobId);
@@ -140,7 +151,8 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
     const String sources = checkedSourceList(job);
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     tqRunTransaction(_database, [&] {
-        // The user's row first (it holds the name checked below), then the
+        // The user's row first (it holds the name checked below, plainly
+        // and again with a lock once the job's row bears it), then the
         // job's, which stays locked until the edit commits.
         tqLockUserRow(_database, job.userId);
         tqorm::tqTRtJob rtJob(_database);
@@ -149,11 +161,10 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
                     tqEquals(rtJob.f_user_id, job.userId));
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         const String stored = rtJob.f_rt_job_name.getValue().text;
-        if (stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0) {
-            // The job's own row does not count: the database may take the new
-            // name for the old one (another letter case, a trailing blank).
-            tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId);
-        }
+        const bool renamed = stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0;
+        // The job's own row does not count: the database may take the new
+        // name for the old one (another letter case, a trailing blank).
+        if (renamed) tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId, false);
         // The settings row is looked up before anything is written, so a job
         // without one is refused unchanged.
         tqorm::tqTMediaSyncJob settings(_database);
@@ -162,6 +173,7 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
 
         rtJob.f_rt_job_name.setValue(job.name);
         rtJob.update();
+        if (renamed) tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId, true);
         saveBodies(_database, rtJobId, ids, false);
         tqFillRow(settings, job, sources);
         settings.update();

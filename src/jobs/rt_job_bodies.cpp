@@ -106,6 +106,25 @@ void tqWriteRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tq
     for (const tqRTBodyInfo& info : bodies) tqAttachRTBody(db, rtJobId, info.execBodyMac, info.status, info.statusDesc);
 }
 
+void tqWriteNewRTJobBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tqRTBodyInfo>& bodies) {
+    for (const tqRTBodyInfo& info : bodies) {
+        tqAttachRTBody(db, rtJobId, info.execBodyMac, info.status, info.statusDesc, true);
+    }
+}
+
+void tqSaveNewRTJobBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job) {
+    tqRequireRTBodysFit(job);
+    tqRunTransaction(db, [&] {
+        if (!job.bodies.empty()) {
+            tqorm::tqTRtJob owner;
+            requireJob(db, owner, rtJobId);
+            tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
+                                    job.bodies);
+        }
+        tqWriteNewRTJobBodys(db, rtJobId, job.bodies);
+    });
+}
+
 void tqRTJobDBManager::saveRTBodys(int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
     tqSaveRTBodys(_database, rtJobId, job, isNew);
 }
@@ -138,15 +157,15 @@ void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId) {
 }
 
 void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, int32_t status,
-                    const String& statusDesc) {
+                    const String& statusDesc, bool newJob) {
     // Read with a lock: the callers hold the job's row, so that two writes
     // of one job's bodies queue there and the later one revives the body the
-    // earlier one made.
+    // earlier one made. A new job's own earlier bodies a plain read sees.
     tqorm::tqTRtBody body(db);
     tqorm::tqSelect select = tqSelectOf(body, body.fields,
                                         tqEquals(body.f_rt_job_id, rtJobId) && body.f_execbody_mac == mac);
     select.limit = 1;
-    if (tqTryReadRowLocked(db, select)) {
+    if (newJob ? tqTryReadRow(db, select) : tqTryReadRowLocked(db, select)) {
         body.f_deleted.setValue(0);
         body.update();
         return;

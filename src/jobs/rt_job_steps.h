@@ -35,6 +35,16 @@ void tqRequireRTBodyMachines(tqorm::tqDatabase* db, int64_t accountId, const cpp
 // checked, before its first write, what tqAttachRTBody asks of it.
 void tqWriteRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tqRTBodyInfo>& bodies, bool isNew);
 
+// tqWriteRTBodys for a real-time job whose row the caller's transaction has
+// just inserted: none is detached (it has none), and each machine's body
+// is looked for without a lock (tqAttachRTBody's `newJob`).
+void tqWriteNewRTJobBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vector<tqRTBodyInfo>& bodies);
+
+// tqSaveRTBodys (jobs/rt_job_manager.h) for a real-time job whose row the
+// caller's transaction has just inserted: the same checks, then
+// tqWriteNewRTJobBodys.
+void tqSaveNewRTJobBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job);
+
 // Marks every body of real-time job `rtJobId` deleted (a body that stays is
 // written back undeleted by the caller, in the same transaction). A failing
 // update raises its tqorm::tqORMException.
@@ -47,7 +57,11 @@ void tqDetachRTBodys(tqorm::tqDatabase* db, int64_t rtJobId);
 // holds its row locked, or made it, so that a machine's body is made once),
 // that the machine is one of its account (tqRequireRTBodyMachines, or the
 // media servers' own check) and that the texts fit their columns
-// (tqRequireRTBodysFit for the host's). A failing statement raises its
+// (tqRequireRTBodysFit for the host's). `newJob`: the job's row was
+// inserted by the caller's transaction, so only that transaction can have
+// given it a body, and the body is looked for plainly (a locking look would
+// lock the index gap beside the newest job's bodies, where the bodies of
+// every job added at the same moment go). A failing statement raises its
 // tqorm::tqORMException.
 void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const cpp::lang::String& mac, int32_t status,
-                    const cpp::lang::String& statusDesc);
+                    const cpp::lang::String& statusDesc, bool newJob = false);

@@ -111,7 +111,7 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
         });
         const int64_t rtJobId = row.f_rt_job_id.getValue().int64Value;
         // A new job: its bodies are the record's, checked above.
-        tqWriteRTBodys(db, rtJobId, job.bodies, true);
+        tqWriteNewRTJobBodys(db, rtJobId, job.bodies);
         return rtJobId;
     });
 }

@@ -13,6 +13,7 @@
 #include "jobs/job_steps.h"
 #include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/strategy_tables.h"
 
 using cpp::lang::String;
@@ -20,27 +21,32 @@ using cpp::lang::String;
 namespace {
 
 // Whether a strategy of the account other than `exceptId` (0: none
-// excepted) is named `name`; `locked` reads with a lock, for the check of a
-// name a write stores (the caller locks the account's row first, the owner
-// of its strategy names). Raises tqorm::tqORMException.
+// excepted) is named `name`: the account's groups are read plainly, then
+// the strategies in them through the groups' index alone (a join of the two
+// could read, and lock, every strategy first, whatever index it is told).
+// Plain, the first look of a write before it stores the name. `locked`,
+// once the write has stored the name in its own strategy `exceptId` (the
+// caller locks the account's row first, the owner of its strategy names
+// and groups): the strategies read stay locked until the transaction ends,
+// so that the answer holds until the write commits; read only then, the
+// gaps it locks are ones this write inserts nothing more into, so a
+// strategy of another account added at the same moment, beside it in the
+// index, waits for it at most (a locking read before the insert would hold
+// the gap after the newest group, which every new group's strategies
+// share). Raises tqorm::tqORMException.
 bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
-    tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    const std::vector<tqorm::tqField*> columns{exceptId == 0 ? &strategy.f_strategy_group_id
-                                                             : &strategy.f_strategy_id};
-    // Each condition is rendered within the expression that builds it.
-    tqorm::tqSelect select =
-        exceptId == 0
-            ? tqSelectOf({&strategy, &group}, columns,
-                         strategy.f_strategy_name == name &&
-                             strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                             tqEquals(group.f_account_id, accountId))
-            : tqSelectOf({&strategy, &group}, columns,
-                         strategy.f_strategy_name == name &&
-                             strategy.f_strategy_group_id == group.f_strategy_group_id &&
-                             tqEquals(group.f_account_id, accountId) &&
-                             tqNotEquals(strategy.f_strategy_id, exceptId));
+    const std::vector<int64_t> groups =
+        tqSelectIds(db, tqSelectOf(group, {&group.f_strategy_group_id}, tqEquals(group.f_account_id, accountId)));
+    if (groups.empty()) return false;
+    tqorm::tqTStrategy strategy;
+    tqorm::tqSelect select = tqSelectOf(
+        strategy, {&strategy.f_strategy_id},
+        (tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(groups)) &&
+         strategy.f_strategy_name == name) &&
+            tqNotEquals(strategy.f_strategy_id, exceptId));
     select.limit = 1;
+    select.forceIndex = kelvo::schema::referenceIndex(strategy.f_strategy_group_id);
     return locked ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
 }
 
@@ -115,12 +121,21 @@ bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStra
     return nameTaken(db, accountId, strategy.name, 0, false);
 }
 
-bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId) {
+bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, bool shared) {
     tqorm::tqTStrategy strategy;
-    // The strategy alone is locked: while it is, it stays in its group (a
-    // move writes its row), the group stays (its deletion moves the
-    // strategy first) and the group's account never changes.
-    if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId)) return false;
+    // The strategy alone is locked, shared or for writing: while it is, it
+    // stays in its group (a move writes its row), the group stays (its
+    // deletion moves the strategy first) and the group's account never
+    // changes.
+    if (shared) {
+        tqorm::tqSelect lock = tqSelectOf(strategy, {&strategy.f_strategy_id},
+                                          tqEquals(strategy.f_strategy_id, strategyId));
+        lock.byKey = true;
+        lock.forShare = true;
+        if (!tqTryReadRow(db, lock)) return false;
+    } else if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId)) {
+        return false;
+    }
     tqorm::tqTStrategyGroup group;
     tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
                                         (tqEquals(strategy.f_strategy_id, strategyId) &&
@@ -137,12 +152,13 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
         tqRunTransaction(_database, [&] {
             // The group is checked, and stays locked, in the transaction that
             // writes the strategy; the account's row, locked first, holds the
-            // account's strategy names.
+            // account's strategy names: looked at plainly, then again with a
+            // lock once the strategy's row bears the name.
             tqLockAccountRow(_database, accountId);
             if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
             }
-            if (nameTaken(_database, accountId, strategy.name, 0, true)) {
+            if (nameTaken(_database, accountId, strategy.name, 0, false)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
             }
             requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
@@ -151,8 +167,13 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
             tqFillRow(row, strategy);
             tqStep(u"IDS_ADD_STRATEGY_FAILED", tqCause::kept, [&] { row.insert(); });
             strategy.strategyId = row.f_strategy_id.getValue().int64Value;
-            tqSaveStrategyFilters(_database, strategy);
-            tqSaveStrategyPlans(_database, strategy);
+            if (nameTaken(_database, accountId, strategy.name, strategy.strategyId, true)) {
+                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
+            }
+            // A new strategy: its filters and plans are inserted without
+            // deleting any first.
+            tqSaveStrategyFilters(_database, strategy, true);
+            tqSaveStrategyPlans(_database, strategy, true);
         });
     } catch (...) {
         strategy.strategyId = previousId;
@@ -163,14 +184,15 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
 void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     // The strategy and its new group are checked, and stay locked, in the
     // transaction that writes; the account's row, locked first, holds the
-    // account's strategy names.
+    // account's strategy names: the name is looked at plainly, then again
+    // with a lock once the strategy's row bears it.
     tqRunTransaction(_database, [&] {
         tqLockAccountRow(_database, accountId);
         if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
         }
-        if (nameTaken(_database, accountId, strategy.name, 0, true) &&
-            nameTaken(_database, accountId, strategy.name, strategy.strategyId, true)) {
+        if (nameTaken(_database, accountId, strategy.name, 0, false) &&
+            nameTaken(_database, accountId, strategy.name, strategy.strategyId, false)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
         }
         requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
@@ -182,6 +204,9 @@ void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
         row.f_strategy_name.setValue(strategy.name);
         row.f_description.setValue(strategy.description);
         tqStep(u"IDS_EDIT_STRATEGY_FAILED", tqCause::kept, [&] { row.update(); });
+        if (nameTaken(_database, accountId, strategy.name, strategy.strategyId, true)) {
+            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
+        }
     });
 }
 

@@ -13,6 +13,7 @@
 #include "jobs/job_manager.h"
 #include "jobs/job_steps.h"
 #include "relmap/relmap.h"
+#include "schema/schema_generator.h"
 #include "schema/strategy_tables.h"
 
 int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
@@ -65,11 +66,21 @@ struct Move {
     String ids;
 };
 
+// The number of the account's groups named `name` other than `exceptId`,
+// counted through the account's index: plainly, or with a lock
+// (tqCountName).
+int64_t groupsNamed(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
+    const tqorm::tqTStrategyGroup group;
+    return tqCountName(db, group,
+                       (tqEquals(group.f_account_id, accountId) && group.f_strategy_group == name) &&
+                           tqNotEquals(group.f_strategy_group_id, exceptId),
+                       kelvo::schema::referenceIndex(group.f_account_id), locked);
+}
+
 }  // namespace
 
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
-    const tqorm::tqTStrategyGroup group;
-    return tqCountLocked(db, group, tqEquals(group.f_account_id, accountId) && group.f_strategy_group == name) > 0;
+    return groupsNamed(db, accountId, name, 0, true) > 0;
 }
 
 int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
@@ -78,17 +89,26 @@ int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const St
     tqRequireFits(name, group.f_strategy_group, u"IDS_ADD_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_STRATEGY_GROUP_ERROR");
     // The account's row owns its group names: a request for the same name
-    // waits there until this one commits, then finds the name taken.
-    const bool exists = tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] {
-        tqLockAccountRow(db, accountId);
-        return tqIsStrategyGroupExist(db, accountId, name);
+    // waits there until this one commits, then finds the name taken. The
+    // name is looked at plainly, then again with a lock once the group's row
+    // bears it: read only then, the gap that read locks after the account's
+    // groups is one this write inserts nothing more into, so a group of
+    // another account added at the same moment waits for it at most.
+    const auto taken = [&](int64_t exceptId, bool locked) {
+        return tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped,
+                      [&] { return groupsNamed(db, accountId, name, exceptId, locked) > 0; });
+    };
+    return tqRunTransaction(db, [&] {
+        tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
+        if (taken(0, false)) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
+        group.f_account_id.setValue(accountId);
+        group.f_strategy_group.setValue(name);
+        group.f_description.setValue(description);
+        tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+        const int64_t groupId = group.f_strategy_group_id.getValue().int64Value;
+        if (taken(groupId, true)) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
+        return groupId;
     });
-    if (exists) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
-    group.f_account_id.setValue(accountId);
-    group.f_strategy_group.setValue(name);
-    group.f_description.setValue(description);
-    tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-    return group.f_strategy_group_id.getValue().int64Value;
 }
 
 void tqMoveStrategiesToGroup(tqorm::tqDatabase* db, int64_t groupId, const String& strategyIdList) {

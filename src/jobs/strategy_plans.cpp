@@ -87,7 +87,7 @@ void tqDeleteStrategyPlans(tqorm::tqDatabase* db, int64_t strategyId) {
     tqDeleteWhere(db, plan, tqEquals(plan.f_strategy_id, strategyId));
 }
 
-void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) {
+void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy, bool isNew) {
     tqRunTransaction(db, [&] {
         tqorm::tqTStrategy row(db);
         row.f_strategy_id.setValue(strategy.strategyId);
@@ -95,7 +95,10 @@ void tqSaveStrategyPlans(tqorm::tqDatabase* db, const tqStrategyInfo& strategy) 
         row.f_ent_duplicates.setValue(strategy.entDuplicates);
         row.update();
 
-        tqDeleteStrategyPlans(db, strategy.strategyId);
+        // A new strategy has no plans to delete: a delete of absent rows
+        // would lock the gap after the newest strategy's plans, which the
+        // strategies added at the same moment share.
+        if (!isNew) tqDeleteStrategyPlans(db, strategy.strategyId);
         for (const tqTaskBase* task : strategy.tasks) {
             if (task != nullptr) insertTaskRow(db, strategy.strategyId, *task);
         }

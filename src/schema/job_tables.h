@@ -69,6 +69,8 @@ TQ_DECLARE_INDEX(kIxJobGroupByOwner)
     COLUMN(f_client_mac, "", 50, 0x03)     \
     COLUMN(f_client_name, "", 50, 0x03)
 TQ_DECLARE_TABLE(tqTJobClients, TQ_JOB_CLIENTS_COLUMNS)
+// The index a job's client row of a machine is found through.
+TQ_DECLARE_INDEX(kIxJobClientByMac)
 
 // t_job_cdp: the settings of one CDP job.
 #define TQ_JOB_CDP_COLUMNS(COLUMN)              \

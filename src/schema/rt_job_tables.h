@@ -30,6 +30,8 @@ namespace tqorm {
     COLUMN(f_msgs_save_time, "0", 20, 0x12) \
     COLUMN(f_deleted, "0", 4, 0x11)
 TQ_DECLARE_TABLE(tqTRtJob, TQ_RT_JOB_COLUMNS)
+// The index a user's real-time jobs are found through.
+TQ_DECLARE_INDEX(kIxRtJobByOwner)
 
 // t_rt_body: one exec body of a real-time job, identified by (f_rt_job_id,
 // f_execbody_mac); f_deleted 1 marks a body that left its job.

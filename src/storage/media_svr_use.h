@@ -25,10 +25,11 @@ tqorm::tqRawExpr tqMediaSvrUsableBy(const tqorm::tqTMediaSvr& server, int64_t ac
 // every id of `mediaSvrIds` names a media server the account may use
 // (tqMediaSvrUsableBy): an id without a media server counts like one of
 // another account. An empty set passes without a statement. One select,
-// which locks the rows of the servers it finds (FOR UPDATE, through the
-// key: core/row_locks.h) until the caller's transaction ends, so that they
-// stay there, usable, until the write commits; run it in the transaction of
-// the write it guards, before the write. A failing select raises its
+// which share-locks the rows of the servers it finds (LOCK IN SHARE MODE,
+// through the key: core/row_locks.h) until the caller's transaction ends, so
+// that they stay there, usable, until the write commits, while other writes
+// naming them run beside it; run it in the transaction of the write it
+// guards, before the write. A failing select raises its
 // tqorm::tqORMException.
 void tqRequireUsableMediaSvrs(tqorm::tqDatabase* db, int64_t accountId, const std::set<int64_t>& mediaSvrIds,
                               const cpp::lang::String& key);

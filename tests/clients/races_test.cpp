@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "client_fixture.h"
 #include "clients/client_bind_manager.h"
 #include "core/library.h"
+#include "core/transaction_steps.h"
 #include "jobs/job_manager.h"
 #include "kelvo_test/races.h"
 
@@ -278,6 +280,78 @@ TEST_F(Races, DeleteAndWriteAtOnce) {
             c.check(write);
             // One failing round tells enough of a case.
             if (failures() != before) break;
+        }
+    }
+}
+
+// While it lives, a transaction lost to a lock conflict is not run again:
+// the conflict reaches the caller, so that a crowd whose requests deadlock
+// fails the test instead of passing once the losers' second runs do.
+class EachRunOnce {
+public:
+    EachRunOnce() : budget_(kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(0))) {}
+    ~EachRunOnce() { kelvo::core::setConflictRetryBudget(budget_); }
+    EachRunOnce(const EachRunOnce&) = delete;
+    EachRunOnce& operator=(const EachRunOnce&) = delete;
+
+private:
+    std::chrono::milliseconds budget_;
+};
+
+// A crowd of requests at once, as when a console service comes back and
+// every tenant's console sends its adds together: requests of other
+// accounts are all answered; requests of one name in one account give one
+// row, and every other request the name's own answer.
+struct CrowdCase {
+    const char* what;
+    std::function<void(int round, int t)> request;
+    // The losers' refusal, for requests of one name; null: all answer.
+    const char16_t* existsKey;
+    // The round's rows afterwards: their number, and what it must be.
+    std::function<std::string()> rows;
+    std::string expected;
+};
+
+TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
+    // An account per request, fresh each round, with its default group.
+    std::vector<int64_t> owners;
+    const auto ofOwners = [&](const std::string& more) {
+        std::string ids;
+        for (const int64_t id : owners) ids += (ids.empty() ? "" : ",") + s(id);
+        return "f_account_id IN (" + ids + ") AND " + more;
+    };
+    const std::string crowd = std::to_string(kt::kCrowd);
+    const std::vector<CrowdCase> cases = {
+        {"client groups, each in its own account",
+         [&](int, int t) { manager->addGroup(owners[t], u"servers", u"", u"", {}); }, nullptr,
+         [&] { return count("t_client_group", ofOwners("f_group = 'servers'")); }, crowd},
+        {"client groups, one name of one account",
+         [&](int, int) { manager->addGroup(owners[0], u"servers", u"", u"", {}); }, u"IDS_GROUP_EXIST",
+         [&] { return count("t_client_group", ofOwners("f_group = 'servers'")); }, "1"},
+        {"cluster bindings, each in its own account",
+         [&](int, int t) { binds->addBind(owners[t], 1, u"pair", u"", u""); }, nullptr,
+         [&] { return count("t_client_cluster_bind", ofOwners("f_bind_name = 'pair'")); }, crowd},
+        {"cluster bindings, one name of one account",
+         [&](int, int) { binds->addBind(owners[0], 1, u"pair", u"", u""); }, u"IDS_BIND_EXIST",
+         [&] { return count("t_client_cluster_bind", ofOwners("f_bind_name = 'pair'")); }, "1"},
+    };
+    // Requests of distinct owners never meet on a lock, and those of one
+    // name queue on their owner's row: none loses a lock conflict.
+    const EachRunOnce once;
+    int serial = 0;
+    for (const CrowdCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < kt::kCrowdRounds; ++round) {
+            owners.clear();
+            for (int t = 0; t < kt::kCrowd; ++t) {
+                owners.push_back(kt::addAccount("tenant-" + std::to_string(serial++)));
+                addGroupRow(owners.back(), "default", 1);
+            }
+            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });
+            const int answered = kt::answeredOrRefused(
+                ends, c.existsKey != nullptr ? kt::refusedWithKey(c.existsKey) : nullptr);
+            EXPECT_EQ(answered, c.existsKey != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
+            EXPECT_EQ(c.rows(), c.expected) << "round " << round;
         }
     }
 }

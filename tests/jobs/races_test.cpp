@@ -3,11 +3,13 @@
 // they ran one after the other.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "accounts/user_manager.h"
+#include "core/transaction_steps.h"
 #include "job_fixture.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/rt_job_manager.h"
@@ -377,6 +379,318 @@ TEST_F(Races, ADeleteAndAWriteNamingItAtOnceLeaveNothingNamingARowGone) {
             EXPECT_TRUE(ends[1].answered || c.secondRefused(ends[1])) << kt::describe(ends);
             for (const kt::RaceEnd& end : ends) EXPECT_FALSE(end.lockError) << kt::describe(ends);
             c.check();
+        }
+    }
+}
+
+// While it lives, a transaction lost to a lock conflict is not run again:
+// the conflict reaches the caller, so that a crowd whose requests deadlock
+// fails the test instead of passing once the losers' second runs do.
+class EachRunOnce {
+public:
+    EachRunOnce() : budget_(kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(0))) {}
+    ~EachRunOnce() { kelvo::core::setConflictRetryBudget(budget_); }
+    EachRunOnce(const EachRunOnce&) = delete;
+    EachRunOnce& operator=(const EachRunOnce&) = delete;
+
+private:
+    std::chrono::milliseconds budget_;
+};
+
+// What the requests of a crowd write with: each one's account and user, the
+// user's default group of each kind, and the client, media server and
+// strategy a console gives its jobs (one account's owners share those).
+struct Owner {
+    int64_t account = 0, user = 0, group = 0, cdpGroup = 0, tapeGroup = 0;
+    int64_t client = 0, mediaSvr = 0, strategyGroup = 0, strategy = 0;
+    String clientMac;
+};
+
+// A crowd of requests at once, as when a console service comes back and
+// every tenant's console sends its adds together: requests of other owners
+// or of other names are all answered; requests of one name give one row,
+// and every other request its own answer.
+struct Crowd {
+    const char* what;
+    // Fresh owners (and rows) for the round, before its requests.
+    std::function<void(int round)> setup;
+    std::function<void(int round, int t)> request;
+    // The losers' refusal, for requests of one name; nullptr: every request
+    // answers.
+    const char16_t* exists;
+    // A count of the round's rows afterwards, and what it must be.
+    std::function<std::string(int round)> count;
+    std::string rows;
+};
+
+TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
+    // A console service coming back finds the real-time jobs it made before
+    // (the first ones added to an empty table choose their ids under a lock
+    // of the whole table: ARowFoundOrMadeAtOnceIsMadeOnce).
+    addRTJob(alpha, ann, "earlier", tqCdpRTJobType().toUtf8());
+    std::vector<Owner> owners;
+    const auto groupsOf = [](Owner& owner) {
+        owner.group = addGroup(owner.account, owner.user, "default", JOB_GROUP_NORMAL, 1);
+        owner.cdpGroup = addGroup(owner.account, owner.user, "cdp", JOB_GROUP_CDP, 1);
+        owner.tapeGroup = addGroup(owner.account, owner.user, "tape", JOB_GROUP_TAPE, 1);
+    };
+    const auto equipped = [](Owner& owner, const std::string& tag) {
+        owner.client = kt::addClient(owner.account, "MC-" + tag, "pc-" + tag);
+        owner.clientMac = u("MC-" + tag);
+        owner.mediaSvr = kt::addMediaSvr(owner.account, "ms-" + tag, "MS-" + tag);
+        owner.strategyGroup = kt::insertRow("t_strategy_group", {{"f_account_id", n(owner.account)},
+                                                                 {"f_strategy_group", "default"},
+                                                                 {"f_default", 1}});
+        owner.strategy = kt::addStrategy(owner.strategyGroup, "daily");
+    };
+    // Each request its own account, with a user, groups and equipment.
+    const auto ownAccounts = [&](int round) {
+        owners.assign(kt::kCrowd, Owner{});
+        for (int t = 0; t < kt::kCrowd; ++t) {
+            const std::string tag = std::to_string(round) + "-" + std::to_string(t);
+            Owner& owner = owners[t];
+            owner.account = kt::addAccount("tenant-" + tag);
+            owner.user = kt::addUser(owner.account, "console");
+            groupsOf(owner);
+            equipped(owner, tag);
+        }
+    };
+    // Each request its own user of one account, which has one client, one
+    // media server and one strategy for them all.
+    const auto oneAccount = [&](int round) {
+        owners.assign(kt::kCrowd, Owner{});
+        Owner shared;
+        shared.account = kt::addAccount("crowded-" + std::to_string(round));
+        equipped(shared, std::to_string(round));
+        for (int t = 0; t < kt::kCrowd; ++t) {
+            Owner& owner = owners[t];
+            owner = shared;
+            owner.user = kt::addUser(owner.account, "user-" + std::to_string(t));
+            groupsOf(owner);
+        }
+    };
+    // One account and one user for every request.
+    const auto oneUser = [&](int round) {
+        oneAccount(round);
+        for (Owner& owner : owners) owner = owners[0];
+    };
+    // A job as a console sends it: two paths on the owner's client, a
+    // filter and an event plan (from `record`), the owner's strategy and
+    // media server.
+    const auto consoleJob = [&](const Owner& owner, int64_t groupId, const std::string& name,
+                                const char16_t* category) {
+        tqJobInfo job = record(groupId, name, category);
+        job.dataSources[0].clientId = owner.client;
+        tqDataSourceInfo second = job.dataSources[0];
+        second.source = u"/home";
+        second.fullPath = u"C:/home";
+        job.dataSources.push_back(second);
+        job.strategyId = owner.strategy;
+        job.mediaSvrId = owner.mediaSvr;
+        return job;
+    };
+    const auto addConsoleJob = [&](const Owner& owner, int64_t groupId, const std::string& name,
+                                   const char16_t* category = u"file") {
+        tqJobInfo job = consoleJob(owner, groupId, name, category);
+        jobs->addJob(owner.account, owner.user, job);
+    };
+    const auto consoleStrategy = [&](const Owner& owner, const std::string& name) {
+        tqStrategyInfo info = strategy(owner.strategyGroup, name);
+        tqFilterInfo filter;
+        filter.filterType = FILTER_FILE_TYPE;
+        filter.include = 1;
+        filter.value = u".tmp";
+        info.filters.push_back(filter);
+        info.tasks.push_back(new tqTaskOnce());
+        info.eventPlans.push_back(tqEventPlanInfo{});
+        return info;
+    };
+    const auto ofOwners = [&](const std::string& column, int64_t Owner::*member) {
+        std::string ids;
+        for (const Owner& owner : owners) ids += (ids.empty() ? "" : ",") + s(owner.*member);
+        return column + " IN (" + ids + ")";
+    };
+    const auto named = [](const std::string& column, const std::string& name) {
+        return column + " = '" + name + "'";
+    };
+    // The round's jobs of the owners' groups of one kind that have exactly
+    // one job client.
+    const auto jobsWithOneClient = [&](int64_t Owner::*groupMember) {
+        return count("t_job j", ofOwners("j.f_job_group_id", groupMember) +
+                                    " AND (SELECT COUNT(*) FROM t_job_clients c WHERE c.f_job_id = j.f_job_id) = 1");
+    };
+    const auto addTeam = [&](int, int t) {
+        jobs->addGroup(owners[t].account, owners[t].user, u"team", u"", u"", {}, JOB_GROUP_NORMAL);
+    };
+    const auto teams = [&](int) {
+        return count("t_job_group", ofOwners("f_user_id", &Owner::user) + " AND " + named("f_job_group", "team"));
+    };
+    const std::string crowd = std::to_string(kt::kCrowd);
+    const std::vector<Crowd> cases = {
+        {"jobs, each in its own account", ownAccounts,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].group, "nightly"); }, nullptr,
+         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd},
+        {"jobs, each of its own user of one account", oneAccount,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].group, "nightly"); }, nullptr,
+         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd},
+        {"jobs, each its own name of one user", oneUser,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].group, nameOf("nightly", t)); }, nullptr,
+         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd},
+        {"jobs, one name of one user", oneUser,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].group, "nightly"); }, u"IDS_JOB_NAME_HAS_REPEAT",
+         [&](int) { return count("t_job", ofOwners("f_job_group_id", &Owner::group)); }, "1"},
+        // A CDP job's real-time job gets one body on the client.
+        {"CDP jobs, each of its own user of one account", oneAccount,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].cdpGroup, "mirror", u"cdp"); }, nullptr,
+         [&](int) {
+             return count("t_job j JOIN t_rt_body b ON b.f_rt_job_id = j.f_rt_job_id JOIN t_job_cdp o ON "
+                          "o.f_job_id = j.f_job_id",
+                          ofOwners("j.f_job_group_id", &Owner::cdpGroup));
+         },
+         crowd},
+        {"CDP jobs, each in its own account", ownAccounts,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].cdpGroup, "mirror", u"cdp"); }, nullptr,
+         [&](int) { return jobsWithOneClient(&Owner::cdpGroup); }, crowd},
+        {"tape jobs, each of its own user of one account", oneAccount,
+         [&](int, int t) { addConsoleJob(owners[t], owners[t].tapeGroup, "vault", u"tapebak"); }, nullptr,
+         [&](int) {
+             return count("t_job j JOIN t_tape_job p ON p.f_job_id = j.f_job_id",
+                          ofOwners("j.f_job_group_id", &Owner::tapeGroup));
+         },
+         crowd},
+        {"jobs renamed, each of its own user of one account",
+         [&](int round) {
+             oneAccount(round);
+             ids.clear();
+             for (const Owner& owner : owners) {
+                 tqJobInfo job = consoleJob(owner, owner.group, "old", u"file");
+                 ids.push_back(jobs->addJob(owner.account, owner.user, job));
+             }
+         },
+         [&](int, int t) {
+             tqJobInfo job = consoleJob(owners[t], owners[t].group, "renamed", u"file");
+             job.jobId = ids[t];
+             jobs->editJob(owners[t].account, owners[t].user, owners[t].group, job);
+         },
+         nullptr,
+         [&](int) {
+             return count("t_job",
+                          ofOwners("f_job_group_id", &Owner::group) + " AND " + named("f_job_name", "renamed"));
+         },
+         crowd},
+        {"shell jobs, each of its own user of one account", oneAccount,
+         [&](int, int t) { jobs->getShellJob(owners[t].account, owners[t].user); }, nullptr,
+         [&](int) { return count("t_job", ofOwners("f_job_group_id", &Owner::group) + " AND f_shell = 1"); },
+         crowd},
+        {"shell job paths, each of its own user of one account",
+         [&](int round) {
+             oneAccount(round);
+             ids.clear();
+             for (const Owner& owner : owners) ids.push_back(jobs->getShellJob(owner.account, owner.user));
+         },
+         [&](int, int t) { jobs->saveShellDataSource(ids[t], owners[t].client, u"C:/Users|D:/Work"); }, nullptr,
+         [&](int) {
+             std::string list;
+             for (const int64_t job : ids) list += (list.empty() ? "" : ",") + s(job);
+             return count("t_data_source", "f_job_id IN (" + list + ")") + "/" +
+                    count("t_job_clients", "f_job_id IN (" + list + ")");
+         },
+         std::to_string(2 * kt::kCrowd) + "/" + crowd},
+        {"job groups, each of its own user of one account", oneAccount, addTeam, nullptr, teams, crowd},
+        {"job groups, each in its own account", ownAccounts, addTeam, nullptr, teams, crowd},
+        {"strategies, each in its own account", ownAccounts,
+         [&](int, int t) {
+             tqStrategyInfo info = consoleStrategy(owners[t], "weekly");
+             jobs->addStrategy(owners[t].account, info);
+         },
+         nullptr,
+         [&](int) {
+             return count("t_strategy s JOIN t_strategy_file_type_filter f ON f.f_strategy_id = s.f_strategy_id",
+                          ofOwners("s.f_strategy_group_id", &Owner::strategyGroup) + " AND " +
+                              named("s.f_strategy_name", "weekly"));
+         },
+         crowd},
+        {"strategies, one name of one account", oneUser,
+         [&](int, int t) {
+             tqStrategyInfo info = consoleStrategy(owners[t], "weekly");
+             jobs->addStrategy(owners[t].account, info);
+         },
+         u"IDS_ADD_STRATEGY_FAILED2",
+         [&](int) {
+             return count("t_strategy", "f_strategy_group_id = " + s(owners[0].strategyGroup) + " AND " +
+                                            named("f_strategy_name", "weekly"));
+         },
+         "1"},
+        {"strategies renamed, each in its own account",
+         [&](int round) {
+             ownAccounts(round);
+             ids.clear();
+             for (const Owner& owner : owners) ids.push_back(kt::addStrategy(owner.strategyGroup, "old"));
+         },
+         [&](int, int t) {
+             tqStrategyInfo info = strategy(owners[t].strategyGroup, "renamed", ids[t]);
+             jobs->editStrategy(owners[t].account, info);
+         },
+         nullptr,
+         [&](int) {
+             return count("t_strategy", ofOwners("f_strategy_group_id", &Owner::strategyGroup) + " AND " +
+                                            named("f_strategy_name", "renamed"));
+         },
+         crowd},
+        {"strategy groups, each in its own account", ownAccounts,
+         [&](int, int t) { jobs->addStrategyGroup(owners[t].account, u"team", u"", u"", {}); }, nullptr,
+         [&](int) {
+             return count("t_strategy_group",
+                          ofOwners("f_account_id", &Owner::account) + " AND " + named("f_strategy_group", "team"));
+         },
+         crowd},
+        {"media synchronisation jobs, each of its own user of one account",
+         [&](int round) {
+             oneAccount(round);
+             id = kt::addMediaSvr(owners[0].account, "dest", "MS-D-" + std::to_string(round));
+         },
+         [&](int, int t) {
+             tqMediaSyncJobInfo job;
+             job.accountId = owners[t].account;
+             job.userId = owners[t].user;
+             job.name = u"copy";
+             job.sourceMediaSvrIds = u(s(owners[t].mediaSvr));
+             job.destMediaSvrId = id;
+             sync()->addMediaSyncJob(job);
+         },
+         nullptr,
+         [&](int) {
+             return count("t_rt_job j JOIN t_rt_body b ON b.f_rt_job_id = j.f_rt_job_id",
+                          ofOwners("j.f_user_id", &Owner::user) + " AND j.f_rt_job_name = 'copy'");
+         },
+         crowd},
+        {"real-time jobs with a body, each of its own user of one account", oneAccount,
+         [&](int, int t) {
+             tqRTJobInfo job = cdpRTJob("mirror", owners[t].account, owners[t].user);
+             tqRTBodyInfo body;
+             body.execBodyMac = owners[t].clientMac;
+             job.bodies.push_back(body);
+             rt()->addRTJob(job);
+         },
+         nullptr,
+         [&](int) {
+             return count("t_rt_job j JOIN t_rt_body b ON b.f_rt_job_id = j.f_rt_job_id",
+                          ofOwners("j.f_user_id", &Owner::user));
+         },
+         crowd},
+    };
+    // Requests of distinct owners never meet on a lock, and those of one
+    // name queue on their owner's row: none loses a lock conflict.
+    const EachRunOnce once;
+    for (const Crowd& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < kt::kCrowdRounds; ++round) {
+            c.setup(round);
+            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });
+            const int answered =
+                kt::answeredOrRefused(ends, c.exists != nullptr ? kt::refusedWithKey(c.exists) : nullptr);
+            EXPECT_EQ(answered, c.exists != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
+            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
         }
     }
 }
