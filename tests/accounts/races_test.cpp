@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,8 @@ struct Crowd {
     // A count of the rows afterwards that must be `rows`.
     std::function<std::string(int round)> count;
     std::string rows;
+    // Requests of one name that every one answers (a registration).
+    bool oneName = false;
 };
 
 TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
@@ -385,10 +388,16 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          [&](int round, int) { users->createGroup(account, text(nameOf("gathering", round)), u""); },
          nullptr,
          [&](int round) { return count("t_user_group", "f_group = '" + nameOf("gathering", round) + "'"); },
-         "1"},
+         "1",
+         true},
     };
     for (const Crowd& c : cases) {
         SCOPED_TRACE(c.name);
+        // Requests of distinct names or owners lock nothing the others
+        // need: a deadlock among them fails the case instead of being run
+        // again. Requests of one name may meet, and the loser is run again.
+        std::unique_ptr<kt::EachRunOnce> once;
+        if (c.exists == nullptr && !c.oneName) once = std::make_unique<kt::EachRunOnce>();
         for (int round = 0; round < kt::kCrowdRounds; ++round) {
             if (c.setup) c.setup(round);
             const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });

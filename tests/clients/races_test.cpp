@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "client_fixture.h"
 #include "clients/client_bind_manager.h"
 #include "core/library.h"
-#include "core/transaction_steps.h"
 #include "jobs/job_manager.h"
 #include "kelvo_test/races.h"
 
@@ -284,20 +282,6 @@ TEST_F(Races, DeleteAndWriteAtOnce) {
     }
 }
 
-// While it lives, a transaction lost to a lock conflict is not run again:
-// the conflict reaches the caller, so that a crowd whose requests deadlock
-// fails the test instead of passing once the losers' second runs do.
-class EachRunOnce {
-public:
-    EachRunOnce() : budget_(kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(0))) {}
-    ~EachRunOnce() { kelvo::core::setConflictRetryBudget(budget_); }
-    EachRunOnce(const EachRunOnce&) = delete;
-    EachRunOnce& operator=(const EachRunOnce&) = delete;
-
-private:
-    std::chrono::milliseconds budget_;
-};
-
 // A crowd of requests at once, as when a console service comes back and
 // every tenant's console sends its adds together: requests of other
 // accounts are all answered; requests of one name in one account give one
@@ -337,7 +321,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     };
     // Requests of distinct owners never meet on a lock, and those of one
     // name queue on their owner's row: none loses a lock conflict.
-    const EachRunOnce once;
+    const kt::EachRunOnce once;
     int serial = 0;
     for (const CrowdCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,13 +3,11 @@
 // they ran one after the other.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "accounts/user_manager.h"
-#include "core/transaction_steps.h"
 #include "job_fixture.h"
 #include "jobs/media_sync_manager.h"
 #include "jobs/rt_job_manager.h"
@@ -383,20 +381,6 @@ TEST_F(Races, ADeleteAndAWriteNamingItAtOnceLeaveNothingNamingARowGone) {
     }
 }
 
-// While it lives, a transaction lost to a lock conflict is not run again:
-// the conflict reaches the caller, so that a crowd whose requests deadlock
-// fails the test instead of passing once the losers' second runs do.
-class EachRunOnce {
-public:
-    EachRunOnce() : budget_(kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(0))) {}
-    ~EachRunOnce() { kelvo::core::setConflictRetryBudget(budget_); }
-    EachRunOnce(const EachRunOnce&) = delete;
-    EachRunOnce& operator=(const EachRunOnce&) = delete;
-
-private:
-    std::chrono::milliseconds budget_;
-};
-
 // What the requests of a crowd write with: each one's account and user, the
 // user's default group of each kind, and the client, media server and
 // strategy a console gives its jobs (one account's owners share those).
@@ -681,7 +665,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     };
     // Requests of distinct owners never meet on a lock, and those of one
     // name queue on their owner's row: none loses a lock conflict.
-    const EachRunOnce once;
+    const kt::EachRunOnce once;
     for (const Crowd& c : cases) {
         SCOPED_TRACE(c.what);
         for (int round = 0; round < kt::kCrowdRounds; ++round) {

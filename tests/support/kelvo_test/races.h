@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "core/transaction_steps.h"
 #include "corra/exception.h"
 #include "relmap/exception.h"
 
@@ -93,6 +95,20 @@ inline std::vector<RaceEnd> raceTogether(int threads, const std::function<void(i
 constexpr int kCrowd = 32;
 // Rounds of a crowd case, each on fresh names or fresh owners.
 constexpr int kCrowdRounds = 4;
+
+// While it lives, a transaction lost to a lock conflict is not run again:
+// the conflict reaches the caller, so that a crowd whose requests deadlock
+// fails the test instead of passing once the losers' second runs do.
+class EachRunOnce {
+public:
+    EachRunOnce() : budget_(kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(0))) {}
+    ~EachRunOnce() { kelvo::core::setConflictRetryBudget(budget_); }
+    EachRunOnce(const EachRunOnce&) = delete;
+    EachRunOnce& operator=(const EachRunOnce&) = delete;
+
+private:
+    std::chrono::milliseconds budget_;
+};
 
 // A test failure's text for the ends of a race: one line per request.
 inline std::string describe(const std::vector<RaceEnd>& ends) {
