@@ -72,10 +72,11 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
         tqorm::tqTMedia media(_database);
         // The path, then the name: looked at plainly before anything is
         // written, and again with a lock beside the new medium. The plain look
-        // reads the snapshot of the transaction, which may be older than the
-        // server's lock; a locking look before the insert would lock the gap
-        // after the server's media in their index, which the media of other
-        // servers added at the same moment share.
+        // reads the transaction's snapshot, which inside a caller's
+        // transaction may be older than the server's lock; a locking look
+        // before the insert would lock the gap after the server's media in
+        // their index, which the media of other servers added at the same
+        // moment share.
         const auto refuseTaken = [&](int64_t exceptId, bool locked) {
             if (serverHasMedium(_database, mediaSvrId, media.f_storage_path, info.storagePath, exceptId, locked)) {
                 throw tqCatalogueError(u"IDS_MEDIA_EXISTS");
