@@ -81,23 +81,18 @@ void addMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t used, int
            [&] { insertMediaDayRow(db, name, used, capacity, time); });
 }
 
-// The id of the row of the medium `name`'s series on the local day that
-// `dayWall` (local wall-clock ticks at the day's start) begins; its latest
-// when there are several, 0 when there is none. Read with a lock, for the
-// step that updates the row found or inserts one: the answer holds until
-// the caller's transaction commits. A failing select passes on.
-int64_t findMediaDayRow(tqorm::tqDatabase* db, const String& name, int64_t dayWall) {
+// The select of the id of the row of the medium `name`'s series on the
+// local day that `dayWall` (local wall-clock ticks at the day's start)
+// begins, other than `exceptId`: its latest first when there are several.
+tqorm::tqSelect mediaDayRow(tqorm::tqTReportData& data, const String& name, int64_t dayWall, int64_t exceptId) {
     const int64_t dayStart = fromLocalWall(dayWall);
     const int64_t nextDayStart = fromLocalWall(dayWall + Date::ticksPerDay);
-    tqorm::tqTReportData data;
-    // The first row of the latest-first order.
-    const tqorm::tqSelect latest = tqPageOf(
-        data, {&data.f_data_id},
-        ((tqEquals(data.f_data_type, REPORT_DATA_MEDIA_INC_SPACE) && data.f_data_name == name) &&
-         tqGreaterOrEqual(data.f_data_time, dayStart)) &&
-            tqLess(data.f_data_time, nextDayStart),
-        tqDescending(data.f_data_time), data.f_data_id, 0, 1);
-    return tqTryReadRowLocked(db, latest) ? data.f_data_id.getValue().int64Value : 0;
+    return tqPageOf(data, {&data.f_data_id},
+                    (((tqEquals(data.f_data_type, REPORT_DATA_MEDIA_INC_SPACE) && data.f_data_name == name) &&
+                      tqGreaterOrEqual(data.f_data_time, dayStart)) &&
+                     tqLess(data.f_data_time, nextDayStart)) &&
+                        tqNotEquals(data.f_data_id, exceptId),
+                    tqDescending(data.f_data_time), data.f_data_id, 0, 1);
 }
 
 // Inserts one row of a plain sample (the account kinds have no second
@@ -159,13 +154,29 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
         if (days < 0) return;  // a sample older than the last report's day
 
         if (days == 0) {
-            const int64_t dayRow = findMediaDayRow(_database, name, lastDay * Date::ticksPerDay);
-            if (dayRow == 0) {
-                insertMediaDayRow(_database, name, used, capacity, time);
-                return;
-            }
+            // The day's row, found plainly and then locked by its key; or, for
+            // a day without one, a row inserted and the day looked at again
+            // with a lock through the series' index, beside the new row: a
+            // row of the day another sample of the name committed meanwhile
+            // (the medium's lock serialises the samples of one medium, but its
+            // name may be another medium's too, and this transaction's
+            // snapshot may be older than the lock) is then the one, and this
+            // one's goes. A locking look before the insert would lock a gap of
+            // that index that the series of other media share.
+            tqorm::tqTReportData found;
+            const int64_t dayWall = lastDay * Date::ticksPerDay;
             tqorm::tqTReportData row(_database);
-            row.f_data_id.setValue(dayRow);
+            if (!tqTryLockFoundRow(_database, row, row.f_data_id, mediaDayRow(found, name, dayWall, 0))) {
+                tqorm::tqTReportData created(_database);
+                fillSample(created, REPORT_DATA_MEDIA_INC_SPACE, name, used, capacity, time);
+                created.insert();
+                const int64_t createdId = created.f_data_id.getValue().int64Value;
+                if (!tqTryLockOtherRow(_database, row, row.f_data_id, mediaDayRow(found, name, dayWall, createdId),
+                                       tqorm::kIxReportDataBySeries.name())) {
+                    return;
+                }
+                created.del();
+            }
             row.f_data_first.setValue(used);
             row.f_data_second.setValue(capacity);
             row.f_data_time.setValue(time);

@@ -63,9 +63,14 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
                    {contractId, columns.f_contract_id}},
                   kInsertError);
     // The look-up and the insert in one transaction, the account's row (the
-    // owner of its packages) locked first and the look-up locking: of two
-    // requests for one package at once the second waits, then finds the
-    // package and answers false.
+    // owner of its packages) locked first: of two requests for one package
+    // at once the second waits there, then finds the package and answers
+    // false. The look-up is a plain read, the transaction's first, so its
+    // snapshot is taken once the account's lock is granted and sees the
+    // package the request before committed; the table's key refuses a
+    // second row of the package in any case. A locking read of a package not
+    // stored yet would lock the gap of the key where it goes, which packages
+    // of other accounts stored at the same moment share.
     return tqRunTransaction(_database, [&] {
         tqStep(kInsertError, tqCause::dropped, [&] { tqLockAccountRow(_database, accountId); });
         // The account's own package of that id, by the table's key: another
@@ -75,7 +80,6 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
                                               tqEquals(row.f_package_id, packageId) &&
                                                   tqEquals(row.f_account_id, accountId));
         existing.limit = 1;
-        existing.forUpdate = true;
         const tqRows rows = tqStep(kInsertError, tqCause::dropped, [&] { return tqSelectRows(_database, existing); });
         if (!rows.empty()) return false;
 

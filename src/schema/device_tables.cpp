@@ -7,7 +7,7 @@ namespace tqorm {
 TQ_DEFINE_TABLE(tqTUsbKey, kTUsbKey, TQ_USB_KEY_COLUMNS)
 TQ_DEFINE_NAMED_INDEX(kIxUsbKeyBySerial, kTUsbKey, f_sn)
 TQ_DEFINE_TABLE(tqTNasDevice, kTNasDevice, TQ_NAS_DEVICE_COLUMNS)
-TQ_DEFINE_INDEX(kTNasDevice, f_machine_code)
+TQ_DEFINE_NAMED_INDEX(kIxNasDeviceByMachine, kTNasDevice, f_machine_code)
 TQ_DEFINE_INDEX(kTNasDevice, f_ip)
 
 }  // namespace tqorm

@@ -37,5 +37,7 @@ TQ_DECLARE_INDEX(kIxUsbKeyBySerial)
     COLUMN(f_memo, "", 200, 0x43)                 \
     COLUMN(f_reserved, "0", 10, 0x11)
 TQ_DECLARE_TABLE(tqTNasDevice, TQ_NAS_DEVICE_COLUMNS)
+// The index a device is found by machine code through.
+TQ_DECLARE_INDEX(kIxNasDeviceByMachine)
 
 }  // namespace tqorm

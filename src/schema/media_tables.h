@@ -35,6 +35,10 @@ namespace tqorm {
     COLUMN(f_is_cache, "0", 4, 0x11)     \
     COLUMN(f_type, "0", 10, 0x11)
 TQ_DECLARE_TABLE(tqTMediaSvr, TQ_MEDIA_SVR_COLUMNS)
+// The indexes a media server is found by machine code and by host name
+// through.
+TQ_DECLARE_INDEX(kIxMediaSvrByMachine)
+TQ_DECLARE_INDEX(kIxMediaSvrByHostName)
 
 // t_media: one medium of a media server, with its space figures;
 // f_last_update_report 0 = no space report yet.

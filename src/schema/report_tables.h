@@ -24,6 +24,8 @@ namespace tqorm {
     COLUMN(f_data_time, "", 20, 0x02)             \
     COLUMN(f_reserve, "", 20, 0x42)
 TQ_DECLARE_TABLE(tqTReportData, TQ_REPORT_DATA_COLUMNS)
+// The index the samples of one kind and name are found by time through.
+TQ_DECLARE_INDEX(kIxReportDataBySeries)
 
 // t_iscsi: one row per space sample of an iSCSI target. Key f_iscsi_id,
 // generated; rows are selected by f_iscsi_targetname.

@@ -5,6 +5,6 @@
 namespace tqorm {
 
 TQ_DEFINE_TABLE(tqTRestoreSvr, kTRestoreSvr, TQ_RESTORE_SVR_COLUMNS)
-TQ_DEFINE_INDEX(kTRestoreSvr, f_machine_code)
+TQ_DEFINE_NAMED_INDEX(kIxRestoreSvrByMachine, kTRestoreSvr, f_machine_code)
 
 }  // namespace tqorm

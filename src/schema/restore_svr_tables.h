@@ -30,5 +30,7 @@ namespace tqorm {
     COLUMN(f_default, "0", 4, 0x11)        \
     COLUMN(f_reserved, "0", 11, 0x11)
 TQ_DECLARE_TABLE(tqTRestoreSvr, TQ_RESTORE_SVR_COLUMNS)
+// The index a restore server is found by machine code through.
+TQ_DECLARE_INDEX(kIxRestoreSvrByMachine)
 
 }  // namespace tqorm

@@ -37,6 +37,8 @@ namespace tqorm {
     COLUMN(f_lib_slot_no, "", 10, 0x01)      \
     COLUMN(f_lib_reserve, "0", 10, 0x51)
 TQ_DECLARE_TABLE(tqTTapeLibraryInfo, TQ_TAPE_LIBRARY_INFO_COLUMNS)
+// The index a library is found by product id through.
+TQ_DECLARE_INDEX(kIxTapeLibraryByProduct)
 
 // t_tape_drive: one drive of a library; f_drive_worm 0 = a WORM drive (the
 // default 1: not WORM).
@@ -49,6 +51,8 @@ TQ_DECLARE_TABLE(tqTTapeLibraryInfo, TQ_TAPE_LIBRARY_INFO_COLUMNS)
     COLUMN(f_drive_worm, "1", 4, 0x11)      \
     COLUMN(f_drive_reserve, "", 10, 0x41)
 TQ_DECLARE_TABLE(tqTTapeDrive, TQ_TAPE_DRIVE_COLUMNS)
+// The index a drive is found by library and path through.
+TQ_DECLARE_INDEX(kIxTapeDriveByPath)
 
 // t_tape_slot: one slot of a library, identified by library and
 // f_slot_libid; f_slot_has_tape 0 = holds a tape, f_slot_iodoor 0 = an
@@ -64,6 +68,8 @@ TQ_DECLARE_TABLE(tqTTapeDrive, TQ_TAPE_DRIVE_COLUMNS)
     COLUMN(f_tape_guid, "", 100, 0x43)      \
     COLUMN(f_slot_reserve, "", 10, 0x41)
 TQ_DECLARE_TABLE(tqTTapeSlot, TQ_TAPE_SLOT_COLUMNS)
+// The index a slot is found by library and number through.
+TQ_DECLARE_INDEX(kIxTapeSlotByNumber)
 
 // t_tape_set: one tape set: a named group of slots of one library.
 #define TQ_TAPE_SET_COLUMNS(COLUMN)           \
@@ -79,6 +85,8 @@ TQ_DECLARE_TABLE(tqTTapeSlot, TQ_TAPE_SLOT_COLUMNS)
     COLUMN(f_set_block_size, "", 10, 0x01)    \
     COLUMN(f_set_reserve, "", 10, 0x41)
 TQ_DECLARE_TABLE(tqTTapeSet, TQ_TAPE_SET_COLUMNS)
+// The index a tape set is found by name through.
+TQ_DECLARE_INDEX(kIxTapeSetByName)
 
 // t_tape_info: one tape, found by f_tape_guid; f_tape_worm 0 = a WORM tape
 // (also the default), f_tape_erased 0 = erased. Database form only: nothing

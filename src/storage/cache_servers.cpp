@@ -9,6 +9,7 @@
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/media_tables.h"
+#include "schema/schema_generator.h"
 #include "storage/cache_svr_query.h"
 #include "storage/media_manager.h"
 #include "storage/media_rows.h"
@@ -48,22 +49,42 @@ void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& buffe
         tqRunTransaction(_database, [&] {
             serverId = updateMediaSvr(info);
 
-            // The server's row is locked now (found or inserted above), and
-            // the binding is read with a lock too: a registration of the
-            // same server at once waits, then finds the binding and moves it.
+            // The server's row is locked now (found, or inserted above), so
+            // registrations of the same server come here one after the other.
+            // No row owns a server's binding: it is found plainly and then
+            // locked by its key, or inserted and then looked for again with a
+            // lock through the server's index, beside the new row (the plain
+            // look reads this transaction's snapshot, which may be older than
+            // the server's lock): a binding another registration of the
+            // server committed meanwhile is then the one, and this one's goes.
+            // A locking look before the insert would lock a gap of that index
+            // that the bindings of other servers, registered at the same
+            // moment, share.
+            const int64_t accountId = info.tqCacheSvrInfo::accountId;
+            tqorm::tqTBufferSvr found;
+            const auto ofServer = [&](int64_t exceptId) {
+                return tqSelectOf(
+                    found, {&found.f_buffer_svr_id},
+                    tqEquals(found.f_media_svr_id, serverId) && tqNotEquals(found.f_buffer_svr_id, exceptId),
+                    {tqAscending(found.f_buffer_svr_id)});
+            };
             tqorm::tqTBufferSvr binding(_database);
-            binding.f_media_svr_id.setValue(serverId);
-            tqorm::tqSelect ofServer =
-                tqSelectOf(binding, binding.fields, tqEquals(binding.f_media_svr_id, serverId));
-            ofServer.limit = 1;
-            const bool bound = tqTryReadRowLocked(_database, ofServer);
-            // The binding moves to the account and keeps its id.
-            binding.f_account_id.setValue(info.tqCacheSvrInfo::accountId);
-            if (bound) {
-                binding.update();
-            } else {
-                binding.insert();
+            if (!tqTryLockFoundRow(_database, binding, binding.f_buffer_svr_id, ofServer(0))) {
+                tqorm::tqTBufferSvr created(_database);
+                created.f_media_svr_id.setValue(serverId);
+                created.f_account_id.setValue(accountId);
+                created.insert();
+                const int64_t createdId = created.f_buffer_svr_id.getValue().int64Value;
+                if (!tqTryLockOtherRow(_database, binding, binding.f_buffer_svr_id, ofServer(createdId),
+                                       kelvo::schema::referenceIndex(binding.f_media_svr_id))) {
+                    bindingId = createdId;
+                    return;
+                }
+                created.del();
             }
+            // The binding moves to the account and keeps its id.
+            binding.f_account_id.setValue(accountId);
+            binding.update();
             bindingId = binding.f_buffer_svr_id.getValue().int64Value;
         });
         bufferSvrId = bindingId;

@@ -45,6 +45,14 @@ bool findDevice(tqorm::tqTNasDevice& device, tqorm::tqField& column, const Strin
     return device.tryFind();
 }
 
+// Whether a device other than `exceptId` has `machineCode`, looked for
+// through the machine code's index (tqCountName).
+bool machineCodeTaken(tqorm::tqDatabase* db, const String& machineCode, int64_t exceptId, bool locked) {
+    const tqorm::tqTNasDevice device;
+    return tqCountName(db, device, device.f_machine_code == machineCode && tqNotEquals(device.f_device_id, exceptId),
+                       tqorm::kIxNasDeviceByMachine.name(), locked) > 0;
+}
+
 // The device with `machineCode` for a read: any failure is the read's key.
 void readDevice(tqorm::tqTNasDevice& device, const String& machineCode) {
     device.f_machine_code.setValue(machineCode);
@@ -155,18 +163,16 @@ void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::Str
                    {password, columns.f_password},
                    {info.memo, columns.f_memo}},
                   kDeviceTextTooLong);
-    // The check and the insert in one transaction, the check locking: of
-    // two requests for one machine code at once the second waits for the
-    // first and then finds its row. Devices have no owning row to queue on:
-    // two requests for a code not stored yet both lock the code's free place
-    // in the index and then deadlock on their inserts; the server undoes
-    // one, and the transaction's run again finds the other's row.
+    // The check and the insert in one transaction. No row owns a machine
+    // code: it is looked for plainly (a device added before is refused before
+    // anything is written), the row inserted, then the code looked for again
+    // with a lock through its own index, beside the new row: a request for
+    // the code at the same moment commits first and is found, or waits for
+    // this one (or one of the two is a deadlock victim, run again, that then
+    // finds the other's row), while devices of other codes are added side by
+    // side.
     tqRunTransaction(_database, [&] {
-        tqorm::tqTNasDevice known;
-        tqorm::tqSelect select =
-            tqSelectOf(known, {&known.f_device_id}, known.f_machine_code == info.machineCode);
-        select.limit = 1;
-        if (tqTryReadRowLocked(_database, select)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
+        if (machineCodeTaken(_database, info.machineCode, 0, false)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
         tqorm::tqTNasDevice row(_database);
         row.f_machine_code.setValue(info.machineCode);
         row.f_host.setValue(info.hostName);
@@ -176,6 +182,8 @@ void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::Str
         row.f_master.setValue(info.isMaster ? kMasterDevice : kPlainDevice);
         row.f_memo.setValue(info.memo);
         row.insert();
+        const int64_t id = row.f_device_id.getValue().int64Value;
+        if (machineCodeTaken(_database, info.machineCode, id, true)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
     });
 }
 

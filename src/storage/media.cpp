@@ -9,6 +9,7 @@
 #include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/media_tables.h"
+#include "schema/schema_generator.h"
 #include "storage/media_manager.h"
 #include "storage/media_rows.h"
 
@@ -26,17 +27,20 @@ tqorm::tqSelect onServer(const tqorm::tqTMediaSvr& server, const tqorm::tqTMedia
                       (media.f_media_svr_id == server.f_media_svr_id && serverTerm) && mediumTerm, std::move(order));
 }
 
-// Whether the registered server `mediaSvrId` has a medium whose `column` (a
-// member of `media`) equals `value`. Read with a lock (after the server's
-// row is locked): inside the transaction of an insert, the answer holds
-// until it commits. A failing select raises "IDS_ADD_MEDIAS_ERROR".
-bool serverHasMedium(tqorm::tqDatabase* db, const tqorm::tqTMediaSvr& server, tqorm::tqTMedia& media,
-                     int64_t mediaSvrId, const tqorm::tqField& column, const String& value) {
-    tqorm::tqSelect select =
-        onServer(server, media, {&media.f_media_id}, tqEquals(server.f_media_svr_id, mediaSvrId), column == value);
-    select.limit = 1;
-    select.forUpdate = true;
-    return tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] { return !tqSelectRows(db, select).empty(); });
+// Whether a medium of the server `mediaSvrId` other than `exceptId` has
+// `value` in `column` (a member of a t_media object), looked for through
+// the server's index (tqCountName): plainly, or with a lock once the
+// caller's medium is inserted. A failing select raises
+// "IDS_ADD_MEDIAS_ERROR".
+bool serverHasMedium(tqorm::tqDatabase* db, int64_t mediaSvrId, const tqorm::tqField& column, const String& value,
+                     int64_t exceptId, bool locked) {
+    const tqorm::tqTMedia media;
+    return tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] {
+        return tqCountName(db, media,
+                           (tqEquals(media.f_media_svr_id, mediaSvrId) && column == value) &&
+                               tqNotEquals(media.f_media_id, exceptId),
+                           kelvo::schema::referenceIndex(media.f_media_svr_id), locked) > 0;
+    });
 }
 
 // Loads into `columns` (members of `media`) the first medium (lowest id) at
@@ -59,21 +63,29 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
         // server that takes the id next, whichever account's it is. The
         // server's row stays locked until the insert commits: a deletion of
         // the server waits for it (and removes the medium with the server),
-        // and so does a second request for the same medium, which then finds
-        // it.
+        // and so does a second request for the same medium.
         tqorm::tqTMediaSvr registered;
         if (!tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped,
                     [&] { return tqLockRow(_database, registered, registered.f_media_svr_id, mediaSvrId); })) {
             throw tqCatalogueError(u"IDS_MEDIASVR_NOT_EXISTS");
         }
-        const tqorm::tqTMediaSvr server;
         tqorm::tqTMedia media(_database);
-        if (serverHasMedium(_database, server, media, mediaSvrId, media.f_storage_path, info.storagePath)) {
-            throw tqCatalogueError(u"IDS_MEDIA_EXISTS");
-        }
-        if (serverHasMedium(_database, server, media, mediaSvrId, media.f_name, info.name)) {
-            throw tqCatalogueError(u"IDS_MEDIA_NAME_EXISTS");
-        }
+        // The path, then the name: looked at plainly before anything is
+        // written, and again with a lock beside the new medium. The plain look
+        // reads the transaction's snapshot, which inside a caller's
+        // transaction may be older than the server's lock; a locking look
+        // before the insert would lock the gap after the server's media in
+        // their index, which the media of other servers added at the same
+        // moment share.
+        const auto refuseTaken = [&](int64_t exceptId, bool locked) {
+            if (serverHasMedium(_database, mediaSvrId, media.f_storage_path, info.storagePath, exceptId, locked)) {
+                throw tqCatalogueError(u"IDS_MEDIA_EXISTS");
+            }
+            if (serverHasMedium(_database, mediaSvrId, media.f_name, info.name, exceptId, locked)) {
+                throw tqCatalogueError(u"IDS_MEDIA_NAME_EXISTS");
+            }
+        };
+        refuseTaken(0, false);
         if (info.freeSize < 1) throw tqCatalogueError(u"IDS_MEDIA_SAPCE_LACK");
         tqRequireFits(info.name, media.f_name, u"IDS_ADD_MEDIAS_ERROR");
         tqRequireFits(info.storagePath, media.f_storage_path, u"IDS_ADD_MEDIAS_ERROR");
@@ -81,7 +93,9 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
         tqFillRow(media, info);
         media.f_media_svr_id.setValue(mediaSvrId);
         media.insert();
-        return media.f_media_id.getValue().int64Value;
+        const int64_t id = media.f_media_id.getValue().int64Value;
+        refuseTaken(id, true);
+        return id;
     });
 }
 

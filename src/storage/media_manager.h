@@ -58,9 +58,11 @@ class tqMediaDBManager {
     // so does a failing update of a known server's row, writing nothing; an
     // unknown one otherwise fails as addMediaSvr does. A failing select (by
     // machine code, or of the host names) passes on. One transaction, which
-    // locks the row of the account `info.accountId` first and then the
-    // server's row: reports of one machine at once end with one row, the
-    // later ones finding it and updating it.
+    // locks the server's row by its key (a new machine's row once inserted,
+    // the machine code then looked for again with a lock): reports of one
+    // machine at once end with one row, the later ones finding it and
+    // updating it, while reports of other machines, of any account, go on
+    // side by side.
     int64_t updateMediaSvr(const tqMediaSvrInfo& info);
 
     // The server `id` / the first server with `machineCode`: id, accountId,

@@ -34,15 +34,10 @@ tqorm::tqSelect firstWholeRow(tqorm::tqTable& row, tqorm::tqField& key, const tq
 }
 
 // The first server (lowest id) with `machineCode`, loaded into `server`;
-// false, and `server` unchanged, when there is none. With `lock` the read
-// takes a lock (core/row_locks.h): the row found, or the place of the code
-// in its index, stays locked until the caller's transaction ends. A failing
-// select raises its tqORMException.
-bool firstWithMachineCode(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const String& machineCode,
-                          bool lock = false) {
-    const tqorm::tqSelect select =
-        firstWholeRow(server, server.f_media_svr_id, server.f_machine_code == machineCode);
-    return lock ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
+// false, and `server` unchanged, when there is none. A failing select
+// raises its tqORMException.
+bool firstWithMachineCode(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const String& machineCode) {
+    return tqTryReadRow(db, firstWholeRow(server, server.f_media_svr_id, server.f_machine_code == machineCode));
 }
 
 // `column` of the first row (lowest server id) `condition` holds for; the
@@ -158,18 +153,33 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
     // Before the lookup: a machine code too long for its column matches no
     // row and would otherwise reach the insertion.
     requireReportFits(info, kUpdateError);
-    // The lookup and the write in one transaction, the lookup locking: of
-    // two reports of one machine at once the second waits for the first,
-    // then finds its row (or the first new row) and updates it. The
-    // account's row first, the owner of its servers: reports of one new
-    // machine queue there instead of meeting at the free place of the
-    // machine code in its index, where both would pass and then deadlock.
+    // The lookup and the write in one transaction. No row owns a machine
+    // code (a server is found by it in any account): a known machine is found
+    // plainly and its row then locked by its key; a new one is inserted, then
+    // the code looked for again with a lock through its own index, beside the
+    // new row. Of two reports of one new machine at once, the later finds the
+    // other's row there (or one of the two is a deadlock victim, run again,
+    // that then finds it): it drops its own row and updates that one, as if
+    // it had come second. Reports of other machines, of any account, go on
+    // side by side.
     return tqRunTransaction(_database, [&] {
-        tqLockAccountRow(_database, info.accountId);
+        tqorm::tqTMediaSvr found;
+        const auto ofMachine = [&](int64_t exceptId) {
+            return tqSelectOf(found, {&found.f_media_svr_id},
+                              found.f_machine_code == info.machineCode && tqNotEquals(found.f_media_svr_id, exceptId),
+                              {tqAscending(found.f_media_svr_id)});
+        };
         tqorm::tqTMediaSvr server(_database);
-        if (!firstWithMachineCode(_database, server, info.machineCode, true)) {
+        if (!tqTryLockFoundRow(_database, server, server.f_media_svr_id, ofMachine(0))) {
             // A cache server registers through here: its first row says so.
-            return insertServer(_database, info, true);
+            const int64_t created = insertServer(_database, info, true);
+            if (!tqTryLockOtherRow(_database, server, server.f_media_svr_id, ofMachine(created),
+                                   tqorm::kIxMediaSvrByMachine.name())) {
+                return created;
+            }
+            tqorm::tqTMediaSvr own(_database);
+            own.f_media_svr_id.setValue(created);
+            own.del();
         }
         const int64_t id = server.f_media_svr_id.getValue().int64Value;
         const String storedName = server.f_host_name.getValue().text;
@@ -187,18 +197,23 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
                                server.f_account_id.getValue().int64Value == info.accountId;
         if (unchanged) return id;
 
-        if (storedName != info.hostName) {
-            // Names compare as the server compares them (without letter
-            // case), so the server's own row is left out: a change of case is
-            // a rename of its own, not a clash. Read with a lock, so that a
-            // rename to the same name at once waits and then finds it taken.
-            tqorm::tqTMediaSvr other;
-            tqorm::tqSelect select = tqSelectOf(
-                other, {&other.f_media_svr_id},
-                other.f_host_name == info.hostName && tqNotEquals(other.f_media_svr_id, id));
-            select.limit = 1;
-            if (tqTryReadRowLocked(_database, select)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
-        }
+        // Names compare as the server compares them (without letter case), so
+        // the server's own row is left out: a change of case is a rename of
+        // its own, not a clash. No row owns a host name: it is looked at
+        // plainly (a name taken before is refused before anything is
+        // written), the row renamed, then the name looked at again with a
+        // lock through its own index, beside the renamed row, so that a
+        // rename to the same name at once waits and then finds it taken (or
+        // one of the two is a deadlock victim, run again), while renames to
+        // other names go on side by side.
+        const bool renamed = storedName != info.hostName;
+        const auto nameTaken = [&](bool locked) {
+            const tqorm::tqTMediaSvr other;
+            return renamed && tqCountName(_database, other,
+                                          other.f_host_name == info.hostName && tqNotEquals(other.f_media_svr_id, id),
+                                          tqorm::kIxMediaSvrByHostName.name(), locked) > 0;
+        };
+        if (nameTaken(false)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
 
         assignIfDifferent(server.f_host_name, info.hostName);
         assignIfDifferent(server.f_machine_code, info.machineCode);
@@ -213,6 +228,7 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
         assignIfDifferent(server.f_account_id, info.accountId);
         if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
         tqStep(kUpdateError, tqCause::dropped, [&] { server.update(); });
+        if (nameTaken(true)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
         return id;
     });
 }

@@ -107,38 +107,46 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
                    {wanIp, known.f_wan_ip},
                    {version, known.f_version}},
                   u"IDS_RESTORE_SVR_TEXT_TOO_LONG");
-    // The lookup and the write in one transaction, the lookup locking: of
-    // two reports of one machine at once the second waits for the first,
-    // then finds its row and updates it. Restore servers have no owning row
-    // to queue on: two reports of a machine not stored yet both lock the
-    // code's free place in the index and then deadlock on their inserts;
-    // the server undoes one, and its run again finds the other's row.
+    tqRestoreSvrInfo reported;
+    reported.hostName = hostName;
+    reported.machineCode = machineCode;
+    reported.lanIp = lanIp;
+    reported.wanIp = wanIp;
+    reported.port = port;
+    reported.osType = static_cast<int32_t>(osType);
+    reported.status = SVR_STATUS_ONLINE;
+    reported.version = version;
+    // The lookup and the write in one transaction. No row owns a machine
+    // code: a known machine is found plainly and its row then locked by its
+    // key; a new one is inserted, then the code looked for again with a lock
+    // through its own index, beside the new row. Of two reports of one new
+    // machine at once, the later finds the other's row there (or one of the
+    // two is a deadlock victim, run again, that then finds it): it drops its
+    // own row and updates that one. Reports of other machines go on side by
+    // side.
     return tqRunTransaction(_database, [&] {
-        tqorm::tqSelect select = tqSelectOf(known, {&known.f_restore_svr_id}, known.f_machine_code == machineCode,
-                                            {tqAscending(known.f_restore_svr_id)});
-        select.limit = 1;
-        const bool isNew = !tqTryReadRowLocked(_database, select);
-
+        const auto ofMachine = [&](int64_t exceptId) {
+            return tqSelectOf(known, {&known.f_restore_svr_id},
+                              known.f_machine_code == machineCode && tqNotEquals(known.f_restore_svr_id, exceptId),
+                              {tqAscending(known.f_restore_svr_id)});
+        };
         // The row is written by its key: only the reported columns change, so
         // the default mark (and whatever else another writer changed) stays.
         tqorm::tqTRestoreSvr svr(_database);
-        if (!isNew) svr.f_restore_svr_id.setValue(known.f_restore_svr_id.getValue().int64Value);
-        tqRestoreSvrInfo reported;
-        reported.hostName = hostName;
-        reported.machineCode = machineCode;
-        reported.lanIp = lanIp;
-        reported.wanIp = wanIp;
-        reported.port = port;
-        reported.osType = static_cast<int32_t>(osType);
-        reported.status = SVR_STATUS_ONLINE;
-        reported.version = version;
-        tqFillRow(svr, reported);
-        if (isNew) {
-            svr.insert();
-        } else {
-            svr.update();
+        if (!tqTryLockFoundRow(_database, svr, svr.f_restore_svr_id, ofMachine(0))) {
+            tqorm::tqTRestoreSvr created(_database);
+            tqFillRow(created, reported);
+            created.insert();
+            const int64_t createdId = created.f_restore_svr_id.getValue().int64Value;
+            if (!tqTryLockOtherRow(_database, svr, svr.f_restore_svr_id, ofMachine(createdId),
+                                   tqorm::kIxRestoreSvrByMachine.name())) {
+                return true;
+            }
+            created.del();
         }
-        return isNew;
+        tqFillRow(svr, reported);
+        svr.update();
+        return false;
     });
 }
 

@@ -33,16 +33,21 @@ int64_t getDevIdByMachineCode(tqorm::tqDatabase* db, const String& machineCode) 
 }
 
 // getDevIdByMachineCode for a step that replaces grants of the device: the
-// device's row is read with a lock held until the caller's transaction
-// ends, so that two replacements of one device's grants at once run one
-// after the other (each removes what the one before it wrote), instead of
-// both removing and then both inserting.
+// device is found plainly, then its row read again by its key with a lock
+// held until the caller's transaction ends, so that two replacements of one
+// device's grants at once run one after the other (each removes what the
+// one before it wrote), instead of both removing and then both inserting.
+// Only the device's own row is locked: a locking read through the machine
+// code's index would also lock the gaps beside it, where devices added at
+// the same moment go.
 int64_t lockDevIdByMachineCode(tqorm::tqDatabase* db, const String& machineCode) {
     const char16_t* const key = u"IDS_SPECIAL_DEVICE_NOT_EXIST";
-    tqorm::tqTNasDevice device;
-    tqorm::tqSelect select = tqSelectOf(device, {&device.f_device_id}, device.f_machine_code == machineCode);
-    select.limit = 1;
-    if (!tqStep(key, tqCause::dropped, [&] { return tqTryReadRowLocked(db, select); })) throw tqCatalogueError(key);
+    tqorm::tqTNasDevice found;
+    tqorm::tqTNasDevice device(db);
+    const tqorm::tqSelect select = tqSelectOf(found, {&found.f_device_id}, found.f_machine_code == machineCode);
+    if (!tqStep(key, tqCause::dropped, [&] { return tqTryLockFoundRow(db, device, device.f_device_id, select); })) {
+        throw tqCatalogueError(key);
+    }
     return device.f_device_id.getValue().int64Value;
 }
 
@@ -80,30 +85,32 @@ void requireShareFits(const String& shareName, const String& sharePath) {
                   u"IDS_SHARE_TEXT_TOO_LONG");
 }
 
-// One grant row of either list: `owner` is f_user_id or f_group_id.
+// One grant row of either list: `owner` is f_user_id or f_group_id. Gives
+// the new grant's id.
 template <class Grants>
-void insertGrant(Grants& grant, tqorm::tqField& owner, int64_t ownerId, int64_t devId, tqShareRightsFlag rights,
-                 const String& shareName, const String& sharePath) {
+int64_t insertGrant(Grants& grant, tqorm::tqField& owner, int64_t ownerId, int64_t devId, tqShareRightsFlag rights,
+                    const String& shareName, const String& sharePath) {
     owner.setValue(ownerId);
     grant.f_dev_id.setValue(devId);
     grant.f_share_name.setValue(shareName);
     grant.f_share_path.setValue(sharePath);
     grant.f_share_rights.setValue(static_cast<int32_t>(rights));
     grant.insert();
+    return grant.f_share_id.getValue().int64Value;
 }
 
-void addUserShareInfo(tqorm::tqDatabase* db, int64_t devId, tqShareRightsFlag rights, const String& userName,
-                      const String& shareName, const String& sharePath) {
+int64_t addUserShareInfo(tqorm::tqDatabase* db, int64_t devId, tqShareRightsFlag rights, const String& userName,
+                         const String& shareName, const String& sharePath) {
     const int64_t userId = getUserIdByUserName(db, userName);
     tqorm::tqTUserShareList grant(db);
-    insertGrant(grant, grant.f_user_id, userId, devId, rights, shareName, sharePath);
+    return insertGrant(grant, grant.f_user_id, userId, devId, rights, shareName, sharePath);
 }
 
-void addGroupShareInfo(tqorm::tqDatabase* db, int64_t devId, tqShareRightsFlag rights, const String& groupName,
-                       const String& shareName, const String& sharePath) {
+int64_t addGroupShareInfo(tqorm::tqDatabase* db, int64_t devId, tqShareRightsFlag rights, const String& groupName,
+                          const String& shareName, const String& sharePath) {
     const int64_t groupId = getUserGroupIdByGroupName(db, groupName);
     tqorm::tqTGroupShareList grant(db);
-    insertGrant(grant, grant.f_group_id, groupId, devId, rights, shareName, sharePath);
+    return insertGrant(grant, grant.f_group_id, groupId, devId, rights, shareName, sharePath);
 }
 
 // Which grants of a device a removal takes.
@@ -139,6 +146,20 @@ template <class Grants>
 void deleteGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
     const Grants grants;
     tqDeleteWhere(db, grants, grantCondition(grants, devId, match, value));
+}
+
+// Removes the grants of one list at the path `sharePath` of device `devId`
+// but those of `kept`.
+template <class Grants>
+void deleteOtherGrants(tqorm::tqDatabase* db, int64_t devId, const String& sharePath,
+                       const std::vector<int64_t>& kept) {
+    const Grants grants;
+    const tqorm::tqRawExpr atPath = grantCondition(grants, devId, GrantMatch::SHARE_PATH, sharePath);
+    if (kept.empty()) {
+        tqDeleteWhere(db, grants, atPath);
+    } else {
+        tqDeleteWhere(db, grants, atPath && !tqorm::tqIn(grants.f_share_id, tqorm::tqFormatIdList(kept)));
+    }
 }
 
 // Removes the grants of both lists, group grants first; runs inside the
@@ -197,16 +218,26 @@ void tqShareDBManager::editShareDir(const cpp::lang::String& machineCode, const 
                                     const cpp::lang::String& sharePath, const std::vector<tqShareItem>& grants) {
     // Without grants the call only removes: the path merely selects.
     if (!grants.empty()) requireShareFits(shareName, sharePath);
+    // The new grants are inserted first, then every other grant of the path
+    // removed. The removal locks the device's grants of the path and the gap
+    // after them in their index, a gap that the grants of another device may
+    // go into: removing first, two replacements on different devices at once
+    // could each hold that gap and then wait to insert into it. Inserting
+    // first, a replacement has nothing left to insert once it holds the gap,
+    // so one that waits there for it is never waited for in turn.
     tqRunTransaction(_database, [&] {
         const int64_t devId = lockDevIdByMachineCode(_database, machineCode);
-        removeGrants(_database, devId, GrantMatch::SHARE_PATH, sharePath);
+        std::vector<int64_t> userGrants, groupGrants;
         for (const tqShareItem& item : grants) {
             if (item.isGroup) {
-                addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+                groupGrants.push_back(
+                    addGroupShareInfo(_database, devId, item.rights, item.name, shareName, sharePath));
             } else {
-                addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath);
+                userGrants.push_back(addUserShareInfo(_database, devId, item.rights, item.name, shareName, sharePath));
             }
         }
+        deleteOtherGrants<tqorm::tqTGroupShareList>(_database, devId, sharePath, groupGrants);
+        deleteOtherGrants<tqorm::tqTUserShareList>(_database, devId, sharePath, userGrants);
     });
 }
 

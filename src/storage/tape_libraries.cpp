@@ -114,6 +114,43 @@ void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* 
     });
 }
 
+// Whether a row of `source` matches `where` (a name, and not the caller's
+// row). Plainly, the first look of a write before it stores anything (a
+// name taken before is refused at once): it takes no lock, so the server
+// reads through whichever index it picks. With a lock once the write's own
+// row holds the name: read through `index`, which leads with the name, so
+// that it locks only rows of that name and the gaps beside them; a request
+// for the same name at the same moment is then found or waited for (or one
+// of the two is a deadlock victim, run again), while requests for other
+// names meet none of its locks.
+bool nameTaken(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqRawExpr& where,
+               const String& index, bool locked) {
+    return (locked ? tqCountName(db, source, where, index, true) : tqCount(db, source, where)) > 0;
+}
+
+// Whether a library other than `exceptId` is stored under `productId`.
+bool libraryTaken(tqorm::tqDatabase* db, const String& productId, int64_t exceptId, bool locked) {
+    const tqorm::tqTTapeLibraryInfo row;
+    const tqorm::tqRawExpr named(row.f_lib_product_id == productId && tqNotEquals(row.f_lib_id, exceptId));
+    return nameTaken(db, row, named, tqorm::kIxTapeLibraryByProduct.name(), locked);
+}
+
+// Whether a drive other than `exceptId` of the library has the path.
+bool driveTaken(tqorm::tqDatabase* db, const String& productId, const String& path, int64_t exceptId, bool locked) {
+    const tqorm::tqTTapeDrive row;
+    const tqorm::tqRawExpr named((row.f_lib_product_id == productId && row.f_drive_path == path) &&
+                                 tqNotEquals(row.f_drive_id, exceptId));
+    return nameTaken(db, row, named, tqorm::kIxTapeDriveByPath.name(), locked);
+}
+
+// Whether a slot other than `exceptId` of the library has the number.
+bool slotTaken(tqorm::tqDatabase* db, const String& productId, int32_t slotNo, int64_t exceptId, bool locked) {
+    const tqorm::tqTTapeSlot row;
+    const tqorm::tqRawExpr named((row.f_lib_product_id == productId && tqEquals(row.f_slot_libid, slotNo)) &&
+                                 tqNotEquals(row.f_slot_id, exceptId));
+    return nameTaken(db, row, named, tqorm::kIxTapeSlotByNumber.name(), locked);
+}
+
 }  // namespace
 
 void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vector<tqSlotInfo>& slots) {
@@ -131,11 +168,6 @@ void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vec
     });
 }
 
-bool tqTapeDBManager::lockLibrary(const String& productId) {
-    tqorm::tqTTapeLibraryInfo row;
-    return tqTryReadRowLocked(_database, tqSelectOf(row, {&row.f_lib_id}, row.f_lib_product_id == productId));
-}
-
 void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
     // Every number and text of the request is checked before the first
     // write.
@@ -147,12 +179,17 @@ void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
 
     tqRunTransaction(_database, [&] {
         // A second library under one product id would share the drives and slots
-        // of the first, and deleting either would delete those of both. The
-        // check locks: a second request for the product id at once waits,
-        // then finds the library (two for a new product id meet at its free
-        // place in the index and deadlock on their inserts; the server undoes
-        // one, whose run again finds the other's library).
-        if (lockLibrary(lib.productId)) throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+        // of the first, and deleting either would delete those of both. No
+        // row owns a product id: it is looked for plainly (a library stored
+        // before is refused before anything is written), the library stored,
+        // then the product id looked for again with a lock beside it (a
+        // request for it at the same moment commits first and is found, or
+        // waits for this one, or one of the two is a deadlock victim that is
+        // run again), while libraries of other product ids are added side by
+        // side.
+        if (libraryTaken(_database, lib.productId, 0, false)) {
+            throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+        }
         tqorm::tqTTapeLibraryInfo row(_database);
         row.f_lib_product_id.setValue(lib.productId);
         row.f_lib_dev_name.setValue(lib.devName);
@@ -165,6 +202,9 @@ void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
         row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
         row.f_lib_vtl.setValue(storedFlag(lib.vtl));
         row.insert();
+        if (libraryTaken(_database, lib.productId, row.f_lib_id.getValue().int64Value, true)) {
+            throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+        }
         for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
         for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
     });
@@ -244,40 +284,44 @@ void tqTapeDBManager::getTapeLibInfoByLibId(const String& productId, tqTapeLibIn
 void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
     const DriveNumbers numbers = newDriveNumbers(drive);
     requireNewDriveFits(drive);
-    // The library's row first, the owner of its drives, then the check, read
-    // with a lock: a second request for the drive at once waits, then finds
-    // it.
+    // Drives belong to a library by its product id, which a library row need
+    // not hold yet: no row owns the path. It is looked for plainly (a drive
+    // stored before is refused before anything is written), the drive
+    // stored, then looked for again with a lock through the index of
+    // (product id, path), beside the new row: a request for the same drive
+    // at the same moment is found or waited for, while drives of other
+    // paths, or of other libraries, are added side by side.
     tqRunTransaction(_database, [&] {
-        lockLibrary(drive.libProductId);
-        tqorm::tqTTapeDrive known;
         // Plain texts, not catalogue keys, in the words hosts have always
         // received and may match on (the slot's too); so they keep them.
-        if (tqTryReadRowLocked(_database, tqSelectOf(known, {&known.f_drive_id},
-                                                     known.f_lib_product_id == drive.libProductId &&
-                                                         known.f_drive_path == drive.drivePath))) {
-            throw cpp::lang::Exception(u"the drive already exist");
-        }
+        const auto refuseTaken = [&](int64_t exceptId, bool locked) {
+            if (driveTaken(_database, drive.libProductId, drive.drivePath, exceptId, locked)) {
+                throw cpp::lang::Exception(u"the drive already exist");
+            }
+        };
+        refuseTaken(0, false);
         tqorm::tqTTapeDrive row(_database);
         row.f_lib_product_id.setValue(drive.libProductId);
         row.f_drive_path.setValue(drive.drivePath);
         row.f_drive_libid.setValue(numbers.driveNo);
         if (numbers.hasSlot) row.f_slot_libid.setValue(numbers.slotNo);
         row.insert();
+        refuseTaken(row.f_drive_id.getValue().int64Value, true);
     });
 }
 
 void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
     requireNewSlotFits(slot);
-    // As a drive: the library's row, then the check, read with a lock.
+    // As a drive: looked for plainly, stored, then looked for again with a
+    // lock through the index of (product id, number).
     tqRunTransaction(_database, [&] {
-        lockLibrary(slot.libProductId);
-        tqorm::tqTTapeSlot known;
-        if (tqTryReadRowLocked(_database, tqSelectOf(known, {&known.f_slot_id},
-                                                     known.f_lib_product_id == slot.libProductId &&
-                                                         tqEquals(known.f_slot_libid, slotNo)))) {
-            throw cpp::lang::Exception(u"the slot already exist");
-        }
+        const auto refuseTaken = [&](int64_t exceptId, bool locked) {
+            if (slotTaken(_database, slot.libProductId, slotNo, exceptId, locked)) {
+                throw cpp::lang::Exception(u"the slot already exist");
+            }
+        };
+        refuseTaken(0, false);
         tqorm::tqTTapeSlot row(_database);
         row.f_lib_product_id.setValue(slot.libProductId);
         row.f_slot_libid.setValue(slotNo);
@@ -287,6 +331,7 @@ void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
         row.f_slot_barcode.setValue(slot.barcode);
         if (!slot.tapeGuid.isEmpty()) row.f_tape_guid.setValue(slot.tapeGuid);
         row.insert();
+        refuseTaken(row.f_slot_id.getValue().int64Value, true);
     });
 }
 

@@ -137,11 +137,6 @@ class tqTapeDBManager {
     void getTapeSetList(std::vector<tqTapeSetInfo>& sets);
 
 private:
-    // Locks the rows of the library `productId` (the owner of its drives,
-    // slots and tape sets) until the caller's transaction ends: true; false
-    // when there is none (only the product id's place in its index is then
-    // locked). A failing select raises its tqorm::tqORMException.
-    bool lockLibrary(const cpp::lang::String& productId);
     // Appends one slot record per t_tape_slot row the condition matches,
     // every member from its row, in the database's order.
     void appendSlotRows(const tqorm::tqRawExpr& condition, std::vector<tqSlotInfo>& slots);

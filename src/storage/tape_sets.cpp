@@ -67,14 +67,16 @@ void releaseSlots(tqorm::tqDatabase* db, const String& setName) {
 }
 
 // Whether a set other than `setId` (0: any set) is stored under `name`.
-// Read with a lock: inside a write's transaction the answer holds until it
-// commits (a request for the same name at once waits, then finds it taken).
-bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId) {
-    tqorm::tqTTapeSet row;
-    tqorm::tqSelect select =
-        tqSelectOf(row, {&row.f_set_id}, row.f_set_name == name && tqNotEquals(row.f_set_id, setId));
-    select.limit = 1;
-    return tqTryReadRowLocked(db, select);
+// Plainly, the first look of a write before it stores the name (it takes no
+// lock: the server reads through whichever index it picks), or with a lock
+// once the write's own row holds it, through the name's index, so that a
+// request for the same name at the same moment is found or waited for (or
+// one of the two is a deadlock victim, run again), while requests for other
+// names meet none of its locks.
+bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId, bool locked) {
+    const tqorm::tqTTapeSet row;
+    const tqorm::tqRawExpr named(row.f_set_name == name && tqNotEquals(row.f_set_id, setId));
+    return (locked ? tqCountName(db, row, named, tqorm::kIxTapeSetByName.name(), true) : tqCount(db, row, named)) > 0;
 }
 
 // Loads the set `setId` into `row` and locks it until the caller's
@@ -122,17 +124,21 @@ void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
     requireSetFits(set, true);
 
     tqRunTransaction(_database, [&] {
-        // The library's row first: requests for one name in one library
-        // queue there instead of meeting at the name's free place in its
-        // index (where two would both pass, then deadlock on their inserts).
-        lockLibrary(set.libProductId);
-        if (nameHeldByOtherSet(_database, set.name, 0)) throw cpp::lang::Exception(kSetNameTaken);
+        // Set names are the sets' own, in every library: no row owns them.
+        // The name is looked for plainly, stored, then looked for again with
+        // a lock beside the new set, once the slots are moved too: the look
+        // locks the gaps beside the name in its index, where other sets'
+        // names go, and a write that holds them waits for nothing after.
+        if (nameHeldByOtherSet(_database, set.name, 0, false)) throw cpp::lang::Exception(kSetNameTaken);
         tqorm::tqTTapeSet row(_database);
         tqFillRow(row, set);
         row.f_client_ip.setValue(set.clientIp);
         row.f_set_block_size.setValue(kNewSetBlockSize);
         row.insert();
         for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+        if (nameHeldByOtherSet(_database, set.name, row.f_set_id.getValue().int64Value, true)) {
+            throw cpp::lang::Exception(kSetNameTaken);
+        }
     });
 }
 
@@ -141,22 +147,25 @@ void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
     requireSetFits(set, false);
 
     tqRunTransaction(_database, [&] {
-        // The library's row, then the set's, then the name (as insertTapeSet).
-        lockLibrary(set.libProductId);
+        // The set's row, then the name (as insertTapeSet: looked for plainly,
+        // stored, then looked for again with a lock beside the renamed set,
+        // last).
         tqorm::tqTTapeSet row(_database);
         getSetLocked(_database, row, set.id);
         const String storedName = row.f_set_name.getValue().text;
         // Slots belong to a set by name: two sets of one name would share them,
         // and releasing either would empty both. A set that keeps its name is
         // not checked.
-        if (set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id)) {
-            throw cpp::lang::Exception(kSetNameTaken);
-        }
+        const auto nameTaken = [&](bool locked) {
+            return set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id, locked);
+        };
+        if (nameTaken(false)) throw cpp::lang::Exception(kSetNameTaken);
         releaseSlots(_database, storedName);
         tqFillRow(row, set);
         row.f_set_block_size.setValue(kUpdatedSetBlockSize);
         row.update();
         for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+        if (nameTaken(true)) throw cpp::lang::Exception(kSetNameTaken);
     });
 }
 

@@ -17,6 +17,7 @@
 #include "server_rows.h"
 #include "storage/device_manager.h"
 #include "storage/restore_svr_manager.h"
+#include "storage/share_manager.h"
 #include "storage/tape_manager.h"
 
 namespace {
@@ -72,7 +73,7 @@ void expectAllAnswered(const std::vector<kt::RaceEnd>& ends) {
 }
 
 class Races : public media_test::MediaManagerTestWith<tqDeviceDBManager, tqRestoreSvrDBManager, tqTapeDBManager,
-                                                       tqMediaSyncDBManager> {
+                                                       tqMediaSyncDBManager, tqShareDBManager> {
 protected:
     void SetUp() override {
         MediaManagerTestWith::SetUp();
@@ -306,6 +307,257 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
          }},
     };
     for (const Case& c : cases) run(c, kThreads, kRounds);
+}
+
+// A crowd of requests at once, as after a restart of the console service:
+// requests of distinct names, or of distinct owners, must all be answered;
+// requests of one name give one row, and every loser its own answer.
+struct Crowd {
+    std::string name;
+    // Fresh rows the round needs (owners), before its requests.
+    std::function<void(int round)> setup;
+    std::function<void(int round, int t)> request;
+    // The losers' refusal, for requests of one name; nullptr where every
+    // request answers.
+    std::function<bool(const kt::RaceEnd&)> exists;
+    // A count of the rows afterwards that must be `rows`.
+    std::function<int64_t(int round)> count;
+    int64_t rows;
+    // What the requests answered, where they answer more than "done".
+    std::function<void()> answers = nullptr;
+};
+
+TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
+    const int crowd = kt::kCrowd;
+    // Per request: an owner (account, server, library or device) of the
+    // round, and what the request answered.
+    std::vector<int64_t> owners(crowd), ids(crowd), bindings(crowd);
+    std::vector<bool> isNew(crowd);
+    const auto crowdName = [](const std::string& stem, int round, int t) {
+        return stem + "-" + std::to_string(round) + "-" + std::to_string(t);
+    };
+    const auto ofRound = [](const std::string& column, const std::string& stem, int round) {
+        return column + " LIKE '" + stem + "-" + std::to_string(round) + "-%'";
+    };
+    const auto inOwners = [&](const std::string& column) {
+        std::string list;
+        for (const int64_t id : owners) list += (list.empty() ? "" : ",") + s(id);
+        return column + " IN (" + list + ")";
+    };
+    const auto ownAccounts = [&](int round) {
+        for (int t = 0; t < crowd; ++t) owners[t] = kt::addAccount(crowdName("tenant", round, t));
+    };
+    const auto device = [](const std::string& machineCode) {
+        tqDeviceInfo info;
+        info.machineCode = text(machineCode);
+        info.hostName = u"nas";
+        info.ip = u"10.0.0.5";
+        return info;
+    };
+    const auto addRestoreSvr = [&](int t, const std::string& machineCode) {
+        isNew[t] = the<tqRestoreSvrDBManager>()->addRestoreSvrInfo(text(machineCode), u"rs", u"10.0.0.1",
+                                                                   u"203.0.113.1", 9903, cpp::system::OS_LINUX, u"1.0");
+    };
+    // A library with a drive and a slot.
+    const auto library = [](const std::string& productId) {
+        tqTapeLibInfo lib;
+        lib.productId = text(productId);
+        lib.devName = u"changer";
+        tqTapeDriverInfo drive;
+        drive.libProductId = lib.productId;
+        drive.driveNo = u"1";
+        drive.drivePath = u"/dev/nst0";
+        lib.drives = {drive};
+        tqSlotInfo slot;
+        slot.libProductId = lib.productId;
+        slot.slotNo = u"1";
+        lib.slots = {slot};
+        return lib;
+    };
+    const auto ownLibraries = [&](int round) {
+        for (int t = 0; t < crowd; ++t) owners[t] = addLibrary(crowdName("LIB", round, t));
+    };
+    const auto ownServers = [&](int round) {
+        for (int t = 0; t < crowd; ++t) {
+            owners[t] = kt::addMediaSvr(account, crowdName("ms", round, t), crowdName("MS", round, t));
+        }
+    };
+    const auto allIdsOne = [&] {
+        for (const int64_t id : ids) EXPECT_EQ(id, ids[0]);
+    };
+    const auto newOnes = [&](int expected) {
+        return [&isNew, expected] {
+            int inserted = 0;
+            for (const bool b : isNew) inserted += b ? 1 : 0;
+            EXPECT_EQ(inserted, expected);
+        };
+    };
+    const std::vector<Crowd> cases = {
+        {"devices, one machine code", nullptr,
+         [&](int round, int) { the<tqDeviceDBManager>()->addDevice(device(named("CROWD-DEV", round)), u"pw"); },
+         byKey(u"IDS_DEVICE_EXIST"),
+         [&](int round) { return rows("t_nas_device", "f_machine_code = " + quoted(named("CROWD-DEV", round))); }, 1},
+        {"devices, each its own machine code", nullptr,
+         [&](int round, int t) { the<tqDeviceDBManager>()->addDevice(device(crowdName("DEV", round, t)), u"pw"); },
+         nullptr, [&](int round) { return rows("t_nas_device", ofRound("f_machine_code", "DEV", round)); }, crowd},
+        {"restore servers, one machine code", nullptr,
+         [&](int round, int t) { addRestoreSvr(t, named("CROWD-RS", round)); }, nullptr,
+         [&](int round) { return rows("t_restore_svr", "f_machine_code = " + quoted(named("CROWD-RS", round))); }, 1,
+         newOnes(1)},
+        {"restore servers, each its own machine code", nullptr,
+         [&](int round, int t) { addRestoreSvr(t, crowdName("RS", round, t)); }, nullptr,
+         [&](int round) { return rows("t_restore_svr", ofRound("f_machine_code", "RS", round)); }, crowd,
+         newOnes(crowd)},
+        {"media servers, a new machine each in its own account", ownAccounts,
+         [&](int round, int t) {
+             tqMediaSvrInfo info = report(crowdName("host", round, t), crowdName("MC", round, t));
+             info.accountId = owners[t];
+             ids[t] = mgr->updateMediaSvr(info);
+         },
+         nullptr, [&](int) { return rows("t_media_svr", inOwners("f_account_id")); }, crowd},
+        {"media servers, one machine code in one account", nullptr,
+         [&](int round, int t) { ids[t] = mgr->updateMediaSvr(report("host", named("CROWD-MC", round))); }, nullptr,
+         [&](int round) { return rows("t_media_svr", "f_machine_code = " + quoted(named("CROWD-MC", round))); }, 1,
+         allIdsOne},
+        {"media servers renamed, each to its own host name", ownServers,
+         [&](int round, int t) {
+             mgr->updateMediaSvr(report(crowdName("renamed", round, t), crowdName("MS", round, t)));
+         },
+         nullptr, [&](int round) { return rows("t_media_svr", ofRound("f_host_name", "renamed", round)); }, crowd},
+        {"cache servers, a new machine each in its own account", ownAccounts,
+         [&](int round, int t) {
+             tqCacheSvrInfo info;
+             static_cast<tqMediaSvrInfo&>(info) = report(crowdName("cache", round, t), crowdName("CS", round, t));
+             info.isCache = true;
+             info.tqMediaSvrInfo::accountId = owners[t];
+             info.tqCacheSvrInfo::accountId = owners[t];
+             mgr->updateCacheSvr(info, bindings[t], ids[t]);
+         },
+         // Each account's cache bound to its own new server.
+         nullptr,
+         [&](int) {
+             return rows("t_buffer_svr b JOIN t_media_svr m ON m.f_media_svr_id = b.f_media_svr_id",
+                         "m.f_account_id = b.f_account_id AND m.f_is_cache = 1 AND " + inOwners("b.f_account_id"));
+         },
+         crowd},
+        {"media, each on its own server", ownServers,
+         [&](int, int t) {
+             tqMediaInfo medium;
+             medium.name = u"disk";
+             medium.storagePath = u"/data/disk";
+             medium.freeSize = 100;
+             mgr->addMedia(owners[t], medium);
+         },
+         nullptr, [&](int) { return rows("t_media", inOwners("f_media_svr_id")); }, crowd},
+        {"tape libraries, one product id", nullptr,
+         [&](int round, int) { the<tqTapeDBManager>()->insertTapeLibrary(library(named("CROWD-LIB", round))); },
+         byKey(u"IDS_TAPE_LIBRARY_ALREADY_EXIST"),
+         [&](int round) {
+             const std::string lib = "f_lib_product_id = " + quoted(named("CROWD-LIB", round));
+             return rows("t_tape_library_info", lib) + rows("t_tape_drive", lib) + rows("t_tape_slot", lib);
+         },
+         3},
+        {"tape libraries with a drive and a slot, each its own product id", nullptr,
+         [&](int round, int t) {
+             the<tqTapeDBManager>()->insertTapeLibrary(library(crowdName("NEWLIB", round, t)));
+         },
+         nullptr,
+         [&](int round) {
+             const std::string lib = ofRound("f_lib_product_id", "NEWLIB", round);
+             return rows("t_tape_library_info", lib) + rows("t_tape_drive", lib) + rows("t_tape_slot", lib);
+         },
+         3 * crowd},
+        {"drives, each in its own library", ownLibraries,
+         [&](int round, int t) {
+             tqTapeDriverInfo drive;
+             drive.libProductId = text(crowdName("LIB", round, t));
+             drive.driveNo = u"1";
+             drive.drivePath = u"/dev/nst0";
+             the<tqTapeDBManager>()->insertTapeLibraryDrives(drive);
+         },
+         nullptr, [&](int round) { return rows("t_tape_drive", ofRound("f_lib_product_id", "LIB", round)); }, crowd},
+        {"slots, each in its own library", ownLibraries,
+         [&](int round, int t) {
+             tqSlotInfo slot;
+             slot.libProductId = text(crowdName("LIB", round, t));
+             slot.slotNo = u"1";
+             the<tqTapeDBManager>()->insertTapeLibrarySlot(slot);
+         },
+         nullptr, [&](int round) { return rows("t_tape_slot", ofRound("f_lib_product_id", "LIB", round)); }, crowd},
+        {"tape sets, each its own name in its own library", ownLibraries,
+         [&](int round, int t) {
+             the<tqTapeDBManager>()->insertTapeSet(tapeSet(crowdName("set", round, t), crowdName("LIB", round, t)));
+         },
+         nullptr, [&](int round) { return rows("t_tape_set", ofRound("f_set_name", "set", round)); }, crowd},
+        {"tape sets renamed, each to its own name",
+         [&](int round) {
+             for (int t = 0; t < crowd; ++t) {
+                 addLibrary(crowdName("RLIB", round, t));
+                 addSlot(crowdName("RLIB", round, t), 1, crowdName("old", round, t));
+                 owners[t] = addTapeSetRow(crowdName("old", round, t), crowdName("RLIB", round, t));
+             }
+         },
+         [&](int round, int t) {
+             tqTapeSetInfo set = tapeSet(crowdName("renamed", round, t), crowdName("RLIB", round, t));
+             set.id = owners[t];
+             tqSlotInfo slot;
+             slot.slotNo = u"1";
+             set.slots = {slot};
+             the<tqTapeDBManager>()->updateTapeSet(set);
+         },
+         nullptr, [&](int round) { return rows("t_tape_slot", ofRound("f_set_name", "renamed", round)); }, crowd},
+        {"share folders, each on its own device",
+         [&](int round) {
+             for (int t = 0; t < crowd; ++t) {
+                 owners[t] = kt::insertRow("t_nas_device",
+                                           {{"f_machine_code", crowdName("NAS", round, t)}, {"f_password", "pw"}});
+             }
+         },
+         [&](int round, int t) {
+             tqShareItem grant;
+             grant.isGroup = false;
+             grant.name = u"ann";
+             grant.rights = static_cast<tqShareRightsFlag>(1);
+             the<tqShareDBManager>()->editShareDir(text(crowdName("NAS", round, t)), u"share", u"/share", {grant});
+         },
+         nullptr, [&](int) { return rows("t_user_share_list", inOwners("f_dev_id")); }, crowd},
+        {"a share folder of one device, each its own grant",
+         [&](int round) {
+             owners[0] =
+                 kt::insertRow("t_nas_device", {{"f_machine_code", named("CROWD-NAS", round)}, {"f_password", "pw"}});
+         },
+         [&](int round, int t) {
+             tqShareItem grant;
+             grant.isGroup = false;
+             grant.name = u"ann";
+             grant.rights = static_cast<tqShareRightsFlag>(t);
+             the<tqShareDBManager>()->editShareDir(text(named("CROWD-NAS", round)), u"share", u"/share", {grant});
+         },
+         // Each replaced the grants of the one before it.
+         nullptr, [&](int) { return rows("t_user_share_list", "f_dev_id = " + s(owners[0])); }, 1},
+        {"drives of one library, each its own path", [&](int round) { addLibrary(named("CROWD-DLIB", round)); },
+         [&](int round, int t) {
+             tqTapeDriverInfo drive;
+             drive.libProductId = text(named("CROWD-DLIB", round));
+             drive.driveNo = String::toString(t);
+             drive.drivePath = text("/dev/nst" + std::to_string(t));
+             the<tqTapeDBManager>()->insertTapeLibraryDrives(drive);
+         },
+         nullptr,
+         [&](int round) { return rows("t_tape_drive", "f_lib_product_id = " + quoted(named("CROWD-DLIB", round))); },
+         crowd},
+    };
+    for (const Crowd& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kt::kCrowdRounds; ++round) {
+            if (c.setup) c.setup(round);
+            const auto ends = kt::raceTogether(crowd, [&](int t) { c.request(round, t); });
+            const int answered = kt::answeredOrRefused(ends, c.exists);
+            EXPECT_EQ(answered, c.exists ? 1 : crowd) << kt::describe(ends);
+            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
+            if (c.answers) c.answers();
+        }
+    }
 }
 
 // A deletion and a write that names the row deleted, at once: no row is
