@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,11 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneRow) {
     };
     for (const Crowd& c : cases) {
         SCOPED_TRACE(c.name);
+        // Requests of one row may meet (a loser is run again); those of
+        // distinct owners lock nothing the others need, so a deadlock among
+        // them fails the case.
+        std::unique_ptr<kt::EachRunOnce> once;
+        if (c.rows != "1") once = std::make_unique<kt::EachRunOnce>();
         for (int round = 0; round < kt::kCrowdRounds; ++round) {
             if (c.setup) c.setup(round);
             const auto ends = kt::raceTogether(crowd, [&](int t) { c.request(round, t); });
