@@ -12,10 +12,18 @@
 #include "kelvo_test/table_rows.h"
 #include "relmap/database.h"
 #include "relmap/exception.h"
+#include "schema/account_tables.h"
 #include "schema/client_tables.h"
+#include "schema/device_tables.h"
 #include "schema/execution_tables.h"
+#include "schema/job_tables.h"
+#include "schema/media_tables.h"
+#include "schema/report_tables.h"
+#include "schema/restore_svr_tables.h"
+#include "schema/rt_job_tables.h"
 #include "schema/schema_generator.h"
 #include "schema/table_names.h"
+#include "schema/tape_tables.h"
 #include "schema/update_tables.h"
 #include "schema/user_tables.h"
 #include "schema_tables.h"
@@ -110,6 +118,25 @@ TEST(SchemaStatement, NamedIndexesGiveTheNamesTheSchemaWrites) {
         {tqorm::kIxUpdateLogByAccount, kTUpdateLog, "ix_f_account_id"},
         {tqorm::kIxClientTree, kTClient, "ix_f_account_id_f_deleted_f_client_name_f_client_id"},
         {tqorm::kIxClientBinding, kTClient, "ix_f_account_id_f_cluster_bind_id_f_deleted_f_client_name"},
+        // The indexes that lead with a name no row owns, or with its owner
+        // and the name: a check made after the name is stored reads them.
+        {tqorm::kIxAccountByName, kTAccount, "ix_f_account"},
+        {tqorm::kIxCleanSettingByType, kTCleanSetting, "ix_f_setting_type"},
+        {tqorm::kIxConsoleSvrByMac, kTConsoleSvr, "ix_f_console_svr_mac"},
+        {tqorm::kIxClientByMachine, kTClient, "ix_f_account_id_f_machine_code"},
+        {tqorm::kIxUsbKeyBySerial, kTUsbKey, "ix_f_sn"},
+        {tqorm::kIxNasDeviceByMachine, kTNasDevice, "ix_f_machine_code"},
+        {tqorm::kIxJobGroupByOwner, kTJobGroup, "ix_f_account_id_f_user_id_f_type"},
+        {tqorm::kIxJobClientByMac, kTJobClients, "ix_f_job_id_f_client_mac"},
+        {tqorm::kIxMediaSvrByMachine, kTMediaSvr, "ix_f_machine_code"},
+        {tqorm::kIxMediaSvrByHostName, kTMediaSvr, "ix_f_host_name"},
+        {tqorm::kIxReportDataBySeries, kTReportData, "ix_f_data_type_f_data_name_f_data_time"},
+        {tqorm::kIxRestoreSvrByMachine, kTRestoreSvr, "ix_f_machine_code"},
+        {tqorm::kIxRtJobByOwner, kTRtJob, "ix_f_account_id_f_user_id"},
+        {tqorm::kIxTapeLibraryByProduct, kTTapeLibraryInfo, "ix_f_lib_product_id"},
+        {tqorm::kIxTapeDriveByPath, kTTapeDrive, "ix_f_lib_product_id_f_drive_path"},
+        {tqorm::kIxTapeSlotByNumber, kTTapeSlot, "ix_f_lib_product_id_f_slot_libid"},
+        {tqorm::kIxTapeSetByName, kTTapeSet, "ix_f_set_name"},
     };
     const std::vector<String> statements = ks::createStatements();
     for (const auto& c : cases) {
