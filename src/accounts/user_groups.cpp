@@ -104,10 +104,8 @@ int64_t tqUserDBManager::createDefGroup(int64_t accountId) { return tqCreateDefa
 
 bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
     const tqorm::tqTUserGroup group;
-    return tqCountName(db, group,
-                       (tqEquals(group.f_account_id, accountId) && group.f_group == name) &&
-                           tqNotEquals(group.f_user_group_id, exceptId),
-                       kelvo::schema::referenceIndex(group.f_account_id), locked) > 0;
+    return tqCountAccountName(db, group, group.f_account_id, group.f_group, group.f_user_group_id, accountId, name,
+                              exceptId, locked) > 0;
 }
 
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {

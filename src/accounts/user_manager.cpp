@@ -17,7 +17,6 @@
 #include "corra/number.h"
 #include "hostrim/hostrim.h"
 #include "relmap/relmap.h"
-#include "schema/schema_generator.h"
 #include "schema/user_admin_tables.h"
 #include "schema/user_tables.h"
 
@@ -149,10 +148,8 @@ namespace {
 // (tqCountName, through the account's index).
 bool domainTaken(tqorm::tqDatabase* db, int64_t accountId, const String& domain, int64_t exceptId, bool locked) {
     const tqorm::tqTDomain row;
-    return tqCountName(db, row,
-                       (tqEquals(row.f_account_id, accountId) && row.f_domain == domain) &&
-                           tqNotEquals(row.f_domain_id, exceptId),
-                       kelvo::schema::referenceIndex(row.f_account_id), locked) > 0;
+    return tqCountAccountName(db, row, row.f_account_id, row.f_domain, row.f_domain_id, accountId, domain, exceptId,
+                              locked) > 0;
 }
 
 }  // namespace

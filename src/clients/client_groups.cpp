@@ -18,7 +18,6 @@
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
-#include "schema/schema_generator.h"
 
 using cpp::lang::String;
 
@@ -107,10 +106,8 @@ void lockGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
 // the answer holds until the caller's transaction ends (tqCountName).
 bool groupNameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
     const tqorm::tqTClientGroup group;
-    return tqCountName(db, group,
-                       (tqEquals(group.f_account_id, accountId) && group.f_group == name) &&
-                           tqNotEquals(group.f_client_group_id, exceptId),
-                       kelvo::schema::referenceIndex(group.f_account_id), locked) > 0;
+    return tqCountAccountName(db, group, group.f_account_id, group.f_group, group.f_client_group_id, accountId, name,
+                              exceptId, locked) > 0;
 }
 
 // The condition that a client is in the account's group, deleted or not.

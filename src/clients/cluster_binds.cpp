@@ -13,7 +13,6 @@
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
-#include "schema/schema_generator.h"
 
 using cpp::lang::String;
 
@@ -78,10 +77,8 @@ int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType,
     const auto taken = [&](int64_t exceptId, bool locked) {
         return tqStep(key, tqCause::dropped, [&] {
             const tqorm::tqTClientClusterBind named;
-            return tqCountName(db, named,
-                               (tqEquals(named.f_account_id, accountId) && named.f_bind_name == name) &&
-                                   tqNotEquals(named.f_cluster_bind_id, exceptId),
-                               kelvo::schema::referenceIndex(named.f_account_id), locked) > 0;
+            return tqCountAccountName(db, named, named.f_account_id, named.f_bind_name, named.f_cluster_bind_id,
+                                      accountId, name, exceptId, locked) > 0;
         });
     };
     return tqRunTransaction(db, [&] {

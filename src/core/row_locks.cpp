@@ -7,6 +7,7 @@
 #include "core/queries.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
+#include "schema/schema_generator.h"
 #include "schema/user_tables.h"
 
 bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key) {
@@ -48,6 +49,14 @@ int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const t
     select.forceIndex = index;
     select.forUpdate = locked;
     return tqCount(db, select);
+}
+
+int64_t tqCountAccountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& accountColumn,
+                           const tqorm::tqField& nameColumn, const tqorm::tqField& keyColumn, int64_t accountId,
+                           const cpp::lang::String& name, int64_t exceptKey, bool locked) {
+    return tqCountName(db, source,
+                       (tqEquals(accountColumn, accountId) && nameColumn == name) && tqNotEquals(keyColumn, exceptKey),
+                       kelvo::schema::referenceIndex(accountColumn), locked);
 }
 
 namespace {

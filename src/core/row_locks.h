@@ -94,6 +94,16 @@ bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cp
 int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
                     const cpp::lang::String& index, bool locked);
 
+// tqCountName of the rows of `source` of the account `accountId` whose
+// `nameColumn` is `name` (as the column compares), the row whose key
+// `keyColumn` is `exceptKey` left out, through the account column's own
+// index: for a name the account's row owns (a group's, a domain's, a
+// binding's), checked with that row locked first. Plain before the write,
+// `locked` once the write's own row bears the name.
+int64_t tqCountAccountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& accountColumn,
+                           const tqorm::tqField& nameColumn, const tqorm::tqField& keyColumn, int64_t accountId,
+                           const cpp::lang::String& name, int64_t exceptKey, bool locked);
+
 // A registration by a name that no row owns (a machine code, a setting's
 // type), in the form that lets registrations of other names run side by
 // side:

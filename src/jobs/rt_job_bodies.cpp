@@ -84,16 +84,24 @@ void tqRequireRTBodyMachines(tqorm::tqDatabase* db, int64_t accountId, const Str
     }
 }
 
+namespace {
+
+// The bodies of `job` run on machines of the account of the stored job
+// `rtJobId` (nothing is read for none).
+void requireBodyMachines(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job) {
+    if (job.bodies.empty()) return;
+    tqorm::tqTRtJob owner;
+    requireJob(db, owner, rtJobId);
+    tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
+                            job.bodies);
+}
+
+}  // namespace
+
 void tqSaveRTBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job, bool isNew) {
     tqRequireRTBodysFit(job);
     tqRunTransaction(db, [&] {
-        if (!job.bodies.empty()) {
-            // The bodies run on machines of the account of the stored job.
-            tqorm::tqTRtJob owner;
-            requireJob(db, owner, rtJobId);
-            tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
-                                    job.bodies);
-        }
+        requireBodyMachines(db, rtJobId, job);
         tqWriteRTBodys(db, rtJobId, job.bodies, isNew);
     });
 }
@@ -115,12 +123,7 @@ void tqWriteNewRTJobBodys(tqorm::tqDatabase* db, int64_t rtJobId, const std::vec
 void tqSaveNewRTJobBodys(tqorm::tqDatabase* db, int64_t rtJobId, const tqRTJobInfo& job) {
     tqRequireRTBodysFit(job);
     tqRunTransaction(db, [&] {
-        if (!job.bodies.empty()) {
-            tqorm::tqTRtJob owner;
-            requireJob(db, owner, rtJobId);
-            tqRequireRTBodyMachines(db, owner.f_account_id.getValue().int64Value, owner.f_rt_job_type.getValue().text,
-                                    job.bodies);
-        }
+        requireBodyMachines(db, rtJobId, job);
         tqWriteNewRTJobBodys(db, rtJobId, job.bodies);
     });
 }

@@ -13,7 +13,6 @@
 #include "jobs/job_manager.h"
 #include "jobs/job_steps.h"
 #include "relmap/relmap.h"
-#include "schema/schema_generator.h"
 #include "schema/strategy_tables.h"
 
 int64_t tqCreateDefaultStrategyGroup(tqorm::tqDatabase* db, int64_t accountId) {
@@ -71,10 +70,8 @@ struct Move {
 // (tqCountName).
 int64_t groupsNamed(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
     const tqorm::tqTStrategyGroup group;
-    return tqCountName(db, group,
-                       (tqEquals(group.f_account_id, accountId) && group.f_strategy_group == name) &&
-                           tqNotEquals(group.f_strategy_group_id, exceptId),
-                       kelvo::schema::referenceIndex(group.f_account_id), locked);
+    return tqCountAccountName(db, group, group.f_account_id, group.f_strategy_group, group.f_strategy_group_id,
+                              accountId, name, exceptId, locked);
 }
 
 }  // namespace
