@@ -57,8 +57,8 @@ tqorm::tqSelect clientByMachineCode(tqorm::tqTClient& client, std::vector<tqorm:
 // changed meanwhile.
 bool lockKnownClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId, const String& machineCode) {
     tqorm::tqTClient known;
-    if (!tqTryReadRow(db, clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode))) return false;
-    return tqTryLockWholeRow(db, client, tqEquals(client.f_client_id, known.f_client_id.getValue().int64Value));
+    return tqTryLockFoundRow(db, client, client.f_client_id,
+                             clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode));
 }
 
 // After the insert of the client `ownId` for a machine not found: the
@@ -76,9 +76,7 @@ bool lockOtherClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t ac
     tqorm::tqTClient other;
     tqorm::tqSelect select = clientByMachineCode(other, {&other.f_client_id}, accountId, machineCode);
     select.condition = tqorm::tqRawExpr(select.condition && tqNotEquals(other.f_client_id, ownId));
-    select.forceIndex = tqorm::kIxClientByMachine.name();
-    if (!tqTryReadRowLocked(db, select)) return false;
-    return tqTryLockWholeRow(db, client, tqEquals(client.f_client_id, other.f_client_id.getValue().int64Value));
+    return tqTryLockOtherRow(db, client, client.f_client_id, select, tqorm::kIxClientByMachine.name());
 }
 
 }  // namespace
