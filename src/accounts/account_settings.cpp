@@ -158,31 +158,27 @@ void tqSystemSetDBManager::setAutoClean(int32_t settingType, int32_t value, int3
     tqStep(u"IDS_SET_AUTO_CLEAN_FAILED", tqCause::dropped, [&] {
         tqRunTransaction(_database, [&] {
             // Only "no row" leads to an insert: a failing lookup must not add
-            // a second row of the type. No row owns a type: a new one is
-            // inserted, then the type looked for again with a lock, so that
-            // two requests for a new type at once store one row (the later
-            // drops its own and updates the other's), while other types go
-            // on side by side.
+            // a second row of the type. No row owns a type: a registration
+            // (tqRegisterRow), so that two requests for a new type at once
+            // store one row (the later drops its own and updates the
+            // other's), while other types go on side by side.
             const int64_t type = settingType;
-            const auto ofType = [&](tqorm::tqTCleanSetting& found, int64_t exceptId) {
+            tqorm::tqTCleanSetting setting(_database), found(_database);
+            const auto ofType = [&](int64_t exceptId) {
                 return tqSelectOf(found, {&found.f_setting_id},
                                   tqEquals(found.f_setting_type, type) && tqNotEquals(found.f_setting_id, exceptId),
                                   {tqAscending(found.f_setting_id)});
             };
-            tqorm::tqTCleanSetting setting(_database), found(_database);
-            if (!tqTryLockFoundRow(_database, setting, setting.f_setting_id, ofType(found, 0))) {
-                tqorm::tqTCleanSetting created(_database);
-                created.f_setting_type.setValue(type);
-                created.f_setting_value.setValue(static_cast<int64_t>(value));
-                created.f_setting_status.setValue(static_cast<int64_t>(status));
-                created.insert();
-                const int64_t createdId = created.f_setting_id.getValue().int64Value;
-                if (!tqTryLockOtherRow(_database, setting, setting.f_setting_id, ofType(found, createdId),
-                                       tqorm::kIxCleanSettingByType.name())) {
-                    return;
-                }
-                created.del();
-            }
+            const int64_t created = tqRegisterRow(_database, setting, setting.f_setting_id, ofType,
+                                                  tqorm::kIxCleanSettingByType.name(), [&] {
+                                                      tqorm::tqTCleanSetting row(_database);
+                                                      row.f_setting_type.setValue(type);
+                                                      row.f_setting_value.setValue(static_cast<int64_t>(value));
+                                                      row.f_setting_status.setValue(static_cast<int64_t>(status));
+                                                      row.insert();
+                                                      return row.f_setting_id.getValue().int64Value;
+                                                  });
+            if (created != 0) return;
             setting.f_setting_value.setValue(static_cast<int64_t>(value));
             setting.f_setting_status.setValue(static_cast<int64_t>(status));
             setting.update();

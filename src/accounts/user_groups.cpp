@@ -199,9 +199,9 @@ int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, cons
     return tqRunTransaction(_database, [&] {
         // The account's row first: two requests for one name at once give
         // the one group they insert. The group is found as a registration
-        // is (tqTryLockFoundRow): a plain look, then the row locked by its
-        // key, or a new group inserted and the name looked for again beside
-        // it, the other's group kept should one have been committed since.
+        // is (tqRegisterRow): the plain look may read a snapshot older than
+        // the lock, so a new group's name is looked for again beside it, and
+        // another group of the name committed since is kept instead.
         tqLockAccountRow(_database, accountId);
         tqorm::tqTUserGroup group(_database), found;
         const auto named = [&](int64_t exceptId) {
@@ -210,18 +210,11 @@ int64_t tqUserDBManager::createGroup(int64_t accountId, const String& name, cons
                                   tqNotEquals(found.f_user_group_id, exceptId),
                               {tqAscending(found.f_user_group_id)});
         };
-        if (tqTryLockFoundRow(_database, group, group.f_user_group_id, named(0))) {
-            return group.f_user_group_id.getValue().int64Value;
-        }
-        const int64_t id = insertGroup(_database, accountId, name, description);
-        if (!tqTryLockOtherRow(_database, group, group.f_user_group_id, named(id),
-                               kelvo::schema::referenceIndex(found.f_account_id))) {
-            return id;
-        }
-        tqorm::tqTUserGroup created(_database);
-        created.f_user_group_id.setValue(id);
-        created.del();
-        return group.f_user_group_id.getValue().int64Value;
+        const int64_t created =
+            tqRegisterRow(_database, group, group.f_user_group_id, named,
+                          kelvo::schema::referenceIndex(found.f_account_id),
+                          [&] { return insertGroup(_database, accountId, name, description); });
+        return created != 0 ? created : group.f_user_group_id.getValue().int64Value;
     });
 }
 

@@ -63,35 +63,33 @@ bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int
 
 // The account's domain `domain` for a user added to it, created on its
 // first user; a failing lookup is not "no such domain". The account's row,
-// the owner of its domain names, first. Domains are never deleted, so one
-// found by a plain read is there; one not found may have been committed
-// after the snapshot of the caller's transaction was taken, before the
-// account was locked: the new domain is then looked for again with a lock
-// beside it, and the other's row taken in place of this one's. (A locking
-// look before the insert would lock the gap after the account's domains,
-// which the domains of other accounts added at the same moment share.)
+// the owner of its domain names, first. The domain is found as a
+// registration is (tqRegisterRow): a domain not found may have been
+// committed after the snapshot of the caller's transaction was taken,
+// before the account was locked, so a new domain is looked for again with a
+// lock beside it, and the other's row taken in place of this one's. (A
+// locking look before the insert would lock the gap after the account's
+// domains, which the domains of other accounts added at the same moment
+// share.)
 int64_t domainOfNewUser(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
-    tqorm::tqTDomain known;
-    tqRequireFits(domain, known.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
+    tqorm::tqTDomain row(db), found;
+    tqRequireFits(domain, row.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
     tqLockAccountRow(db, accountId);
     const auto named = [&](int64_t exceptId) {
-        tqorm::tqSelect select =
-            tqSelectOf(known, {&known.f_domain_id},
-                       (tqEquals(known.f_account_id, accountId) && known.f_domain == domain) &&
-                           tqNotEquals(known.f_domain_id, exceptId),
-                       {tqAscending(known.f_domain_id)});
-        select.limit = 1;
-        return select;
+        return tqSelectOf(found, {&found.f_domain_id},
+                          (tqEquals(found.f_account_id, accountId) && found.f_domain == domain) &&
+                              tqNotEquals(found.f_domain_id, exceptId),
+                          {tqAscending(found.f_domain_id)});
     };
-    if (tqTryReadRow(db, named(0))) return known.f_domain_id.getValue().int64Value;
-    tqorm::tqTDomain created(db);
-    created.f_account_id.setValue(accountId);
-    created.f_domain.setValue(domain);
-    created.insert();
-    const int64_t id = created.f_domain_id.getValue().int64Value;
-    if (!tqTryReadNameLocked(db, named(id), kelvo::schema::referenceIndex(known.f_account_id))) return id;
-    created.del();
-    return known.f_domain_id.getValue().int64Value;
+    const int64_t created =
+        tqRegisterRow(db, row, row.f_domain_id, named, kelvo::schema::referenceIndex(found.f_account_id), [&] {
+            tqorm::tqTDomain added(db);
+            added.f_account_id.setValue(accountId);
+            added.f_domain.setValue(domain);
+            added.insert();
+            return added.f_domain_id.getValue().int64Value;
+        });
+    return created != 0 ? created : row.f_domain_id.getValue().int64Value;
 }
 
 }  // namespace

@@ -35,48 +35,23 @@ void setOffline(tqorm::tqDatabase* db, const tqorm::tqExpr& condition) {
     tqUpdateWhere(db, client, {&client.f_status}, condition);
 }
 
-// The select of the account's client with machine code `machineCode` into
-// `columns` of `client`: the oldest, should there be several.
-tqorm::tqSelect clientByMachineCode(tqorm::tqTClient& client, std::vector<tqorm::tqField*> columns,
-                                    int64_t accountId, const String& machineCode) {
-    tqorm::tqSelect select =
-        tqSelectOf(client, std::move(columns),
-                   tqEquals(client.f_account_id, accountId) && client.f_machine_code == machineCode,
-                   {tqAscending(client.f_client_id)});
-    select.limit = 1;
-    return select;
-}
-
-// Reads the account's client with machine code `machineCode` whole into
-// `client` and keeps its row locked until the transaction ends: true; false
-// when the account has none. A known machine, the common case, is found by
-// a plain read and then locked through its key alone, so that the known
-// machines of one account come on line side by side. Rows are never removed
-// and keep their account and machine code, so the row found is the one; it
-// is read again under the lock for what a delete or another registration
-// changed meanwhile.
-bool lockKnownClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId, const String& machineCode) {
-    tqorm::tqTClient known;
-    return tqTryLockFoundRow(db, client, client.f_client_id,
-                             clientByMachineCode(known, {&known.f_client_id}, accountId, machineCode));
-}
-
-// After the insert of the client `ownId` for a machine not found: the
-// oldest other client of the account with that machine code, read whole
-// into `client` with a lock, or false for none. The read goes through the
-// (account, machine code) index and so meets only rows of that machine: a
-// registration of the same machine inserted at the same moment is waited
-// for (or one of the two is chosen as a deadlock victim and run again,
-// finding the other's row), while new machines of the account, whose rows
-// lie elsewhere in the index, neither wait nor deadlock. A lock on the
-// account's row would do as well, but would insert an account's new
-// machines one at a time.
-bool lockOtherClient(tqorm::tqDatabase* db, tqorm::tqTClient& client, int64_t accountId, const String& machineCode,
-                     int64_t ownId) {
-    tqorm::tqTClient other;
-    tqorm::tqSelect select = clientByMachineCode(other, {&other.f_client_id}, accountId, machineCode);
-    select.condition = tqorm::tqRawExpr(select.condition && tqNotEquals(other.f_client_id, ownId));
-    return tqTryLockOtherRow(db, client, client.f_client_id, select, tqorm::kIxClientByMachine.name());
+// The select of the account's clients with machine code `machineCode` but
+// `exceptId`, oldest first, into the key of `client`: the registration's
+// look for its machine (tqRegisterRow). Rows are never removed and keep
+// their account and machine code, so a known machine's row found plainly
+// is the one, read again under its lock for what a delete or another
+// registration changed meanwhile. A new machine's look, once its row is in,
+// goes through the (account, machine code) index and so meets only rows of
+// that machine: a registration of it at the same moment is waited for (or
+// one of the two is a deadlock victim, run again), while new machines of
+// the account neither wait nor deadlock. A lock on the account's row would
+// do as well, but would insert an account's new machines one at a time.
+tqorm::tqSelect machineRows(tqorm::tqTClient& client, int64_t accountId, const String& machineCode,
+                            int64_t exceptId) {
+    return tqSelectOf(client, {&client.f_client_id},
+                      (tqEquals(client.f_account_id, accountId) && client.f_machine_code == machineCode) &&
+                          tqNotEquals(client.f_client_id, exceptId),
+                      {tqAscending(client.f_client_id)});
 }
 
 }  // namespace
@@ -114,20 +89,21 @@ void tqClientDBManager::setClientOnline(int32_t type, int32_t osType, const Stri
             row.f_client_ip.setValue(ip);
             row.f_ver.setValue(version);
         };
-        if (!lockKnownClient(_database, client, accountId, machineCode)) {
-            tqorm::tqTClient created(_database);
-            created.f_account_id.setValue(accountId);
-            created.f_client_group_id.setValue(defaultGroup);
-            setReported(created);
-            created.f_client_name.setValue(hostName);
-            created.f_priority.setValue(0);
-            created.insert();
-            const int64_t createdId = created.f_client_id.getValue().int64Value;
-            if (!lockOtherClient(_database, client, accountId, machineCode, createdId)) return true;
-            // Another registration of the machine committed its row after
-            // this one looked: that row is the client, and this one's goes.
-            created.del();
-        }
+        tqorm::tqTClient found;
+        const int64_t created = tqRegisterRow(
+            _database, client, client.f_client_id,
+            [&](int64_t exceptId) { return machineRows(found, accountId, machineCode, exceptId); },
+            tqorm::kIxClientByMachine.name(), [&] {
+                tqorm::tqTClient row(_database);
+                row.f_account_id.setValue(accountId);
+                row.f_client_group_id.setValue(defaultGroup);
+                setReported(row);
+                row.f_client_name.setValue(hostName);
+                row.f_priority.setValue(0);
+                row.insert();
+                return row.f_client_id.getValue().int64Value;
+            });
+        if (created != 0) return true;
         const int32_t oldType = client.f_type.getValue().intValue;
         const bool wasDeleted = client.f_deleted.getValue().intValue != 0;
         setReported(client);

@@ -72,11 +72,17 @@ bool tqTryLockFoundRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqFiel
     return tqTryLockWholeRow(db, row, tqEquals(keyColumn, keyRead(find)));
 }
 
-bool tqTryLockOtherRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect others,
-                       const cpp::lang::String& index) {
+int64_t tqRegisterRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn,
+                      const std::function<tqorm::tqSelect(int64_t exceptKey)>& named, const cpp::lang::String& index,
+                      const std::function<int64_t()>& insert) {
+    if (tqTryLockFoundRow(db, row, keyColumn, named(0))) return 0;
+    const int64_t created = insert();
+    tqorm::tqSelect others = named(created);
     others.limit = 1;
-    if (!tqTryReadNameLocked(db, others, index)) return false;
-    return tqTryLockWholeRow(db, row, tqEquals(keyColumn, keyRead(others)));
+    if (!tqTryReadNameLocked(db, others, index)) return created;
+    if (!tqTryLockWholeRow(db, row, tqEquals(keyColumn, keyRead(others)))) return created;
+    tqDeleteWhere(db, row, tqEquals(keyColumn, created));
+    return 0;
 }
 
 bool tqTryLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqExpr& where) {

@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "corra/string.h"
 #include "relmap/sql.h"
@@ -81,10 +82,9 @@ bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
 // own (inserted, or renamed): tqTryReadRowLocked of `select`, whose
 // condition compares the name and leaves the caller's row out, read
 // through the index named `index` (tqorm::tqSelect::forceIndex), one that
-// leads with the name's columns. The read
-// locks only rows of that name and the gap beside them, never a gap of
-// other names: true when another row holds the name (or the row found by
-// a select that orders them).
+// leads with the name's columns. The read locks only rows of that name and
+// the gap beside them, never a gap of other names: true when another row
+// holds the name (or the row found by a select that orders them).
 bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cpp::lang::String& index);
 
 // The same check as a count: the rows of `source` matching `where` (the
@@ -104,29 +104,33 @@ int64_t tqCountAccountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, 
                            const tqorm::tqField& nameColumn, const tqorm::tqField& keyColumn, int64_t accountId,
                            const cpp::lang::String& name, int64_t exceptKey, bool locked);
 
-// A registration by a name that no row owns (a machine code, a setting's
-// type), in the form that lets registrations of other names run side by
-// side:
-//   if (!tqTryLockFoundRow(db, row, row.key, find)) {
-//       insert a row of the name, then
-//       if (tqTryLockOtherRow(db, row, row.key, others, index)) delete it;
-//   }
-//   update `row` (the row found, or the one inserted)
-// The first: the row `find` selects (its select list the key column, of a
-// table object of its own) is looked for plainly, then read whole into
-// `row` (made with the database) by that key, with a lock: true; false
-// when `find` finds none, or the row was deleted meanwhile. A known name,
-// the common case, then locks its own row alone.
+// The row `find` selects (its select list the key column, of a table
+// object of its own) looked for plainly, then read whole into `row` (made
+// with the database) by that key, with a lock: true; false when `find`
+// finds none, or the row was deleted meanwhile. A row found by another
+// column than its key then locks alone.
 bool tqTryLockFoundRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect find);
 
-// The second, after the insert of the caller's own row of the name: the
-// first row `others` selects (the name, not the caller's row, in key
-// order; its select list the key column) read through `index` with a lock
-// (tqTryReadNameLocked), then whole into `row` by its key: true when
-// another registration of the name committed its row after the caller
-// looked (that row is the one; the caller deletes its own), false for none.
-bool tqTryLockOtherRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn, tqorm::tqSelect others,
-                       const cpp::lang::String& index);
+// A registration by a name that no row owns (a machine code, a setting's
+// type), or that the caller's transaction may have read too early to see:
+// the one row of the name, found or inserted, in the form that lets
+// registrations of other names run side by side. `named(exceptKey)` is the
+// select of the rows of the name but the row `exceptKey` (0: none), in key
+// order, its select list the key column (of a table object of its own);
+// `insert()` inserts a new row of the name and gives its key.
+// - A known name, the common case: its first row is found plainly, then
+//   read whole into `row` (made with the database) by its key, with a lock
+//   (tqTryLockFoundRow); gives 0.
+// - A new one: insert(), then the other rows of the name read with a lock
+//   through `index`, an index that leads with the name (tqTryReadNameLocked),
+//   beside the new row. None: the new row stands; gives its key (`row` is
+//   left as it was). A registration of the name at the same moment is
+//   waited for, or one of the two is a deadlock victim run again; when the
+//   other committed its row first, that row is the one: the new row is
+//   deleted and that one read whole into `row`, locked; gives 0.
+int64_t tqRegisterRow(tqorm::tqDatabase* db, tqorm::tqTable& row, tqorm::tqField& keyColumn,
+                      const std::function<tqorm::tqSelect(int64_t exceptKey)>& named, const cpp::lang::String& index,
+                      const std::function<int64_t()>& insert);
 
 // Loads into every member of `row` the row of its table that `where` names
 // by its key (a condition on the key column, with others the row must also

@@ -166,17 +166,16 @@ void tqReportDBManager::addMediaIncSpaceReport(int64_t mediaId, int64_t used, in
             tqorm::tqTReportData found;
             const int64_t dayWall = lastDay * Date::ticksPerDay;
             tqorm::tqTReportData row(_database);
-            if (!tqTryLockFoundRow(_database, row, row.f_data_id, mediaDayRow(found, name, dayWall, 0))) {
-                tqorm::tqTReportData created(_database);
-                fillSample(created, REPORT_DATA_MEDIA_INC_SPACE, name, used, capacity, time);
-                created.insert();
-                const int64_t createdId = created.f_data_id.getValue().int64Value;
-                if (!tqTryLockOtherRow(_database, row, row.f_data_id, mediaDayRow(found, name, dayWall, createdId),
-                                       tqorm::kIxReportDataBySeries.name())) {
-                    return;
-                }
-                created.del();
-            }
+            const int64_t created = tqRegisterRow(
+                _database, row, row.f_data_id,
+                [&](int64_t exceptId) { return mediaDayRow(found, name, dayWall, exceptId); },
+                tqorm::kIxReportDataBySeries.name(), [&] {
+                    tqorm::tqTReportData sample(_database);
+                    fillSample(sample, REPORT_DATA_MEDIA_INC_SPACE, name, used, capacity, time);
+                    sample.insert();
+                    return sample.f_data_id.getValue().int64Value;
+                });
+            if (created != 0) return;
             row.f_data_first.setValue(used);
             row.f_data_second.setValue(capacity);
             row.f_data_time.setValue(time);

@@ -98,16 +98,18 @@ int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
     // The user's row owns the shell job: a user's first calls at once queue
     // on it, and each after the first finds the job the first made. The
     // default group is never deleted (delGroup refuses it), so it is read
-    // without a lock. The shell job is looked for plainly, then locked by
-    // its key; a new one is inserted, then looked for again with a lock
-    // beside it (tqTryLockOtherRow), so that no locking read of the group's
+    // without a lock. The shell job is found as a registration is
+    // (tqRegisterRow): looked for plainly, then locked by its key; a new one
+    // is inserted, then looked for again with a lock beside it, so that no
+    // locking read of the group's
     // jobs comes before the insert: it would lock the gap after a new
     // user's empty group, where the shell jobs of the users beside it go.
     return tqRunTransaction(_database, [&] {
         tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] { tqLockUserRow(_database, userId); });
         const int64_t groupId = tqGetDefaultJobGroup(_database, accountId, userId, JOB_GROUP_NORMAL);
         return tqStep(u"IDS_CREATE_SHELL_JOB_FAILED", tqCause::kept, [&] {
-            const auto shells = [&](tqorm::tqTJob& found, int64_t exceptId) {
+            tqorm::tqTJob row(_database), found;
+            const auto shells = [&](int64_t exceptId) {
                 return tqSelectOf(found, {&found.f_job_id},
                                   (tqEquals(found.f_job_group_id, groupId) && tqEquals(found.f_shell, 1)) &&
                                       tqNotEquals(found.f_job_id, exceptId),
@@ -121,28 +123,23 @@ int64_t tqJobDBManager::getShellJob(int64_t accountId, int64_t userId) {
                 }
                 return row.f_job_id.getValue().int64Value;
             };
-            tqorm::tqTJob row(_database), found;
-            if (tqTryLockFoundRow(_database, row, row.f_job_id, shells(found, 0))) return revived(row);
-
-            tqorm::tqTJob shell(_database);
-            shell.f_job_group_id.setValue(groupId);
-            shell.f_strategy_id.setValue(static_cast<int64_t>(0));
-            shell.f_job_type.setValue(tqJobKindId(u"file"));
-            setShellDefaults(shell);
-            shell.f_cluster.setValue(0);
-            shell.f_cluster_bind_id.setValue(static_cast<int64_t>(0));
-            shell.f_media_svr_id.setValue(UNASSIGNED_MEDIA_SVR_ID);
-            shell.f_rt_job_id.setValue(static_cast<int64_t>(0));
-            shell.f_shell.setValue(1);
-            shell.f_bak_dest.setValue(-1);
-            shell.insert();
-            const int64_t shellId = shell.f_job_id.getValue().int64Value;
-            if (!tqTryLockOtherRow(_database, row, row.f_job_id, shells(found, shellId),
-                                   kelvo::schema::referenceIndex(found.f_job_group_id))) {
-                return shellId;
-            }
-            shell.del();
-            return revived(row);
+            const int64_t created = tqRegisterRow(
+                _database, row, row.f_job_id, shells, kelvo::schema::referenceIndex(found.f_job_group_id), [&] {
+                    tqorm::tqTJob shell(_database);
+                    shell.f_job_group_id.setValue(groupId);
+                    shell.f_strategy_id.setValue(static_cast<int64_t>(0));
+                    shell.f_job_type.setValue(tqJobKindId(u"file"));
+                    setShellDefaults(shell);
+                    shell.f_cluster.setValue(0);
+                    shell.f_cluster_bind_id.setValue(static_cast<int64_t>(0));
+                    shell.f_media_svr_id.setValue(UNASSIGNED_MEDIA_SVR_ID);
+                    shell.f_rt_job_id.setValue(static_cast<int64_t>(0));
+                    shell.f_shell.setValue(1);
+                    shell.f_bak_dest.setValue(-1);
+                    shell.insert();
+                    return shell.f_job_id.getValue().int64Value;
+                });
+            return created != 0 ? created : revived(row);
         });
     });
 }

@@ -69,18 +69,17 @@ void tqMediaDBManager::updateCacheSvr(const tqCacheSvrInfo& info, int64_t& buffe
                     {tqAscending(found.f_buffer_svr_id)});
             };
             tqorm::tqTBufferSvr binding(_database);
-            if (!tqTryLockFoundRow(_database, binding, binding.f_buffer_svr_id, ofServer(0))) {
-                tqorm::tqTBufferSvr created(_database);
-                created.f_media_svr_id.setValue(serverId);
-                created.f_account_id.setValue(accountId);
-                created.insert();
-                const int64_t createdId = created.f_buffer_svr_id.getValue().int64Value;
-                if (!tqTryLockOtherRow(_database, binding, binding.f_buffer_svr_id, ofServer(createdId),
-                                       kelvo::schema::referenceIndex(binding.f_media_svr_id))) {
-                    bindingId = createdId;
-                    return;
-                }
-                created.del();
+            const int64_t created = tqRegisterRow(_database, binding, binding.f_buffer_svr_id, ofServer,
+                                                  kelvo::schema::referenceIndex(binding.f_media_svr_id), [&] {
+                                                      tqorm::tqTBufferSvr row(_database);
+                                                      row.f_media_svr_id.setValue(serverId);
+                                                      row.f_account_id.setValue(accountId);
+                                                      row.insert();
+                                                      return row.f_buffer_svr_id.getValue().int64Value;
+                                                  });
+            if (created != 0) {
+                bindingId = created;
+                return;
             }
             // The binding moves to the account and keeps its id.
             binding.f_account_id.setValue(accountId);

@@ -170,17 +170,11 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
                               {tqAscending(found.f_media_svr_id)});
         };
         tqorm::tqTMediaSvr server(_database);
-        if (!tqTryLockFoundRow(_database, server, server.f_media_svr_id, ofMachine(0))) {
-            // A cache server registers through here: its first row says so.
-            const int64_t created = insertServer(_database, info, true);
-            if (!tqTryLockOtherRow(_database, server, server.f_media_svr_id, ofMachine(created),
-                                   tqorm::kIxMediaSvrByMachine.name())) {
-                return created;
-            }
-            tqorm::tqTMediaSvr own(_database);
-            own.f_media_svr_id.setValue(created);
-            own.del();
-        }
+        // A cache server registers through here: its first row says so.
+        const int64_t created = tqRegisterRow(_database, server, server.f_media_svr_id, ofMachine,
+                                              tqorm::kIxMediaSvrByMachine.name(),
+                                              [&] { return insertServer(_database, info, true); });
+        if (created != 0) return created;
         const int64_t id = server.f_media_svr_id.getValue().int64Value;
         const String storedName = server.f_host_name.getValue().text;
 

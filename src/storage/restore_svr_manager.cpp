@@ -133,17 +133,14 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
         // The row is written by its key: only the reported columns change, so
         // the default mark (and whatever else another writer changed) stays.
         tqorm::tqTRestoreSvr svr(_database);
-        if (!tqTryLockFoundRow(_database, svr, svr.f_restore_svr_id, ofMachine(0))) {
-            tqorm::tqTRestoreSvr created(_database);
-            tqFillRow(created, reported);
-            created.insert();
-            const int64_t createdId = created.f_restore_svr_id.getValue().int64Value;
-            if (!tqTryLockOtherRow(_database, svr, svr.f_restore_svr_id, ofMachine(createdId),
-                                   tqorm::kIxRestoreSvrByMachine.name())) {
-                return true;
-            }
-            created.del();
-        }
+        const int64_t created = tqRegisterRow(_database, svr, svr.f_restore_svr_id, ofMachine,
+                                              tqorm::kIxRestoreSvrByMachine.name(), [&] {
+                                                  tqorm::tqTRestoreSvr row(_database);
+                                                  tqFillRow(row, reported);
+                                                  row.insert();
+                                                  return row.f_restore_svr_id.getValue().int64Value;
+                                              });
+        if (created != 0) return true;
         tqFillRow(svr, reported);
         svr.update();
         return false;
