@@ -10,10 +10,12 @@
 #include "schema/schema_generator.h"
 #include "schema/user_tables.h"
 
-bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key) {
+bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key,
+               bool shared) {
     tqorm::tqSelect select = tqSelectOf(source, {&keyColumn}, tqEquals(keyColumn, key));
     select.byKey = true;
-    select.forUpdate = true;
+    select.forUpdate = !shared;
+    select.forShare = shared;
     return tqTryReadRow(db, select);
 }
 

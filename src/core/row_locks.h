@@ -55,8 +55,12 @@ class tqTable;
 
 // Locks the row of `source` whose key column `keyColumn` holds `key`, found
 // through the primary key alone (only that row is locked): true; false when
-// no row has that key (nothing is locked but the key's gap).
-bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key);
+// no row has that key (nothing is locked but the key's gap). `shared`: a
+// share lock (LOCK IN SHARE MODE), for a row that several writes only name
+// (they run side by side) while its deletion, which locks it for writing,
+// waits for them.
+bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key,
+               bool shared = false);
 
 // Locks the account `accountId`'s row, the owner of the account's names and
 // registrations: true; false when there is no such account.

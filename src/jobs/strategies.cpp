@@ -127,15 +127,7 @@ bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t str
     // stays in its group (a move writes its row), the group stays (its
     // deletion moves the strategy first) and the group's account never
     // changes.
-    if (shared) {
-        tqorm::tqSelect lock = tqSelectOf(strategy, {&strategy.f_strategy_id},
-                                          tqEquals(strategy.f_strategy_id, strategyId));
-        lock.byKey = true;
-        lock.forShare = true;
-        if (!tqTryReadRow(db, lock)) return false;
-    } else if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId)) {
-        return false;
-    }
+    if (!tqLockRow(db, strategy, strategy.f_strategy_id, strategyId, shared)) return false;
     tqorm::tqTStrategyGroup group;
     tqorm::tqSelect select = tqSelectOf({&strategy, &group}, {&strategy.f_strategy_id},
                                         (tqEquals(strategy.f_strategy_id, strategyId) &&
