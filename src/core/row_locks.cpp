@@ -48,8 +48,10 @@ bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cp
 int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
                     const cpp::lang::String& index, bool locked) {
     tqorm::tqSelect select = tqSelectOf(source, {}, where);
-    select.forceIndex = index;
-    select.forUpdate = locked;
+    if (locked) {
+        select.forceIndex = index;
+        select.forUpdate = true;
+    }
     return tqCount(db, select);
 }
 

@@ -92,9 +92,10 @@ bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
 bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cpp::lang::String& index);
 
 // The same check as a count: the rows of `source` matching `where` (the
-// name, and not the caller's row), counted through `index` with a lock, or
-// without one when `locked` is false (the plain first look of the write,
-// before it stores anything: a name taken before is refused at once).
+// name, and not the caller's row), counted through `index` with a lock; or,
+// when `locked` is false, without one (the plain first look of the write,
+// before it stores anything: a name taken before is refused at once), which
+// locks nothing and so reads through whichever index the server picks.
 int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
                     const cpp::lang::String& index, bool locked);
 

@@ -114,25 +114,11 @@ void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* 
     });
 }
 
-// Whether a row of `source` matches `where` (a name, and not the caller's
-// row). Plainly, the first look of a write before it stores anything (a
-// name taken before is refused at once): it takes no lock, so the server
-// reads through whichever index it picks. With a lock once the write's own
-// row holds the name: read through `index`, which leads with the name, so
-// that it locks only rows of that name and the gaps beside them; a request
-// for the same name at the same moment is then found or waited for (or one
-// of the two is a deadlock victim, run again), while requests for other
-// names meet none of its locks.
-bool nameTaken(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqRawExpr& where,
-               const String& index, bool locked) {
-    return (locked ? tqCountName(db, source, where, index, true) : tqCount(db, source, where)) > 0;
-}
-
 // Whether a library other than `exceptId` is stored under `productId`.
 bool libraryTaken(tqorm::tqDatabase* db, const String& productId, int64_t exceptId, bool locked) {
     const tqorm::tqTTapeLibraryInfo row;
     const tqorm::tqRawExpr named(row.f_lib_product_id == productId && tqNotEquals(row.f_lib_id, exceptId));
-    return nameTaken(db, row, named, tqorm::kIxTapeLibraryByProduct.name(), locked);
+    return tqCountName(db, row, named, tqorm::kIxTapeLibraryByProduct.name(), locked) > 0;
 }
 
 // Whether a drive other than `exceptId` of the library has the path.
@@ -140,7 +126,7 @@ bool driveTaken(tqorm::tqDatabase* db, const String& productId, const String& pa
     const tqorm::tqTTapeDrive row;
     const tqorm::tqRawExpr named((row.f_lib_product_id == productId && row.f_drive_path == path) &&
                                  tqNotEquals(row.f_drive_id, exceptId));
-    return nameTaken(db, row, named, tqorm::kIxTapeDriveByPath.name(), locked);
+    return tqCountName(db, row, named, tqorm::kIxTapeDriveByPath.name(), locked) > 0;
 }
 
 // Whether a slot other than `exceptId` of the library has the number.
@@ -148,7 +134,7 @@ bool slotTaken(tqorm::tqDatabase* db, const String& productId, int32_t slotNo, i
     const tqorm::tqTTapeSlot row;
     const tqorm::tqRawExpr named((row.f_lib_product_id == productId && tqEquals(row.f_slot_libid, slotNo)) &&
                                  tqNotEquals(row.f_slot_id, exceptId));
-    return nameTaken(db, row, named, tqorm::kIxTapeSlotByNumber.name(), locked);
+    return tqCountName(db, row, named, tqorm::kIxTapeSlotByNumber.name(), locked) > 0;
 }
 
 }  // namespace

@@ -67,16 +67,15 @@ void releaseSlots(tqorm::tqDatabase* db, const String& setName) {
 }
 
 // Whether a set other than `setId` (0: any set) is stored under `name`.
-// Plainly, the first look of a write before it stores the name (it takes no
-// lock: the server reads through whichever index it picks), or with a lock
-// once the write's own row holds it, through the name's index, so that a
+// Plainly, the first look of a write before it stores the name, or with a
+// lock once the write's own row holds it (tqCountName), so that a
 // request for the same name at the same moment is found or waited for (or
 // one of the two is a deadlock victim, run again), while requests for other
 // names meet none of its locks.
 bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId, bool locked) {
     const tqorm::tqTTapeSet row;
     const tqorm::tqRawExpr named(row.f_set_name == name && tqNotEquals(row.f_set_id, setId));
-    return (locked ? tqCountName(db, row, named, tqorm::kIxTapeSetByName.name(), true) : tqCount(db, row, named)) > 0;
+    return tqCountName(db, row, named, tqorm::kIxTapeSetByName.name(), locked) > 0;
 }
 
 // Loads the set `setId` into `row` and locks it until the caller's
