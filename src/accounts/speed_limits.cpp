@@ -28,9 +28,7 @@ void deleteOfAccount(tqorm::tqDatabase* db, const tqorm::tqTable& table, tqorm::
     tqStep(key, tqCause::dropped, [&] {
         const std::vector<int64_t> ids =
             tqSelectIds(db, tqSelectOf(table, {&keyColumn}, tqEquals(accountColumn, accountId)));
-        if (!ids.empty()) {
-            tqDeleteWhere(db, table, tqorm::tqRawExpr(tqorm::tqIn(keyColumn, tqorm::tqFormatIdList(ids))));
-        }
+        tqDeleteWhereIn(db, keyColumn, tqorm::tqFormatIdList(ids), key);
     });
 }
 
@@ -85,7 +83,8 @@ void tqSystemSetDBManager::editNetTransfer(int64_t accountId, const tqNetTransfe
         account.f_retry_num.setValue(transfer.retryNum);
         tqStep(u"IDS_EDIT_NET_TRANSFER_ERROR", tqCause::dropped, [&] { account.update(); });
         tqorm::tqTSpeed speed;
-        deleteOfAccount(_database, speed, speed.f_speed_id, speed.f_account_id, accountId, u"IDS_CLEAR_TIME_NET_TRANSFER_ERROR");
+        deleteOfAccount(_database, speed, speed.f_speed_id, speed.f_account_id, accountId,
+                        u"IDS_CLEAR_TIME_NET_TRANSFER_ERROR");
         for (const tqTimeSpeed& window : transfer.timeSpeeds) insertTimeSpeed(_database, accountId, window);
     });
 }
@@ -109,7 +108,8 @@ void tqSystemSetDBManager::editForbidExec(int64_t accountId, const tqForbidExec&
         // the other, the second replacing what the first wrote.
         tqLockAccountRow(_database, accountId);
         tqorm::tqTForbidExecPeriod period;
-        deleteOfAccount(_database, period, period.f_forbid_exec_period_id, period.f_account_id, accountId, u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
+        deleteOfAccount(_database, period, period.f_forbid_exec_period_id, period.f_account_id, accountId,
+                        u"IDS_CLEAR_FORBID_EXEC_PERIOD_ERROR");
         for (const tqForbidExecPeriod& p : forbid.periods) insertForbidExecPeriod(_database, accountId, p);
     });
 }

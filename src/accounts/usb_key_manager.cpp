@@ -55,16 +55,15 @@ bool boundElsewhere(tqorm::tqDatabase* db, int64_t accountId, const String& sn, 
 // gone) and the user's own key. Found by a plain read, deleted by key: the
 // caller holds the account's row and the user's, so no other request
 // writes these rows meanwhile, and a bind of a serial no row has locks no
-// gap that binds of other serials would share. A failing statement raises
-// the mapping exception.
+// gap that binds of other serials would share. A failing read raises the
+// mapping exception, a failing delete "IDS_BIND_KEY_ERROR".
 void deleteReplacedKeys(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& sn) {
     tqorm::tqTUsbKey keys;
     std::vector<int64_t> ids = tqSelectIds(db, keysOfSerial(db, keys, accountId, sn, false, 0));
     const std::vector<int64_t> own =
         tqSelectIds(db, tqSelectOf(keys, {&keys.f_key_id}, tqEquals(keys.f_user_id, userId)));
     ids.insert(ids.end(), own.begin(), own.end());
-    if (ids.empty()) return;
-    tqDeleteWhere(db, keys, tqorm::tqRawExpr(tqorm::tqIn(keys.f_key_id, tqorm::tqFormatIdList(ids))));
+    tqDeleteWhereIn(db, keys.f_key_id, tqorm::tqFormatIdList(ids), u"IDS_BIND_KEY_ERROR");
 }
 
 // The user's key row, loaded into `key`; none raises "IDS_FIND_KEY_PIN_ERROR".

@@ -235,7 +235,9 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     // group of the table, beside one another.
     const auto bareAccounts = [&](int round) {
         owners.clear();
-        for (int t = 0; t < kt::kCrowd; ++t) owners.push_back(kt::addAccount(nameOf("bare-" + std::to_string(round), t)));
+        for (int t = 0; t < kt::kCrowd; ++t) {
+            owners.push_back(kt::addAccount(nameOf("bare-" + std::to_string(round), t)));
+        }
     };
     const auto keyHolders = [&](int round) {
         ownAccounts(round);
@@ -339,7 +341,9 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          crowd},
         {"USB keys, each its own serial in its own account",
          keyHolders,
-         [&](int round, int t) { keys->addUsbKey(owners[t], keyUsers[t], usbKey(nameOf("KEY-" + std::to_string(round), t))); },
+         [&](int round, int t) {
+             keys->addUsbKey(owners[t], keyUsers[t], usbKey(nameOf("KEY-" + std::to_string(round), t)));
+         },
          nullptr,
          [&](int) { return count("t_usb_key k JOIN t_user u ON u.f_user_id = k.f_user_id", "u." + ofOwners()); },
          crowd},
