@@ -154,13 +154,15 @@ void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds,
 void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId,
                         const std::vector<tqUserClientPair>& boundPairs) {
     tqorm::tqTClient client;
-    // A client of another account counts as absent. Locked (by key) until
-    // the transaction ends, so that a deletion of the client, which locks
-    // it before it clears its rows, runs before this insert or after it.
+    // A client of another account counts as absent. Share-locked (by key)
+    // until the transaction ends, so that a deletion of the client, which
+    // locks it for writing before it clears its rows, runs before this
+    // insert or after it, while grants of the client to other users are
+    // written side by side.
     tqorm::tqSelect select = tqSelectOf(
         client, {&client.f_type}, tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
     select.byKey = true;
-    select.forUpdate = true;
+    select.forShare = true;
     tqReadRow(db, select, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
     int32_t bind = 1;
     if (client.f_type.getValue().intValue == CLIENT_TYPE_BOUND) {

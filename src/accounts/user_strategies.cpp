@@ -111,10 +111,11 @@ namespace {
 // of the account (in one of its strategy groups): another account's
 // strategy, and an id that no strategy has, since the next strategy some
 // account adds would take it. One count of the account's listed strategies,
-// which locks them (by key) and their groups until the transaction ends:
-// a deletion of one of them, which locks it before it clears its grants,
-// runs before (the strategy is refused here) or after (and clears the
-// grants written here).
+// which share-locks them (by key) and their groups until the transaction
+// ends: a deletion of one of them, which locks it for writing before it
+// clears its grants, runs before (the strategy is refused here) or after
+// (and clears the grants written here), while grants of one strategy to
+// other users are written side by side.
 void requireAccountStrategies(tqorm::tqDatabase* db, int64_t accountId, const std::vector<int64_t>& strategyIds) {
     const std::set<int64_t> listed(strategyIds.begin(), strategyIds.end());
     if (listed.empty()) return;
@@ -125,7 +126,7 @@ void requireAccountStrategies(tqorm::tqDatabase* db, int64_t accountId, const st
         tqorm::tqIn(strategy.f_strategy_id, tqorm::tqFormatIdList(strategyIds)) &&
             group.f_strategy_group_id == strategy.f_strategy_group_id && tqEquals(group.f_account_id, accountId));
     select.byKey = true;
-    select.forUpdate = true;
+    select.forShare = true;
     const int64_t own =
         tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); });
     if (own != static_cast<int64_t>(listed.size())) throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
