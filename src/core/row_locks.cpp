@@ -63,6 +63,19 @@ int64_t tqCountAccountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, 
                        kelvo::schema::referenceIndex(accountColumn), locked);
 }
 
+bool tqNameInGroups(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& groupColumn,
+                    const tqorm::tqField& nameColumn, tqorm::tqField& keyColumn, const std::vector<int64_t>& groupIds,
+                    const cpp::lang::String& name, int64_t exceptKey, bool locked) {
+    if (groupIds.empty()) return false;
+    tqorm::tqSelect select = tqSelectOf(
+        source, {&keyColumn},
+        (tqorm::tqIn(groupColumn, tqorm::tqFormatIdList(groupIds)) && nameColumn == name) &&
+            tqNotEquals(keyColumn, exceptKey));
+    select.limit = 1;
+    return locked ? tqTryReadNameLocked(db, select, kelvo::schema::referenceIndex(groupColumn))
+                  : tqTryReadRow(db, select);
+}
+
 namespace {
 
 // The key the first field of a select read.

@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "corra/string.h"
 #include "relmap/sql.h"
@@ -108,6 +109,22 @@ int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const t
 int64_t tqCountAccountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& accountColumn,
                            const tqorm::tqField& nameColumn, const tqorm::tqField& keyColumn, int64_t accountId,
                            const cpp::lang::String& name, int64_t exceptKey, bool locked);
+
+// Whether a row of `source` in one of the groups `groupIds` (its
+// `groupColumn`), but the row `exceptKey` (its key column `keyColumn`), has
+// `name` in `nameColumn` (as the column compares), read through
+// `groupColumn`'s own index alone: for names kept apart within an owner's
+// groups (a user's job names, an account's strategy names), with the
+// owner's row locked first and its groups read once, plainly, by the
+// caller (a join of the two could read, and lock, every row first). Plain
+// before the write; `locked` once the write's own row bears the name: the
+// rows read stay locked until the transaction ends, and the gaps locked are
+// ones the write inserts nothing more into, so a row of another owner
+// beside it in the index waits for it at most. No group: false, nothing is
+// read.
+bool tqNameInGroups(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& groupColumn,
+                    const tqorm::tqField& nameColumn, tqorm::tqField& keyColumn, const std::vector<int64_t>& groupIds,
+                    const cpp::lang::String& name, int64_t exceptKey, bool locked);
 
 // The row `find` selects (its select list the key column, of a table
 // object of its own) looked for plainly, then read whole into `row` (made

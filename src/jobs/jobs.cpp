@@ -21,7 +21,6 @@
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
 #include "schema/job_tables.h"
-#include "schema/schema_generator.h"
 #include "schema/tape_job_tables.h"
 #include "storage/media_svr_use.h"
 #include "storage/tape_job_manager.h"
@@ -37,43 +36,39 @@ namespace {
 bool isCdp(const String& jobType) { return tqIsJobKind(jobType, u"cdp"); }
 bool isTape(const String& jobType) { return tqIsJobKind(jobType, u"tapebak"); }
 
-// Raises "IDS_JOB_NAME_HAS_REPEAT" when the user has a job other than
-// `ownJobId` named `name` (as the column's collation compares) in a group
-// of the kind the name is checked in: CDP groups for a CDP job, ordinary
-// groups for every other kind. Deleted jobs count under their deletion
-// names. The caller locks the user's row first (tqLockUserRow), the owner
+// The user's groups of the kind a job's name is checked in: CDP groups for
+// a CDP job, ordinary groups for every other kind. Read plainly, once per
+// write: the caller locks the user's row first (tqLockUserRow), the owner
 // of the user's job names and groups, so that two requests of one user
-// queue there; the user's groups are then read plainly, and the jobs in
-// them through the groups' index alone (a join of the two could read, and
-// lock, every job first, whatever index it is told). Plain (`locked` false),
-// the first look of a write before it stores the name: a name taken before
-// is refused without writing anything. `locked`, once the write has stored
-// the name in its own job `ownJobId`: the jobs read stay locked until the
-// transaction ends, so the answer holds until the write commits. Read only
-// then, the gaps of that index it locks are ones this write inserts
-// nothing more into: a job of another user, which may lie beside it in the
-// index, waits for it at most, and never deadlocks with it (a locking read
-// before the insert would hold the gap after the newest group, where the
-// jobs of every new group added at the same moment go). A failing select
-// raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
-void tqCheckJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
-                    const String& jobType, int64_t ownJobId, bool locked) {
+// queue there and no group is added meanwhile. A failing select raises
+// "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
+std::vector<int64_t> jobNameGroups(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& jobType) {
     const tqJobGroupType kind = isCdp(jobType) ? JOB_GROUP_CDP : JOB_GROUP_NORMAL;
-    const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
+    return tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
         tqorm::tqTJobGroup group;
-        const std::vector<int64_t> groups = tqSelectIds(
-            db, tqSelectOf(group, {&group.f_job_group_id},
-                           (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
-                               tqEquals(group.f_type, kind)));
-        if (groups.empty()) return false;
+        return tqSelectIds(db, tqSelectOf(group, {&group.f_job_group_id},
+                                          (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
+                                              tqEquals(group.f_type, kind)));
+    });
+}
+
+// Raises "IDS_JOB_NAME_HAS_REPEAT" when a job of `groups` (jobNameGroups)
+// other than `ownJobId` is named `name` (as the column's collation
+// compares); deleted jobs count under their deletion names. Plain
+// (`locked` false), the first look of a write before it stores the name: a
+// name taken before is refused without writing anything. `locked`, once
+// the write has stored the name in its own job `ownJobId`: the answer holds
+// until the write commits, and a job of another user beside it in the
+// index waits for it at most, never deadlocking with it (tqNameInGroups; a
+// locking read before the insert would hold the gap after the newest
+// group, where the jobs of every new group added at the same moment go). A
+// failing select raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
+void tqCheckJobName(tqorm::tqDatabase* db, const std::vector<int64_t>& groups, const String& name, int64_t ownJobId,
+                    bool locked) {
+    const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
         tqorm::tqTJob job;
-        tqorm::tqSelect select =
-            tqSelectOf(job, {&job.f_job_id},
-                       (tqorm::tqIn(job.f_job_group_id, tqorm::tqFormatIdList(groups)) && job.f_job_name == name) &&
-                           tqNotEquals(job.f_job_id, ownJobId));
-        select.limit = 1;
-        select.forceIndex = kelvo::schema::referenceIndex(job.f_job_group_id);
-        return locked ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
+        return tqNameInGroups(db, job, job.f_job_group_id, job.f_job_name, job.f_job_id, groups, name, ownJobId,
+                              locked);
     });
     if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
 }
@@ -226,7 +221,8 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
         requireOwnStrategy(_database, accountId, job.strategyId);
         requireOwnBinding(_database, accountId, job.clusterBindId);
         requireUsableMediaSvr(_database, accountId, job.mediaSvrId);
-        tqCheckJobName(_database, accountId, userId, job.name, job.jobType, 0, false);
+        const std::vector<int64_t> nameGroups = jobNameGroups(_database, accountId, userId, job.jobType);
+        tqCheckJobName(_database, nameGroups, job.name, 0, false);
 
         // Only a CDP job owns a real-time job, the one made here; a job of
         // any other kind has none, whatever the record names, so its data
@@ -247,7 +243,7 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
         row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
         tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
         const int64_t jobId = row.f_job_id.getValue().int64Value;
-        tqCheckJobName(_database, accountId, userId, job.name, job.jobType, jobId, true);
+        tqCheckJobName(_database, nameGroups, job.name, jobId, true);
 
         // The job's row, and its real-time job's, are new: the rows under
         // them are written without looking for any but this transaction's.
@@ -318,11 +314,13 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
         stored.rtJobId = cdp ? row.f_rt_job_id.getValue().int64Value : 0;
         stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
         const bool renamed = !row.f_job_name.getValue().text.equals(job.name);
+        std::vector<int64_t> nameGroups;
         if (renamed) {
             // A new name must fit the real-time job's shorter column too; an
             // unchanged one is mirrored as it was.
             if (cdp) tqRequireRTJobNameFits(job.name, u"IDS_SAVE_JOB_INFO_FAILED");
-            tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId, false);
+            nameGroups = jobNameGroups(_database, accountId, userId, stored.jobType);
+            tqCheckJobName(_database, nameGroups, job.name, job.jobId, false);
         }
 
         tqSaveJobFilters(_database, job.jobId, stored, false);
@@ -341,7 +339,7 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
             row.f_remote_sync.setValue(job.remoteSync);
         }
         row.update();
-        if (renamed) tqCheckJobName(_database, accountId, userId, job.name, stored.jobType, job.jobId, true);
+        if (renamed) tqCheckJobName(_database, nameGroups, job.name, job.jobId, true);
 
         if (cdp) tqEditRTJobName(_database, stored.rtJobId, job.name);
         if (isTape(stored.jobType)) {

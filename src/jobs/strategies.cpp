@@ -13,41 +13,33 @@
 #include "jobs/job_steps.h"
 #include "jobs/strategy_rows.h"
 #include "relmap/relmap.h"
-#include "schema/schema_generator.h"
 #include "schema/strategy_tables.h"
 
 using cpp::lang::String;
 
 namespace {
 
-// Whether a strategy of the account other than `exceptId` (0: none
-// excepted) is named `name`: the account's groups are read plainly, then
-// the strategies in them through the groups' index alone (a join of the two
-// could read, and lock, every strategy first, whatever index it is told).
-// Plain, the first look of a write before it stores the name. `locked`,
-// once the write has stored the name in its own strategy `exceptId` (the
-// caller locks the account's row first, the owner of its strategy names
-// and groups): the strategies read stay locked until the transaction ends,
-// so that the answer holds until the write commits; read only then, the
-// gaps it locks are ones this write inserts nothing more into, so a
-// strategy of another account added at the same moment, beside it in the
-// index, waits for it at most (a locking read before the insert would hold
-// the gap after the newest group, which every new group's strategies
-// share). Raises tqorm::tqORMException.
-bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
-    tqorm::tqTStrategyGroup group;
-    const std::vector<int64_t> groups =
-        tqSelectIds(db, tqSelectOf(group, {&group.f_strategy_group_id}, tqEquals(group.f_account_id, accountId)));
-    if (groups.empty()) return false;
+// Whether a strategy of the account's `groups` (accountGroups) other than
+// `exceptId` (0: none excepted) is named `name` (tqNameInGroups). Plain,
+// the first look of a write before it stores the name; `locked`, once the
+// write has stored the name in its own strategy `exceptId`, with the
+// account's row, the owner of its strategy names and groups, locked first
+// (a locking read before the insert would hold the gap after the newest
+// group, which every new group's strategies share). Raises
+// tqorm::tqORMException.
+bool nameTaken(tqorm::tqDatabase* db, const std::vector<int64_t>& groups, const String& name, int64_t exceptId,
+               bool locked) {
     tqorm::tqTStrategy strategy;
-    tqorm::tqSelect select = tqSelectOf(
-        strategy, {&strategy.f_strategy_id},
-        (tqorm::tqIn(strategy.f_strategy_group_id, tqorm::tqFormatIdList(groups)) &&
-         strategy.f_strategy_name == name) &&
-            tqNotEquals(strategy.f_strategy_id, exceptId));
-    select.limit = 1;
-    select.forceIndex = kelvo::schema::referenceIndex(strategy.f_strategy_group_id);
-    return locked ? tqTryReadRowLocked(db, select) : tqTryReadRow(db, select);
+    return tqNameInGroups(db, strategy, strategy.f_strategy_group_id, strategy.f_strategy_name,
+                          strategy.f_strategy_id, groups, name, exceptId, locked);
+}
+
+// The account's strategy groups, read plainly once per write (the caller
+// locks the account's row first, so no group is added meanwhile). Raises
+// tqorm::tqORMException.
+std::vector<int64_t> accountGroups(tqorm::tqDatabase* db, int64_t accountId) {
+    tqorm::tqTStrategyGroup group;
+    return tqSelectIds(db, tqSelectOf(group, {&group.f_strategy_group_id}, tqEquals(group.f_account_id, accountId)));
 }
 
 // Host texts of a strategy that must fit their columns, checked before any
@@ -118,7 +110,7 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 }
 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
-    return nameTaken(db, accountId, strategy.name, 0, false);
+    return nameTaken(db, accountGroups(db, accountId), strategy.name, 0, false);
 }
 
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, bool shared) {
@@ -150,7 +142,8 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
             if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
             }
-            if (nameTaken(_database, accountId, strategy.name, 0, false)) {
+            const std::vector<int64_t> groups = accountGroups(_database, accountId);
+            if (nameTaken(_database, groups, strategy.name, 0, false)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
             }
             requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
@@ -159,7 +152,7 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
             tqFillRow(row, strategy);
             tqStep(u"IDS_ADD_STRATEGY_FAILED", tqCause::kept, [&] { row.insert(); });
             strategy.strategyId = row.f_strategy_id.getValue().int64Value;
-            if (nameTaken(_database, accountId, strategy.name, strategy.strategyId, true)) {
+            if (nameTaken(_database, groups, strategy.name, strategy.strategyId, true)) {
                 throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
             }
             // A new strategy: its filters and plans are inserted without
@@ -183,8 +176,9 @@ void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
         if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
         }
-        if (nameTaken(_database, accountId, strategy.name, 0, false) &&
-            nameTaken(_database, accountId, strategy.name, strategy.strategyId, false)) {
+        const std::vector<int64_t> groups = accountGroups(_database, accountId);
+        if (nameTaken(_database, groups, strategy.name, 0, false) &&
+            nameTaken(_database, groups, strategy.name, strategy.strategyId, false)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
         }
         requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
@@ -196,7 +190,7 @@ void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
         row.f_strategy_name.setValue(strategy.name);
         row.f_description.setValue(strategy.description);
         tqStep(u"IDS_EDIT_STRATEGY_FAILED", tqCause::kept, [&] { row.update(); });
-        if (nameTaken(_database, accountId, strategy.name, strategy.strategyId, true)) {
+        if (nameTaken(_database, groups, strategy.name, strategy.strategyId, true)) {
             throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
         }
     });
