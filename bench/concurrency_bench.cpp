@@ -267,6 +267,13 @@ int runAll(const Options& o) {
     const auto oneAccount = [&](const std::string& kind) {
         return [&, kind](int run) { shared = addOwner(c, kind + "-" + num(run)); };
     };
+    // Thread t's owner adds a job (a CDP job with `cdp`) per call.
+    const auto addJob = [&](bool cdp) {
+        return [&, cdp](int run, int t, int i) {
+            tqJobInfo job = jobRecord(owners[t], name(cdp ? "cdp" : "job", run, t, i), cdp);
+            jobs->addJob(owners[t].account, owners[t].user, job);
+        };
+    };
     std::vector<std::string> onlineAccounts;
     const auto online = [&](int run, int t, int i) {
         bool isNew = false;
@@ -317,21 +324,9 @@ int runAll(const Options& o) {
              users->addUser(owners[t].account, owners[t].userGroup, text(name("dweller", run, t, i)), u"", 0,
                             AUTHEN_TYPE_PASSWORD, text(name("realm", run, t, i)));
          }},
-        {"addJob, an account each", ownOwners("job-owner"),
-         [&](int run, int t, int i) {
-             tqJobInfo job = jobRecord(owners[t], name("job", run, t, i), false);
-             jobs->addJob(owners[t].account, owners[t].user, job);
-         }},
-        {"addJob, a user each of one account", usersOfOne("job-users"),
-         [&](int run, int t, int i) {
-             tqJobInfo job = jobRecord(owners[t], name("job", run, t, i), false);
-             jobs->addJob(owners[t].account, owners[t].user, job);
-         }},
-        {"addJob (CDP), a user each of one account", usersOfOne("cdp-users"),
-         [&](int run, int t, int i) {
-             tqJobInfo job = jobRecord(owners[t], name("cdp", run, t, i), true);
-             jobs->addJob(owners[t].account, owners[t].user, job);
-         }},
+        {"addJob, an account each", ownOwners("job-owner"), addJob(false)},
+        {"addJob, a user each of one account", usersOfOne("job-users"), addJob(false)},
+        {"addJob (CDP), a user each of one account", usersOfOne("cdp-users"), addJob(true)},
         {"addStrategy, an account each", ownOwners("strategy-owner"),
          [&](int run, int t, int i) {
              tqStrategyInfo strategy;
