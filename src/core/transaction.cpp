@@ -1,38 +1,13 @@
 #include "core/transaction.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <random>
 #include <thread>
 #include <typeinfo>
 
 #include "core/step_errors.h"
-#include "core/transaction_steps.h"
 #include "relmap/relmap.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::microseconds;
-using std::chrono::milliseconds;
-
-std::atomic<milliseconds::rep> retryBudget{kelvo::core::kConflictRetryBudget.count()};
-
-// The pause after lost run `run` (1, 2, ...): a random part of a ceiling
-// that doubles with each run, from kFirstPause up to kLongestPause. The
-// winner has usually committed after the first; losers of one crowd drawn
-// apart come back one by one instead of meeting again all together.
-constexpr milliseconds kFirstPause{8};
-constexpr milliseconds kLongestPause{256};
-
-microseconds pauseAfter(int run) {
-    thread_local std::minstd_rand random(std::random_device{}());
-    const int doublings = std::min(run - 1, 5);
-    const microseconds ceiling = std::min<microseconds>(kFirstPause * (1 << doublings), kLongestPause);
-    std::uniform_int_distribution<microseconds::rep> part(ceiling.count() / 4, ceiling.count());
-    return microseconds(part(random));
-}
 
 // Raises the error that ended the last run (the one the caller's catch is
 // handling) with the server's error as its cause. A plain catalogue error or
@@ -60,14 +35,10 @@ cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& ke
 namespace kelvo {
 namespace core {
 
-milliseconds setConflictRetryBudget(milliseconds budget) {
-    return milliseconds(retryBudget.exchange(budget.count()));
-}
-
 void runTransaction(tqorm::tqDatabase* db, const std::function<void()>& body) {
-    const Clock::time_point first = Clock::now();
-    for (int run = 1;; ++run) {
-        microseconds pause{0};
+    tqorm::tqConflictRetry retry;
+    for (;;) {
+        std::chrono::microseconds pause{0};
         {
             tqorm::tqTransaction transaction(db);
             try {
@@ -77,10 +48,7 @@ void runTransaction(tqorm::tqDatabase* db, const std::function<void()>& body) {
             } catch (const cpp::lang::Exception& e) {
                 const tqorm::tqORMException* conflict = transaction.conflict();
                 if (conflict == nullptr) throw;
-                if (!transaction.isOutermost()) raiseWithConflict(e, *conflict);
-                // No run starts past the budget: then the loss is the caller's.
-                pause = pauseAfter(run);
-                if (Clock::now() + pause - first > milliseconds(retryBudget.load())) raiseWithConflict(e, *conflict);
+                if (!transaction.isOutermost() || !retry.next(pause)) raiseWithConflict(e, *conflict);
             }
         }  // the lost run is rolled back here
         std::this_thread::sleep_for(pause);

@@ -2,7 +2,6 @@
 // loses a lock conflict.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -26,10 +25,11 @@ class tqDatabase;
 // that error through, mapped it to a catalogue error or swallowed it — and
 // this call began the transaction (the thread was in none), nothing was
 // written: it is rolled back and body runs again from its start, after a
-// pause. The pause is random and grows with each lost run, so that the
-// requests a crowd lost to one winner do not meet again at one moment; runs
-// start again until kelvo::core::kConflictRetryBudget has passed since the
-// first began. body must therefore be safe to run again: it writes its
+// pause, under the policy a single statement follows too
+// (tqorm::tqConflictRetry, relmap/conflict_retry.h): the pause is random and
+// grows with each lost run, so that the requests a crowd lost to one winner
+// do not meet again at one moment; runs start again until the conflict
+// budget has passed since the first began. body must therefore be safe to run again: it writes its
 // outputs (a caller's record, a vector) only where a second run writes them
 // the same way, never appending twice.
 //
@@ -53,12 +53,6 @@ cpp::lang::Exception tqCatalogueErrorKeepingConflict(const cpp::lang::String& ke
 
 namespace kelvo {
 namespace core {
-// How long after its first run began an operation whose transaction lost
-// a lock conflict still starts a run again; a conflict lost after that is
-// raised. Long enough for a crowd of requests on one name to pass one by
-// one, far below the server's own lock wait timeout.
-constexpr std::chrono::milliseconds kConflictRetryBudget{10000};
-
 // The runner behind tqRunTransaction, for a body without a result.
 void runTransaction(tqorm::tqDatabase* db, const std::function<void()>& body);
 }  // namespace core

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/transaction.h"
-#include "core/transaction_steps.h"
 #include "corra/exception.h"
+#include "kelvo_test/conflict_budget.h"
 #include "kelvo_test/database.h"
 #include "relmap/relmap.h"
 
@@ -149,7 +149,7 @@ TEST_F(RunTransaction, InsideACallersTransactionTheConflictPassesOn) {
 // and id, the mapping layer's error passes unchanged.
 TEST_F(RunTransaction, AfterTheBudgetTheErrorCarriesTheServersError) {
     // A short budget: the test waits it out twice.
-    const auto budget = kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(300));
+    const kt::ConflictBudget budget(std::chrono::milliseconds(300));
     hold();
     for (const Step step : {Step::MapsToItsKey, Step::LetsThrough}) {
         SCOPED_TRACE(static_cast<int>(step));
@@ -172,7 +172,6 @@ TEST_F(RunTransaction, AfterTheBudgetTheErrorCarriesTheServersError) {
         }
         EXPECT_GT(runs, 1);
     }
-    kelvo::core::setConflictRetryBudget(budget);
     release();
     EXPECT_EQ((Rows{{"1", "start"}, {"2", "start"}}), state());
 }

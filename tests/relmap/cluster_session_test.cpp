@@ -1,15 +1,17 @@
 // The layer's sessions on a cluster node (the server reports wsrep_on) and on
 // a single server: read-your-writes is asked for only on a cluster, and a
 // statement outside a transaction that loses a lock conflict (a deadlock or
-// certification conflict, 1213, or a lock wait timeout, 1205) is sent again,
-// a bounded number of times; inside a transaction the failure reaches the
+// certification conflict, 1213, or a lock wait timeout, 1205) is sent again
+// within the conflict budget; inside a transaction the failure reaches the
 // caller and ends the transaction. The conflict is raised by a trigger, so
 // the same cases run on both kinds of server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
+#include "kelvo_test/conflict_budget.h"
 #include "relmap_fixture.h"
 
 namespace relmap_test {
@@ -73,29 +75,52 @@ TEST_F(ConflictRetry, ReadYourWritesOnlyOnACluster) {
     }
 }
 
-// On any server; any other failure is raised at once.
-TEST_F(ConflictRetry, StatementOfItsOwnIsTriedAgainABoundedNumberOfTimes) {
-    const int bound = tqDatabase::kConflictRetries;
+// On any server: a conflict is tried again under the conflict budget, the
+// transaction runner's policy; once the budget is spent, or with none, the
+// server's error reaches the caller. Any other failure is raised at once.
+TEST_F(ConflictRetry, StatementOfItsOwnIsTriedAgainWithinTheBudget) {
     const int kOther = 1644;
-    for (const int code : {int{TQ_ERR_DEADLOCK}, int{TQ_ERR_LOCK_WAIT_TIMEOUT}, kOther}) {
-        const bool conflict = code != kOther;
-        for (const int failures : {1, bound, bound + 1, bound + 5}) {
-            SCOPED_TRACE("error " + std::to_string(code) + " " + std::to_string(failures) + " times");
-            kt::exec("TRUNCATE TABLE rm_conflict");
-            resetTries();
-            const bool succeeds = conflict && failures <= bound;
-            if (succeeds) {
-                const int64_t id = db()->insert(insertFailing(failures, code));
-                EXPECT_EQ(scalar("SELECT id FROM rm_conflict"), std::to_string(id));
+    // A budget the test does not wait out (a statement lost a few times),
+    // none (the first loss is raised), and a short one that a conflict
+    // lost on every try outlasts.
+    struct Case {
+        int code;
+        int failures;
+        std::chrono::milliseconds budget;
+        bool succeeds;
+    } cases[] = {
+        {TQ_ERR_DEADLOCK, 1, tqorm::kConflictRetryBudget, true},
+        {TQ_ERR_DEADLOCK, 5, tqorm::kConflictRetryBudget, true},
+        {TQ_ERR_LOCK_WAIT_TIMEOUT, 5, tqorm::kConflictRetryBudget, true},
+        {TQ_ERR_DEADLOCK, 1, std::chrono::milliseconds(0), false},
+        {TQ_ERR_LOCK_WAIT_TIMEOUT, 1, std::chrono::milliseconds(0), false},
+        {TQ_ERR_DEADLOCK, 1000000, std::chrono::milliseconds(200), false},
+        {TQ_ERR_LOCK_WAIT_TIMEOUT, 1000000, std::chrono::milliseconds(200), false},
+        {kOther, 1, tqorm::kConflictRetryBudget, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("error " + std::to_string(c.code) + " " + std::to_string(c.failures) + " times, budget " +
+                     std::to_string(c.budget.count()) + " ms");
+        const kt::ConflictBudget budget(c.budget);
+        const bool conflict = c.code != kOther;
+        kt::exec("TRUNCATE TABLE rm_conflict");
+        resetTries();
+        if (c.succeeds) {
+            const int64_t id = db()->insert(insertFailing(c.failures, c.code));
+            EXPECT_EQ(scalar("SELECT id FROM rm_conflict"), std::to_string(id));
+            EXPECT_EQ(c.failures + 1, tries());
+        } else {
+            const auto e = ormError([&] { db()->insert(insertFailing(c.failures, c.code)); });
+            ASSERT_TRUE(e);
+            EXPECT_EQ(c.code, e->getErrorId()) << e->what();
+            EXPECT_EQ(conflict, tqIsLockConflict(*e));
+            if (c.failures > 1) {
+                EXPECT_GT(tries(), 1);
             } else {
-                const auto e = ormError([&] { db()->insert(insertFailing(failures, code)); });
-                ASSERT_TRUE(e);
-                EXPECT_EQ(code, e->getErrorId()) << e->what();
-                EXPECT_EQ(conflict, tqIsLockConflict(*e));
+                EXPECT_EQ(1, tries());
             }
-            EXPECT_EQ(conflict ? std::min(failures, bound) + 1 : 1, tries());
-            EXPECT_EQ(succeeds ? "1" : "0", rowCount());
         }
+        EXPECT_EQ(c.succeeds ? "1" : "0", rowCount());
     }
 }
 

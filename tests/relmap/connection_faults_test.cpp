@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "relmap_fixture.h"
+#include "kelvo_test/conflict_budget.h"
 #include "kelvo_test/own_server.h"
 
 namespace relmap_test {
@@ -300,6 +301,8 @@ TEST_F(ConnectionFaults, ALockWaitTimeoutEndsTheTransactionAndIsRaisedAfterTheRe
     kt::exec("INSERT INTO rm_pair (a, b, val) VALUES (1, 0, 'start'), (2, 0, 'start')");
     const String takeRow1 = u"UPDATE rm_pair SET val = 'mine' WHERE a = 1";
     HeldRow held(1);
+    // A budget the test waits out.
+    const kt::ConflictBudget budget(std::chrono::milliseconds(200));
 
     // On its own: tried again, then the server's error.
     const auto alone = ormError([&] { db()->execute(takeRow1, nullptr); });

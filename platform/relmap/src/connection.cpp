@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "record_access.h"
+#include "relmap/conflict_retry.h"
 #include "relmap/exception.h"
 
 namespace tqorm {
@@ -57,11 +58,6 @@ bool isLockConflict(unsigned code) { return code == TQ_ERR_DEADLOCK || code == T
 // inserts and SHOW): a connection reads what any connection, on any node,
 // wrote just before.
 const std::string kReadYourWrites = "SET SESSION wsrep_sync_wait = 15";
-
-// The pause before a statement that lost a lock conflict is sent again,
-// times the number of the try: the transaction that won is usually
-// committed by then.
-const std::chrono::milliseconds kConflictPause{20};
 
 [[noreturn]] void raiseUsage(const char16_t* message) { throw tqORMException(String(message), TQ_ERR_CONNECTION); }
 
@@ -218,18 +214,21 @@ int64_t tqConnection::attempt(const std::string& sql, StoredResult* kept) {
     // A statement of its own that lost a lock conflict (a deadlock, a
     // certification conflict on a cluster, a lock wait timeout) was its own
     // transaction, undone whole by the server, so it is safe to send it
-    // again. Inside a transaction the caller gets the error: only the whole
-    // transaction can be run again.
-    for (int attempt = 1;; ++attempt) {
+    // again, under the policy a transaction's runner follows. Inside a
+    // transaction the caller gets the error: only the whole transaction can
+    // be run again.
+    tqConflictRetry retry;
+    for (;;) {
+        std::chrono::microseconds pause{0};
         try {
             return send(sql, kept);
         } catch (const tqORMException& e) {
             if (inTransaction_ || broken_ || !isLockConflict(static_cast<unsigned>(e.getErrorId())) ||
-                attempt > tqDatabase::kConflictRetries) {
+                !retry.next(pause)) {
                 throw;
             }
         }
-        std::this_thread::sleep_for(kConflictPause * attempt);
+        std::this_thread::sleep_for(pause);
     }
 }
 

@@ -55,8 +55,8 @@ public:
     // longer answers marks it broken. On a broken connection, and inside a
     // transaction that lost a lock conflict, raises without sending. A
     // statement outside a transaction that loses a lock conflict (1213 or
-    // 1205) is sent again, at most tqDatabase::kConflictRetries times, before
-    // the error is raised.
+    // 1205) is sent again under the conflict policy (relmap/conflict_retry.h)
+    // before the error is raised.
     int64_t run(const std::string& sql, std::vector<tqRecord>* rows);
     // The same; `result` receives the statement's stored result (null for
     // a statement without rows), and the number of its rows is returned.

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/library.h"
-#include "core/transaction_steps.h"
 #include "corra/exception.h"
+#include "kelvo_test/conflict_budget.h"
 #include "relmap/exception.h"
 
 namespace kelvo {
@@ -101,13 +101,10 @@ constexpr int kCrowdRounds = 4;
 // fails the test instead of passing once the losers' second runs do.
 class EachRunOnce {
 public:
-    EachRunOnce() : budget_(kelvo::core::setConflictRetryBudget(std::chrono::milliseconds(0))) {}
-    ~EachRunOnce() { kelvo::core::setConflictRetryBudget(budget_); }
-    EachRunOnce(const EachRunOnce&) = delete;
-    EachRunOnce& operator=(const EachRunOnce&) = delete;
+    EachRunOnce() = default;
 
 private:
-    std::chrono::milliseconds budget_;
+    ConflictBudget none_{std::chrono::milliseconds(0)};
 };
 
 // A test failure's text for the ends of a race: one line per request.

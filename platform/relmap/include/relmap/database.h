@@ -153,8 +153,9 @@ class tqConnectionPool;
 //
 // A statement outside a transaction that loses a lock conflict (the server
 // chose it as a deadlock victim, error 1213, or its lock wait timed out,
-// 1205: either way the server undid it whole) is sent again, up to
-// kConflictRetries times, after a short pause, before the error is raised.
+// 1205: either way the server undid it whole) is sent again after a random,
+// growing pause until the conflict budget has passed (tqConflictRetry,
+// relmap/conflict_retry.h), before the error is raised.
 // Inside a tqTransaction the conflict is raised at once (see there).
 //
 // On a node of a synchronous cluster (the server reports wsrep_on, e.g.
@@ -165,7 +166,6 @@ class tqDatabase {
 public:
     static constexpr long kIdleCheckMillis = 1000;
     static constexpr long kLookAfterMicros = 100;
-    static constexpr int kConflictRetries = 3;
 
     // type: "mysql". connection: "host=..,port=..,user=..,password=..,database=.."
     // (also "socket=..", used when no host is named); keys in any order,

@@ -1,6 +1,7 @@
 // The mapping layer: the one road to the database.
 #pragma once
 
+#include "relmap/conflict_retry.h"
 #include "relmap/database.h"
 #include "relmap/escape.h"
 #include "relmap/exception.h"
