@@ -1,5 +1,6 @@
 // Authorised clients: which clients a user may work with.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "accounts/user_manager.h"
@@ -8,6 +9,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "core/user_roles.h"
@@ -41,10 +43,8 @@ void releaseUserBindings(tqorm::tqDatabase* db, int64_t accountId, const String&
     if (leaving.isEmpty()) return;
 
     client.f_user_bind_id.setValue(int64_t{0});
-    tqorm::tqUpdate reset =
-        tqUpdateOf(client, {&client.f_user_bind_id}, tqorm::tqIn(client.f_client_id, leaving) && boundToUsers);
-    reset.byKey = true;
-    db->execute(reset);
+    tqUpdateByKey(db, tqUpdateOf(client, {&client.f_user_bind_id},
+                                 tqorm::tqIn(client.f_client_id, leaving) && boundToUsers));
 }
 
 // The part of isClientAuthedForUser that needs no t_user_client row: true
@@ -151,21 +151,29 @@ void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds,
     }
 }
 
-void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId,
-                        const std::vector<tqUserClientPair>& boundPairs) {
+std::map<int64_t, int32_t> tqLockAccountClients(tqorm::tqDatabase* db, int64_t accountId,
+                                                const std::vector<int64_t>& clientIds) {
+    std::map<int64_t, int32_t> types;
+    if (clientIds.empty()) return types;
     tqorm::tqTClient client;
-    // A client of another account counts as absent. Share-locked (by key)
-    // until the transaction ends, so that a deletion of the client, which
-    // locks it for writing before it clears its rows, runs before this
-    // insert or after it, while grants of the client to other users are
-    // written side by side.
-    tqorm::tqSelect select = tqSelectOf(
-        client, {&client.f_type}, tqEquals(client.f_client_id, clientId) && tqEquals(client.f_account_id, accountId));
-    select.byKey = true;
-    select.forShare = true;
-    tqReadRow(db, select, u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped);
+    const tqRows rows = tqStep(u"IDS_GET_CLIENT_INFO_ERROR", tqCause::dropped, [&] {
+        return tqLockRowsByKey(db,
+                               tqSelectOf(client, {&client.f_client_id, &client.f_type},
+                                          tqorm::tqIn(client.f_client_id, tqorm::tqFormatIdList(clientIds)) &&
+                                              tqEquals(client.f_account_id, accountId)),
+                               true);
+    });
+    rows.forEach([&] { types[client.f_client_id.getValue().int64Value] = client.f_type.getValue().intValue; });
+    return types;
+}
+
+void tqInsertUserClient(tqorm::tqDatabase* db, const std::map<int64_t, int32_t>& clientTypes, int64_t userId,
+                        int64_t clientId, const std::vector<tqUserClientPair>& boundPairs) {
+    // A client of another account, or none, was not locked.
+    const auto type = clientTypes.find(clientId);
+    if (type == clientTypes.end()) throw tqCatalogueError(u"IDS_GET_CLIENT_INFO_ERROR");
     int32_t bind = 1;
-    if (client.f_type.getValue().intValue == CLIENT_TYPE_BOUND) {
+    if (type->second == CLIENT_TYPE_BOUND) {
         bind = std::find(boundPairs.begin(), boundPairs.end(), tqUserClientPair(userId, clientId)) !=
                        boundPairs.end()
                    ? 1
@@ -197,6 +205,9 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
         if (users.empty()) return String(String::EMPTY);
         std::vector<tqUserClientPair> pairs;
         tqGetAuthedClientPairs(_database, users, clientTexts, pairs);
+        // The clients next, before the users' rows: a registration that
+        // changes a client's binding locks the client before its rows.
+        const std::map<int64_t, int32_t> clientTypes = tqLockAccountClients(_database, accountId, clientIds);
         const String oldNames = tqClearAuthenClients(_database, userList);
 
         // The account's clients that leave the set lose their binding to
@@ -206,7 +217,9 @@ String tqUserDBManager::editAuthenClients(int64_t accountId, bool isGroup, int64
             return String::format(tqLoadString(u"IDS_CLEAR_AUTH_CLIENT_DESC"), userNames, oldNames);
         }
         for (const int64_t userId : users) {
-            for (const int64_t clientId : clientIds) tqInsertUserClient(_database, accountId, userId, clientId, pairs);
+            for (const int64_t clientId : clientIds) {
+                tqInsertUserClient(_database, clientTypes, userId, clientId, pairs);
+            }
         }
         releaseUserBindings(_database, accountId, userList, isGroup, clients);
         const String newNames = tqGetClientNames(_database, clients);

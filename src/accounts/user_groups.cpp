@@ -139,8 +139,8 @@ void tqMoveUsersToGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t groupI
     user.f_user_group_id.setValue(groupId);
     // Only the account's own users move.
     tqStep(u"IDS_UPDATE_USER_GROUP_ERROR", tqCause::dropped, [&] {
-        tqUpdateWhere(db, user, {&user.f_user_group_id},
-                      tqEquals(user.f_account_id, accountId) && tqorm::tqRawExpr(tqorm::tqIn(user.f_user_id, ids)));
+        tqUpdateByKey(db, tqUpdateOf(user, {&user.f_user_group_id},
+                                     tqEquals(user.f_account_id, accountId) && tqorm::tqIn(user.f_user_id, ids)));
     });
 }
 
@@ -231,7 +231,9 @@ void tqUserDBManager::changeUserGroup(int64_t accountId, int64_t groupId, bool e
         // carry the group's id (put there before moves into other accounts'
         // groups were refused).
         tqStep(u"IDS_CHANGE_USER_GROUP_ERROR", tqCause::dropped, [&] {
-            tqUpdateWhere(_database, user, {&user.f_enable},
+            // Found plainly, written by key: the built-in users of the group
+            // stay unlocked.
+            tqUpdateFound(_database, user, {&user.f_enable}, user.f_user_id,
                           tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !kept);
         });
     });

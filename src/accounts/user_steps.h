@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -238,14 +239,22 @@ cpp::lang::String tqClearAuthenClients(tqorm::tqDatabase* db, const cpp::lang::S
 // bound row raises "IDS_GET_AUTHEN_CLIENTS_ERROR" instead of answering no.
 void tqGetAuthedClientPairs(tqorm::tqDatabase* db, std::vector<int64_t> userIds, std::vector<cpp::lang::String> clientIds,
                             std::vector<tqUserClientPair>& pairs);
-// Inserts the user's row for a client of the account: bound for a client
-// not of type 2, and for a type-2 client only when `boundPairs` holds the
-// pair. The user is the caller's to check (editAuthenClients passes the
-// account's users only). No such client in the account, or a failing read,
-// raises "IDS_GET_CLIENT_INFO_ERROR"; a failing insert
-// "IDS_INSERT_USER_CLIENT_ERROR".
-void tqInsertUserClient(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, int64_t clientId,
-                        const std::vector<tqUserClientPair>& boundPairs);
+// The clients of `clientIds` that are the account's, share-locked (by key,
+// in key order) until the transaction ends, with their types: a deletion of
+// one of them, which locks it for writing before it clears its rows, runs
+// before (the client is then absent) or after (and takes the rows written
+// here), while grants of one client to other users are written side by
+// side. A failing read raises "IDS_GET_CLIENT_INFO_ERROR".
+std::map<int64_t, int32_t> tqLockAccountClients(tqorm::tqDatabase* db, int64_t accountId,
+                                                const std::vector<int64_t>& clientIds);
+// Inserts the user's row for a client that tqLockAccountClients gave
+// (`clientTypes`): bound for a client not of type 2, and for a type-2 client
+// only when `boundPairs` holds the pair. The user is the caller's to check
+// (editAuthenClients passes the account's users only). A client not among
+// them (another account's, or none) raises "IDS_GET_CLIENT_INFO_ERROR"; a
+// failing insert "IDS_INSERT_USER_CLIENT_ERROR".
+void tqInsertUserClient(tqorm::tqDatabase* db, const std::map<int64_t, int32_t>& clientTypes, int64_t userId,
+                        int64_t clientId, const std::vector<tqUserClientPair>& boundPairs);
 
 // Authorised strategies.
 

@@ -7,6 +7,7 @@
 #include "core/id_list.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "core/transaction.h"
 #include "corra/number.h"
@@ -110,26 +111,35 @@ namespace {
 // Refuses, before anything is written, a listed id that is not a strategy
 // of the account (in one of its strategy groups): another account's
 // strategy, and an id that no strategy has, since the next strategy some
-// account adds would take it. One count of the account's listed strategies,
-// which share-locks them (by key) and their groups until the transaction
-// ends: a deletion of one of them, which locks it for writing before it
-// clears its grants, runs before (the strategy is refused here) or after
-// (and clears the grants written here), while grants of one strategy to
-// other users are written side by side.
+// account adds would take it. The listed strategies stay share-locked until
+// the transaction ends: a deletion of one of them, which locks it for
+// writing before it clears its grants, runs before (the strategy is refused
+// here) or after (and clears the grants written here), while grants of one
+// strategy to other users are written side by side.
 void requireAccountStrategies(tqorm::tqDatabase* db, int64_t accountId, const std::vector<int64_t>& strategyIds) {
     const std::set<int64_t> listed(strategyIds.begin(), strategyIds.end());
     if (listed.empty()) return;
+    const String key = u"IDS_INSERT_USER_STRATEGY_ERROR";
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup group;
-    tqorm::tqSelect select = tqSelectOf(
-        {&strategy, &group}, {},
-        tqorm::tqIn(strategy.f_strategy_id, tqorm::tqFormatIdList(strategyIds)) &&
-            group.f_strategy_group_id == strategy.f_strategy_group_id && tqEquals(group.f_account_id, accountId));
-    select.byKey = true;
-    select.forShare = true;
-    const int64_t own =
-        tqStep(u"IDS_INSERT_USER_STRATEGY_ERROR", tqCause::dropped, [&] { return tqCount(db, select); });
-    if (own != static_cast<int64_t>(listed.size())) throw tqCatalogueError(u"IDS_INSERT_USER_STRATEGY_ERROR");
+    const String ids = tqorm::tqFormatIdList(strategyIds);
+    const bool own = tqStep(key, tqCause::dropped, [&] {
+        // The account's own, read plainly through the strategies' groups (a
+        // strategy never moves to another account's group); then the
+        // strategies alone locked, not every group of the account that the
+        // join reads.
+        const int64_t ofAccount =
+            tqCount(db, tqSelectOf({&strategy, &group}, {},
+                                   tqorm::tqIn(strategy.f_strategy_id, ids) &&
+                                       group.f_strategy_group_id == strategy.f_strategy_group_id &&
+                                       tqEquals(group.f_account_id, accountId)));
+        return ofAccount == static_cast<int64_t>(listed.size()) &&
+               tqLockRowsByKey(db, tqSelectOf(strategy, {&strategy.f_strategy_id},
+                                              tqorm::tqIn(strategy.f_strategy_id, ids)),
+                               true)
+                       .size() == listed.size();
+    });
+    if (!own) throw tqCatalogueError(key);
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ void moveClients(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, cons
     tqStep(kMoveKey, tqCause::dropped, [&] {
         tqorm::tqTClient client;
         client.f_client_group_id.setValue(groupId);
-        tqUpdateWhere(db, client, {&client.f_client_group_id},
-                      tqEquals(client.f_account_id, accountId) && tqorm::tqIn(client.f_client_id, clientIds));
+        tqUpdateByKey(db, tqUpdateOf(client, {&client.f_client_group_id},
+                                     tqEquals(client.f_account_id, accountId) &&
+                                         tqorm::tqIn(client.f_client_id, clientIds)));
     });
 }
 

@@ -28,11 +28,15 @@ void setUserRowsBound(tqorm::tqDatabase* db, int64_t clientId, int32_t bind) {
     tqUpdateWhere(db, link, {&link.f_bind}, tqEquals(link.f_client_id, clientId));
 }
 
-// Marks every client row the condition matches off line.
+// Marks every client row the condition matches, and that is on line, off
+// line: the rows found plainly, then each written by key on its own, so
+// that the write, which spans accounts, never holds two clients' locks and
+// so never deadlocks with a grant or a registration that holds one.
 void setOffline(tqorm::tqDatabase* db, const tqorm::tqExpr& condition) {
     tqorm::tqTClient client;
     client.f_status.setValue(0);
-    tqUpdateWhere(db, client, {&client.f_status}, condition);
+    tqUpdateEachFound(db, client, {&client.f_status}, client.f_client_id,
+                      condition && tqNotEquals(client.f_status, 0));
 }
 
 // The select of the account's clients with machine code `machineCode` but
@@ -129,7 +133,7 @@ void tqClientDBManager::setClientOffline(const String& machineCode) {
 }
 
 void tqClientDBManager::setAllOffline() {
-    // The statement's default condition: every row.
+    // The default condition: every row.
     setOffline(_database, tqorm::tqRawExpr());
 }
 
@@ -196,8 +200,8 @@ void tqClientDBManager::delClient(int64_t accountId, int64_t clientId) {
                 tqDeleteWhere(_database, source, tqEquals(source.f_client_id, clientId));
                 const tqorm::tqTUserClient link;
                 tqDeleteWhere(_database, link, tqEquals(link.f_client_id, clientId));
-                const tqorm::tqTLog log;
-                tqDeleteWhere(_database, log,
+                tqorm::tqTLog log;
+                tqDeleteFound(_database, log, log.f_log_id,
                               tqEquals(log.f_belong_id, clientId) && tqEquals(log.f_account_id, accountId) &&
                                   tqEquals(log.f_log_type, LOGS_TYPE_CLIENT));
             });

@@ -3,6 +3,7 @@
 #include "clients/client_manager.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "relmap/relmap.h"
 #include "schema/client_tables.h"
@@ -30,9 +31,7 @@ void tqClientDBManager::permitBind(int64_t userBindId, int64_t clientId) {
         tqLockUserAndClient(_database, userBindId, clientId);
         tqorm::tqTClient client;
         client.f_user_bind_id.setValue(userBindId);
-        tqorm::tqUpdate update = tqUpdateOf(client, {&client.f_user_bind_id}, tqEquals(client.f_client_id, clientId));
-        update.byKey = true;
-        _database->execute(update);
+        tqUpdateByKey(_database, tqUpdateOf(client, {&client.f_user_bind_id}, tqEquals(client.f_client_id, clientId)));
     });
 }
 
@@ -41,8 +40,9 @@ void tqClientDBManager::delBind(int64_t userBindId, int64_t clientId) {
     // or to none, keeps its binding.
     tqorm::tqTClient client;
     client.f_user_bind_id.setValue(int64_t{0});
-    tqUpdateWhere(_database, client, {&client.f_user_bind_id},
-                  tqEquals(client.f_client_id, clientId) && tqEquals(client.f_user_bind_id, userBindId));
+    tqUpdateByKey(_database, tqUpdateOf(client, {&client.f_user_bind_id},
+                                        tqEquals(client.f_client_id, clientId) &&
+                                            tqEquals(client.f_user_bind_id, userBindId)));
 }
 
 void tqClientDBManager::updateBindStatus(int64_t userId, int64_t clientId) {
@@ -50,7 +50,9 @@ void tqClientDBManager::updateBindStatus(int64_t userId, int64_t clientId) {
         tqLockUserAndClient(_database, userId, clientId);
         tqorm::tqTUserClient link;
         link.f_bind.setValue(1);
-        tqUpdateWhere(_database, link, {&link.f_bind},
+        // Found plainly, changed by key: a change through the user's (or the
+        // client's) index would lock all the user's rows.
+        tqUpdateFound(_database, link, {&link.f_bind}, link.f_user_client_id,
                       tqEquals(link.f_user_id, userId) && tqEquals(link.f_client_id, clientId));
     });
 }

@@ -53,10 +53,8 @@ void releaseMembers(tqorm::tqDatabase* db, int64_t accountId, int64_t bindId, co
     if (leaving.isEmpty()) return;
 
     client.f_cluster_bind_id.setValue(int64_t{0});
-    tqorm::tqUpdate update =
-        tqUpdateOf(client, {&client.f_cluster_bind_id}, tqorm::tqIn(client.f_client_id, leaving) && members);
-    update.byKey = true;
-    db->execute(update);
+    tqUpdateByKey(db, tqUpdateOf(client, {&client.f_cluster_bind_id},
+                                 tqorm::tqIn(client.f_client_id, leaving) && members));
 }
 
 }  // namespace
@@ -104,14 +102,11 @@ void tqAssignClientsToBind(tqorm::tqDatabase* db, int64_t accountId, int64_t bin
         client.f_cluster_bind_id.setValue(bindId);
         // The binding's account is part of the write: a binding of another
         // account receives none of this account's clients.
-        tqorm::tqUpdate update = tqUpdateOf(
-            {&client, &bind}, {&client.f_cluster_bind_id},
-            (tqEquals(client.f_account_id, accountId) && tqorm::tqIn(client.f_client_id, ids)) &&
-                (tqEquals(bind.f_cluster_bind_id, bindId) && tqEquals(bind.f_account_id, accountId)));
-        // By key: only the listed clients' rows are locked, not the range
-        // of the account's.
-        update.byKey = true;
-        db->execute(update);
+        tqUpdateByKey(db, tqUpdateOf({&client, &bind}, {&client.f_cluster_bind_id},
+                                     (tqEquals(client.f_account_id, accountId) &&
+                                      tqorm::tqIn(client.f_client_id, ids)) &&
+                                         (tqEquals(bind.f_cluster_bind_id, bindId) &&
+                                          tqEquals(bind.f_account_id, accountId))));
     });
 }
 

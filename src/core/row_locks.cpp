@@ -1,10 +1,12 @@
 // Row locks for checks that guard a write.
 #include "core/row_locks.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_reads.h"
 #include "relmap/relmap.h"
 #include "schema/account_tables.h"
 #include "schema/schema_generator.h"
@@ -17,6 +19,13 @@ bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqFie
     select.forUpdate = !shared;
     select.forShare = shared;
     return tqTryReadRow(db, select);
+}
+
+tqRows tqLockRowsByKey(tqorm::tqDatabase* db, tqorm::tqSelect select, bool shared) {
+    select.byKey = true;
+    select.forUpdate = !shared;
+    select.forShare = shared;
+    return tqSelectRows(db, select);
 }
 
 bool tqLockAccountRow(tqorm::tqDatabase* db, int64_t accountId) {
@@ -118,4 +127,66 @@ void tqLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqE
 void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
                             int64_t key, int64_t accountId, const cpp::lang::String& errorKey) {
     tqLockWholeRow(row.database, row, tqEquals(keyColumn, key) && tqEquals(accountColumn, accountId), errorKey);
+}
+
+int64_t tqUpdateByKey(tqorm::tqDatabase* db, tqorm::tqUpdate update) {
+    update.byKey = true;
+    return db->execute(update);
+}
+
+namespace {
+
+// Keys per statement of a write by key: a list of thousands stays far below
+// the server's packet size.
+constexpr std::size_t kKeysPerWrite = 1000;
+
+// The keys of the rows of `source` that `where` selects, plainly, in key
+// order.
+std::vector<int64_t> foundKeys(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn,
+                               const tqorm::tqExpr& where) {
+    return tqSelectIds(db, tqSelectOf(source, {&keyColumn}, where, {tqAscending(keyColumn)}));
+}
+
+// Calls write(condition) for the keys in slices of at most `perWrite`, each
+// condition naming its slice by key and `where` again; gives the sum.
+template <typename Write>
+int64_t writeByKeys(const std::vector<int64_t>& keys, std::size_t perWrite, const tqorm::tqField& keyColumn,
+                    const tqorm::tqExpr& where, Write write) {
+    int64_t changed = 0;
+    for (std::size_t first = 0; first < keys.size(); first += perWrite) {
+        const std::vector<int64_t> slice(keys.begin() + first,
+                                         keys.begin() + std::min(keys.size(), first + perWrite));
+        changed += write(tqorm::tqRawExpr(tqorm::tqIn(keyColumn, tqorm::tqFormatIdList(slice)) && where));
+    }
+    return changed;
+}
+
+int64_t updateFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
+                    tqorm::tqField& keyColumn, const tqorm::tqExpr& where, std::size_t perWrite) {
+    return writeByKeys(foundKeys(db, row, keyColumn, where), perWrite, keyColumn, where,
+                       [&](const tqorm::tqRawExpr& condition) {
+                           return tqUpdateByKey(db, tqUpdateOf(row, columns, condition));
+                       });
+}
+
+}  // namespace
+
+int64_t tqUpdateFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
+                      tqorm::tqField& keyColumn, const tqorm::tqExpr& where) {
+    return updateFound(db, row, std::move(columns), keyColumn, where, kKeysPerWrite);
+}
+
+int64_t tqUpdateEachFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
+                          tqorm::tqField& keyColumn, const tqorm::tqExpr& where) {
+    return updateFound(db, row, std::move(columns), keyColumn, where, 1);
+}
+
+int64_t tqDeleteFound(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn,
+                      const tqorm::tqExpr& where) {
+    return writeByKeys(foundKeys(db, source, keyColumn, where), kKeysPerWrite, keyColumn, where,
+                       [&](const tqorm::tqRawExpr& condition) {
+                           tqorm::tqDelete del = tqDeleteOf(source, condition);
+                           del.byKey = true;
+                           return db->execute(del);
+                       });
 }

@@ -44,6 +44,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/rows.h"
 #include "corra/string.h"
 #include "relmap/sql.h"
 
@@ -62,6 +63,19 @@ class tqTable;
 // waits for them.
 bool tqLockRow(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn, int64_t key,
                bool shared = false);
+
+// The rows `select` names by key (its condition an IN list of its single
+// source's key column, with conditions on the row itself, such as its
+// account), read through the primary key alone, hence in key order, and
+// locked for writing or, `shared`, for sharing (LOCK IN SHARE MODE) until
+// the caller's transaction ends; gives them (tqSelectRows, core/rows.h): a
+// key with no row, or whose row fails the other conditions, gives none. Two
+// such locks of overlapping rows queue in key order instead of each holding
+// a row the other waits for. For the rows a write names (the clients or
+// strategies a grant names, the media servers a job names): shared where
+// several writes only name them, while a deletion, locking for writing,
+// waits for them.
+tqRows tqLockRowsByKey(tqorm::tqDatabase* db, tqorm::tqSelect select, bool shared);
 
 // Locks the account `accountId`'s row, the owner of the account's names and
 // registrations: true; false when there is no such account.
@@ -174,3 +188,46 @@ void tqLockWholeRow(tqorm::tqDatabase* db, tqorm::tqTable& row, const tqorm::tqE
 // first and the row is not found (the error for `errorKey`).
 void tqReadAccountRowLocked(tqorm::tqTable& row, tqorm::tqField& keyColumn, const tqorm::tqField& accountColumn,
                             int64_t key, int64_t accountId, const cpp::lang::String& errorKey);
+
+// Runs `update`, whose condition names the rows of its first source by key
+// (the key column equal to a key, or in a list, with conditions on the row
+// itself or on rows of the other sources it joins), finding them, and
+// locking them, through the primary key alone: an index that another of
+// its conditions could use (an owner's column, a second reference) would
+// lock every row of it that the scan passes, and meet every request that
+// writes one of them. Gives the number of rows changed; a failing statement
+// raises the mapping layer's exception.
+int64_t tqUpdateByKey(tqorm::tqDatabase* db, tqorm::tqUpdate update);
+
+// A write of the rows of `row`'s table that `where` selects, where no index
+// leads with the whole condition (a machine code across accounts, one kind
+// of an owner's rows, one path among a device's shares): an UPDATE or DELETE
+// with the condition itself locks every row its scan passes (an owner's
+// rows, or the table's) and meets every request that writes one of them.
+// Here the keys are read plainly first (no lock), then the rows are changed
+// by key, in key order, through the primary key alone, by a statement that
+// checks `where` again: only the rows changed are locked (one changed
+// meanwhile so that it no longer matches is locked but left as it is). A row
+// that comes to match after the read is not written, as if the write had run
+// at the read. Inside a transaction the read sees the transaction's snapshot,
+// taken at its first plain read: where the write must take rows that another
+// request committed while this one waited for an owner's lock (after a plain
+// read of its own), write through the condition itself under that lock
+// instead. Gives the number of rows changed; sends no write for none. A
+// failing statement raises the mapping layer's exception.
+int64_t tqUpdateFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
+                      tqorm::tqField& keyColumn, const tqorm::tqExpr& where);
+// The same for a delete: the rows `where` selects, found plainly, deleted by
+// key.
+int64_t tqDeleteFound(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn,
+                      const tqorm::tqExpr& where);
+
+// tqUpdateFound outside any transaction, one statement per row, each its own
+// transaction: the write never holds two rows' locks at once, so it may wait
+// for a write that holds one of its rows but never deadlocks with one, in
+// whatever order that one locks them. For a write of many rows of many
+// owners (every client off line as the console starts, one machine's rows in
+// every account) that a crowd of other writes meets; inside a transaction
+// the locks would add up as in one statement.
+int64_t tqUpdateEachFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
+                          tqorm::tqField& keyColumn, const tqorm::tqExpr& where);

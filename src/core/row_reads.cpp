@@ -63,8 +63,15 @@ void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const 
     if (ids.isEmpty()) return;
     tqorm::tqDelete del;
     column.getFullName();  // raises for a member bound to no column
+    if (!column.type->isKey()) {
+        throw tqorm::tqORMException(cpp::lang::String(u"a delete by key names a column that is not a key"),
+                                    tqorm::TQ_ERR_USAGE);
+    }
     del.sources.push_back(column.type->getTableName());
     del.condition = tqorm::tqRawExpr(tqorm::tqIn(column, ids));
+    // Through the primary key alone: only the rows named are locked (on a
+    // small table the server would rather scan, and lock, every row).
+    del.byKey = true;
     tqStep(key, tqCause::dropped, [&] { db->execute(del); });
 }
 

@@ -49,9 +49,11 @@ cpp::lang::String tqJoinValuesOfIds(tqorm::tqDatabase* db, const tqorm::tqField&
                                     tqorm::tqField& valueColumn, const cpp::lang::String& idList,
                                     const cpp::lang::String& separator, const cpp::lang::String& key);
 
-// Deletes the rows of `column`'s table whose `column` is one of the ids of
-// `idList` (a host id list; nothing for an empty one). A bad list or a
-// failing delete raises the error for `key`.
+// Deletes the rows of `column`'s table whose `column`, the table's key, is
+// one of the ids of `idList` (a host id list; nothing for an empty one),
+// found and locked through the primary key alone. A bad list or a failing
+// delete raises the error for `key`; a column that is not the key raises
+// tqorm::tqORMException (TQ_ERR_USAGE).
 void tqDeleteWhereIn(tqorm::tqDatabase* db, const tqorm::tqField& column, const cpp::lang::String& idList,
                      const cpp::lang::String& key);
 

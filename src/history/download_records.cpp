@@ -9,6 +9,7 @@
 #include "core/column_text.h"
 #include "core/paging.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "corra/date.h"
 #include "corra/diagnostics.h"
 #include "history/download_rows.h"
@@ -135,12 +136,16 @@ void tqExecDBManager::deleteDownloadRecord(int64_t accountId, int64_t days) {
     const auto deleteAged = [&] {
         const AgedOut aged = agedOut(cpp::global::Date::getCurrentTime(), days);
         if (aged.kind == AgedOut::NOTHING) return;
-        const tqorm::tqTDownloadRecord record;
+        tqorm::tqTDownloadRecord record;
         const tqorm::tqRawExpr account = tqEquals(record.f_account_id, accountId);
-        tqDeleteWhere(_database, record,
-                      aged.kind == AgedOut::EVERYTHING
-                          ? account
-                          : tqorm::tqRawExpr(account && tqLessOrEqual(record.f_download_time, aged.last)));
+        if (aged.kind == AgedOut::EVERYTHING) {
+            tqDeleteWhere(_database, record, account);
+        } else {
+            // The aged ones alone are locked, not every record of the
+            // account that the index's range passes.
+            tqDeleteFound(_database, record, record.f_download_record_id,
+                          account && tqLessOrEqual(record.f_download_time, aged.last));
+        }
     };
     loggingFailure(u"Error shows up when consolesvc deleteDownloadRecord on time out. [Error: %s]",
                    u"Unknown error shows up when consolesvc deleteDownloadRecord on time out.", deleteAged);

@@ -279,8 +279,11 @@ void tqExecDBManager::deleteExecution(int64_t executeId) {
 
 void tqExecDBManager::deleteAll(int64_t accountId, int64_t userId, String type, String name,
                                 tqExecResultType result, int64_t from, int64_t to) {
-    const tqorm::tqTExecute execute;
-    tqDeleteWhere(_database, execute, historyFilter(execute, accountId, userId, type, name, result, from, to));
+    // Found plainly, deleted by key: the filter's time range would otherwise
+    // be read, and locked, over every account's executions.
+    tqorm::tqTExecute execute;
+    tqDeleteFound(_database, execute, execute.f_execute_id,
+                  historyFilter(execute, accountId, userId, type, name, result, from, to));
 }
 
 void tqExecDBManager::clearExecByTime(int32_t period) {

@@ -7,6 +7,7 @@
 #include "clients/client_manager.h"
 #include "core/library.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "corra/date.h"
 #include "history/log_manager.h"
@@ -65,10 +66,13 @@ void deleteOneLog(tqorm::tqDatabase* db, int64_t accountId, tqLogsType kind, con
     tqStep(deleteKey, tqCause::dropped, [&] { row.del(); });
 }
 
-// One DELETE over t_log with `condition`; a failure raises `key`.
+// The logs of t_log that `condition` selects, found plainly and deleted by
+// key: a delete through the account's index of one kind of logs would lock
+// the logs of every owner of the account beside them. A failure raises
+// `key`.
 void deleteWhere(tqorm::tqDatabase* db, const tqorm::tqRawExpr& condition, const char16_t* key) {
-    const tqorm::tqTLog log;
-    tqStep(key, tqCause::dropped, [&] { tqDeleteWhere(db, log, condition); });
+    tqorm::tqTLog log;
+    tqStep(key, tqCause::dropped, [&] { tqDeleteFound(db, log, log.f_log_id, condition); });
 }
 
 }  // namespace
@@ -175,6 +179,6 @@ void tqLogDBManager::clearRaidLogs(int64_t accountId) {
 }
 
 void tqLogDBManager::clearAuditLogs(int64_t accountId, int64_t userId) {
-    const tqorm::tqTLog log;
-    tqDeleteWhere(_database, log, logsCondition(accountId, userId, LOGS_TYPE_AUDIT));
+    tqorm::tqTLog log;
+    tqDeleteFound(_database, log, log.f_log_id, logsCondition(accountId, userId, LOGS_TYPE_AUDIT));
 }

@@ -4,6 +4,7 @@
 
 #include "core/paging.h"
 #include "core/queries.h"
+#include "core/row_locks.h"
 #include "history/update_manager.h"
 #include "history/update_rows.h"
 #include "relmap/relmap.h"
@@ -48,7 +49,10 @@ bool tqUpdateDBManager::deleteUpdateLog(const cpp::lang::String& logId) {
 }
 
 bool tqUpdateDBManager::deleteAllUpdateLog() {
-    const tqorm::tqTUpdateLog log(_database);
-    tqStep(u"IDS_DEL_UPDATE_LOG_ERROR", tqCause::dropped, [&] { tqDeleteWhere(_database, log, tqorm::tqRawExpr()); });
+    // By key, in slices: a log written meanwhile neither waits for the
+    // delete nor goes with it.
+    tqorm::tqTUpdateLog log(_database);
+    tqStep(u"IDS_DEL_UPDATE_LOG_ERROR", tqCause::dropped,
+           [&] { tqDeleteFound(_database, log, log.f_log_id, tqorm::tqRawExpr()); });
     return true;
 }

@@ -100,9 +100,11 @@ bool tqUpdateDBManager::insertPackageInfo(int64_t packageId, const cpp::lang::St
 }
 
 void tqUpdateDBManager::deletePackage(const cpp::lang::String& name, int64_t accountId) {
-    const tqorm::tqTPackage package(_database);
+    tqorm::tqTPackage package(_database);
+    // No index leads with the name: found plainly, deleted by key.
     tqStep(u"IDS_DEL_PACKAGE_ERROR", tqCause::dropped, [&] {
-        tqDeleteWhere(_database, package, package.f_package_name == name && tqEquals(package.f_account_id, accountId));
+        tqDeleteFound(_database, package, package.f_package_id,
+                      package.f_package_name == name && tqEquals(package.f_account_id, accountId));
     });
 }
 

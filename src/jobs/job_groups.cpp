@@ -114,11 +114,10 @@ void moveOwnersJobs(tqorm::tqDatabase* db, int64_t groupId, const GroupOwner& ow
     tqorm::tqTJob job;
     tqorm::tqTJobGroup current;
     job.f_job_group_id.setValue(groupId);
-    const tqorm::tqUpdate update =
-        tqUpdateOf({&job, &current}, {&job.f_job_group_id},
-                   tqorm::tqIn(job.f_job_id, ids) && job.f_job_group_id == current.f_job_group_id &&
-                       tqEquals(current.f_account_id, owner.accountId) && tqEquals(current.f_user_id, owner.userId));
-    db->execute(update);
+    tqUpdateByKey(db, tqUpdateOf({&job, &current}, {&job.f_job_group_id},
+                                 tqorm::tqIn(job.f_job_id, ids) && job.f_job_group_id == current.f_job_group_id &&
+                                     tqEquals(current.f_account_id, owner.accountId) &&
+                                     tqEquals(current.f_user_id, owner.userId)));
 }
 
 // One move of tqAssignJobGroups, its list already parsed.

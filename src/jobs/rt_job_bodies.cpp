@@ -168,7 +168,9 @@ void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, i
     tqorm::tqSelect select = tqSelectOf(body, body.fields,
                                         tqEquals(body.f_rt_job_id, rtJobId) && body.f_execbody_mac == mac);
     select.limit = 1;
-    if (newJob ? tqTryReadRow(db, select) : tqTryReadRowLocked(db, select)) {
+    // The locked read goes through the machine's index: it locks that body
+    // alone, not all the job's.
+    if (newJob ? tqTryReadRow(db, select) : tqTryReadNameLocked(db, select, tqorm::kIxRtBodyByMachine.name())) {
         body.f_deleted.setValue(0);
         body.update();
         return;
@@ -210,10 +212,11 @@ void tqRTJobDBManager::onClientDeleted(const String& mac, std::vector<int64_t>& 
     rtJobIds.insert(rtJobIds.end(), found.begin(), found.end());
     if (rtJobIds.empty()) return;
 
-    // The machine's body of every listed job, in one statement.
+    // The machine's body of every listed job, found plainly and written by
+    // key: the jobs' other bodies stay unlocked.
     tqorm::tqTRtBody body;
     body.f_deleted.setValue(1);
-    tqUpdateWhere(_database, body, {&body.f_deleted},
+    tqUpdateFound(_database, body, {&body.f_deleted}, body.f_rt_body_id,
                   body.f_execbody_mac == mac && tqorm::tqIn(body.f_rt_job_id, tqorm::tqFormatIdList(rtJobIds)));
 }
 

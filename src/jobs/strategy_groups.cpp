@@ -52,11 +52,10 @@ void moveAccountsStrategies(tqorm::tqDatabase* db, int64_t groupId, int64_t acco
     tqorm::tqTStrategy strategy;
     tqorm::tqTStrategyGroup current;
     strategy.f_strategy_group_id.setValue(groupId);
-    const tqorm::tqUpdate update = tqUpdateOf({&strategy, &current}, {&strategy.f_strategy_group_id},
-                                              tqorm::tqIn(strategy.f_strategy_id, ids) &&
-                                                  strategy.f_strategy_group_id == current.f_strategy_group_id &&
-                                                  tqEquals(current.f_account_id, accountId));
-    db->execute(update);
+    tqUpdateByKey(db, tqUpdateOf({&strategy, &current}, {&strategy.f_strategy_group_id},
+                                 tqorm::tqIn(strategy.f_strategy_id, ids) &&
+                                     strategy.f_strategy_group_id == current.f_strategy_group_id &&
+                                     tqEquals(current.f_account_id, accountId)));
 }
 
 // One move of tqAssignStrategyGroups, its list already parsed.

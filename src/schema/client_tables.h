@@ -44,6 +44,7 @@ TQ_DECLARE_TABLE(tqTClient, TQ_CLIENT_COLUMNS)
 // paged through, in name order; the same for its clients in one cluster
 // binding (or none).
 TQ_DECLARE_INDEX(kIxClientByMachine)
+TQ_DECLARE_INDEX(kIxClientByMachineCode)
 TQ_DECLARE_INDEX(kIxClientTree)
 TQ_DECLARE_INDEX(kIxClientBinding)
 

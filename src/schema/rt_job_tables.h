@@ -32,6 +32,7 @@ namespace tqorm {
 TQ_DECLARE_TABLE(tqTRtJob, TQ_RT_JOB_COLUMNS)
 // The index a user's real-time jobs are found through.
 TQ_DECLARE_INDEX(kIxRtJobByOwner)
+TQ_DECLARE_INDEX(kIxRtBodyByMachine)
 
 // t_rt_body: one exec body of a real-time job, identified by (f_rt_job_id,
 // f_execbody_mac); f_deleted 1 marks a body that left its job.

@@ -123,7 +123,11 @@ TableRegistration::~TableRegistration() {
     r.entries.erase(std::remove(r.entries.begin(), r.entries.end(), this), r.entries.end());
 }
 
-IndexRegistration::IndexRegistration(const String& table, const char* columns) : table_(table), name_(u"ix") {
+IndexRegistration::IndexRegistration(const String& table, const char* columns)
+    : IndexRegistration(table, "", columns) {}
+
+IndexRegistration::IndexRegistration(const String& table, const char* comment, const char* columns)
+    : table_(table), name_(u"ix"), comment_(String::fromUtf8(comment)) {
     for (const String& column : String::fromUtf8(columns).split(u",")) {
         columns_.push_back(column.trim());
         name_ += String(u"_") + columns_.back();
@@ -141,29 +145,38 @@ IndexRegistration::~IndexRegistration() {
 
 namespace {
 
-// A declared index: its name and its quoted column list.
+// A declared index: its name, its quoted column list, and its COMMENT
+// clause (" COMMENT '...'", or empty).
 struct DeclaredIndex {
     String name;
     String columns;
+    String comment;
 };
 
 // The indexes registered for `table`, each checked against the table's own
 // columns, in the order of registration.
 std::vector<DeclaredIndex> declaredIndexes(const tqorm::tqTable& table) {
     // Names and columns copied while the registry is locked.
-    std::vector<std::pair<String, std::vector<String>>> declared;
+    struct Copy {
+        String name;
+        std::vector<String> columns;
+        String comment;
+    };
+    std::vector<Copy> declared;
     {
         Registry& r = registry();
         std::lock_guard<std::recursive_mutex> lock(r.mutex);
         for (const IndexRegistration* index : r.indexes) {
-            if (index->table() == table.tableName) declared.emplace_back(index->name(), index->columns());
+            if (index->table() == table.tableName) {
+                declared.push_back({index->name(), index->columns(), index->comment()});
+            }
         }
     }
     std::vector<DeclaredIndex> indexes;
-    for (const auto& index : declared) {
-        const String& name = index.first;
+    for (const Copy& index : declared) {
+        const String& name = index.name;
         std::vector<const tqFieldType*> types;
-        for (const String& column : index.second) {
+        for (const String& column : index.columns) {
             const tqFieldType* type = nullptr;
             for (const tqorm::tqField* field : table.fields) {
                 if (field->type->getColumnName() == column) type = field->type;
@@ -176,7 +189,9 @@ std::vector<DeclaredIndex> declaredIndexes(const tqorm::tqTable& table) {
         if (types.empty() || name.getLength() > 64) {
             usageError(String::format(u"an index of %s has no column or too long a name", table.tableName));
         }
-        indexes.push_back({name, columnList(types)});
+        const String comment =
+            index.comment.isEmpty() ? String() : String(u" COMMENT ") + tqorm::tqQuoteText(index.comment);
+        indexes.push_back({name, columnList(types), comment});
     }
     return indexes;
 }
@@ -247,7 +262,7 @@ String createStatement(const tqorm::tqTable& table) {
     }
     for (const DeclaredIndex& index : declaredIndexes(table)) {
         lines.push_back(String(u"  KEY ") + tqorm::tqQuoteIdentifier(index.name) + String(u" (") + index.columns +
-                        String(u")"));
+                        String(u")") + index.comment);
     }
 
     String sql = String(u"CREATE TABLE IF NOT EXISTS ") + quotedTable + String(u" (\n");
@@ -273,7 +288,7 @@ void appendIndexStatements(const tqorm::tqTable& table, std::vector<String>& sta
     for (const DeclaredIndex& index : declaredIndexes(table)) {
         statements.push_back(String(u"CREATE INDEX IF NOT EXISTS ") + tqorm::tqQuoteIdentifier(index.name) +
                              String(u" ON ") + tqorm::tqQuoteIdentifier(table.tableName) + String(u" (") +
-                             index.columns + String(u")"));
+                             index.columns + String(u")") + index.comment);
     }
 }
 

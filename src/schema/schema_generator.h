@@ -51,6 +51,9 @@ public:
     // `table` must stay alive as long as the registration; `columns` is the
     // column list as written, names separated by commas.
     IndexRegistration(const cpp::lang::String& table, const char* columns);
+    // An index with a comment the DDL carries (COMMENT '...'): why an index
+    // that the tables' own references would not give is there.
+    IndexRegistration(const cpp::lang::String& table, const char* comment, const char* columns);
     ~IndexRegistration();
     IndexRegistration(const IndexRegistration&) = delete;
     IndexRegistration& operator=(const IndexRegistration&) = delete;
@@ -61,11 +64,14 @@ public:
     // (`ix_f_account_id_f_user`): the name createStatement gives it, and the
     // one a select that reads through it names (tqorm::tqSelect::forceIndex).
     const cpp::lang::String& name() const { return name_; }
+    // The comment, or empty.
+    const cpp::lang::String& comment() const { return comment_; }
 
 private:
     const cpp::lang::String& table_;
     std::vector<cpp::lang::String> columns_;
     cpp::lang::String name_;
+    cpp::lang::String comment_;
 };
 
 // The names of the registered tables, in the order of the table name list

@@ -181,6 +181,10 @@ inline tqorm::tqDefaultSource columnDefault(tqorm::tqDefaultSource source) { ret
 #define TQ_DECLARE_INDEX(Name) extern const ::kelvo::schema::IndexRegistration Name;
 #define TQ_DEFINE_NAMED_INDEX(Name, TableName, ...) \
     const ::kelvo::schema::IndexRegistration Name(TableName, #__VA_ARGS__);
+// The same for an index a write needs that the table's references do not
+// give; `Why` (a string literal) goes into the DDL as the index's COMMENT.
+#define TQ_DEFINE_COMMENTED_INDEX(Name, TableName, Why, ...) \
+    const ::kelvo::schema::IndexRegistration Name(TableName, Why, #__VA_ARGS__);
 
 #define TQ_DEFINE_TABLE(Class, TableName, COLUMNS)                             \
     Class::Class() : ::tqorm::tqTable(nullptr) { defineFields(); }             \

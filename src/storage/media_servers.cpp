@@ -288,11 +288,16 @@ int64_t tqMediaDBManager::setMediaSvrType(int64_t id, int32_t type) {
 
 namespace {
 
-// Sets f_status to off line on the rows `condition` holds for.
+// Sets f_status to off line on the rows `condition` holds for, each row by
+// key on its own (tqUpdateEachFound): the servers of every account, written
+// as the console starts, never hold two locks that a crowd of other writes
+// could wait for in another order.
 void setOffLine(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const tqorm::tqRawExpr& condition) {
     server.f_status.setValue(SVR_STATUS_OFFLINE);
-    tqStep(u"IDS_REFRESH_SVR_STATUS_ERROR", tqCause::dropped,
-           [&] { tqUpdateWhere(db, server, {&server.f_status}, condition); });
+    tqStep(u"IDS_REFRESH_SVR_STATUS_ERROR", tqCause::dropped, [&] {
+        tqUpdateEachFound(db, server, {&server.f_status}, server.f_media_svr_id,
+                          condition && tqNotEquals(server.f_status, SVR_STATUS_OFFLINE));
+    });
 }
 
 }  // namespace

@@ -77,9 +77,13 @@ void skippingFailedChoice(const char16_t* step, Body&& body) {
 // --- Status and default marking ---
 
 void tqRestoreSvrDBManager::setAllSvrsOffLine() {
+    // Each server by key on its own, as the clients' and media servers' are.
     tqorm::tqTRestoreSvr svr;
-    writeColumn(_database, svr, svr.f_status, SVR_STATUS_OFFLINE, tqorm::tqRawExpr(),
-                u"IDS_REFRESH_RESTORE_SVR_STATUS_ERROR");
+    svr.f_status.setValue(SVR_STATUS_OFFLINE);
+    tqStep(u"IDS_REFRESH_RESTORE_SVR_STATUS_ERROR", tqCause::dropped, [&] {
+        tqUpdateEachFound(_database, svr, {&svr.f_status}, svr.f_restore_svr_id,
+                          tqNotEquals(svr.f_status, SVR_STATUS_OFFLINE));
+    });
 }
 
 void tqRestoreSvrDBManager::setSpecifiedSvrOffLine(const cpp::lang::String& machineCode) {

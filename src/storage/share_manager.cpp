@@ -142,14 +142,18 @@ tqorm::tqRawExpr grantCondition(const Grants& grants, int64_t devId, GrantMatch 
                     tqorm::tqLike(grants.f_share_path, tqorm::tqEscapeLike(value + u"\\") + u"%"))));
 }
 
+// The grants are found plainly and deleted by key: a delete over the
+// device's index would lock every grant of the device it passes.
 template <class Grants>
 void deleteGrants(tqorm::tqDatabase* db, int64_t devId, GrantMatch match, const String& value) {
-    const Grants grants;
-    tqDeleteWhere(db, grants, grantCondition(grants, devId, match, value));
+    Grants grants;
+    tqDeleteFound(db, grants, grants.f_share_id, grantCondition(grants, devId, match, value));
 }
 
 // Removes the grants of one list at the path `sharePath` of device `devId`
-// but those of `kept`.
+// but those of `kept`, under the device's lock: the delete itself reads the
+// device's grants of the path as they are now, which a plain read of the
+// transaction, begun before the lock was granted, might not.
 template <class Grants>
 void deleteOtherGrants(tqorm::tqDatabase* db, int64_t devId, const String& sharePath,
                        const std::vector<int64_t>& kept) {

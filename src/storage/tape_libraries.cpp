@@ -328,7 +328,9 @@ void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {
     tqorm::tqTTapeDrive row;
     row.f_drive_path.setValue(drive.drivePath);
     row.f_slot_libid.setValue(slotNo);
-    tqUpdateWhere(_database, row, {&row.f_drive_path, &row.f_slot_libid},
+    // Found plainly, written by key: no index leads with the drive's number,
+    // and the library's index would lock all its drives.
+    tqUpdateFound(_database, row, {&row.f_drive_path, &row.f_slot_libid}, row.f_drive_id,
                   row.f_lib_product_id == drive.libProductId && tqEquals(row.f_drive_libid, driveNo));
 }
 

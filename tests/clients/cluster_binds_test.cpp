@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "bind_fixture.h"
 #include "kelvo_test/concurrent.h"
+#include "kelvo_test/conflict_budget.h"
 #include "records/client_records.h"
 #include "relmap/relmap.h"
 
@@ -186,6 +188,8 @@ TEST_F(ClusterBinds, ALastingLockConflictEndsInTheStepsKeyWithTheServersCause) {
             db->execute(u"SET SESSION innodb_lock_wait_timeout = DEFAULT", nullptr);
         }
     } held(db, a2);
+    // A budget the test waits out.
+    const kt::ConflictBudget budget(std::chrono::milliseconds(300));
 
     try {
         binds->editBind(alpha, bind, u"new", u"d", String::fromUtf8(ids({a2})));

@@ -3,11 +3,14 @@
 // the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "accounts/user_manager.h"
 #include "client_fixture.h"
 #include "clients/client_bind_manager.h"
 #include "core/library.h"
@@ -29,7 +32,7 @@ int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()-
 String text(const std::string& utf8) { return String::fromUtf8(utf8); }
 String idText(int64_t id) { return String::toString(id); }
 
-class Races : public ClientTestWith<tqClientBindDBManager> {
+class Races : public ClientTestWith<tqClientBindDBManager, tqUserDBManager> {
 protected:
     void SetUp() override {
         ClientTestWith::SetUp();
@@ -336,6 +339,70 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
                 ends, c.existsKey != nullptr ? kt::refusedWithKey(c.existsKey) : nullptr);
             EXPECT_EQ(answered, c.existsKey != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
             EXPECT_EQ(c.rows(), c.expected) << "round " << round;
+        }
+    }
+}
+
+// A console service's restart: agents drop off line and come back (or the
+// console marks every client off line as it starts) while users grant
+// themselves the account's clients, each listing them in its own order.
+// A grant share-locks the clients it names, in key order; an agent's
+// change, and each client of setAllOffline, locks its one row alone: no
+// request holds a lock that another waits for while it waits for one of
+// that other's, so every call is answered at the first run.
+TEST_F(Races, GrantsWhileAgentsGoOffLineAndBack) {
+    constexpr int kClients = 24;
+    const auto machine = [](int c) { return "AGENT-" + std::to_string(c); };
+    std::vector<int64_t> clients;
+    for (int c = 0; c < kClients; ++c) {
+        online(machine(c), "host-" + std::to_string(c));
+        clients.push_back(std::stoll(kt::scalar("SELECT f_client_id FROM t_client WHERE f_machine_code = '" +
+                                                machine(c) + "'")));
+    }
+    std::vector<int64_t> users;
+    for (int t = 0; t < kt::kCrowd; ++t) users.push_back(kt::addUser(alpha, "granter-" + std::to_string(t)));
+    const auto isAgent = [](int t) { return t % 4 == 3; };
+
+    const kt::EachRunOnce once;
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "setAllOffline" : "setClientOffline");
+        for (int round = 0; round < kt::kCrowdRounds; ++round) {
+            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) {
+                if (isAgent(t)) {
+                    const int c = t / 4;
+                    if (all) {
+                        manager->setAllOffline();
+                    } else {
+                        manager->setClientOffline(text(machine(c)));
+                    }
+                    online(machine(c), "host-" + std::to_string(c));
+                    return;
+                }
+                std::vector<int64_t> order = clients;
+                std::shuffle(order.begin(), order.end(), std::minstd_rand(static_cast<unsigned>(round * 100 + t)));
+                std::string list;
+                for (const int64_t id : order) list += (list.empty() ? "" : ",") + s(id);
+                the<tqUserDBManager>()->editAuthenClients(alpha, false, users[t], text(list));
+            });
+            EXPECT_EQ(kt::answeredOrRefused(ends, nullptr), kt::kCrowd) << kt::describe(ends);
+            // Every granting user holds each client once; no agent's row
+            // was stored twice; every agent is back on line (when only
+            // agents took themselves off line).
+            int granters = 0;
+            for (int t = 0; t < kt::kCrowd; ++t) {
+                if (isAgent(t)) {
+                    if (!all) {
+                        EXPECT_EQ(column(clients[t / 4], "f_status"), "1") << "agent " << t;
+                    }
+                    continue;
+                }
+                ++granters;
+                EXPECT_EQ(count("t_user_client", "f_user_id = " + s(users[t]) + " AND f_bind = 1"),
+                          std::to_string(kClients));
+            }
+            EXPECT_EQ(count("t_user_client", "TRUE"), std::to_string(granters * kClients));
+            EXPECT_EQ(count("t_client", ofAccount(alpha)), std::to_string(kClients));
+            if (failures() != 0) return;
         }
     }
 }

@@ -223,6 +223,16 @@ TEST(Render, Statements) {
          },
          "DELETE `rm_item` FROM `rm_item`, `rm_pair` "
          "WHERE (`rm_item`.`ref` = `rm_pair`.`a`) and (`rm_pair`.`val` = 'gone')"},
+        {"delete by key: through the primary key alone, in the form that takes the hint",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.byKey = true;
+             s.condition = tqRawExpr(tqIn(item.id, u"3,9") && item.qty == u"1");
+             return mysql(s);
+         },
+         "DELETE `rm_item` FROM `rm_item` FORCE INDEX (PRIMARY) "
+         "WHERE (`rm_item`.`id` in (3,9)) and (`rm_item`.`qty` = 1)"},
         {"aggregates with a grouping, sorted by an aggregate then a column",
          [&] {
              tqSelect s;
@@ -519,6 +529,15 @@ TEST(Render, RefusesWhatHasNoSqlForm) {
              tqDelete s;
              s.addSource(item);
              s.addSource(pair);
+             s.limit = 1;
+             mysql(s);
+         },
+         TQ_ERR_USAGE},
+        {"a delete by key with a limit",
+         [&] {
+             tqDelete s;
+             s.addSource(item);
+             s.byKey = true;
              s.limit = 1;
              mysql(s);
          },

@@ -124,6 +124,7 @@ TEST(SchemaStatement, NamedIndexesGiveTheNamesTheSchemaWrites) {
         {tqorm::kIxCleanSettingByType, kTCleanSetting, "ix_f_setting_type"},
         {tqorm::kIxConsoleSvrByMac, kTConsoleSvr, "ix_f_console_svr_mac"},
         {tqorm::kIxClientByMachine, kTClient, "ix_f_account_id_f_machine_code"},
+        {tqorm::kIxClientByMachineCode, kTClient, "ix_f_machine_code"},
         {tqorm::kIxUsbKeyBySerial, kTUsbKey, "ix_f_sn"},
         {tqorm::kIxNasDeviceByMachine, kTNasDevice, "ix_f_machine_code"},
         {tqorm::kIxJobGroupByOwner, kTJobGroup, "ix_f_account_id_f_user_id_f_type"},
@@ -345,7 +346,24 @@ TEST_F(LiveSchema, DeclaredIndexesExistAndSurviveASecondCreation) {
                      "f_account_id,f_cluster_bind_id,f_deleted,f_client_name"},
                     {"ix_f_account_id_f_deleted_f_client_name_f_client_id",
                      "f_account_id,f_deleted,f_client_name,f_client_id"},
-                    {"ix_f_account_id_f_machine_code", "f_account_id,f_machine_code"}}));
+                    {"ix_f_account_id_f_machine_code", "f_account_id,f_machine_code"},
+                    {"ix_f_machine_code", "f_machine_code"}}));
+}
+
+// An index a write needs beyond the tables' references says why, in the
+// schema itself: the comment reaches the server, from CREATE TABLE and from
+// the CREATE INDEX that adds it to a table made before it.
+TEST_F(LiveSchema, AnAddedIndexCarriesItsReason) {
+    const std::string comment = tqorm::kIxClientByMachineCode.comment().toUtf8();
+    ASSERT_FALSE(comment.empty());
+    const auto stored = [] {
+        return kt::query("SELECT index_comment FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                         "AND table_name = 't_client' AND index_name = 'ix_f_machine_code'");
+    };
+    EXPECT_EQ(stored(), (Rows{{comment}}));
+    kt::exec("ALTER TABLE t_client DROP INDEX ix_f_machine_code");
+    ks::createSchema(db);
+    EXPECT_EQ(stored(), (Rows{{comment}}));
 }
 
 TEST_F(LiveSchema, CreatingAgainAddsTheDeclaredIndexesATableLacks) {

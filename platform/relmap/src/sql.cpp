@@ -249,6 +249,15 @@ String tqUpdate::toString(const String& databaseType) const {
 String tqDelete::toString(const String& databaseType) const {
     checkDatabaseType(databaseType);
     if (limit < 0) throw tqORMException(String(u"a delete has a negative limit"), TQ_ERR_USAGE);
+    if (byKey) {
+        if (!orderBy.empty() || limit > 0) {
+            throw tqORMException(String(u"a delete by key takes no order or limit"), TQ_ERR_USAGE);
+        }
+        std::u16string keyed;
+        appendSources(keyed, sources, true);
+        return String(u"DELETE ") + tqQuoteIdentifier(sources.front()) + String(u" FROM ") + String(std::move(keyed)) +
+               renderWhere();
+    }
     String from = renderSources();
     if (sources.size() == 1) {
         std::u16string tail;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "corra/exception.h"
 #include "kelvo_test/catalogue.h"
+#include "kelvo_test/conflict_budget.h"
 #include "kelvo_test/database.h"
 #include "kelvo_test/library_db.h"
 
@@ -109,9 +111,10 @@ private:
 // of `table` the SQL condition holds for lose a lock conflict while it
 // lives: the support library's connection holds those rows in an open
 // transaction, and the library's session gives up on a lock at once, so
-// such a statement meets a real lock wait timeout (1205). Reads that take
-// no lock are not held up. One server only: on a cluster row locks are
-// per node (possible() is false there).
+// such a statement meets a real lock wait timeout (1205); a short conflict
+// budget (a tenth of a second) makes the library give up running it again
+// soon after. Reads that take no lock are not held up. One server only: on
+// a cluster row locks are per node (possible() is false there).
 class HeldRows {
 public:
     HeldRows(tqorm::tqDatabase* db, const std::string& table, const std::string& condition);
@@ -123,6 +126,7 @@ public:
 
 private:
     tqorm::tqDatabase* db_;
+    ConflictBudget budget_{std::chrono::milliseconds(100)};
 };
 
 // Runs f and checks that it raised the library's error for `key`: a plain

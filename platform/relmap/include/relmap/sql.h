@@ -153,6 +153,10 @@ public:
     // limit it decides which rows go.
     std::vector<std::pair<bool, tqField*>> orderBy;
     int64_t limit = 0;  // 0: every matching row; else at most this many
+    // As tqSelect::byKey: the rows are found, and locked, through the
+    // primary key alone. Rendered as DELETE first-source FROM sources (the
+    // server takes an index hint only there), so not with order or limit.
+    bool byKey = false;
 };
 
 // The greatest value that any of some integer columns holds, over every row
