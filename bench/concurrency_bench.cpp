@@ -1,15 +1,19 @@
 // Throughput of writes that many requests send at once, as a console
 // service's after a restart: 32 threads (by default) released together, each
-// making its calls one after the other. Every workload writes distinct
-// names, or one owner (account, user or server) per thread, so no two calls
-// write the same thing and none should wait for another. Each workload runs
-// several times on fresh owners; the program prints, per workload, the
-// median calls per second, the calls that failed with a lock conflict (a
-// deadlock or lock wait timeout that reached the caller: there should be
-// none), and over all runs the deadlocks the server counted (each one a run
-// of a transaction lost and made again) and the times a statement waited
-// for a row lock. Any other failure ends the program. Run
-// it through scripts/bench.sh --concurrency, which starts the private server.
+// making its calls one after the other. Every workload but the last three
+// writes distinct names, or one owner (account, user or server) per thread,
+// so no two calls write the same thing and none should wait for another.
+// The last three put agents going off line, one client or every client of
+// the server at once, among users granting themselves the clients of their
+// account and among agents registering: those calls meet on the same rows.
+// Each workload runs several times on fresh owners; the program prints, per
+// workload, the median calls per second, the calls that failed with a lock
+// conflict (a deadlock or lock wait timeout that reached the caller: there
+// should be none), over all runs the deadlocks the server counted (each one
+// a run of a transaction lost and made again) and the times a statement
+// waited for a row lock, and the slowest single call of all runs, which a
+// median rate hides. Any other failure ends the program. Run it through
+// scripts/bench.sh --concurrency, which starts the private server.
 #include <mysql.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -154,13 +159,22 @@ struct Figures {
     int64_t lockErrors = 0;
     int64_t deadlocks = 0;
     int64_t lockWaits = 0;
+    double slowestMs = 0;  // the longest single call, failed ones included
 };
 
+// Whether thread t of `threads` is one of the one in `n` that make the
+// workload's other call: the last of every n, and the last thread when
+// there are fewer than n.
+bool oneIn(int n, int t, int threads) { return t % n == n - 1 || (threads < n && t == threads - 1); }
+
 // One run: every thread released at once makes its calls; calls per second
-// over the run and the calls lost to a lock conflict.
+// over the run, the calls lost to a lock conflict and the slowest call.
 Figures runOnce(const Options& o, const Workload& w, int run) {
+    using Clock = std::chrono::steady_clock;
     std::vector<std::thread> running;
     std::vector<std::string> failures(o.threads);
+    // Each thread's own, so that timing a call shares nothing.
+    std::vector<Clock::duration> slowest(o.threads, Clock::duration::zero());
     std::atomic<int64_t> lockErrors{0};
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -169,6 +183,7 @@ Figures runOnce(const Options& o, const Workload& w, int run) {
             ++ready;
             while (!go.load()) std::this_thread::yield();
             for (int i = 0; i < o.calls; ++i) {
+                const Clock::time_point called = Clock::now();
                 try {
                     w.call(run, t, i);
                 } catch (const cpp::lang::Exception& e) {
@@ -178,20 +193,22 @@ Figures runOnce(const Options& o, const Workload& w, int run) {
                     }
                     ++lockErrors;
                 }
+                slowest[t] = std::max(slowest[t], Clock::now() - called);
             }
         });
     }
     while (ready.load() < o.threads) std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
+    const Clock::time_point start = Clock::now();
     go = true;
     for (std::thread& thread : running) thread.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     for (const std::string& failure : failures) {
         if (!failure.empty()) throw std::runtime_error(w.name + ": a call failed: " + failure);
     }
     Figures f;
     f.callsPerSecond = o.threads * o.calls / seconds;
     f.lockErrors = lockErrors.load();
+    f.slowestMs = std::chrono::duration<double, std::milli>(*std::max_element(slowest.begin(), slowest.end())).count();
     return f;
 }
 
@@ -205,6 +222,7 @@ Figures measure(const Options& o, const Workload& w, MYSQL* c) {
         const Figures f = runOnce(o, w, run);
         rates.push_back(f.callsPerSecond);
         total.lockErrors += f.lockErrors;
+        total.slowestMs = std::max(total.slowestMs, f.slowestMs);
     }
     total.deadlocks = status(c, "INNODB_DEADLOCKS") - deadlocksBefore;
     total.lockWaits = status(c, "INNODB_ROW_LOCK_WAITS") - waitsBefore;
@@ -274,11 +292,57 @@ int runAll(const Options& o) {
             jobs->addJob(owners[t].account, owners[t].user, job);
         };
     };
-    std::vector<std::string> onlineAccounts;
-    const auto online = [&](int run, int t, int i) {
+    // An agent of the account's machine reporting (and so registering it).
+    const auto comeOnline = [&](const std::string& account, const std::string& machine) {
         bool isNew = false;
-        clients->setClientOnline(1, 1, text(onlineAccounts[run]), text(name("machine", run, t, i)), u"host",
-                                 u"127.0.0.1", u"1.0", isNew);
+        clients->setClientOnline(1, 1, text(account), text(machine), u"host", u"127.0.0.1", u"1.0", isNew);
+    };
+    std::vector<std::string> onlineAccounts;
+    const auto online = [&](int run, int t, int i) { comeOnline(onlineAccounts[run], name("machine", run, t, i)); };
+
+    // One account with 24 clients, come on line through their agents (the
+    // owner's client among them), and a user per thread; three threads in
+    // four are users granting themselves all of them, each call in an order
+    // of its own, so that the grants share-lock the clients in every order;
+    // the fourth is the agent of one of them going off line and back,
+    // alternately. `all` takes every client of the server off line instead
+    // of the agent's own.
+    const int kGrantedClients = 24;
+    std::vector<std::string> machines;
+    std::vector<int64_t> granted;
+    const auto clientsOfOne = [&](const std::string& kind) {
+        return [&, kind](int run) {
+            usersOfOne(kind)(run);
+            machines.clear();
+            granted.clear();
+            for (int k = 0; k < kGrantedClients; ++k) {
+                machines.push_back(k == 0 ? shared.clientCode : shared.accountName + "-agent-" + num(k));
+                comeOnline(shared.accountName, machines.back());
+                granted.push_back(clients->getClientId(shared.account, text(machines.back())));
+            }
+        };
+    };
+    const auto grantsAmongAgents = [&](bool all) {
+        return [&, all](int run, int t, int i) {
+            if (oneIn(4, t, o.threads)) {
+                const std::string& machine = machines[(t / 4) % machines.size()];
+                if (i % 2 == 1) {
+                    comeOnline(shared.accountName, machine);
+                } else if (all) {
+                    clients->setAllOffline();
+                } else {
+                    clients->setClientOffline(text(machine));
+                }
+                return;
+            }
+            std::vector<int64_t> order = granted;
+            std::seed_seq seed{run, t, i};
+            std::mt19937 random(seed);
+            std::shuffle(order.begin(), order.end(), random);
+            std::string list;
+            for (const int64_t id : order) list += (list.empty() ? "" : ",") + num(id);
+            users->editAuthenClients(shared.account, false, owners[t].user, text(list));
+        };
     };
 
     const std::vector<Workload> workloads = {
@@ -357,16 +421,34 @@ int runAll(const Options& o) {
              users->addUser(shared.account, shared.userGroup, text(name("user", run, t, i)), u"", 0,
                             AUTHEN_TYPE_PASSWORD, u"");
          }},
+        {"editAuthenClients while agents go off line (setClientOffline)", clientsOfOne("grants"),
+         grantsAmongAgents(false)},
+        {"editAuthenClients while agents go off line (setAllOffline)", clientsOfOne("grants-all"),
+         grantsAmongAgents(true)},
+        // New machines of one account, each thread its own, while one thread
+        // in 16 takes every client off line again and again, as a restarted
+        // service does with its agents' states.
+        {"setAllOffline during a crowd of registrations", oneAccount("crowd"),
+         [&](int run, int t, int i) {
+             if (oneIn(16, t, o.threads)) {
+                 clients->setAllOffline();
+             } else {
+                 comeOnline(shared.accountName, name("crowd-machine", run, t, i));
+             }
+         }},
     };
 
+    int width = 0;
+    for (const Workload& w : workloads) width = std::max(width, static_cast<int>(w.name.size()));
     std::printf("%d threads, %d calls each, median of %d runs\n", o.threads, o.calls, o.repeat);
-    std::printf("%-46s %9s %12s %10s %10s\n", "workload", "calls/s", "lock errors", "deadlocks", "lock waits");
+    std::printf("%-*s %9s %12s %10s %10s %11s\n", width, "workload", "calls/s", "lock errors", "deadlocks",
+                "lock waits", "slowest ms");
     for (const Workload& w : workloads) {
         if (!o.only.empty() && w.name.find(o.only) == std::string::npos) continue;
         const Figures f = measure(o, w, c);
-        std::printf("%-46s %9.0f %12lld %10lld %10lld\n", w.name.c_str(), f.callsPerSecond,
+        std::printf("%-*s %9.0f %12lld %10lld %10lld %11.1f\n", width, w.name.c_str(), f.callsPerSecond,
                     static_cast<long long>(f.lockErrors), static_cast<long long>(f.deadlocks),
-                    static_cast<long long>(f.lockWaits));
+                    static_cast<long long>(f.lockWaits), f.slowestMs);
         std::fflush(stdout);
     }
     return 0;

@@ -23,9 +23,11 @@
 #
 # --concurrency [ARGS...] runs the concurrency benchmark instead
 # (bench/concurrency_bench.cpp: 32 threads at once making the writes a
-# crowd of requests makes, each of its own owner or name, in calls per
-# second with the lock conflicts, deadlocks and lock waits they met; about
-# a minute); ARGS (--threads N, --calls N, --repeat N, --only TEXT) go to it.
+# crowd of requests makes, each of its own owner or name, then agents going
+# off line among users granting themselves clients and among registrations,
+# in calls per second with the lock conflicts, deadlocks and lock waits they
+# met and the slowest call; about two minutes); ARGS (--threads N,
+# --calls N, --repeat N, --only TEXT) go to it.
 #
 # -j N, anywhere among the arguments, sets the number of build jobs
 # (default: KELVO_JOBS, else the number of processors).
