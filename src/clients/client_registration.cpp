@@ -29,13 +29,15 @@ void setUserRowsBound(tqorm::tqDatabase* db, int64_t clientId, int32_t bind) {
 }
 
 // Marks every client row the condition matches, and that is on line, off
-// line: the rows found plainly, then each written by key on its own, so
-// that the write, which spans accounts, never holds two clients' locks and
-// so never deadlocks with a grant or a registration that holds one.
+// line: the rows found plainly, then written by key in key order, a slice
+// at a time, so that the write, which spans accounts, never locks clients
+// that it does not change, nor all of them at once, and meets a grant
+// (which share-locks its clients in key order too) or a registration (one
+// client) only by waiting.
 void setOffline(tqorm::tqDatabase* db, const tqorm::tqExpr& condition) {
     tqorm::tqTClient client;
     client.f_status.setValue(0);
-    tqUpdateEachFound(db, client, {&client.f_status}, client.f_client_id,
+    tqUpdateFound(db, client, {&client.f_status}, client.f_client_id,
                       condition && tqNotEquals(client.f_status, 0));
 }
 

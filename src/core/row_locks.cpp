@@ -136,9 +136,10 @@ int64_t tqUpdateByKey(tqorm::tqDatabase* db, tqorm::tqUpdate update) {
 
 namespace {
 
-// Keys per statement of a write by key: a list of thousands stays far below
-// the server's packet size.
-constexpr std::size_t kKeysPerWrite = 1000;
+// Keys per statement of a write of found rows: few enough that a slice's
+// locks are held for a moment, enough that a whole table takes few round
+// trips.
+constexpr std::size_t kKeysPerWrite = 100;
 
 // The keys of the rows of `source` that `where` selects, plainly, in key
 // order.
@@ -147,43 +148,33 @@ std::vector<int64_t> foundKeys(tqorm::tqDatabase* db, const tqorm::tqTable& sour
     return tqSelectIds(db, tqSelectOf(source, {&keyColumn}, where, {tqAscending(keyColumn)}));
 }
 
-// Calls write(condition) for the keys in slices of at most `perWrite`, each
-// condition naming its slice by key and `where` again; gives the sum.
+// Calls write(condition) for the keys in slices of at most kKeysPerWrite,
+// each condition naming its slice by key and `where` again; gives the sum.
 template <typename Write>
-int64_t writeByKeys(const std::vector<int64_t>& keys, std::size_t perWrite, const tqorm::tqField& keyColumn,
-                    const tqorm::tqExpr& where, Write write) {
+int64_t writeByKeys(const std::vector<int64_t>& keys, const tqorm::tqField& keyColumn, const tqorm::tqExpr& where,
+                    Write write) {
     int64_t changed = 0;
-    for (std::size_t first = 0; first < keys.size(); first += perWrite) {
+    for (std::size_t first = 0; first < keys.size(); first += kKeysPerWrite) {
         const std::vector<int64_t> slice(keys.begin() + first,
-                                         keys.begin() + std::min(keys.size(), first + perWrite));
+                                         keys.begin() + std::min(keys.size(), first + kKeysPerWrite));
         changed += write(tqorm::tqRawExpr(tqorm::tqIn(keyColumn, tqorm::tqFormatIdList(slice)) && where));
     }
     return changed;
-}
-
-int64_t updateFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
-                    tqorm::tqField& keyColumn, const tqorm::tqExpr& where, std::size_t perWrite) {
-    return writeByKeys(foundKeys(db, row, keyColumn, where), perWrite, keyColumn, where,
-                       [&](const tqorm::tqRawExpr& condition) {
-                           return tqUpdateByKey(db, tqUpdateOf(row, columns, condition));
-                       });
 }
 
 }  // namespace
 
 int64_t tqUpdateFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
                       tqorm::tqField& keyColumn, const tqorm::tqExpr& where) {
-    return updateFound(db, row, std::move(columns), keyColumn, where, kKeysPerWrite);
-}
-
-int64_t tqUpdateEachFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
-                          tqorm::tqField& keyColumn, const tqorm::tqExpr& where) {
-    return updateFound(db, row, std::move(columns), keyColumn, where, 1);
+    return writeByKeys(foundKeys(db, row, keyColumn, where), keyColumn, where,
+                       [&](const tqorm::tqRawExpr& condition) {
+                           return tqUpdateByKey(db, tqUpdateOf(row, columns, condition));
+                       });
 }
 
 int64_t tqDeleteFound(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn,
                       const tqorm::tqExpr& where) {
-    return writeByKeys(foundKeys(db, source, keyColumn, where), kKeysPerWrite, keyColumn, where,
+    return writeByKeys(foundKeys(db, source, keyColumn, where), keyColumn, where,
                        [&](const tqorm::tqRawExpr& condition) {
                            tqorm::tqDelete del = tqDeleteOf(source, condition);
                            del.byKey = true;

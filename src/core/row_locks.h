@@ -201,33 +201,27 @@ int64_t tqUpdateByKey(tqorm::tqDatabase* db, tqorm::tqUpdate update);
 
 // A write of the rows of `row`'s table that `where` selects, where no index
 // leads with the whole condition (a machine code across accounts, one kind
-// of an owner's rows, one path among a device's shares): an UPDATE or DELETE
-// with the condition itself locks every row its scan passes (an owner's
-// rows, or the table's) and meets every request that writes one of them.
-// Here the keys are read plainly first (no lock), then the rows are changed
-// by key, in key order, through the primary key alone, by a statement that
-// checks `where` again: only the rows changed are locked (one changed
-// meanwhile so that it no longer matches is locked but left as it is). A row
-// that comes to match after the read is not written, as if the write had run
-// at the read. Inside a transaction the read sees the transaction's snapshot,
-// taken at its first plain read: where the write must take rows that another
-// request committed while this one waited for an owner's lock (after a plain
-// read of its own), write through the condition itself under that lock
-// instead. Gives the number of rows changed; sends no write for none. A
-// failing statement raises the mapping layer's exception.
+// of an owner's rows, one path among a device's shares), or of a whole
+// table: an UPDATE or DELETE with the condition itself locks every row its
+// scan passes (an owner's rows, or the table's) and meets every request that
+// writes one of them. Here the keys are read plainly first (no lock), then
+// the rows are changed by key, in key order, in slices of at most 100 keys,
+// through the primary key alone, by statements that check `where` again:
+// only the rows changed are locked (one changed meanwhile so that it no
+// longer matches is locked but left as it is). Outside a transaction each
+// slice is its own transaction: the write holds at most one slice's locks,
+// taken in key order, so a write that locks rows in key order too waits for
+// it, or it for that one, but the two never deadlock. A row that comes to
+// match after the read is not written, as if the write had run at the read.
+// Inside a transaction the read sees the transaction's snapshot, taken at
+// its first plain read: where the write must take rows that another request
+// committed while this one waited for an owner's lock (after a plain read
+// of its own), write through the condition itself under that lock instead.
+// Gives the number of rows changed; sends no write for none. A failing
+// statement raises the mapping layer's exception.
 int64_t tqUpdateFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
                       tqorm::tqField& keyColumn, const tqorm::tqExpr& where);
 // The same for a delete: the rows `where` selects, found plainly, deleted by
 // key.
 int64_t tqDeleteFound(tqorm::tqDatabase* db, const tqorm::tqTable& source, tqorm::tqField& keyColumn,
                       const tqorm::tqExpr& where);
-
-// tqUpdateFound outside any transaction, one statement per row, each its own
-// transaction: the write never holds two rows' locks at once, so it may wait
-// for a write that holds one of its rows but never deadlocks with one, in
-// whatever order that one locks them. For a write of many rows of many
-// owners (every client off line as the console starts, one machine's rows in
-// every account) that a crowd of other writes meets; inside a transaction
-// the locks would add up as in one statement.
-int64_t tqUpdateEachFound(tqorm::tqDatabase* db, const tqorm::tqTable& row, std::vector<tqorm::tqField*> columns,
-                          tqorm::tqField& keyColumn, const tqorm::tqExpr& where);

@@ -66,12 +66,12 @@ void tqJobDBManager::clearJobEventPlan(int64_t jobId) { tqClearJobEventPlan(_dat
 
 void tqJobDBManager::clearJobEventExecNum() {
     tqStep(u"IDS_CLEAR_JOB_EVENT_EXEC_NUM_ERROR", tqCause::dropped, [&] {
-        // Every plan, each by key on its own: the reset never holds two
-        // plans' locks that a job's write, holding its own plans, could wait
-        // for in another order.
+        // The counted plans, found plainly and written by key in key order:
+        // the reset never holds the whole table's locks, which a job's write
+        // holding its own plans could wait for in another order.
         tqorm::tqTEventPlan plan;
         plan.f_exec_num.setValue(0);
-        tqUpdateEachFound(_database, plan, {&plan.f_exec_num}, plan.f_event_plan_id, tqNotEquals(plan.f_exec_num, 0));
+        tqUpdateFound(_database, plan, {&plan.f_exec_num}, plan.f_event_plan_id, tqNotEquals(plan.f_exec_num, 0));
     });
 }
 

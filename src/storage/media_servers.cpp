@@ -288,14 +288,14 @@ int64_t tqMediaDBManager::setMediaSvrType(int64_t id, int32_t type) {
 
 namespace {
 
-// Sets f_status to off line on the rows `condition` holds for, each row by
-// key on its own (tqUpdateEachFound): the servers of every account, written
-// as the console starts, never hold two locks that a crowd of other writes
-// could wait for in another order.
+// Sets f_status to off line on the rows `condition` holds for that are not:
+// found plainly and written by key in key order (tqUpdateFound), so that
+// the servers of every account, written as the console starts, are never
+// locked all at once while a crowd of other writes names some of them.
 void setOffLine(tqorm::tqDatabase* db, tqorm::tqTMediaSvr& server, const tqorm::tqRawExpr& condition) {
     server.f_status.setValue(SVR_STATUS_OFFLINE);
     tqStep(u"IDS_REFRESH_SVR_STATUS_ERROR", tqCause::dropped, [&] {
-        tqUpdateEachFound(db, server, {&server.f_status}, server.f_media_svr_id,
+        tqUpdateFound(db, server, {&server.f_status}, server.f_media_svr_id,
                           condition && tqNotEquals(server.f_status, SVR_STATUS_OFFLINE));
     });
 }

@@ -77,11 +77,11 @@ void skippingFailedChoice(const char16_t* step, Body&& body) {
 // --- Status and default marking ---
 
 void tqRestoreSvrDBManager::setAllSvrsOffLine() {
-    // Each server by key on its own, as the clients' and media servers' are.
+    // Found plainly and written by key, as the clients and media servers are.
     tqorm::tqTRestoreSvr svr;
     svr.f_status.setValue(SVR_STATUS_OFFLINE);
     tqStep(u"IDS_REFRESH_RESTORE_SVR_STATUS_ERROR", tqCause::dropped, [&] {
-        tqUpdateEachFound(_database, svr, {&svr.f_status}, svr.f_restore_svr_id,
+        tqUpdateFound(_database, svr, {&svr.f_status}, svr.f_restore_svr_id,
                           tqNotEquals(svr.f_status, SVR_STATUS_OFFLINE));
     });
 }

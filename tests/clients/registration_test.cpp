@@ -183,6 +183,13 @@ TEST_F(Registration, OfflineByMachineCodeAndAll) {
     manager->setAllOffline();
     EXPECT_EQ(count("t_client", "f_status <> 0"), "0");
 
+    // More clients on line than one statement writes: every one goes off
+    // line, whatever its state (any value but 0 is on line).
+    for (int i = 0; i < 250; ++i) kt::addClient(i % 2 == 0 ? alpha : beta, "BULK-" + std::to_string(i), "bulk");
+    kt::exec("UPDATE t_client SET f_status = 1 + f_client_id % 3 WHERE f_machine_code LIKE 'BULK-%'");
+    manager->setAllOffline();
+    EXPECT_EQ(count("t_client", "f_status <> 0"), "0");
+
     kt::MissingTable missing("t_client");
     EXPECT_THROW(manager->setClientOffline(u"MC-1"), tqorm::tqORMException);
     EXPECT_THROW(manager->setAllOffline(), tqorm::tqORMException);
