@@ -4,6 +4,9 @@
 #   DIR/node1 .. DIR/node3   one node each: data/ (the data directory),
 #                            mysqld.sock, mysqld.pid, error.log
 #   DIR/haproxy.cfg          HAProxy's configuration; DIR/haproxy.pid, haproxy.log
+#   DIR/haproxy.sock         HAProxy's statistics socket (level user: it shows
+#                            the nodes' states, e.g. "show servers state", and
+#                            changes nothing)
 #   DIR/check-node.sh        HAProxy's health check of a node
 #   DIR/ports                the loopback ports in use
 #   DIR/env                  shell-sourceable connection settings (mode 600),
@@ -83,6 +86,7 @@ set_paths() {
     nodesfile=$dir/nodes
     proxy_cfg=$dir/haproxy.cfg
     proxy_pidfile=$dir/haproxy.pid
+    proxy_socket=$dir/haproxy.sock
     check_script=$dir/check-node.sh
 }
 
@@ -436,6 +440,7 @@ global
     # run.
     nbthread 1
     maxconn 4000
+    stats socket $proxy_socket mode 600 level user
 
 defaults
     mode tcp
@@ -559,6 +564,7 @@ start() {
     root_of_nodes=$(node_root)
     [ $((${#root_of_nodes} + 20)) -le 107 ] ||
         die "the directory $root_of_nodes is too long for the nodes' socket paths"
+    [ ${#proxy_socket} -le 107 ] || die "the directory $dir is too long for HAProxy's socket path"
     command -v mariadbd >/dev/null || die "mariadbd is not installed; run scripts/deps.sh --cluster"
     command -v rsync >/dev/null || die "rsync is not installed; run scripts/deps.sh --cluster"
     command -v haproxy >/dev/null || die "haproxy is not installed; run scripts/deps.sh --cluster"
@@ -619,7 +625,7 @@ stop() {
     set_paths "$dir_arg"
     local pid n pids=()
     if pid=$(proxy_pid); then end_process "$pid" HAProxy; fi
-    rm -f -- "$proxy_pidfile"
+    rm -f -- "$proxy_pidfile" "$proxy_socket"
     # All but the last running node leave together; the last one to leave
     # is the one the next start bootstraps from.
     local running=()
