@@ -4,6 +4,9 @@
 #   DIR/node1 .. DIR/node3   one node each: data/ (the data directory),
 #                            mysqld.sock, mysqld.pid, error.log
 #   DIR/haproxy.cfg          HAProxy's configuration; DIR/haproxy.pid, haproxy.log
+#   DIR/haproxy.sock         HAProxy's statistics socket (level user: it shows
+#                            the nodes' states, e.g. "show servers state", and
+#                            changes nothing)
 #   DIR/check-node.sh        HAProxy's health check of a node
 #   DIR/ports                the loopback ports in use
 #   DIR/env                  shell-sourceable connection settings (mode 600),
@@ -25,10 +28,13 @@
 #         most advanced one) and lets the others rejoin; while the cluster
 #         runs it restarts only the nodes that are down, which rejoin by an
 #         incremental transfer, and keeps the account and DIR/env as they are.
-#         Then HAProxy: one address for clients, all traffic to one node
-#         (node1 while it is healthy, the others are backups), so there is
-#         only one writer. A node counts as healthy while it is in the
-#         primary component and synced or donating state to a rejoining node.
+#         Then HAProxy: one address for clients, all traffic to one node,
+#         so there is only one writer: the node that serves keeps serving
+#         while it is healthy (at first node1; when it fails, the first
+#         healthy of the others), and a node that comes back takes nothing
+#         over. A node counts as healthy while it is in the primary component
+#         and synced or donating state to a rejoining node. Every node hands
+#         out its own auto-increment keys, so that keys never collide.
 # stop    stops HAProxy and the nodes named by the pid files in DIR (node1
 #         last, so it may bootstrap the next start); stopping a stopped
 #         cluster is not an error.
@@ -83,6 +89,7 @@ set_paths() {
     nodesfile=$dir/nodes
     proxy_cfg=$dir/haproxy.cfg
     proxy_pidfile=$dir/haproxy.pid
+    proxy_socket=$dir/haproxy.sock
     check_script=$dir/check-node.sh
 }
 
@@ -203,8 +210,9 @@ provider() {
 
 # The options of node $1, without the ones that say how it joins.
 node_opts() {
-    local n=$1 nd addresses="" m
+    local n=$1 nd addresses="" m index
     nd=$(node_dir "$n")
+    index=${n#node}
     for m in "${NODES[@]}"; do
         addresses+="${addresses:+,}127.0.0.1:$(port_of "$m" GROUP)"
     done
@@ -222,7 +230,15 @@ node_opts() {
                    "--wsrep-node-incoming-address=127.0.0.1:$(port_of "$n" PORT)"
                    "--wsrep-provider-options=gmcast.listen_addr=tcp://127.0.0.1:$(port_of "$n" GROUP);ist.recv_addr=127.0.0.1:$(port_of "$n" IST);gcache.size=64M"
                    --wsrep-sst-method=rsync "--wsrep-sst-receive-address=127.0.0.1:$(port_of "$n" SST)"
-                   --wsrep-auto-increment-control=OFF --wsrep-slave-threads=2)
+                   --wsrep-slave-threads=2
+                   # Node k hands out only the keys k, k + 3, k + 6, ... (one
+                   # series per node), so that two nodes never give the same
+                   # key, even in the moment when a node whose sessions
+                   # HAProxy cut still finishes a statement while the next
+                   # node already takes writes. Fixed, unlike Galera's own
+                   # spacing, which shifts with every change of membership.
+                   --wsrep-auto-increment-control=OFF "--auto-increment-increment=${#NODES[@]}"
+                   "--auto-increment-offset=$index")
     [ -n "$run_as" ] && opts+=("--user=$run_as")
     printf '%s\n' "${opts[@]}"
 }
@@ -426,8 +442,9 @@ write_proxy_files() {
 
     tmp=$(mktemp "$dir/haproxy.XXXXXX")
     cat >"$tmp" <<EOF
-# One address for the cluster: all traffic to node1 while it is healthy,
-# otherwise to the first healthy backup, so there is one writer at a time.
+# One address for the cluster, one node serving at a time, so there is one
+# writer: a node's row locks do not reach the others, and checks that hold
+# on one server hold only while every session is on one node.
 global
     external-check
     insecure-fork-wanted
@@ -436,6 +453,7 @@ global
     # run.
     nbthread 1
     maxconn 4000
+    stats socket $proxy_socket mode 600 level user
 
 defaults
     mode tcp
@@ -443,20 +461,38 @@ defaults
     timeout client 8h
     timeout server 8h
     timeout check 5s
-    # A refused connection is tried again on another server.
-    retries 3
+    # A refused connection is tried again, a second later, on the server
+    # chosen then: enough tries for a dead node's checks to take it out
+    # meanwhile (see default-server).
+    retries 5
     option redispatch 1
 
 listen kelvo_mysql
     bind 127.0.0.1:$PROXY_PORT
+    # Every session goes to the node the last one went to (one entry, one
+    # key for all) while that node is healthy, node1 first; when it is out,
+    # to node1 if healthy, else the first healthy backup, and the entry
+    # follows. A node that comes back (node1 too) takes nothing over: the
+    # sessions never split between the node serving and the one returning.
+    # The table holds one key, but each connection being made holds an entry
+    # of its own until it is stored, and a full table drops the key to make
+    # room, after which connections are balanced anew (to node1, back after
+    # a loss): room for more connections than maxconn allows at once.
     balance first
+    stick-table type integer size 8k
+    stick on int(1)
     option external-check
     external-check path "/usr/bin:/bin"
     external-check command $check_script
-    # A failed connection takes the node out at once; a node taken out by a
-    # check has its sessions cut, so no client stays on a node that no longer
-    # belongs to the primary component.
-    default-server check inter 1s fastinter 500ms fall 3 rise 2 observe layer4 error-limit 1 on-error mark-down
+    # A failed connection has the node checked at once and then every half
+    # second (fastinter): three failed checks take it out, about 1.5 s after
+    # a node died, and the connections tried again go to the next node. The
+    # failure itself does not take the node out: that would cut the
+    # connections being made to it too, which are about to be tried again.
+    # A node taken out has its sessions cut, so that none stays on it while
+    # new ones go to the next node, and none on a node that left the primary
+    # component.
+    default-server check inter 1s fastinter 500ms fall 3 rise 2 observe layer4 error-limit 1 on-error fastinter on-marked-down shutdown-sessions
     server node1 127.0.0.1:$(port_of node1 PORT)
     server node2 127.0.0.1:$(port_of node2 PORT) backup
     server node3 127.0.0.1:$(port_of node3 PORT) backup
@@ -559,6 +595,7 @@ start() {
     root_of_nodes=$(node_root)
     [ $((${#root_of_nodes} + 20)) -le 107 ] ||
         die "the directory $root_of_nodes is too long for the nodes' socket paths"
+    [ ${#proxy_socket} -le 107 ] || die "the directory $dir is too long for HAProxy's socket path"
     command -v mariadbd >/dev/null || die "mariadbd is not installed; run scripts/deps.sh --cluster"
     command -v rsync >/dev/null || die "rsync is not installed; run scripts/deps.sh --cluster"
     command -v haproxy >/dev/null || die "haproxy is not installed; run scripts/deps.sh --cluster"
@@ -619,7 +656,7 @@ stop() {
     set_paths "$dir_arg"
     local pid n pids=()
     if pid=$(proxy_pid); then end_process "$pid" HAProxy; fi
-    rm -f -- "$proxy_pidfile"
+    rm -f -- "$proxy_pidfile" "$proxy_socket"
     # All but the last running node leave together; the last one to leave
     # is the one the next start bootstraps from.
     local running=()

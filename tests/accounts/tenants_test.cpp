@@ -699,6 +699,10 @@ TEST_F(Tenants, AUserLeftInAnotherAccountsGroupGetsNoGroupOfIt) {
 // account's own rows, and the values that mean "none", are stored.
 class UnusedIds : public Tenants {
 protected:
+    void SetUp() override {
+        Tenants::SetUp();
+        unused = kt::keyGeneratedFrom(3000000);
+    }
     void TearDown() override {
         // t_console_svr is not among the tables the fixture's keys restart.
         kt::clearTables();
@@ -730,8 +734,9 @@ protected:
         kt::exec(std::string("ALTER TABLE ") + table + " AUTO_INCREMENT = " + std::to_string(id));
     }
 
-    // Above every key handed out: no row has it yet.
-    static constexpr long long kUnused = 3000000;
+    // Above every key handed out, so no row has it yet, and a key the
+    // server hands out (nextKeyIs makes it the next one).
+    long long unused = 0;
     int names = 0;
     String newName(const char* base) { return String::fromUtf8(base + std::to_string(++names)); }
 };
@@ -749,11 +754,11 @@ TEST_F(UnusedIds, AUserGoesOnlyIntoAGroupOfItsAccount) {
     };
     const kt::Outcome noGroup = refused(u"IDS_ACCOUNT_USER_GROUP_NOT_EXITS");
     expectEach(writes, bStaff, noGroup);
-    expectEach(writes, kUnused, noGroup);
+    expectEach(writes, unused, noGroup);
     // BETA's next group takes the id, and finds none of alpha's users in it.
-    nextKeyIs("t_user_group", kUnused);
-    ASSERT_EQ(users->addGroup(beta, u"late-BETA", u"", u"", Moves{}), kUnused);
-    EXPECT_EQ(count("t_user", "f_user_group_id = " + s(kUnused)), "0");
+    nextKeyIs("t_user_group", unused);
+    ASSERT_EQ(users->addGroup(beta, u"late-BETA", u"", u"", Moves{}), unused);
+    EXPECT_EQ(count("t_user", "f_user_group_id = " + s(unused)), "0");
     std::vector<tqUserGroupInfo> groups;
     users->getUserList(alpha, {ann, dan}, groups);
     EXPECT_FALSE(mentionsBeta(xml(groups))) << xml(groups);
@@ -777,15 +782,15 @@ TEST_F(UnusedIds, AUserIsGrantedOnlyStrategiesOfItsAccount) {
     };
     const kt::Outcome noStrategy = refused(u"IDS_INSERT_USER_STRATEGY_ERROR");
     expectEach(writes, bNightly, noStrategy);
-    expectEach(writes, kUnused, noStrategy);
+    expectEach(writes, unused, noStrategy);
     // BETA's next strategy takes the id: no grant of alpha's names it, so
     // alpha's descriptions never show its name and BETA's deletion of it
     // has no grant of alpha's to take.
-    nextKeyIs("t_strategy", kUnused);
+    nextKeyIs("t_strategy", unused);
     const int64_t bPlans = std::stoll(kt::scalar("SELECT f_strategy_group_id FROM t_strategy WHERE f_strategy_id = " +
                                                  s(bNightly)));
-    ASSERT_EQ(kt::addStrategy(bPlans, "late-BETA"), kUnused);
-    EXPECT_EQ(count("t_user_strategy", "f_strategy_id = " + s(kUnused)), "0");
+    ASSERT_EQ(kt::addStrategy(bPlans, "late-BETA"), unused);
+    EXPECT_EQ(count("t_user_strategy", "f_strategy_id = " + s(unused)), "0");
     const std::string described = edit(u"").toUtf8();
     EXPECT_FALSE(mentionsBeta(described)) << described;
 
@@ -802,13 +807,13 @@ TEST_F(UnusedIds, AnAccountNamesOnlyAConsoleServerThatExists) {
         {"editAccount", [&](int64_t c) { accounts->editAccount(alpha, u"alpha", c); }},
     };
     const kt::Outcome noConsole = refused(u"IDS_GET_CONSOLE_NAME_ERROR");
-    expectEach(writes, kUnused, noConsole);
-    expectEach({{"addAccount", [&](int64_t c) { accounts->addAccount(newName("delta"), c); }}}, kUnused, noConsole);
+    expectEach(writes, unused, noConsole);
+    expectEach({{"addAccount", [&](int64_t c) { accounts->addAccount(newName("delta"), c); }}}, unused, noConsole);
     // The next console server registered takes the id, and serves no account
     // (its expiry would delete them).
-    nextKeyIs("t_console_svr", kUnused);
-    ASSERT_EQ(settings->createConsole(u"66-77-88-99-AA-BB", u"south", u"10.0.0.9", 9000), kUnused);
-    EXPECT_EQ(count("t_account", "f_console_svr_id = " + s(kUnused)), "0");
+    nextKeyIs("t_console_svr", unused);
+    ASSERT_EQ(settings->createConsole(u"66-77-88-99-AA-BB", u"south", u"10.0.0.9", 9000), unused);
+    EXPECT_EQ(count("t_account", "f_console_svr_id = " + s(unused)), "0");
 
     // A console server that exists, and 0: served by none.
     expectEach(writes, console, answered);
@@ -825,7 +830,7 @@ TEST_F(UnusedIds, UsersKeysAndClientsByIdsNoRowHas) {
          u"IDS_ACCOUNT_USER_NOT_EXITS"},
         {{"tqInitUser of a user", [&](int64_t u) { tqInitUser(db, alpha, u); }}, u"IDS_JOB_USER_NOT_IN_ACCOUNT"},
     };
-    for (const auto& c : cases) expectEach({c.first}, kUnused, refused(c.second));
+    for (const auto& c : cases) expectEach({c.first}, unused, refused(c.second));
 }
 
 }  // namespace

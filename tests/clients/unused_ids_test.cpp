@@ -49,7 +49,8 @@ protected:
 
 TEST_F(UnusedGroupIds, BetasNextGroupNeverHoldsAlphasClients) {
     // The id beta's next group takes.
-    const int64_t next = std::stoll(kt::scalar("SELECT MAX(f_client_group_id) FROM t_client_group")) + 1000;
+    const int64_t next =
+        kt::keyGeneratedFrom(std::stoll(kt::scalar("SELECT MAX(f_client_group_id) FROM t_client_group")) + 1000);
     kt::exec("ALTER TABLE t_client_group AUTO_INCREMENT = " + s(next));
     const String target = String::toString(next);
     const String mine = String::toString(pc);
@@ -80,8 +81,8 @@ TEST_F(UnusedGroupIds, BetasNextGroupNeverHoldsAlphasClients) {
 using UnusedBindIds = BindTest;
 
 TEST_F(UnusedBindIds, BetasNextBindingNeverHoldsAlphasClients) {
-    const int64_t next =
-        std::stoll(kt::scalar("SELECT IFNULL(MAX(f_cluster_bind_id), 0) FROM t_client_cluster_bind")) + 1000;
+    const int64_t next = kt::keyGeneratedFrom(
+        std::stoll(kt::scalar("SELECT IFNULL(MAX(f_cluster_bind_id), 0) FROM t_client_cluster_bind")) + 1000);
     kt::exec("ALTER TABLE t_client_cluster_bind AUTO_INCREMENT = " + s(next));
 
     // Like another account's binding, one that does not exist receives no

@@ -100,11 +100,12 @@ TEST_F(Jobs, ATapeJobIdBeyond32BitsStaysOutOfTheReservedColumn) {
             kt::exec("ALTER TABLE t_tape_job AUTO_INCREMENT = 1");
         }
     } reset;
-    kt::exec("ALTER TABLE t_tape_job AUTO_INCREMENT = 4294967301");  // 2^32 + 5
+    const int64_t beyond = kt::keyGeneratedFrom(4294967301LL);  // 2^32 + 5, or just above
+    kt::exec("ALTER TABLE t_tape_job AUTO_INCREMENT = " + s(beyond));
     tqJobInfo job = record(annTape, "big", u"tapebak");
     job.mediaSvrId = mediaSvr;
     const int64_t id = jobs->addJob(alpha, ann, job);
-    EXPECT_EQ(job.tapeJobId, 4294967301LL);
+    EXPECT_EQ(job.tapeJobId, beyond);
     EXPECT_EQ(kt::scalar("SELECT f_reserved FROM t_job WHERE f_job_id = " + s(id)), "0");
 
     job.jobId = id;

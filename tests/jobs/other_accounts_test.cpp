@@ -599,7 +599,7 @@ TEST_F(OtherAccounts, IdsThatNameNoRow) {
 // job takes started that job on alpha's events. The save is refused, and
 // bravo's job has its own plans alone.
 TEST_F(OtherAccounts, EventPlansForTheNextJobsId) {
-    const int64_t next = std::stoll(kt::scalar("SELECT MAX(f_job_id) + 1000 FROM t_job"));
+    const int64_t next = kt::keyGeneratedFrom(std::stoll(kt::scalar("SELECT MAX(f_job_id) + 1000 FROM t_job")));
     kt::exec("ALTER TABLE t_job AUTO_INCREMENT = " + s(next));
     tqJobInfo alphas;
     tqEventPlanInfo plan;

@@ -166,7 +166,7 @@ TEST_F(RTJobAccounts, BravosMachineNeverReachesAlphasJob) {
 // the next real-time job bravo creates takes that id, and with it would
 // have taken alpha's rows. An empty list stores nothing and needs no job.
 TEST_F(RTJobAccounts, AnIdNoRealTimeJobHasIsRefused) {
-    const int64_t unused = std::stoll(kt::scalar("SELECT MAX(f_rt_job_id) FROM t_rt_job")) + 1;
+    const int64_t unused = kt::keyGeneratedFrom(std::stoll(kt::scalar("SELECT MAX(f_rt_job_id) FROM t_rt_job")) + 1);
     const struct {
         const char* what;
         std::function<void()> call;

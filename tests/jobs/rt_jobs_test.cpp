@@ -111,11 +111,15 @@ TEST_F(RTJobs, IdRule) {
         bool rtJobRowExists;
         int64_t expected;
     };
+    // Generated keys: from the counter on, the ones the server hands out
+    // (every one on a single server).
+    const int64_t firstKey = kt::keyGeneratedFrom(1);
+    const int64_t afterTheOldRow = kt::keyGeneratedFrom(kt::keyGeneratedFrom(5) + 1);
     const Case cases[] = {
         {"greatest in t_job is 41", {41, 7, 0}, false, 42},
-        {"t_job empty: generated", {}, false, 1},
+        {"t_job empty: generated", {}, false, firstKey},
         {"t_job only refers to 0", {0, 0}, false, 1},
-        {"t_rt_job has a row: generated", {41}, true, 6},
+        {"t_rt_job has a row: generated", {41}, true, afterTheOldRow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +137,7 @@ TEST_F(RTJobs, IdRule) {
     kt::query("DELETE FROM t_job");
     kt::query("DELETE FROM t_rt_job");
     restartKeys(50);
-    EXPECT_EQ(manager->addRTJob(cdpJob("new")), 50);
+    EXPECT_EQ(manager->addRTJob(cdpJob("new")), kt::keyGeneratedFrom(50));
 }
 
 // A removed real-time job whose bodies, pause periods or synchronisation

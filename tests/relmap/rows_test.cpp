@@ -191,7 +191,10 @@ TEST_F(RowOps, InsertWritesOnlySetMembersAndReadsBackTheKey) {
     t.insert();
     const int64_t id = t.id.getValue().int64Value;
     EXPECT_TRUE(t.id.isSet());
-    EXPECT_EQ(std::to_string(gamma + 1), std::to_string(id));
+    // The key the server generated: the new greatest one (not gamma + 1: a
+    // cluster node hands out every third key).
+    EXPECT_GT(id, gamma);
+    EXPECT_EQ(scalar("SELECT MAX(id) FROM rm_item"), std::to_string(id));
     EXPECT_EQ((Rows{{std::to_string(id), "7", "NULL", "only name", ""}}),
               kt::query("SELECT id, qty, ref, name, note FROM rm_item WHERE id = " + std::to_string(id)));
     // The unset members stay unset: the object does not pretend to know the defaults.
@@ -208,8 +211,9 @@ TEST_F(RowOps, InsertWritesOnlySetMembersAndReadsBackTheKey) {
     EXPECT_EQ((Rows{{"1000", "0", "NULL", ""}}),
               kt::query("SELECT id, qty, ref, name FROM rm_item WHERE id = 1000"));
 
-    // The next generated key follows it.
-    EXPECT_EQ(1001, addItem(u"next", 1));
+    // The next generated key follows it (the first after it the server
+    // hands out).
+    EXPECT_EQ(kt::keyGeneratedFrom(1001), addItem(u"next", 1));
 
     // A duplicate explicit key is the server's error, with its number.
     ItemTable duplicate(db());
@@ -325,22 +329,25 @@ TEST_F(RowOps, KeyInTheSecondColumn) {
     t2.label.setValue(u"second");
     t2.amount.setValue(int64_t{-3});
     t2.insert();
-    EXPECT_EQ(1, t.id.getValue().int64Value);
-    EXPECT_EQ(2, t2.id.getValue().int64Value);
-    EXPECT_EQ((Rows{{"first", "1", "0"}, {"second", "2", "-3"}}), dump("rm_second"));
+    // The keys the server generated, the second after the first.
+    const int64_t first = t.id.getValue().int64Value, second = t2.id.getValue().int64Value;
+    EXPECT_LT(0, first);
+    EXPECT_LT(first, second);
+    const std::string firstKey = std::to_string(first), secondKey = std::to_string(second);
+    EXPECT_EQ((Rows{{"first", firstKey, "0"}, {"second", secondKey, "-3"}}), dump("rm_second"));
 
     SecondTable g(db());
-    g.id.setValue(2);
+    g.id.setValue(second);
     g.get();
     EXPECT_EQ("second", u8(g.label.getValue().text));
-    EXPECT_EQ("2", u8(g.getFieldString1()));
+    EXPECT_EQ(secondKey, u8(g.getFieldString1()));
     EXPECT_EQ("-3", u8(g.getFieldString2()));
     g.amount.setValue(int64_t{40});
     g.update();
     SecondTable d(db());
-    d.id.setValue(1);
+    d.id.setValue(first);
     d.del();
-    EXPECT_EQ((Rows{{"second", "2", "40"}}), dump("rm_second"));
+    EXPECT_EQ((Rows{{"second", secondKey, "40"}}), dump("rm_second"));
 }
 
 // The existence test: only "no row" means absent.

@@ -13,15 +13,20 @@ namespace kt = kelvo::test;
 using Names = std::vector<std::string>;
 
 // Ten items n01..n10 with qty 1..10; ref = 10 * qty for odd qty, else NULL.
+// Their keys ascend in that order, not necessarily one apart (a cluster
+// node hands out every third key): ids[k - 1] is the key of item k.
 class Statements : public RelmapDb {
 protected:
     void SetUp() override {
         RelmapDb::SetUp();
         for (int k = 1; k <= 10; ++k) {
             const std::string name = (k < 10 ? "n0" : "n") + std::to_string(k);
-            addItem(u16(name), k, k % 2 == 1 ? std::optional<int64_t>(10 * k) : std::nullopt);
+            ids.push_back(addItem(u16(name), k, k % 2 == 1 ? std::optional<int64_t>(10 * k) : std::nullopt));
         }
     }
+
+    // The key of item k (1..10), as text.
+    std::string key(int k) const { return std::to_string(ids.at(k - 1)); }
 
     // Names of the items matching the condition, by id.
     Names names(const tqRawExpr& condition) {
@@ -44,6 +49,7 @@ protected:
     }
 
     ItemTable item{nullptr};
+    std::vector<int64_t> ids;
 };
 
 TEST_F(Statements, CountingSelect) {
@@ -133,15 +139,13 @@ TEST_F(Statements, JoinOfTwoSources) {
 }
 
 TEST_F(Statements, Conditions) {
-    addItem(u"50%_off A", 5);
-    addItem(u"50%_off B", 5);
-    addItem(u"50%_", 5);
-    addItem(u"50%Xoff", 5);
-    addItem(u"50X_off", 5);
-    addItem(u"509_off", 5);
-    addItem(u"C:\\x1", 5);
-    addItem(u"C:x2", 5);
-    addItem(u"C:\\\\x3", 5);
+    // Every key but those of n09 and n10, the nine items below included.
+    std::vector<int64_t> allBut9And10(ids.begin(), ids.begin() + 8);
+    for (const char16_t* name :
+         {u"50%_off A", u"50%_off B", u"50%_", u"50%Xoff", u"50X_off", u"509_off", u"C:\\x1", u"C:x2", u"C:\\\\x3"}) {
+        allBut9And10.push_back(addItem(name, 5));
+    }
+    const int64_t noItem = allBut9And10.back() + 1;
 
     struct Case {
         const char* label;
@@ -149,10 +153,8 @@ TEST_F(Statements, Conditions) {
         Names expected;
     };
     const Case cases[] = {
-        {"in on ids", tqRawExpr(tqIn(item.id, tqFormatIdList({2, 4, 99}))), {"n02", "n04"}},
-        {"not in on ids",
-         tqRawExpr(!tqIn(item.id, tqFormatIdList({1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19}))),
-         {"n09", "n10"}},
+        {"in on ids", tqRawExpr(tqIn(item.id, tqFormatIdList({ids[1], ids[3], noItem}))), {"n02", "n04"}},
+        {"not in on ids", tqRawExpr(!tqIn(item.id, tqFormatIdList(allBut9And10))), {"n09", "n10"}},
         {"in on texts", tqRawExpr(tqIn(item.name, tqQuoteTextList({u"n01", u"n10", u"zz", u"50%_"}))),
          {"n01", "n10", "50%_"}},
         {"like with an escaped prefix holding % and _", tqRawExpr(tqLike(item.name, tqEscapeLike(u"50%_") + u"%")),
@@ -189,13 +191,13 @@ TEST_F(Statements, BulkUpdateAndDelete) {
     tqUpdate up;
     up.addSource(values);
     up.fields = {&values.qty, &values.note, &values.ref};
-    up.condition = tqRawExpr(tqIn(item.id, tqFormatIdList({1, 2, 3})));
+    up.condition = tqRawExpr(tqIn(item.id, tqFormatIdList({ids[0], ids[1], ids[2]})));
     EXPECT_EQ(3, db()->execute(up));
-    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "99", "NULL", "bulk 'n' \\"},
-                                                    {"2", "99", "NULL", "bulk 'n' \\"},
-                                                    {"3", "99", "NULL", "bulk 'n' \\"},
-                                                    {"4", "4", "NULL", ""}}),
-              kt::query("SELECT id, qty, ref, note FROM rm_item WHERE id <= 4 ORDER BY id"));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{key(1), "99", "NULL", "bulk 'n' \\"},
+                                                    {key(2), "99", "NULL", "bulk 'n' \\"},
+                                                    {key(3), "99", "NULL", "bulk 'n' \\"},
+                                                    {key(4), "4", "NULL", ""}}),
+              kt::query("SELECT id, qty, ref, note FROM rm_item WHERE id <= " + key(4) + " ORDER BY id"));
 
     tqDelete del;
     del.addSource(item);
@@ -216,7 +218,8 @@ TEST_F(Statements, BulkUpdateAndDelete) {
 }
 
 TEST_F(Statements, AggregatesOverGroups) {
-    kt::exec("INSERT INTO rm_pair VALUES (1, 5, 'x'), (1, 6, 'y'), (2, 11, 'z'), (3, 20, 'w')");
+    kt::exec("INSERT INTO rm_pair VALUES (" + key(1) + ", 5, 'x'), (" + key(1) + ", 6, 'y'), (" + key(2) +
+             ", 11, 'z'), (" + key(3) + ", 20, 'w')");
     PairTable pair(nullptr);
     tqSelect s;
     s.addSource(item);
@@ -233,8 +236,8 @@ TEST_F(Statements, AggregatesOverGroups) {
     for (const tqRecord& r : rowsOf(s)) rows.push_back({u8(r.toString(0)), u8(r.toString(1)), u8(r.toString(2)),
                                                         u8(r.toString(3))});
     // Ties on the sum keep the id order; items without a pair form no group.
-    EXPECT_EQ((std::vector<std::vector<std::string>>{{"3", "20", "1", "20"}, {"1", "11", "2", "6"},
-                                                    {"2", "11", "1", "11"}}),
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{key(3), "20", "1", "20"}, {key(1), "11", "2", "6"},
+                                                    {key(2), "11", "1", "11"}}),
               rows);
 
     // Without a grouping every matching row is one group: NULL sum when
@@ -302,9 +305,11 @@ TEST_F(Statements, RawTextForms) {
     EXPECT_EQ(3, db()->execute(u"UPDATE rm_item SET note = 'x' WHERE qty > 7", nullptr));
     EXPECT_EQ(0, db()->execute(u"UPDATE rm_item SET note = 'x' WHERE qty > 7", nullptr));  // nothing changed
 
-    const int64_t key = db()->insert(u"INSERT INTO rm_item (name) VALUES ('raw')");
-    EXPECT_EQ(11, key);
-    EXPECT_EQ("raw", scalar("SELECT name FROM rm_item WHERE id = 11"));
+    // The key the server generated for the row: the new greatest.
+    const int64_t generated = db()->insert(u"INSERT INTO rm_item (name) VALUES ('raw')");
+    EXPECT_GT(generated, ids.back());
+    EXPECT_EQ(std::to_string(generated), scalar("SELECT MAX(id) FROM rm_item"));
+    EXPECT_EQ("raw", scalar("SELECT name FROM rm_item WHERE id = " + std::to_string(generated)));
     EXPECT_EQ(0, db()->insert(u"INSERT INTO rm_pair VALUES (1, 1, 'no generated key')"));
 
     const auto e = ormError([] { db()->execute(u"SELEC 1", nullptr); });

@@ -86,8 +86,12 @@ TEST_F(MediaServers, AddMakesServerOneAndTheOwnMachineDefault) {
         {"asked to be default", false, true, false, "1"},
         {"on the library's machine", false, false, true, "1"},
     };
+    // A cluster node hands out only the keys of its own series: one whose
+    // series lacks 1 gives no server id 1.
+    const bool oneHandedOut = kt::keyGeneratedFrom(1) == 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.firstRow && !oneHandedOut) continue;
         kt::clearTables();
         kt::exec("ALTER TABLE t_media_svr AUTO_INCREMENT = 1");
         if (!c.firstRow) kt::addMediaSvr(1, "first", "MC-FIRST");

@@ -168,7 +168,7 @@ void addSlot(const std::string& lib, int slotNo, const std::string& setName) {
 TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
     std::vector<int64_t> ids(kThreads);
     std::vector<int64_t> bindings(kThreads);
-    std::vector<bool> isNew(kThreads);
+    std::vector<char> isNew(kThreads);  // char, not bool: each thread writes its own at once
     std::vector<int64_t> sets(kThreads);
     int64_t server = 0;
 
@@ -245,7 +245,7 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
              expectAllAnswered(ends);
              EXPECT_EQ(rows("t_restore_svr", "f_machine_code = " + quoted(named("RS", round))), 1);
              int inserted = 0;
-             for (bool b : isNew) inserted += b ? 1 : 0;
+             for (const char b : isNew) inserted += b ? 1 : 0;
              EXPECT_EQ(inserted, 1);
          }},
         {"tape library added by one product id", nullptr,
@@ -333,7 +333,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     // Per request: an owner (account, server, library or device) of the
     // round, and what the request answered.
     std::vector<int64_t> owners(crowd), ids(crowd), bindings(crowd);
-    std::vector<bool> isNew(crowd);
+    std::vector<char> isNew(crowd);  // char, not bool: each thread writes its own at once
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return stem + "-" + std::to_string(round) + "-" + std::to_string(t);
     };
@@ -389,7 +389,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     const auto newOnes = [&](int expected) {
         return [&isNew, expected] {
             int inserted = 0;
-            for (const bool b : isNew) inserted += b ? 1 : 0;
+            for (const char b : isNew) inserted += b ? 1 : 0;
             EXPECT_EQ(inserted, expected);
         };
     };

@@ -119,10 +119,10 @@ TEST_F(RestoreServers, RegistrationInsertsOnceThenRewritesAndKeepsTheDefaultMark
 
 TEST_F(RestoreServers, RegistrationRewritesOnlyTheFirstRowOfAMachine) {
     const int64_t first = addServer("MC-D", 0, 0, "first");
-    addServer("MC-D", 0, 0, "second");
+    const int64_t second = addServer("MC-D", 0, 0, "second");
     EXPECT_FALSE(mgr->addRestoreSvrInfo(u"MC-D", u"new", u"10.9.9.9", u"10.9.9.9", 1, cpp::system::OS_LINUX, u"3"));
     EXPECT_EQ(kt::query("SELECT f_restore_svr_id, f_host_name, f_status FROM t_restore_svr ORDER BY f_restore_svr_id"),
-              (Rows{{std::to_string(first), "new", "1"}, {std::to_string(first + 1), "second", "0"}}));
+              (Rows{{std::to_string(first), "new", "1"}, {std::to_string(second), "second", "0"}}));
 }
 
 TEST_F(RestoreServers, RegistrationPassesFailuresOnAndWritesNothing) {
@@ -175,7 +175,7 @@ TEST_F(RestoreServers, FailingStatusUpdatesRaiseTheirKeys) {
 // --- Reads ---
 
 TEST_F(RestoreServers, ReadsByIdMachineCodeAndDefault) {
-    addServer("MC-A", 0, 0, "a");
+    const int64_t a = addServer("MC-A", 0, 0, "a");
     const int64_t b = addServer("MC-B", 1, 1, "b");
     addServer("MC-C", 1, 1, "c");
 
@@ -195,7 +195,7 @@ TEST_F(RestoreServers, ReadsByIdMachineCodeAndDefault) {
 
     tqRestoreSvrInfo byCode;
     mgr->getRestoreSvrInfo(u"MC-A", byCode);
-    EXPECT_EQ(byCode.id, b - 1);
+    EXPECT_EQ(byCode.id, a);
     EXPECT_EQ(byCode.status, 0);
     EXPECT_FALSE(byCode.isDefault);
 

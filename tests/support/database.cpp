@@ -286,6 +286,14 @@ void exec(const std::string& sql) {
     if (result != nullptr) mysql_free_result(result);
 }
 
+int64_t keyGeneratedFrom(int64_t counter) {
+    const auto rows = query("SELECT @@auto_increment_increment, @@auto_increment_offset");
+    const int64_t increment = std::stoll(rows.at(0).at(0));
+    const int64_t offset = std::stoll(rows.at(0).at(1));
+    if (counter <= offset) return offset;
+    return offset + (counter - offset + increment - 1) / increment * increment;
+}
+
 std::string hex(const std::string& bytes) {
     std::string out;
     char digits[3];

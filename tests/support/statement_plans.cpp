@@ -19,7 +19,15 @@ public:
             throw std::runtime_error("the general log stayed taken by another test program");
         }
         exec("SET GLOBAL log_output = 'TABLE'");
-        exec("TRUNCATE TABLE mysql.general_log");
+        try {
+            exec("TRUNCATE TABLE mysql.general_log");
+        } catch (const std::runtime_error&) {
+            // A server killed while it had the table open may leave it marked
+            // crashed (a cluster node that the node-loss test killed): it is
+            // repaired, on this server alone.
+            exec("REPAIR LOCAL TABLE mysql.general_log");
+            exec("TRUNCATE TABLE mysql.general_log");
+        }
         exec("SET GLOBAL general_log = 1");
     }
     ~GeneralLogTurn() {

@@ -25,6 +25,7 @@
 
 #include <mysql.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +77,16 @@ std::vector<DbSettings> serverNodes();
 // Runs one statement on a connection of its own to `node` (an entry of
 // serverNodes(), no database selected), closed afterwards; rows as query().
 std::vector<std::vector<std::string>> queryNode(const DbSettings& node, const std::string& sql);
+
+// The key a table's AUTO_INCREMENT column is given next when the table's
+// counter is `counter` (ALTER TABLE ... AUTO_INCREMENT = counter, or the
+// greatest key plus one): `counter` itself on a single server. A cluster
+// node hands out only the keys of its own series (its auto_increment_offset
+// plus a multiple of auto_increment_increment, so that two nodes never give
+// the same key): there, the first of them at or above `counter`. Asked on
+// rawConnection(), which is on the node the code under test writes to (the
+// cluster's HAProxy sends every session to one node).
+int64_t keyGeneratedFrom(int64_t counter);
 
 // The bytes as upper-case hexadecimal digits, as SQL's HEX() shows a text.
 std::string hex(const std::string& bytes);
