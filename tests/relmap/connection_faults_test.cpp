@@ -1,8 +1,16 @@
 // Connections the server ends or a transaction the server rolls back: a
 // statement over the packet limit, a server restart between statements, a
-// deadlock inside a transaction, and a lock wait that times out.
+// connection dropped as it is opened, a deadlock inside a transaction, and a
+// lock wait that times out.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <condition_variable>
@@ -478,6 +486,121 @@ TEST_F(ConnectionFaults, ConnectionsTheServerEndedAreNotHandedOut) {
     EXPECT_EQ(std::vector<std::string>(3), insertOnEachThread(db(), u"rm_ended", 3));
     EXPECT_EQ("3", scalar("SELECT COUNT(*) FROM rm_ended"));
     kt::exec("DROP TABLE rm_ended");
+}
+
+// A loopback port in front of the test server that drops the first `drops`
+// connections it takes before the server could greet them, as a node dying
+// as it accepts them does (or a proxy whose node has just gone), and relays
+// the others to the server.
+class Door {
+public:
+    Door(int drops, const kt::DbSettings& server) : drops_(drops), server_(server) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on a loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~Door() {
+        stop_ = true;
+        acceptor_.join();
+        for (std::thread& relay : relays_) relay.join();
+        ::close(listener_);
+    }
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    std::string connectionText() const {
+        return "host=127.0.0.1,port=" + std::to_string(port_) + ",user=" + server_.user +
+               ",password=" + server_.password + ",database=" + server_.database;
+    }
+    // The connections it took, dropped or relayed.
+    int taken() const { return taken_.load(); }
+
+private:
+    // Waits up to a tenth of a second for `fd` to be readable; false when
+    // the door is closing.
+    bool readable(int fd) const {
+        pollfd watch{fd, POLLIN, 0};
+        while (!stop_) {
+            if (::poll(&watch, 1, 100) > 0) return true;
+        }
+        return false;
+    }
+    void acceptLoop() {
+        while (readable(listener_)) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            if (++taken_ <= drops_) {
+                ::close(client);
+                continue;
+            }
+            relays_.emplace_back([this, client] { relay(client); });
+        }
+    }
+    void relay(int client) {
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server_.port));
+        ::inet_pton(AF_INET, server_.host.c_str(), &address.sin_addr);
+        if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            char buffer[16384];
+            bool open = true;
+            while (open && !stop_) {
+                if (::poll(ends, 2, 100) <= 0) continue;
+                for (int i = 0; i < 2 && open; ++i) {
+                    if (ends[i].revents == 0) continue;
+                    const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+                    open = n > 0 && ::write(ends[1 - i].fd, buffer, static_cast<size_t>(n)) == n;
+                }
+            }
+        }
+        if (server >= 0) ::close(server);
+        ::close(client);
+    }
+
+    const int drops_;
+    const kt::DbSettings server_;
+    int listener_ = -1;
+    unsigned port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> taken_{0};
+    std::thread acceptor_;
+    std::vector<std::thread> relays_;  // the acceptor's alone until it ends
+};
+
+// A connection the server dropped while it was being opened carried no
+// statement: the layer opens it again, a few times, and the caller sees
+// nothing of it; a server that keeps dropping them is an error, not a hang.
+TEST(DroppedWhileOpening, OpenedAgainAFewTimesThenRaised) {
+    const kt::DbSettings& settings = kt::dbSettings();
+    if (settings.host.empty() || settings.port == 0) GTEST_SKIP() << "the test server has no TCP address";
+    {
+        Door door(2, settings);
+        DatabaseOn on(door.connectionText());
+        std::vector<tqRecord> rows;
+        on.get()->execute(u"SELECT 1", &rows);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(1, rows[0].toInt(0));
+        EXPECT_EQ(3, door.taken());
+    }
+    Door door(1000, settings);
+    try {
+        DatabaseOn on(door.connectionText());
+        ADD_FAILURE() << "no exception";
+    } catch (const tqORMException& e) {
+        EXPECT_TRUE(isClientError(e.getErrorId())) << e.what();
+    }
+    EXPECT_GT(door.taken(), 1);
 }
 
 }  // namespace

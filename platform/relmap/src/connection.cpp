@@ -323,7 +323,21 @@ std::unique_ptr<tqConnection> tqConnectionPool::take() {
         if (idle > kLookAfter && c->hungUp()) continue;
         if (idle <= kIdleCheck || c->answers()) return c;
     }
-    return std::make_unique<tqConnection>(settings_);
+    return open();
+}
+
+std::unique_ptr<tqConnection> tqConnectionPool::open() {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return std::make_unique<tqConnection>(settings_);
+        } catch (const tqORMException& e) {
+            const int code = e.getErrorId();
+            const bool droppedWhileOpening =
+                code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR;
+            if (!droppedWhileOpening || attempt >= kOpenTries) throw;
+        }
+        std::this_thread::sleep_for(kOpenPause);
+    }
 }
 
 void tqConnectionPool::give(std::unique_ptr<tqConnection> connection) {

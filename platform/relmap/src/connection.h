@@ -150,8 +150,15 @@ public:
     const tqORMException* conflict();
 
 private:
-    // An idle connection that answers, or a new one.
+    // An idle connection that answers, or a new one (open).
     std::unique_ptr<tqConnection> take();
+    // A new connection. One that the server dropped while it was being set
+    // up (a node dying as it took it, a proxy whose node had just gone)
+    // carried no statement of the caller's: it is opened again, up to
+    // kOpenTries times, kOpenPause apart. Any other failure raises at once.
+    std::unique_ptr<tqConnection> open();
+    static constexpr int kOpenTries = 5;
+    static constexpr std::chrono::milliseconds kOpenPause{200};
     void give(std::unique_ptr<tqConnection> connection);
 
     const tqConnectionSettings settings_;

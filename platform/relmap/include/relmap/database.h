@@ -149,7 +149,10 @@ class tqConnectionPool;
 // statement's client time), and one idle for more than kIdleCheckMillis is
 // also checked with one round trip (a peer gone without a word shows nothing
 // on the socket); so the first statement after a server restart runs on a
-// fresh connection instead of failing.
+// fresh connection instead of failing. A new connection that the server
+// drops while it is being opened (a node dying as it takes it, a proxy whose
+// node has just gone) carried nothing of the caller's: it is opened again, a
+// few times, a moment apart, before the error is raised.
 //
 // A statement outside a transaction that loses a lock conflict (the server
 // chose it as a deadlock victim, error 1213, or its lock wait timed out,
