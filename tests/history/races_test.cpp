@@ -46,7 +46,7 @@ protected:
 TEST_F(Races, OnePackageStoredAtOnce) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<bool> stored(kThreads);
+        kt::RequestFlags stored(kThreads);
         const auto ends = kt::raceTogether(kThreads, [&](int t) {
             stored[t] = the<tqUpdateDBManager>()->insertPackageInfo(round, u"pack", u"full", u"2024-06-10", u"2.0",
                                                                     u"1.0", u"note", 1000, u"description", account,
@@ -101,7 +101,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneRow) {
     const int crowd = kt::kCrowd;
     const int64_t lastReport = Date(2024, 6, 10, 8, 0, 0, 0).getTicks();
     std::vector<int64_t> owners(crowd);
-    std::vector<bool> stored(crowd);
+    kt::RequestFlags stored(crowd);
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return stem + "-" + std::to_string(round) + "-" + std::to_string(t);
     };
@@ -167,9 +167,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneRow) {
             EXPECT_EQ(kt::answeredOrRefused(ends), crowd);
             EXPECT_EQ(c.count(round), c.rows) << "round " << round;
             if (c.answeredTrue >= 0) {
-                int answeredTrue = 0;
-                for (const bool b : stored) answeredTrue += b ? 1 : 0;
-                EXPECT_EQ(answeredTrue, c.answeredTrue) << "round " << round;
+                EXPECT_EQ(kt::flagged(stored), c.answeredTrue) << "round " << round;
             }
         }
     }

@@ -168,7 +168,7 @@ void addSlot(const std::string& lib, int slotNo, const std::string& setName) {
 TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
     std::vector<int64_t> ids(kThreads);
     std::vector<int64_t> bindings(kThreads);
-    std::vector<bool> isNew(kThreads);
+    kt::RequestFlags isNew(kThreads);
     std::vector<int64_t> sets(kThreads);
     int64_t server = 0;
 
@@ -244,9 +244,7 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
          [&](int round, const std::vector<kt::RaceEnd>& ends) {
              expectAllAnswered(ends);
              EXPECT_EQ(rows("t_restore_svr", "f_machine_code = " + quoted(named("RS", round))), 1);
-             int inserted = 0;
-             for (bool b : isNew) inserted += b ? 1 : 0;
-             EXPECT_EQ(inserted, 1);
+             EXPECT_EQ(kt::flagged(isNew), 1);
          }},
         {"tape library added by one product id", nullptr,
          [&](int round, int) {
@@ -333,7 +331,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     // Per request: an owner (account, server, library or device) of the
     // round, and what the request answered.
     std::vector<int64_t> owners(crowd), ids(crowd), bindings(crowd);
-    std::vector<bool> isNew(crowd);
+    kt::RequestFlags isNew(crowd);
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return stem + "-" + std::to_string(round) + "-" + std::to_string(t);
     };
@@ -387,11 +385,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
         for (const int64_t id : ids) EXPECT_EQ(id, ids[0]);
     };
     const auto newOnes = [&](int expected) {
-        return [&isNew, expected] {
-            int inserted = 0;
-            for (const bool b : isNew) inserted += b ? 1 : 0;
-            EXPECT_EQ(inserted, expected);
-        };
+        return [&isNew, expected] { EXPECT_EQ(kt::flagged(isNew), expected); };
     };
     const std::vector<Crowd> cases = {
         {"devices, one machine code", nullptr,

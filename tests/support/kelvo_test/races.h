@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -136,6 +137,17 @@ inline int answeredOrRefused(const std::vector<RaceEnd>& ends,
 // Refused with the library's error for `key`.
 inline std::function<bool(const RaceEnd&)> refusedWithKey(const char16_t* key) {
     return [key](const RaceEnd& end) { return end.refusedWith(key); };
+}
+
+// A flag per request of a race, such as "it inserted the row", each in a
+// byte of its own: the requests' threads write their own flags at once,
+// which std::vector<bool> cannot take, as it packs the flags into shared
+// words that every write reads and writes whole.
+using RequestFlags = std::vector<char>;
+
+// How many requests set their flag.
+inline int flagged(const RequestFlags& flags) {
+    return static_cast<int>(std::count_if(flags.begin(), flags.end(), [](char flag) { return flag != 0; }));
 }
 
 }  // namespace test
