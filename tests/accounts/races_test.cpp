@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,21 +204,6 @@ TEST_F(Races, OneNameAtOnceStoresOneRow) {
 // A crowd of requests at once, as after a restart of the console service:
 // requests of distinct names, or of distinct owners, must all be answered;
 // requests of one name give one row, and every loser its own answer.
-struct Crowd {
-    std::string name;
-    // Fresh rows the round needs (owners), before its requests.
-    std::function<void(int round)> setup;
-    std::function<void(int round, int t)> request;
-    // The losers' refusal, for requests of one name; nullptr where every
-    // request answers.
-    const char16_t* exists;
-    // A count of the rows afterwards that must be `rows`.
-    std::function<std::string(int round)> count;
-    std::string rows;
-    // Requests of one name that every one answers (a registration).
-    bool oneName = false;
-};
-
 TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     std::vector<int64_t> owners, groups;  // an account (and its default user group) per request
     std::vector<int64_t> keyUsers;        // a user of each account
@@ -250,13 +234,9 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     const auto ofRound = [](const std::string& column, const std::string& stem, int round) {
         return column + " LIKE '" + stem + "-" + std::to_string(round) + "-%'";
     };
-    const auto ofOwners = [&] {
-        std::string ids;
-        for (const int64_t id : owners) ids += (ids.empty() ? "" : ",") + s(id);
-        return "f_account_id IN (" + ids + ")";
-    };
+    const auto ofOwners = [&] { return kt::inList("f_account_id", owners); };
     const std::string crowd = std::to_string(kt::kCrowd);
-    const std::vector<Crowd> cases = {
+    kt::runCrowd<std::string>({
         {"accounts, each its own name",
          nullptr,
          [&](int round, int t) { accounts->addAccount(crowdName("tenant", round, t), console); },
@@ -266,31 +246,36 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_account a JOIN t_user_group g ON g.f_account_id = a.f_account_id AND g.f_default = 1",
                           ofRound("a.f_account", "tenant", round));
          },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"accounts, one name",
          nullptr,
          [&](int round, int) { accounts->addAccount(text(nameOf("mob", round)), console); },
          u"IDS_ADD_ACCOUNT_HAS_EXISTS",
          [&](int round) { return count("t_account", "f_account = '" + nameOf("mob", round) + "'"); },
-         "1"},
+         "1",
+         kt::Meeting::MayDeadlock},
         {"account rows, each its own name",
          nullptr,
          [&](int round, int t) { accounts->createAccount(crowdName("bare", round, t), u"", 0); },
          nullptr,
          [&](int round) { return count("t_account", ofRound("f_account", "bare", round)); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"console servers, one MAC",
          nullptr,
          [&](int round, int) { settings->createConsole(text(nameOf("crowd-mac", round)), u"c", u"10.0.0.1", 9000); },
          u"IDS_CONSOLE_EXISTS",
          [&](int round) { return count("t_console_svr", "f_console_svr_mac = '" + nameOf("crowd-mac", round) + "'"); },
-         "1"},
+         "1",
+         kt::Meeting::MayDeadlock},
         {"console servers, each its own MAC",
          nullptr,
          [&](int round, int t) { settings->createConsole(crowdName("mac", round, t), u"c", u"10.0.0.1", 9000); },
          nullptr,
          [&](int round) { return count("t_console_svr", ofRound("f_console_svr_mac", "mac", round)); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"clean-up settings, each its own type",
          nullptr,
          [&](int round, int t) { settings->setAutoClean(1000 + 100 * round + t, t, 1); },
@@ -299,7 +284,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_clean_setting", "f_setting_type BETWEEN " + s(1000 + 100 * round) + " AND " +
                                                  s(1000 + 100 * round + kt::kCrowd - 1));
          },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"users with a new domain, each in its own account",
          ownAccounts,
          [&](int round, int t) {
@@ -308,37 +294,43 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          },
          nullptr,
          [&](int) { return count("t_domain", ofOwners()); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"domains, each in its own account",
          ownAccounts,
          [&](int round, int t) { users->createDomain(owners[t], text(nameOf("realm", round))); },
          nullptr,
          [&](int) { return count("t_domain", ofOwners()); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"user groups, each in its own account",
          ownAccounts,
          [&](int, int t) { users->addGroup(owners[t], u"team", u"", u"", {}); },
          nullptr,
          [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'team'"); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"user groups, each in its own account without groups",
          bareAccounts,
          [&](int, int t) { users->addGroup(owners[t], u"team", u"", u"", {}); },
          nullptr,
          [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'team'"); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"user groups found or created, each in its own account without groups",
          bareAccounts,
          [&](int, int t) { users->createGroup(owners[t], u"shared", u""); },
          nullptr,
          [&](int) { return count("t_user_group", ofOwners() + " AND f_group = 'shared'"); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"default user groups, each in its own account",
          bareAccounts,
          [&](int, int t) { users->createDefGroup(owners[t]); },
          nullptr,
          [&](int) { return count("t_user_group", ofOwners() + " AND f_default = 1"); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"USB keys, each its own serial in its own account",
          keyHolders,
          [&](int round, int t) {
@@ -346,13 +338,15 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          },
          nullptr,
          [&](int) { return count("t_usb_key k JOIN t_user u ON u.f_user_id = k.f_user_id", "u." + ofOwners()); },
-         crowd},
+         crowd,
+         kt::Meeting::Apart},
         {"USB keys, one serial in every account",
          keyHolders,
          [&](int round, int t) { keys->addUsbKey(owners[t], keyUsers[t], usbKey(nameOf("ONE-KEY", round))); },
          u"IDS_BIND_KEY_ERROR",
          [&](int round) { return count("t_usb_key", "f_sn = '" + nameOf("ONE-KEY", round) + "'"); },
-         "1"},
+         "1",
+         kt::Meeting::MayDeadlock},
         {"transfer windows, each of its own account",
          bareAccounts,
          [&](int, int t) {
@@ -362,7 +356,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          },
          nullptr,
          [&](int) { return count("t_speed", ofOwners()); },
-         std::to_string(2 * kt::kCrowd)},
+         std::to_string(2 * kt::kCrowd),
+         kt::Meeting::Apart},
         {"periods without runs, each of its own account",
          bareAccounts,
          [&](int, int t) {
@@ -372,13 +367,15 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          },
          nullptr,
          [&](int) { return count("t_forbid_exec_period", ofOwners()); },
-         std::to_string(2 * kt::kCrowd)},
+         std::to_string(2 * kt::kCrowd),
+         kt::Meeting::Apart},
         {"default job groups, each of its own user",
          keyHolders,
          [&](int, int t) { tqInitUser(db, owners[t], keyUsers[t]); },
          nullptr,
          [&](int) { return count("t_job_group", ofOwners() + " AND f_default = 1"); },
-         std::to_string(3 * kt::kCrowd)},
+         std::to_string(3 * kt::kCrowd),
+         kt::Meeting::Apart},
         {"rights, each of its own user",
          keyHolders,
          [&](int, int t) { users->editAuthenPowers(owners[t], false, keyUsers[t], u"F1,F2"); },
@@ -386,30 +383,16 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          [&](int) {
              return count("t_func_code c JOIN t_user u ON u.f_user_id = c.f_user_id", "u." + ofOwners());
          },
-         std::to_string(2 * kt::kCrowd)},
+         std::to_string(2 * kt::kCrowd),
+         kt::Meeting::Apart},
         {"user groups found or created, one name",
          nullptr,
          [&](int round, int) { users->createGroup(account, text(nameOf("gathering", round)), u""); },
          nullptr,
          [&](int round) { return count("t_user_group", "f_group = '" + nameOf("gathering", round) + "'"); },
          "1",
-         true},
-    };
-    for (const Crowd& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Requests of distinct names or owners lock nothing the others
-        // need: a deadlock among them fails the case instead of being run
-        // again. Requests of one name may meet, and the loser is run again.
-        std::unique_ptr<kt::EachRunOnce> once;
-        if (c.exists == nullptr && !c.oneName) once = std::make_unique<kt::EachRunOnce>();
-        for (int round = 0; round < kt::kCrowdRounds; ++round) {
-            if (c.setup) c.setup(round);
-            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });
-            const int answered = answeredOrRefused(ends, c.exists);
-            EXPECT_EQ(answered, c.exists != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
-            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
-        }
-    }
+         kt::Meeting::MayDeadlock},
+    });
 }
 
 // A deletion and a write that names the deleted row, at once: the write

@@ -288,59 +288,38 @@ TEST_F(Races, DeleteAndWriteAtOnce) {
 // A crowd of requests at once, as when a console service comes back and
 // every tenant's console sends its adds together: requests of other
 // accounts are all answered; requests of one name in one account give one
-// row, and every other request the name's own answer.
-struct CrowdCase {
-    const char* what;
-    std::function<void(int round, int t)> request;
-    // The losers' refusal, for requests of one name; null: all answer.
-    const char16_t* existsKey;
-    // The round's rows afterwards: their number, and what it must be.
-    std::function<std::string()> rows;
-    std::string expected;
-};
-
+// row, and every other request the name's own answer. Requests of distinct
+// owners never meet on a lock, and those of one name queue on their
+// owner's row: none loses a lock conflict.
 TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     // An account per request, fresh each round, with its default group.
     std::vector<int64_t> owners;
-    const auto ofOwners = [&](const std::string& more) {
-        std::string ids;
-        for (const int64_t id : owners) ids += (ids.empty() ? "" : ",") + s(id);
-        return "f_account_id IN (" + ids + ") AND " + more;
-    };
-    const std::string crowd = std::to_string(kt::kCrowd);
-    const std::vector<CrowdCase> cases = {
-        {"client groups, each in its own account",
-         [&](int, int t) { manager->addGroup(owners[t], u"servers", u"", u"", {}); }, nullptr,
-         [&] { return count("t_client_group", ofOwners("f_group = 'servers'")); }, crowd},
-        {"client groups, one name of one account",
-         [&](int, int) { manager->addGroup(owners[0], u"servers", u"", u"", {}); }, u"IDS_GROUP_EXIST",
-         [&] { return count("t_client_group", ofOwners("f_group = 'servers'")); }, "1"},
-        {"cluster bindings, each in its own account",
-         [&](int, int t) { binds->addBind(owners[t], 1, u"pair", u"", u""); }, nullptr,
-         [&] { return count("t_client_cluster_bind", ofOwners("f_bind_name = 'pair'")); }, crowd},
-        {"cluster bindings, one name of one account",
-         [&](int, int) { binds->addBind(owners[0], 1, u"pair", u"", u""); }, u"IDS_BIND_EXIST",
-         [&] { return count("t_client_cluster_bind", ofOwners("f_bind_name = 'pair'")); }, "1"},
-    };
-    // Requests of distinct owners never meet on a lock, and those of one
-    // name queue on their owner's row: none loses a lock conflict.
-    const kt::EachRunOnce once;
     int serial = 0;
-    for (const CrowdCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (int round = 0; round < kt::kCrowdRounds; ++round) {
-            owners.clear();
-            for (int t = 0; t < kt::kCrowd; ++t) {
-                owners.push_back(kt::addAccount("tenant-" + std::to_string(serial++)));
-                addGroupRow(owners.back(), "default", 1);
-            }
-            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });
-            const int answered = kt::answeredOrRefused(
-                ends, c.existsKey != nullptr ? kt::refusedWithKey(c.existsKey) : nullptr);
-            EXPECT_EQ(answered, c.existsKey != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
-            EXPECT_EQ(c.rows(), c.expected) << "round " << round;
+    const auto ownAccounts = [&](int) {
+        owners.clear();
+        for (int t = 0; t < kt::kCrowd; ++t) {
+            owners.push_back(kt::addAccount("tenant-" + std::to_string(serial++)));
+            addGroupRow(owners.back(), "default", 1);
         }
-    }
+    };
+    const auto ofOwners = [&](const std::string& more) { return kt::inList("f_account_id", owners) + " AND " + more; };
+    const std::string crowd = std::to_string(kt::kCrowd);
+    kt::runCrowd<std::string>({
+        {"client groups, each in its own account", ownAccounts,
+         [&](int, int t) { manager->addGroup(owners[t], u"servers", u"", u"", {}); }, nullptr,
+         [&](int) { return count("t_client_group", ofOwners("f_group = 'servers'")); }, crowd, kt::Meeting::Apart},
+        {"client groups, one name of one account", ownAccounts,
+         [&](int, int) { manager->addGroup(owners[0], u"servers", u"", u"", {}); }, u"IDS_GROUP_EXIST",
+         [&](int) { return count("t_client_group", ofOwners("f_group = 'servers'")); }, "1", kt::Meeting::Queued},
+        {"cluster bindings, each in its own account", ownAccounts,
+         [&](int, int t) { binds->addBind(owners[t], 1, u"pair", u"", u""); }, nullptr,
+         [&](int) { return count("t_client_cluster_bind", ofOwners("f_bind_name = 'pair'")); }, crowd,
+         kt::Meeting::Apart},
+        {"cluster bindings, one name of one account", ownAccounts,
+         [&](int, int) { binds->addBind(owners[0], 1, u"pair", u"", u""); }, u"IDS_BIND_EXIST",
+         [&](int) { return count("t_client_cluster_bind", ofOwners("f_bind_name = 'pair'")); }, "1",
+         kt::Meeting::Queued},
+    });
 }
 
 // A console service's restart: agents drop off line and come back (or the
@@ -380,9 +359,7 @@ TEST_F(Races, GrantsWhileAgentsGoOffLineAndBack) {
                 }
                 std::vector<int64_t> order = clients;
                 std::shuffle(order.begin(), order.end(), std::minstd_rand(static_cast<unsigned>(round * 100 + t)));
-                std::string list;
-                for (const int64_t id : order) list += (list.empty() ? "" : ",") + s(id);
-                the<tqUserDBManager>()->editAuthenClients(alpha, false, users[t], text(list));
+                the<tqUserDBManager>()->editAuthenClients(alpha, false, users[t], text(kt::idList(order)));
             });
             EXPECT_EQ(kt::answeredOrRefused(ends, nullptr), kt::kCrowd) << kt::describe(ends);
             // Every granting user holds each client once; no agent's row

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +44,7 @@ protected:
 TEST_F(Races, OnePackageStoredAtOnce) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<char> stored(kThreads);  // char, not bool: each thread writes its own at once
+        kt::RequestFlags stored(kThreads);
         const auto ends = kt::raceTogether(kThreads, [&](int t) {
             stored[t] = the<tqUpdateDBManager>()->insertPackageInfo(round, u"pack", u"full", u"2024-06-10", u"2.0",
                                                                     u"1.0", u"note", 1000, u"description", account,
@@ -85,35 +83,22 @@ TEST_F(Races, SamplesOfOneDayAtOnce) {
 // A crowd of requests at once, as after a restart of the console service:
 // requests of distinct owners must all be answered; requests of one row
 // give one row, and every loser its own answer.
-struct Crowd {
-    std::string name;
-    // Fresh rows the round needs (owners), before its requests.
-    std::function<void(int round)> setup;
-    std::function<void(int round, int t)> request;
-    // A count of the rows afterwards that must be `rows`.
-    std::function<std::string(int round)> count;
-    std::string rows;
-    // How many requests answered true, where they answer a flag; -1: no flag.
-    int answeredTrue;
-};
-
 TEST_F(Races, ACrowdMeetsOnlyOnOneRow) {
     const int crowd = kt::kCrowd;
     const int64_t lastReport = Date(2024, 6, 10, 8, 0, 0, 0).getTicks();
     std::vector<int64_t> owners(crowd);
-    std::vector<char> stored(crowd);  // char, not bool: each thread writes its own at once
+    kt::RequestFlags stored(crowd);
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return stem + "-" + std::to_string(round) + "-" + std::to_string(t);
-    };
-    const auto inOwners = [&](const std::string& column) {
-        std::string list;
-        for (const int64_t id : owners) list += (list.empty() ? "" : ",") + s(id);
-        return column + " IN (" + list + ")";
     };
     const auto storePackage = [&](int t, int64_t packageId, int64_t accountId) {
         stored[t] = the<tqUpdateDBManager>()->insertPackageInfo(packageId, u"pack", u"full", u"2024-06-10", u"2.0",
                                                                 u"1.0", u"note", 1000, u"description", accountId,
                                                                 u"c1");
+    };
+    // How many requests stored their package, answering true.
+    const auto storedBy = [&](int expected) {
+        return [&stored, expected] { EXPECT_EQ(kt::flagged(stored), expected); };
     };
     // A medium of the round reported on the day of `lastReport`.
     const auto reportedMedium = [&](const std::string& name) {
@@ -126,53 +111,36 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneRow) {
                                                          lastReport + (t + 1) * Date::ticksPerMinute);
     };
     const std::string all = std::to_string(crowd);
-    const std::vector<Crowd> cases = {
+    kt::runCrowd<std::string>({
         {"packages, each in its own account",
          [&](int round) {
              for (int t = 0; t < crowd; ++t) owners[t] = kt::addAccount(crowdName("tenant", round, t));
          },
-         [&](int, int t) { storePackage(t, 1, owners[t]); },
-         [&](int) { return kt::count("t_package", inOwners("f_account_id")); }, all, crowd},
+         [&](int, int t) { storePackage(t, 1, owners[t]); }, nullptr,
+         [&](int) { return kt::count("t_package", kt::inList("f_account_id", owners)); }, all, kt::Meeting::Apart,
+         storedBy(crowd)},
         {"one package of one account", nullptr, [&](int round, int t) { storePackage(t, 100 + round, account); },
-         [&](int round) { return kt::count("t_package", "f_package_id = " + s(100 + round)); }, "1", 1},
+         nullptr, [&](int round) { return kt::count("t_package", "f_package_id = " + s(100 + round)); }, "1",
+         kt::Meeting::MayDeadlock, storedBy(1)},
         {"samples of the day, each of its own medium",
          [&](int round) {
              for (int t = 0; t < crowd; ++t) owners[t] = reportedMedium(crowdName("disk", round, t));
          },
-         [&](int, int t) { sample(owners[t], t); },
+         [&](int, int t) { sample(owners[t], t); }, nullptr,
          [&](int round) {
              return kt::count("t_report_data", "f_data_type = 3 AND f_data_name LIKE 'disk-" + std::to_string(round) +
                                                    "-%'");
          },
-         all, -1},
+         all, kt::Meeting::Apart},
         {"samples of the day of one medium",
          [&](int round) { owners[0] = reportedMedium("crowd-disk-" + std::to_string(round)); },
-         [&](int, int t) { sample(owners[0], t); },
+         [&](int, int t) { sample(owners[0], t); }, nullptr,
          [&](int round) {
              return kt::count("t_report_data",
                               "f_data_type = 3 AND f_data_name = 'crowd-disk-" + std::to_string(round) + "'");
          },
-         "1", -1},
-    };
-    for (const Crowd& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Requests of one row may meet (a loser is run again); those of
-        // distinct owners lock nothing the others need, so a deadlock among
-        // them fails the case.
-        std::unique_ptr<kt::EachRunOnce> once;
-        if (c.rows != "1") once = std::make_unique<kt::EachRunOnce>();
-        for (int round = 0; round < kt::kCrowdRounds; ++round) {
-            if (c.setup) c.setup(round);
-            const auto ends = kt::raceTogether(crowd, [&](int t) { c.request(round, t); });
-            EXPECT_EQ(kt::answeredOrRefused(ends), crowd);
-            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
-            if (c.answeredTrue >= 0) {
-                int answeredTrue = 0;
-                for (const char b : stored) answeredTrue += b ? 1 : 0;
-                EXPECT_EQ(answeredTrue, c.answeredTrue) << "round " << round;
-            }
-        }
-    }
+         "1", kt::Meeting::MayDeadlock},
+    });
 }
 
 }  // namespace

@@ -393,20 +393,9 @@ struct Owner {
 // A crowd of requests at once, as when a console service comes back and
 // every tenant's console sends its adds together: requests of other owners
 // or of other names are all answered; requests of one name give one row,
-// and every other request its own answer.
-struct Crowd {
-    const char* what;
-    // Fresh owners (and rows) for the round, before its requests.
-    std::function<void(int round)> setup;
-    std::function<void(int round, int t)> request;
-    // The losers' refusal, for requests of one name; nullptr: every request
-    // answers.
-    const char16_t* exists;
-    // A count of the round's rows afterwards, and what it must be.
-    std::function<std::string(int round)> count;
-    std::string rows;
-};
-
+// and every other request its own answer. Requests of distinct owners never
+// meet on a lock, and those of one name queue on their owner's row: none
+// loses a lock conflict.
 TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     // A console service coming back finds the real-time jobs it made before
     // (the first ones added to an empty table choose their ids under a lock
@@ -490,9 +479,9 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
         return info;
     };
     const auto ofOwners = [&](const std::string& column, int64_t Owner::*member) {
-        std::string ids;
-        for (const Owner& owner : owners) ids += (ids.empty() ? "" : ",") + s(owner.*member);
-        return column + " IN (" + ids + ")";
+        std::vector<int64_t> ids;
+        for (const Owner& owner : owners) ids.push_back(owner.*member);
+        return kt::inList(column, ids);
     };
     const auto named = [](const std::string& column, const std::string& name) {
         return column + " = '" + name + "'";
@@ -510,19 +499,19 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
         return count("t_job_group", ofOwners("f_user_id", &Owner::user) + " AND " + named("f_job_group", "team"));
     };
     const std::string crowd = std::to_string(kt::kCrowd);
-    const std::vector<Crowd> cases = {
+    kt::runCrowd<std::string>({
         {"jobs, each in its own account", ownAccounts,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].group, "nightly"); }, nullptr,
-         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd},
+         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd, kt::Meeting::Apart},
         {"jobs, each of its own user of one account", oneAccount,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].group, "nightly"); }, nullptr,
-         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd},
+         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd, kt::Meeting::Apart},
         {"jobs, each its own name of one user", oneUser,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].group, nameOf("nightly", t)); }, nullptr,
-         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd},
+         [&](int) { return jobsWithOneClient(&Owner::group); }, crowd, kt::Meeting::Apart},
         {"jobs, one name of one user", oneUser,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].group, "nightly"); }, u"IDS_JOB_NAME_HAS_REPEAT",
-         [&](int) { return count("t_job", ofOwners("f_job_group_id", &Owner::group)); }, "1"},
+         [&](int) { return count("t_job", ofOwners("f_job_group_id", &Owner::group)); }, "1", kt::Meeting::Queued},
         // A CDP job's real-time job gets one body on the client.
         {"CDP jobs, each of its own user of one account", oneAccount,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].cdpGroup, "mirror", u"cdp"); }, nullptr,
@@ -531,17 +520,17 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
                           "o.f_job_id = j.f_job_id",
                           ofOwners("j.f_job_group_id", &Owner::cdpGroup));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"CDP jobs, each in its own account", ownAccounts,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].cdpGroup, "mirror", u"cdp"); }, nullptr,
-         [&](int) { return jobsWithOneClient(&Owner::cdpGroup); }, crowd},
+         [&](int) { return jobsWithOneClient(&Owner::cdpGroup); }, crowd, kt::Meeting::Apart},
         {"tape jobs, each of its own user of one account", oneAccount,
          [&](int, int t) { addConsoleJob(owners[t], owners[t].tapeGroup, "vault", u"tapebak"); }, nullptr,
          [&](int) {
              return count("t_job j JOIN t_tape_job p ON p.f_job_id = j.f_job_id",
                           ofOwners("j.f_job_group_id", &Owner::tapeGroup));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"jobs renamed, each of its own user of one account",
          [&](int round) {
              oneAccount(round);
@@ -561,11 +550,11 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_job",
                           ofOwners("f_job_group_id", &Owner::group) + " AND " + named("f_job_name", "renamed"));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"shell jobs, each of its own user of one account", oneAccount,
          [&](int, int t) { jobs->getShellJob(owners[t].account, owners[t].user); }, nullptr,
          [&](int) { return count("t_job", ofOwners("f_job_group_id", &Owner::group) + " AND f_shell = 1"); },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"shell job paths, each of its own user of one account",
          [&](int round) {
              oneAccount(round);
@@ -574,14 +563,13 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          },
          [&](int, int t) { jobs->saveShellDataSource(ids[t], owners[t].client, u"C:/Users|D:/Work"); }, nullptr,
          [&](int) {
-             std::string list;
-             for (const int64_t job : ids) list += (list.empty() ? "" : ",") + s(job);
-             return count("t_data_source", "f_job_id IN (" + list + ")") + "/" +
-                    count("t_job_clients", "f_job_id IN (" + list + ")");
+             return count("t_data_source", kt::inList("f_job_id", ids)) + "/" +
+                    count("t_job_clients", kt::inList("f_job_id", ids));
          },
-         std::to_string(2 * kt::kCrowd) + "/" + crowd},
-        {"job groups, each of its own user of one account", oneAccount, addTeam, nullptr, teams, crowd},
-        {"job groups, each in its own account", ownAccounts, addTeam, nullptr, teams, crowd},
+         std::to_string(2 * kt::kCrowd) + "/" + crowd, kt::Meeting::Apart},
+        {"job groups, each of its own user of one account", oneAccount, addTeam, nullptr, teams, crowd,
+         kt::Meeting::Apart},
+        {"job groups, each in its own account", ownAccounts, addTeam, nullptr, teams, crowd, kt::Meeting::Apart},
         {"strategies, each in its own account", ownAccounts,
          [&](int, int t) {
              tqStrategyInfo info = consoleStrategy(owners[t], "weekly");
@@ -593,7 +581,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
                           ofOwners("s.f_strategy_group_id", &Owner::strategyGroup) + " AND " +
                               named("s.f_strategy_name", "weekly"));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"strategies, one name of one account", oneUser,
          [&](int, int t) {
              tqStrategyInfo info = consoleStrategy(owners[t], "weekly");
@@ -604,7 +592,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_strategy", "f_strategy_group_id = " + s(owners[0].strategyGroup) + " AND " +
                                             named("f_strategy_name", "weekly"));
          },
-         "1"},
+         "1", kt::Meeting::Queued},
         {"strategies renamed, each in its own account",
          [&](int round) {
              ownAccounts(round);
@@ -620,14 +608,14 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_strategy", ofOwners("f_strategy_group_id", &Owner::strategyGroup) + " AND " +
                                             named("f_strategy_name", "renamed"));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"strategy groups, each in its own account", ownAccounts,
          [&](int, int t) { jobs->addStrategyGroup(owners[t].account, u"team", u"", u"", {}); }, nullptr,
          [&](int) {
              return count("t_strategy_group",
                           ofOwners("f_account_id", &Owner::account) + " AND " + named("f_strategy_group", "team"));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"media synchronisation jobs, each of its own user of one account",
          [&](int round) {
              oneAccount(round);
@@ -647,7 +635,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_rt_job j JOIN t_rt_body b ON b.f_rt_job_id = j.f_rt_job_id",
                           ofOwners("j.f_user_id", &Owner::user) + " AND j.f_rt_job_name = 'copy'");
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"real-time jobs with a body, each of its own user of one account", oneAccount,
          [&](int, int t) {
              tqRTJobInfo job = cdpRTJob("mirror", owners[t].account, owners[t].user);
@@ -661,22 +649,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return count("t_rt_job j JOIN t_rt_body b ON b.f_rt_job_id = j.f_rt_job_id",
                           ofOwners("j.f_user_id", &Owner::user));
          },
-         crowd},
-    };
-    // Requests of distinct owners never meet on a lock, and those of one
-    // name queue on their owner's row: none loses a lock conflict.
-    const kt::EachRunOnce once;
-    for (const Crowd& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (int round = 0; round < kt::kCrowdRounds; ++round) {
-            c.setup(round);
-            const auto ends = kt::raceTogether(kt::kCrowd, [&](int t) { c.request(round, t); });
-            const int answered =
-                kt::answeredOrRefused(ends, c.exists != nullptr ? kt::refusedWithKey(c.exists) : nullptr);
-            EXPECT_EQ(answered, c.exists != nullptr ? 1 : kt::kCrowd) << kt::describe(ends);
-            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
-        }
-    }
+         crowd, kt::Meeting::Apart},
+    });
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,7 +167,7 @@ void addSlot(const std::string& lib, int slotNo, const std::string& setName) {
 TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
     std::vector<int64_t> ids(kThreads);
     std::vector<int64_t> bindings(kThreads);
-    std::vector<char> isNew(kThreads);  // char, not bool: each thread writes its own at once
+    kt::RequestFlags isNew(kThreads);
     std::vector<int64_t> sets(kThreads);
     int64_t server = 0;
 
@@ -244,9 +243,7 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
          [&](int round, const std::vector<kt::RaceEnd>& ends) {
              expectAllAnswered(ends);
              EXPECT_EQ(rows("t_restore_svr", "f_machine_code = " + quoted(named("RS", round))), 1);
-             int inserted = 0;
-             for (const char b : isNew) inserted += b ? 1 : 0;
-             EXPECT_EQ(inserted, 1);
+             EXPECT_EQ(kt::flagged(isNew), 1);
          }},
         {"tape library added by one product id", nullptr,
          [&](int round, int) {
@@ -313,38 +310,19 @@ TEST_F(Races, OneNameAtOnceEndsWithOneRow) {
 // A crowd of requests at once, as after a restart of the console service:
 // requests of distinct names, or of distinct owners, must all be answered;
 // requests of one name give one row, and every loser its own answer.
-struct Crowd {
-    std::string name;
-    // Fresh rows the round needs (owners), before its requests.
-    std::function<void(int round)> setup;
-    std::function<void(int round, int t)> request;
-    // The losers' refusal, for requests of one name; nullptr where every
-    // request answers.
-    std::function<bool(const kt::RaceEnd&)> exists;
-    // A count of the rows afterwards that must be `rows`.
-    std::function<int64_t(int round)> count;
-    int64_t rows;
-    // What the requests answered, where they answer more than "done".
-    std::function<void()> answers = nullptr;
-};
-
 TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
     const int crowd = kt::kCrowd;
     // Per request: an owner (account, server, library or device) of the
     // round, and what the request answered.
     std::vector<int64_t> owners(crowd), ids(crowd), bindings(crowd);
-    std::vector<char> isNew(crowd);  // char, not bool: each thread writes its own at once
+    kt::RequestFlags isNew(crowd);
     const auto crowdName = [](const std::string& stem, int round, int t) {
         return stem + "-" + std::to_string(round) + "-" + std::to_string(t);
     };
     const auto ofRound = [](const std::string& column, const std::string& stem, int round) {
         return column + " LIKE '" + stem + "-" + std::to_string(round) + "-%'";
     };
-    const auto inOwners = [&](const std::string& column) {
-        std::string list;
-        for (const int64_t id : owners) list += (list.empty() ? "" : ",") + s(id);
-        return column + " IN (" + list + ")";
-    };
+    const auto inOwners = [&](const std::string& column) { return kt::inList(column, owners); };
     const auto ownAccounts = [&](int round) {
         for (int t = 0; t < crowd; ++t) owners[t] = kt::addAccount(crowdName("tenant", round, t));
     };
@@ -387,44 +365,43 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
         for (const int64_t id : ids) EXPECT_EQ(id, ids[0]);
     };
     const auto newOnes = [&](int expected) {
-        return [&isNew, expected] {
-            int inserted = 0;
-            for (const char b : isNew) inserted += b ? 1 : 0;
-            EXPECT_EQ(inserted, expected);
-        };
+        return [&isNew, expected] { EXPECT_EQ(kt::flagged(isNew), expected); };
     };
-    const std::vector<Crowd> cases = {
+    kt::runCrowd<int64_t>({
         {"devices, one machine code", nullptr,
          [&](int round, int) { the<tqDeviceDBManager>()->addDevice(device(named("CROWD-DEV", round)), u"pw"); },
-         byKey(u"IDS_DEVICE_EXIST"),
-         [&](int round) { return rows("t_nas_device", "f_machine_code = " + quoted(named("CROWD-DEV", round))); }, 1},
+         u"IDS_DEVICE_EXIST",
+         [&](int round) { return rows("t_nas_device", "f_machine_code = " + quoted(named("CROWD-DEV", round))); }, 1,
+         kt::Meeting::MayDeadlock},
         {"devices, each its own machine code", nullptr,
          [&](int round, int t) { the<tqDeviceDBManager>()->addDevice(device(crowdName("DEV", round, t)), u"pw"); },
-         nullptr, [&](int round) { return rows("t_nas_device", ofRound("f_machine_code", "DEV", round)); }, crowd},
+         nullptr, [&](int round) { return rows("t_nas_device", ofRound("f_machine_code", "DEV", round)); }, crowd,
+         kt::Meeting::Apart},
         {"restore servers, one machine code", nullptr,
          [&](int round, int t) { addRestoreSvr(t, named("CROWD-RS", round)); }, nullptr,
          [&](int round) { return rows("t_restore_svr", "f_machine_code = " + quoted(named("CROWD-RS", round))); }, 1,
-         newOnes(1)},
+         kt::Meeting::MayDeadlock, newOnes(1)},
         {"restore servers, each its own machine code", nullptr,
          [&](int round, int t) { addRestoreSvr(t, crowdName("RS", round, t)); }, nullptr,
          [&](int round) { return rows("t_restore_svr", ofRound("f_machine_code", "RS", round)); }, crowd,
-         newOnes(crowd)},
+         kt::Meeting::Apart, newOnes(crowd)},
         {"media servers, a new machine each in its own account", ownAccounts,
          [&](int round, int t) {
              tqMediaSvrInfo info = report(crowdName("host", round, t), crowdName("MC", round, t));
              info.accountId = owners[t];
              ids[t] = mgr->updateMediaSvr(info);
          },
-         nullptr, [&](int) { return rows("t_media_svr", inOwners("f_account_id")); }, crowd},
+         nullptr, [&](int) { return rows("t_media_svr", inOwners("f_account_id")); }, crowd, kt::Meeting::Apart},
         {"media servers, one machine code in one account", nullptr,
          [&](int round, int t) { ids[t] = mgr->updateMediaSvr(report("host", named("CROWD-MC", round))); }, nullptr,
          [&](int round) { return rows("t_media_svr", "f_machine_code = " + quoted(named("CROWD-MC", round))); }, 1,
-         allIdsOne},
+         kt::Meeting::MayDeadlock, allIdsOne},
         {"media servers renamed, each to its own host name", ownServers,
          [&](int round, int t) {
              mgr->updateMediaSvr(report(crowdName("renamed", round, t), crowdName("MS", round, t)));
          },
-         nullptr, [&](int round) { return rows("t_media_svr", ofRound("f_host_name", "renamed", round)); }, crowd},
+         nullptr, [&](int round) { return rows("t_media_svr", ofRound("f_host_name", "renamed", round)); }, crowd,
+         kt::Meeting::Apart},
         {"cache servers, a new machine each in its own account", ownAccounts,
          [&](int round, int t) {
              tqCacheSvrInfo info;
@@ -440,7 +417,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              return rows("t_buffer_svr b JOIN t_media_svr m ON m.f_media_svr_id = b.f_media_svr_id",
                          "m.f_account_id = b.f_account_id AND m.f_is_cache = 1 AND " + inOwners("b.f_account_id"));
          },
-         crowd},
+         crowd, kt::Meeting::Apart},
         {"media, each on its own server", ownServers,
          [&](int, int t) {
              tqMediaInfo medium;
@@ -449,15 +426,15 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              medium.freeSize = 100;
              mgr->addMedia(owners[t], medium);
          },
-         nullptr, [&](int) { return rows("t_media", inOwners("f_media_svr_id")); }, crowd},
+         nullptr, [&](int) { return rows("t_media", inOwners("f_media_svr_id")); }, crowd, kt::Meeting::Apart},
         {"tape libraries, one product id", nullptr,
          [&](int round, int) { the<tqTapeDBManager>()->insertTapeLibrary(library(named("CROWD-LIB", round))); },
-         byKey(u"IDS_TAPE_LIBRARY_ALREADY_EXIST"),
+         u"IDS_TAPE_LIBRARY_ALREADY_EXIST",
          [&](int round) {
              const std::string lib = "f_lib_product_id = " + quoted(named("CROWD-LIB", round));
              return rows("t_tape_library_info", lib) + rows("t_tape_drive", lib) + rows("t_tape_slot", lib);
          },
-         3},
+         3, kt::Meeting::MayDeadlock},
         {"tape libraries with a drive and a slot, each its own product id", nullptr,
          [&](int round, int t) {
              the<tqTapeDBManager>()->insertTapeLibrary(library(crowdName("NEWLIB", round, t)));
@@ -467,7 +444,7 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              const std::string lib = ofRound("f_lib_product_id", "NEWLIB", round);
              return rows("t_tape_library_info", lib) + rows("t_tape_drive", lib) + rows("t_tape_slot", lib);
          },
-         3 * crowd},
+         3 * crowd, kt::Meeting::Apart},
         {"drives, each in its own library", ownLibraries,
          [&](int round, int t) {
              tqTapeDriverInfo drive;
@@ -476,7 +453,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              drive.drivePath = u"/dev/nst0";
              the<tqTapeDBManager>()->insertTapeLibraryDrives(drive);
          },
-         nullptr, [&](int round) { return rows("t_tape_drive", ofRound("f_lib_product_id", "LIB", round)); }, crowd},
+         nullptr, [&](int round) { return rows("t_tape_drive", ofRound("f_lib_product_id", "LIB", round)); }, crowd,
+         kt::Meeting::Apart},
         {"slots, each in its own library", ownLibraries,
          [&](int round, int t) {
              tqSlotInfo slot;
@@ -484,12 +462,14 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              slot.slotNo = u"1";
              the<tqTapeDBManager>()->insertTapeLibrarySlot(slot);
          },
-         nullptr, [&](int round) { return rows("t_tape_slot", ofRound("f_lib_product_id", "LIB", round)); }, crowd},
+         nullptr, [&](int round) { return rows("t_tape_slot", ofRound("f_lib_product_id", "LIB", round)); }, crowd,
+         kt::Meeting::Apart},
         {"tape sets, each its own name in its own library", ownLibraries,
          [&](int round, int t) {
              the<tqTapeDBManager>()->insertTapeSet(tapeSet(crowdName("set", round, t), crowdName("LIB", round, t)));
          },
-         nullptr, [&](int round) { return rows("t_tape_set", ofRound("f_set_name", "set", round)); }, crowd},
+         nullptr, [&](int round) { return rows("t_tape_set", ofRound("f_set_name", "set", round)); }, crowd,
+         kt::Meeting::Apart},
         {"tape sets renamed, each to its own name",
          [&](int round) {
              for (int t = 0; t < crowd; ++t) {
@@ -506,7 +486,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              set.slots = {slot};
              the<tqTapeDBManager>()->updateTapeSet(set);
          },
-         nullptr, [&](int round) { return rows("t_tape_slot", ofRound("f_set_name", "renamed", round)); }, crowd},
+         nullptr, [&](int round) { return rows("t_tape_slot", ofRound("f_set_name", "renamed", round)); }, crowd,
+         kt::Meeting::Apart},
         {"share folders, each on its own device",
          [&](int round) {
              for (int t = 0; t < crowd; ++t) {
@@ -521,7 +502,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              grant.rights = static_cast<tqShareRightsFlag>(1);
              the<tqShareDBManager>()->editShareDir(text(crowdName("NAS", round, t)), u"share", u"/share", {grant});
          },
-         nullptr, [&](int) { return rows("t_user_share_list", inOwners("f_dev_id")); }, crowd},
+         nullptr, [&](int) { return rows("t_user_share_list", inOwners("f_dev_id")); }, crowd,
+         kt::Meeting::Apart},
         {"a share folder of one device, each its own grant",
          [&](int round) {
              owners[0] =
@@ -535,7 +517,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
              the<tqShareDBManager>()->editShareDir(text(named("CROWD-NAS", round)), u"share", u"/share", {grant});
          },
          // Each replaced the grants of the one before it.
-         nullptr, [&](int) { return rows("t_user_share_list", "f_dev_id = " + s(owners[0])); }, 1},
+         nullptr, [&](int) { return rows("t_user_share_list", "f_dev_id = " + s(owners[0])); }, 1,
+         kt::Meeting::MayDeadlock},
         {"drives of one library, each its own path", [&](int round) { addLibrary(named("CROWD-DLIB", round)); },
          [&](int round, int t) {
              tqTapeDriverInfo drive;
@@ -546,25 +529,8 @@ TEST_F(Races, ACrowdMeetsOnlyOnOneName) {
          },
          nullptr,
          [&](int round) { return rows("t_tape_drive", "f_lib_product_id = " + quoted(named("CROWD-DLIB", round))); },
-         crowd},
-    };
-    for (const Crowd& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Requests of one name (refused as existing, or a registration that
-        // ends in one row) may meet, and a loser is run again; those of
-        // distinct names or owners lock nothing the others need, so a
-        // deadlock among them fails the case.
-        std::unique_ptr<kt::EachRunOnce> once;
-        if (!c.exists && c.rows != 1) once = std::make_unique<kt::EachRunOnce>();
-        for (int round = 0; round < kt::kCrowdRounds; ++round) {
-            if (c.setup) c.setup(round);
-            const auto ends = kt::raceTogether(crowd, [&](int t) { c.request(round, t); });
-            const int answered = kt::answeredOrRefused(ends, c.exists);
-            EXPECT_EQ(answered, c.exists ? 1 : crowd) << kt::describe(ends);
-            EXPECT_EQ(c.count(round), c.rows) << "round " << round;
-            if (c.answers) c.answers();
-        }
-    }
+         crowd, kt::Meeting::Apart},
+    });
 }
 
 // A deletion and a write that names the row deleted, at once: no row is

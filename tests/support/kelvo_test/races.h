@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +139,88 @@ inline int answeredOrRefused(const std::vector<RaceEnd>& ends,
 // Refused with the library's error for `key`.
 inline std::function<bool(const RaceEnd&)> refusedWithKey(const char16_t* key) {
     return [key](const RaceEnd& end) { return end.refusedWith(key); };
+}
+
+// A flag per request of a race, such as "it inserted the row", each in a
+// byte of its own: the requests' threads write their own flags at once,
+// which std::vector<bool> cannot take, as it packs the flags into shared
+// words that every write reads and writes whole.
+using RequestFlags = std::vector<char>;
+
+// How many requests set their flag.
+inline int flagged(const RequestFlags& flags) {
+    return static_cast<int>(std::count_if(flags.begin(), flags.end(), [](char flag) { return flag != 0; }));
+}
+
+// The ids as a list of the form "1,2,3".
+inline std::string idList(const std::vector<int64_t>& ids) {
+    std::string list;
+    for (const int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    return list;
+}
+
+// `column IN (...)` of the ids, for the rows of a crowd's owners.
+inline std::string inList(const std::string& column, const std::vector<int64_t>& ids) {
+    return column + " IN (" + idList(ids) + ")";
+}
+
+// How the requests of a crowd case may meet on the server's locks, and so
+// whether one that loses a lock conflict may be run again.
+enum class Meeting {
+    // Of distinct names or owners: none locks what another needs, so each
+    // runs once (EachRunOnce) and a lock conflict fails the case.
+    Apart,
+    // Of one name, queued on their owner's row: they wait for each other
+    // but never deadlock, so each runs once too.
+    Queued,
+    // Of one name or row, locked in no one order: a loser of a deadlock is
+    // run again, as a host's call is.
+    MayDeadlock,
+};
+
+// A crowd case: kCrowd requests released together, round after round.
+// `Count` is what the case's count of rows gives (a text, or a number).
+template <class Count = std::string>
+struct CrowdCase {
+    std::string what;
+    // Fresh rows (owners, names) the round stands on, made before its
+    // requests; empty where the round needs none.
+    std::function<void(int round)> setup;
+    // Request `t` of round `round`.
+    std::function<void(int round, int t)> request;
+    // The key every request but the one that answered is refused with, for
+    // requests of one name; null where every request answers.
+    const char16_t* existsKey;
+    // The round's rows afterwards, and what they must come to.
+    std::function<Count(int round)> rows;
+    Count expected;
+    // Whether the requests may meet, and a loser be run again.
+    Meeting meets;
+    // Checks of what the requests answered, after each round, where they
+    // answer more than "done".
+    std::function<void()> answers = nullptr;
+};
+
+// Runs every case, kCrowdRounds rounds each: every request answers, or
+// (with an existsKey) one answers and every other is refused with it; none
+// loses a lock conflict; the round's rows come to what the case expects.
+template <class Count>
+void runCrowd(const std::vector<CrowdCase<Count>>& cases) {
+    for (const CrowdCase<Count>& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<EachRunOnce> once;
+        if (c.meets != Meeting::MayDeadlock) once.emplace();
+        for (int round = 0; round < kCrowdRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (c.setup) c.setup(round);
+            const auto ends = raceTogether(kCrowd, [&](int t) { c.request(round, t); });
+            const int answered =
+                answeredOrRefused(ends, c.existsKey != nullptr ? refusedWithKey(c.existsKey) : nullptr);
+            EXPECT_EQ(answered, c.existsKey != nullptr ? 1 : kCrowd) << describe(ends);
+            EXPECT_EQ(c.rows(round), c.expected);
+            if (c.answers) c.answers();
+        }
+    }
 }
 
 }  // namespace test
