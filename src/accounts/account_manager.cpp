@@ -4,7 +4,6 @@
 
 #include "core/library.h"
 #include "core/queries.h"
-#include "core/row_locks.h"
 #include "core/row_reads.h"
 #include "corra/date.h"
 #include "relmap/relmap.h"
@@ -21,12 +20,6 @@ int64_t startOfDay(int64_t ticks) {
                              date.fromEpoch(cpp::global::Date::FIELD_MONTH),
                              date.fromEpoch(cpp::global::Date::FIELD_DAY), 0, 0, 0, 0)
         .getTicks();
-}
-
-bool isAccountExist(tqorm::tqDatabase* db, const String& name, int64_t exceptAccountId, bool locked) {
-    const tqorm::tqTAccount account;
-    return tqCountName(db, account, account.f_account == name && tqNotEquals(account.f_account_id, exceptAccountId),
-                       tqorm::kIxAccountByName.name(), locked) > 0;
 }
 
 String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId) {

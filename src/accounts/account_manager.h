@@ -142,19 +142,6 @@ class tqAccountMgrDBManager {
 // The start (00:00 local time) of the day of `ticks`.
 int64_t startOfDay(int64_t ticks);
 
-// Whether an account other than `exceptAccountId` is named `name` (as the
-// column compares), read through the name's index. Plain, the first look
-// of a write before it stores the name: a name taken before is refused
-// without writing anything. `locked`, once the write's transaction has
-// stored the name in the row `exceptAccountId` (inserted or renamed): read
-// with a lock, so that a request for the same name at the same moment
-// commits first and is found, or waits until this one commits (or one of
-// the two is a deadlock victim, run again); requests for other names meet
-// none of its locks. A failing lookup raises the mapping exception: it is
-// never taken for "no such account".
-bool isAccountExist(tqorm::tqDatabase* db, const cpp::lang::String& name, int64_t exceptAccountId = 0,
-                    bool locked = false);
-
 // The f_console_svr_name of the console server `consoleSvrId`. None, or a
 // failing read, raises "IDS_GET_CONSOLE_NAME_ERROR".
 cpp::lang::String getConsoleSvrName(tqorm::tqDatabase* db, int64_t consoleSvrId);

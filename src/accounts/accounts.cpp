@@ -39,6 +39,15 @@ void readAccountLocked(tqorm::tqTAccount& account, int64_t accountId, const char
 
 bool isEnterprise(const String& name) { return name == String(kEnterpriseAccount); }
 
+// The check that no account but the one written is named `name` (as the
+// column compares), the rows of `other`. No row owns an account's name:
+// checked through the name's index, so that accounts of other names are
+// added and renamed side by side. A failing lookup is never taken for "no
+// such account".
+tqNameCheck accountNameFree(const tqorm::tqTAccount& other, const String& name) {
+    return tqNameCount(other, other.f_account == name, other.f_account_id, tqorm::kIxAccountByName.name());
+}
+
 // Adds `delta` to `column` of the account in one statement (the server adds,
 // so concurrent changes add up), a sum below 0 stored as 0.
 void addToSpace(tqorm::tqDatabase* db, int64_t accountId, int64_t delta, bool total) {
@@ -157,9 +166,9 @@ int64_t tqAccountMgrDBManager::createAccount(const String& name, const String& d
     const tqorm::tqTAccount columns;
     tqRequireFits(name, columns.f_account, u"IDS_CREATE_ACCOUNT_ERROR");
     tqRequireFits(description, columns.f_description, u"IDS_CREATE_ACCOUNT_ERROR");
+    const tqNameCheck nameFree = accountNameFree(columns, name).refusing(u"IDS_ACCOUNT_HAS_EXITS");
     return tqStep(u"IDS_CREATE_ACCOUNT_ERROR", tqCause::dropped, [&] {
-        return tqRunTransaction(_database, [&] {
-            if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
+        const auto insert = [&] {
             requireConsoleSvr(_database, consoleSvrId);
             tqorm::tqTAccount account(_database);
             account.f_account.setValue(name);
@@ -167,10 +176,9 @@ int64_t tqAccountMgrDBManager::createAccount(const String& name, const String& d
             account.f_console_svr_id.setValue(consoleSvrId);
             account.f_create_time.setValue(cpp::global::Date::getCurrentTime());
             account.insert();
-            const int64_t id = account.f_account_id.getValue().int64Value;
-            if (isAccountExist(_database, name, id, true)) throw tqCatalogueError(u"IDS_ACCOUNT_HAS_EXITS");
-            return id;
-        });
+            return account.f_account_id.getValue().int64Value;
+        };
+        return tqRunTransaction(_database, [&] { return tqInsertUniqueName(_database, {nameFree}, insert); });
     });
 }
 
@@ -185,15 +193,13 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
     // nothing, so a failed call leaves no account that a retry would find
     // under its name. The console server is read before the row names it:
     // an id that no console server has is refused, and nothing raises once
-    // the account is in place. No row owns an account's name: the name is
-    // looked at plainly, then stored, then looked at again with a lock beside
-    // the new row (isAccountExist), so that accounts of other names are added
-    // side by side.
+    // the account is in place.
+    const tqorm::tqTAccount other;
+    const tqNameCheck nameFree = accountNameFree(other, name).refusing(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
     String console;
     const int64_t id = tqRunTransaction(_database, [&] {
         tqorm::tqTAccount row(_database);
-        tqStep(u"IDS_ADD_ACCOUNT_ERROR", tqCause::dropped, [&] {
-            if (isAccountExist(_database, name)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+        const auto insert = [&] {
             console = getConsoleSvrName(_database, consoleSvrId);
             row.f_account.setValue(name);
             row.f_console_svr_id.setValue(consoleSvrId);
@@ -201,10 +207,10 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
             row.f_space.setValue(space);
             row.f_svc_end_time.setValue(serviceEnd);
             row.insert();
-            const int64_t created = row.f_account_id.getValue().int64Value;
-            if (isAccountExist(_database, name, created, true)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
-        });
-        const int64_t created = row.f_account_id.getValue().int64Value;
+            return row.f_account_id.getValue().int64Value;
+        };
+        const int64_t created = tqStep(u"IDS_ADD_ACCOUNT_ERROR", tqCause::dropped,
+                                       [&] { return tqInsertUniqueName(_database, {nameFree}, insert); });
         tqInitNewAccount(_database, created);
         tqInitNewAccountAdmin(_database, created, 2);
         writeWebUrl(_database, created, readWebUrl(_database, tqGetAccountId(_database, kEnterpriseAccount)));
@@ -226,29 +232,33 @@ tqAccountInfo tqAccountMgrDBManager::addAccount(const String& name, int64_t cons
 }
 
 String tqAccountMgrDBManager::editAccount(int64_t accountId, const String& newName, int64_t consoleSvrId) {
-    // The account's row read with a lock, the name looked at, the row
-    // renamed, then the name looked at again with a lock beside it: a second
-    // request for the name waits until this one commits, then finds it taken,
-    // while renames to other names go on side by side.
+    // The account's row read with a lock, then the new name checked around
+    // the rename: a second request for the name waits until this one
+    // commits, then finds it taken, while renames to other names go on side
+    // by side.
+    const tqorm::tqTAccount other;
+    const tqNameCheck nameFree = accountNameFree(other, newName)
+                                     .refusing(u"IDS_ADD_ACCOUNT_HAS_EXISTS")
+                                     .failingAs(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped);
     return tqRunTransaction(_database, [&] {
         tqorm::tqTAccount account(_database);
         readAccountLocked(account, accountId, u"IDS_EDIT_ACCOUNT_ERROR");
         const String oldName = account.f_account.getValue().text;
-        // The account's own row does not count, so a change of letter case
-        // only is accepted.
-        const auto taken = [&](bool locked) {
-            if (newName == oldName) return false;
-            return tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped,
-                          [&] { return isAccountExist(_database, newName, accountId, locked); });
+        const auto rename = [&] {
+            if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
+            tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
+            account.f_account.setValue(newName);
+            account.f_console_svr_id.setValue(consoleSvrId);
+            requireConsoleSvr(_database, consoleSvrId);
+            tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
         };
-        if (taken(false)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
-        if (isEnterprise(oldName)) throw tqCatalogueError(u"IDS_ENTERPRISE_EDIT_NAME_ERROR");
-        tqRequireFits(newName, account.f_account, u"IDS_EDIT_ACCOUNT_ERROR");
-        account.f_account.setValue(newName);
-        account.f_console_svr_id.setValue(consoleSvrId);
-        requireConsoleSvr(_database, consoleSvrId);
-        tqStep(u"IDS_EDIT_ACCOUNT_ERROR", tqCause::dropped, [&] { account.update(); });
-        if (taken(true)) throw tqCatalogueError(u"IDS_ADD_ACCOUNT_HAS_EXISTS");
+        // The account's own row does not count, so a change of letter case
+        // only is accepted; an unchanged name is not looked at.
+        if (newName == oldName) {
+            rename();
+        } else {
+            tqRenameUniqueName(_database, {nameFree}, accountId, rename);
+        }
         return oldName;
     });
 }

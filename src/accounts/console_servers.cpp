@@ -37,41 +37,29 @@ tqRows selectConsoles(tqorm::tqDatabase* db, tqorm::tqTConsoleSvr& console, std:
     });
 }
 
-// Whether a console server other than `exceptId` has the MAC, looked for
-// through the MAC's index (tqCountName).
-bool macTaken(tqorm::tqDatabase* db, const String& mac, int64_t exceptId, bool locked) {
-    const tqorm::tqTConsoleSvr console;
-    return tqCountName(db, console, console.f_console_svr_mac == mac && tqNotEquals(console.f_console_svr_id, exceptId),
-                       tqorm::kIxConsoleSvrByMac.name(), locked) > 0;
-}
-
 }  // namespace
 
 int64_t tqSystemSetDBManager::createConsole(const String& mac, const String& name, const String& ip, int32_t port) {
     tqorm::tqTConsoleSvr console(_database);
     tqRequireFits({{mac, console.f_console_svr_mac}, {name, console.f_console_svr_name}, {ip, console.f_console_svr_ip}},
                   u"IDS_CREATE_CONSOLE_ERROR");
+    // No row owns a MAC: checked through the MAC's index. Only "no row"
+    // means the MAC is free.
+    const tqorm::tqTConsoleSvr other;
+    const tqNameCheck macFree = tqNameCount(other, other.f_console_svr_mac == mac, other.f_console_svr_id,
+                                            tqorm::kIxConsoleSvrByMac.name())
+                                    .refusing(u"IDS_CONSOLE_EXISTS");
     return tqStep(u"IDS_CREATE_CONSOLE_ERROR", tqCause::dropped, [&] {
-        return tqRunTransaction(_database, [&] {
-            // Only "no row" means the MAC is free. No row owns a MAC: it is
-            // looked for plainly (a console server registered before is
-            // refused before anything is written), the row inserted, then the
-            // MAC looked for again with a lock beside it, through the MAC's
-            // index: a registration of the MAC at the same moment commits
-            // first and is found, or waits for this one (or one of the two is
-            // a deadlock victim, run again), while other MACs go on side by
-            // side.
-            if (macTaken(_database, mac, 0, false)) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
+        const auto insert = [&] {
             tqorm::tqTConsoleSvr console(_database);
             console.f_console_svr_mac.setValue(mac);
             console.f_console_svr_name.setValue(name);
             console.f_console_svr_ip.setValue(ip);
             console.f_console_svr_port.setValue(port);
             console.insert();
-            const int64_t id = console.f_console_svr_id.getValue().int64Value;
-            if (macTaken(_database, mac, id, true)) throw tqCatalogueError(u"IDS_CONSOLE_EXISTS");
-            return id;
-        });
+            return console.f_console_svr_id.getValue().int64Value;
+        };
+        return tqRunTransaction(_database, [&] { return tqInsertUniqueName(_database, {macFree}, insert); });
     });
 }
 

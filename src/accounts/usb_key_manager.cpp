@@ -38,17 +38,16 @@ tqorm::tqSelect keysOfSerial(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, int6
     return select;
 }
 
-// Whether another account's user has the key `sn`, the row `exceptKeyId`
-// left out: plainly, or with a lock once this request's own row of the
-// serial is in (the check that holds: a bind of the serial in another
-// account at the same moment commits before it, or waits for this one, or
-// one of the two is a deadlock victim, run again). A failing count raises
-// "IDS_BIND_KEY_ERROR".
-bool boundElsewhere(tqorm::tqDatabase* db, int64_t accountId, const String& sn, int64_t exceptKeyId, bool locked) {
-    tqorm::tqTUsbKey keys;
-    tqorm::tqSelect select = keysOfSerial(db, keys, accountId, sn, true, exceptKeyId);
-    select.forUpdate = locked;
-    return tqStep(u"IDS_BIND_KEY_ERROR", tqCause::dropped, [&] { return tqCount(db, select) > 0; });
+// The check that no other account's user has the key `sn`, the rows of
+// `keys` (keysOfSerial, through the serial's index, the plain look too).
+// Taken, or a failing look, raises "IDS_BIND_KEY_ERROR".
+tqNameCheck unboundElsewhere(tqorm::tqDatabase* db, tqorm::tqTUsbKey& keys, int64_t accountId, const String& sn) {
+    const auto ofOthers = [db, &keys, accountId, sn](int64_t exceptKeyId) {
+        return keysOfSerial(db, keys, accountId, sn, true, exceptKeyId);
+    };
+    return tqNameCount(ofOthers, tqorm::kIxUsbKeyBySerial.name())
+        .refusing(u"IDS_BIND_KEY_ERROR")
+        .failingAs(u"IDS_BIND_KEY_ERROR", tqCause::dropped);
 }
 
 // Deletes the account's rows of the serial number (and those whose user is
@@ -101,21 +100,21 @@ void tqUSBKeyMgrDBManager::addUsbKey(int64_t accountId, int64_t userId, const tq
             // Then the user's row, locked: a deletion of the user runs
             // before (the user is not found) or after (and takes the key).
             // No row owns a serial number, which any account may try to
-            // bind: another account's key is looked for plainly (one bound
-            // before is refused before anything is written), then again with
-            // a lock once this one's row is in.
+            // bind: another account's key is looked for through the
+            // serial's index, around this one's insert.
             tqLockAccountRow(_database, accountId);
             tqorm::tqTUser user(_database);
             tqReadUserLocked(user, accountId, userId, u"IDS_ACCOUNT_USER_NOT_EXITS");
-            if (boundElsewhere(_database, accountId, key.sn, 0, false)) throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
-            deleteReplacedKeys(_database, accountId, userId, key.sn);
-            row.f_user_id.setValue(userId);
-            row.f_sn.setValue(key.sn);
-            row.f_provider.setValue(key.provider);
-            row.f_user_pin.setValue(key.pin);
-            row.insert();
-            const int64_t own = row.f_key_id.getValue().int64Value;
-            if (boundElsewhere(_database, accountId, key.sn, own, true)) throw tqCatalogueError(u"IDS_BIND_KEY_ERROR");
+            tqorm::tqTUsbKey keys;
+            tqInsertUniqueName(_database, {unboundElsewhere(_database, keys, accountId, key.sn)}, [&] {
+                deleteReplacedKeys(_database, accountId, userId, key.sn);
+                row.f_user_id.setValue(userId);
+                row.f_sn.setValue(key.sn);
+                row.f_provider.setValue(key.provider);
+                row.f_user_pin.setValue(key.pin);
+                row.insert();
+                return row.f_key_id.getValue().int64Value;
+            });
         });
     });
 }

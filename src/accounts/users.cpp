@@ -45,20 +45,15 @@ void getUserRow(tqorm::tqTUser& user, int64_t accountId, int64_t userId) {
 // it writes them as the literals themselves.
 bool isBuiltInName(const String& name) { return tqGetUserRoleFlag(name) != DEV_USER_NORMAL; }
 
-// A user of the account other than `exceptUserId` bears the name (as the
-// column compares). `locked` reads with a lock (FOR UPDATE), so that inside
-// a write's transaction the answer holds until it commits and counts what
-// others committed meanwhile; without it the transaction's snapshot is read.
-// A failing lookup raises.
-bool nameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptUserId,
-               bool locked = true) {
-    const tqorm::tqTUser user;
-    // Through the name's index, so that a locking read meets the rows of that
-    // name alone.
-    return tqCountName(db, user,
-                       tqEquals(user.f_account_id, accountId) && user.f_user == name &&
-                           tqNotEquals(user.f_user_id, exceptUserId),
-                       tqorm::kIxUserByName.name(), locked) > 0;
+// The check that no user of the account but the one written bears the name
+// (as the column compares), the rows of `other`. Through the name's index
+// (the account's users by name), so that a locking look meets the rows of
+// that name alone: the adds of other names go on side by side. A failing
+// lookup raises.
+tqNameCheck userNameFree(const tqorm::tqTUser& other, int64_t accountId, const String& name) {
+    return tqNameCount(other, tqEquals(other.f_account_id, accountId) && other.f_user == name, other.f_user_id,
+                       tqorm::kIxUserByName.name())
+        .refusing(u"IDS_USER_NAME_IS_EXISTS");
 }
 
 // The account's domain `domain` for a user added to it, created on its
@@ -99,7 +94,8 @@ void tqReadUserLocked(tqorm::tqTUser& user, int64_t accountId, int64_t userId, c
 }
 
 bool tqExistUser(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
-    return nameTaken(db, accountId, name, 0, false);
+    const tqorm::tqTUser other;
+    return tqNameTaken(db, userNameFree(other, accountId, name), 0);
 }
 
 bool tqIsRoleName(tqorm::tqDatabase* db, const String& name) {
@@ -133,38 +129,32 @@ int64_t addUser(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, const
     return tqRunTransaction(db, [&] {
         // The group is checked in the transaction that puts the user into it.
         tqRequireAccountGroup(db, accountId, groupId);
-        // A name taken before this request is refused before anything is
-        // written; one taken at the same moment is found once the row is in
-        // (below).
-        if (!newAccount && nameTaken(db, accountId, name, 0, false)) {
-            throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
-        }
-        tqorm::tqTUser user(db);
-        tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
-        tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
-        user.f_account_id.setValue(accountId);
-        user.f_user_group_id.setValue(groupId);
-        user.f_user.setValue(name);
-        user.f_password.setValue(password);
-        user.f_space.setValue(space);
-        if (!memo.isEmpty()) user.f_memo.setValue(memo);
-        user.f_authen_type.setValue(static_cast<int32_t>(authenType));
-        if (domain.isEmpty()) {
-            user.f_domain_id.setValue(int64_t{-1});
-        } else {
-            user.f_domain_id.setValue(domainOfNewUser(db, accountId, domain));
-        }
-        user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
-        user.f_backup_key.setValue(tqMD5String(makeGUID()));
-        tqStep(u"IDS_ADD_USER_ERROR", tqCause::dropped, [&] { user.insert(); });
-        const int64_t userId = user.f_user_id.getValue().int64Value;
-        // The name again, now with a lock and beside this row: another add
-        // of the name at the same moment is waited for (or one of the two
-        // becomes a deadlock victim, run again, and refused), while adds of
-        // other names, elsewhere in the name's index, go on side by side. A
-        // lock on the account's row before the first check would make every
-        // add of the account wait for the one before it.
-        if (!newAccount && nameTaken(db, accountId, name, userId)) throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
+        // No lock on the account's row before the name is checked: it would
+        // make every add of the account wait for the one before it.
+        const auto insert = [&] {
+            tqorm::tqTUser user(db);
+            tqRequireFits(name, user.f_user, u"IDS_ADD_USER_ERROR");
+            tqRequireFits(memo, user.f_memo, u"IDS_ADD_USER_ERROR");
+            user.f_account_id.setValue(accountId);
+            user.f_user_group_id.setValue(groupId);
+            user.f_user.setValue(name);
+            user.f_password.setValue(password);
+            user.f_space.setValue(space);
+            if (!memo.isEmpty()) user.f_memo.setValue(memo);
+            user.f_authen_type.setValue(static_cast<int32_t>(authenType));
+            if (domain.isEmpty()) {
+                user.f_domain_id.setValue(int64_t{-1});
+            } else {
+                user.f_domain_id.setValue(domainOfNewUser(db, accountId, domain));
+            }
+            user.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+            user.f_backup_key.setValue(tqMD5String(makeGUID()));
+            tqStep(u"IDS_ADD_USER_ERROR", tqCause::dropped, [&] { user.insert(); });
+            return user.f_user_id.getValue().int64Value;
+        };
+        const tqorm::tqTUser other;
+        const int64_t userId =
+            newAccount ? insert() : tqInsertUniqueName(db, {userNameFree(other, accountId, name)}, insert);
         tqInitNewUser(db, accountId, userId);
         tqAddMailNotify(db, userId);
         for (const String& code : tqGetFuncCodes(tqGetUserRoleFlag(name))) tqInsertUserFuncCode(db, userId, code);
@@ -205,7 +195,9 @@ void tqUserDBManager::editUser(int64_t accountId, int64_t groupId, int64_t userI
         if (name != stored) {
             // The user's own row does not count, so a change of letter case only
             // is accepted; an ordinary user never takes a built-in name.
-            if ((!builtIn && tqIsRoleName(_database, name)) || nameTaken(_database, accountId, name, userId)) {
+            const tqorm::tqTUser other;
+            if ((!builtIn && tqIsRoleName(_database, name)) ||
+                tqNameTakenLocked(_database, userNameFree(other, accountId, name), userId)) {
                 throw tqCatalogueError(u"IDS_USER_NAME_IS_EXISTS");
             }
         }

@@ -45,14 +45,6 @@ bool findDevice(tqorm::tqTNasDevice& device, tqorm::tqField& column, const Strin
     return device.tryFind();
 }
 
-// Whether a device other than `exceptId` has `machineCode`, looked for
-// through the machine code's index (tqCountName).
-bool machineCodeTaken(tqorm::tqDatabase* db, const String& machineCode, int64_t exceptId, bool locked) {
-    const tqorm::tqTNasDevice device;
-    return tqCountName(db, device, device.f_machine_code == machineCode && tqNotEquals(device.f_device_id, exceptId),
-                       tqorm::kIxNasDeviceByMachine.name(), locked) > 0;
-}
-
 // The device with `machineCode` for a read: any failure is the read's key.
 void readDevice(tqorm::tqTNasDevice& device, const String& machineCode) {
     device.f_machine_code.setValue(machineCode);
@@ -164,15 +156,12 @@ void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::Str
                    {info.memo, columns.f_memo}},
                   kDeviceTextTooLong);
     // The check and the insert in one transaction. No row owns a machine
-    // code: it is looked for plainly (a device added before is refused before
-    // anything is written), the row inserted, then the code looked for again
-    // with a lock through its own index, beside the new row: a request for
-    // the code at the same moment commits first and is found, or waits for
-    // this one (or one of the two is a deadlock victim, run again, that then
-    // finds the other's row), while devices of other codes are added side by
-    // side.
-    tqRunTransaction(_database, [&] {
-        if (machineCodeTaken(_database, info.machineCode, 0, false)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
+    // code: checked through its own index.
+    const tqNameCheck codeFree =
+        tqNameCount(columns, columns.f_machine_code == info.machineCode, columns.f_device_id,
+                    tqorm::kIxNasDeviceByMachine.name())
+            .refusing(u"IDS_DEVICE_EXIST");
+    const auto insert = [&] {
         tqorm::tqTNasDevice row(_database);
         row.f_machine_code.setValue(info.machineCode);
         row.f_host.setValue(info.hostName);
@@ -182,9 +171,9 @@ void tqDeviceDBManager::addDevice(const tqDeviceInfo& info, const cpp::lang::Str
         row.f_master.setValue(info.isMaster ? kMasterDevice : kPlainDevice);
         row.f_memo.setValue(info.memo);
         row.insert();
-        const int64_t id = row.f_device_id.getValue().int64Value;
-        if (machineCodeTaken(_database, info.machineCode, id, true)) throw tqCatalogueError(u"IDS_DEVICE_EXIST");
-    });
+        return row.f_device_id.getValue().int64Value;
+    };
+    tqRunTransaction(_database, [&] { tqInsertUniqueName(_database, {codeFree}, insert); });
 }
 
 void tqDeviceDBManager::updateDevice(const tqDeviceInfo& info) {

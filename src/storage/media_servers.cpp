@@ -193,36 +193,32 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
 
         // Names compare as the server compares them (without letter case), so
         // the server's own row is left out: a change of case is a rename of
-        // its own, not a clash. No row owns a host name: it is looked at
-        // plainly (a name taken before is refused before anything is
-        // written), the row renamed, then the name looked at again with a
-        // lock through its own index, beside the renamed row, so that a
-        // rename to the same name at once waits and then finds it taken (or
-        // one of the two is a deadlock victim, run again), while renames to
-        // other names go on side by side.
-        const bool renamed = storedName != info.hostName;
-        const auto nameTaken = [&](bool locked) {
-            const tqorm::tqTMediaSvr other;
-            return renamed && tqCountName(_database, other,
-                                          other.f_host_name == info.hostName && tqNotEquals(other.f_media_svr_id, id),
-                                          tqorm::kIxMediaSvrByHostName.name(), locked) > 0;
+        // its own, not a clash. No row owns a host name: checked through its
+        // own index around the rename.
+        const auto write = [&] {
+            assignIfDifferent(server.f_host_name, info.hostName);
+            assignIfDifferent(server.f_machine_code, info.machineCode);
+            assignIfDifferent(server.f_lan_ip, info.lanIp);
+            assignIfDifferent(server.f_wan_ip, info.wanIp);
+            assignIfDifferent(server.f_opt_port, info.optPort);
+            assignIfDifferent(server.f_svr_port, info.svrPort);
+            assignIfDifferent(server.f_os_type, info.osType);
+            assignIfDifferent(server.f_status, info.status);
+            assignIfDifferent(server.f_version, info.version);
+            assignIfDifferent(server.f_is_cache, info.isCache ? 1 : 0);
+            assignIfDifferent(server.f_account_id, info.accountId);
+            if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
+            tqStep(kUpdateError, tqCause::dropped, [&] { server.update(); });
         };
-        if (nameTaken(false)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
-
-        assignIfDifferent(server.f_host_name, info.hostName);
-        assignIfDifferent(server.f_machine_code, info.machineCode);
-        assignIfDifferent(server.f_lan_ip, info.lanIp);
-        assignIfDifferent(server.f_wan_ip, info.wanIp);
-        assignIfDifferent(server.f_opt_port, info.optPort);
-        assignIfDifferent(server.f_svr_port, info.svrPort);
-        assignIfDifferent(server.f_os_type, info.osType);
-        assignIfDifferent(server.f_status, info.status);
-        assignIfDifferent(server.f_version, info.version);
-        assignIfDifferent(server.f_is_cache, info.isCache ? 1 : 0);
-        assignIfDifferent(server.f_account_id, info.accountId);
-        if (isLocalMachine(info.machineCode)) assignIfDifferent(server.f_default, 1);
-        tqStep(kUpdateError, tqCause::dropped, [&] { server.update(); });
-        if (nameTaken(true)) throw tqCatalogueError(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
+        if (storedName == info.hostName) {
+            write();
+        } else {
+            const tqorm::tqTMediaSvr other;
+            const tqNameCheck nameFree = tqNameCount(other, other.f_host_name == info.hostName, other.f_media_svr_id,
+                                                     tqorm::kIxMediaSvrByHostName.name())
+                                             .refusing(u"IDS_UPDATE_MEDIA_SVR_NAME_EXIST");
+            tqRenameUniqueName(_database, {nameFree}, id, write);
+        }
         return id;
     });
 }

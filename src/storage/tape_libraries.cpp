@@ -114,29 +114,6 @@ void appendDrives(tqorm::tqDatabase* db, const String& productId, const String* 
     });
 }
 
-// Whether a library other than `exceptId` is stored under `productId`.
-bool libraryTaken(tqorm::tqDatabase* db, const String& productId, int64_t exceptId, bool locked) {
-    const tqorm::tqTTapeLibraryInfo row;
-    const tqorm::tqRawExpr named(row.f_lib_product_id == productId && tqNotEquals(row.f_lib_id, exceptId));
-    return tqCountName(db, row, named, tqorm::kIxTapeLibraryByProduct.name(), locked) > 0;
-}
-
-// Whether a drive other than `exceptId` of the library has the path.
-bool driveTaken(tqorm::tqDatabase* db, const String& productId, const String& path, int64_t exceptId, bool locked) {
-    const tqorm::tqTTapeDrive row;
-    const tqorm::tqRawExpr named((row.f_lib_product_id == productId && row.f_drive_path == path) &&
-                                 tqNotEquals(row.f_drive_id, exceptId));
-    return tqCountName(db, row, named, tqorm::kIxTapeDriveByPath.name(), locked) > 0;
-}
-
-// Whether a slot other than `exceptId` of the library has the number.
-bool slotTaken(tqorm::tqDatabase* db, const String& productId, int32_t slotNo, int64_t exceptId, bool locked) {
-    const tqorm::tqTTapeSlot row;
-    const tqorm::tqRawExpr named((row.f_lib_product_id == productId && tqEquals(row.f_slot_libid, slotNo)) &&
-                                 tqNotEquals(row.f_slot_id, exceptId));
-    return tqCountName(db, row, named, tqorm::kIxTapeSlotByNumber.name(), locked) > 0;
-}
-
 }  // namespace
 
 void tqTapeDBManager::appendSlotRows(const tqorm::tqRawExpr& condition, std::vector<tqSlotInfo>& slots) {
@@ -163,19 +140,14 @@ void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
     for (const tqTapeDriverInfo& drive : lib.drives) requireNewDriveFits(drive);
     for (const tqSlotInfo& slot : lib.slots) requireNewSlotFits(slot);
 
-    tqRunTransaction(_database, [&] {
-        // A second library under one product id would share the drives and slots
-        // of the first, and deleting either would delete those of both. No
-        // row owns a product id: it is looked for plainly (a library stored
-        // before is refused before anything is written), the library stored,
-        // then the product id looked for again with a lock beside it (a
-        // request for it at the same moment commits first and is found, or
-        // waits for this one, or one of the two is a deadlock victim that is
-        // run again), while libraries of other product ids are added side by
-        // side.
-        if (libraryTaken(_database, lib.productId, 0, false)) {
-            throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
-        }
+    // A second library under one product id would share the drives and slots
+    // of the first, and deleting either would delete those of both. No row
+    // owns a product id: checked through its own index.
+    const tqorm::tqTTapeLibraryInfo other;
+    const tqNameCheck productFree = tqNameCount(other, other.f_lib_product_id == lib.productId, other.f_lib_id,
+                                                tqorm::kIxTapeLibraryByProduct.name())
+                                        .refusing(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
+    const auto insert = [&] {
         tqorm::tqTTapeLibraryInfo row(_database);
         row.f_lib_product_id.setValue(lib.productId);
         row.f_lib_dev_name.setValue(lib.devName);
@@ -188,9 +160,10 @@ void tqTapeDBManager::insertTapeLibrary(const tqTapeLibInfo& lib) {
         row.f_lib_chg_time.setValue(cpp::global::Date::getCurrentTime());
         row.f_lib_vtl.setValue(storedFlag(lib.vtl));
         row.insert();
-        if (libraryTaken(_database, lib.productId, row.f_lib_id.getValue().int64Value, true)) {
-            throw tqCatalogueError(u"IDS_TAPE_LIBRARY_ALREADY_EXIST");
-        }
+        return row.f_lib_id.getValue().int64Value;
+    };
+    tqRunTransaction(_database, [&] {
+        tqInsertUniqueName(_database, {productFree}, insert);
         for (const tqTapeDriverInfo& drive : lib.drives) insertTapeLibraryDrives(drive);
         for (const tqSlotInfo& slot : lib.slots) insertTapeLibrarySlot(slot);
     });
@@ -271,43 +244,37 @@ void tqTapeDBManager::insertTapeLibraryDrives(const tqTapeDriverInfo& drive) {
     const DriveNumbers numbers = newDriveNumbers(drive);
     requireNewDriveFits(drive);
     // Drives belong to a library by its product id, which a library row need
-    // not hold yet: no row owns the path. It is looked for plainly (a drive
-    // stored before is refused before anything is written), the drive
-    // stored, then looked for again with a lock through the index of
-    // (product id, path), beside the new row: a request for the same drive
-    // at the same moment is found or waited for, while drives of other
-    // paths, or of other libraries, are added side by side.
-    tqRunTransaction(_database, [&] {
-        // Plain texts, not catalogue keys, in the words hosts have always
-        // received and may match on (the slot's too); so they keep them.
-        const auto refuseTaken = [&](int64_t exceptId, bool locked) {
-            if (driveTaken(_database, drive.libProductId, drive.drivePath, exceptId, locked)) {
-                throw cpp::lang::Exception(u"the drive already exist");
-            }
-        };
-        refuseTaken(0, false);
+    // not hold yet: no row owns the path. Checked through the index of
+    // (product id, path). Plain texts, not catalogue keys, in the words hosts
+    // have always received and may match on (the slot's too); so they keep
+    // them.
+    const tqorm::tqTTapeDrive other;
+    const tqNameCheck pathFree =
+        tqNameCount(other, other.f_lib_product_id == drive.libProductId && other.f_drive_path == drive.drivePath,
+                    other.f_drive_id, tqorm::kIxTapeDriveByPath.name())
+            .refusingWith(u"the drive already exist");
+    const auto insert = [&] {
         tqorm::tqTTapeDrive row(_database);
         row.f_lib_product_id.setValue(drive.libProductId);
         row.f_drive_path.setValue(drive.drivePath);
         row.f_drive_libid.setValue(numbers.driveNo);
         if (numbers.hasSlot) row.f_slot_libid.setValue(numbers.slotNo);
         row.insert();
-        refuseTaken(row.f_drive_id.getValue().int64Value, true);
-    });
+        return row.f_drive_id.getValue().int64Value;
+    };
+    tqRunTransaction(_database, [&] { tqInsertUniqueName(_database, {pathFree}, insert); });
 }
 
 void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
     const int32_t slotNo = Int::getValue(slot.slotNo);
     requireNewSlotFits(slot);
-    // As a drive: looked for plainly, stored, then looked for again with a
-    // lock through the index of (product id, number).
-    tqRunTransaction(_database, [&] {
-        const auto refuseTaken = [&](int64_t exceptId, bool locked) {
-            if (slotTaken(_database, slot.libProductId, slotNo, exceptId, locked)) {
-                throw cpp::lang::Exception(u"the slot already exist");
-            }
-        };
-        refuseTaken(0, false);
+    // As a drive, through the index of (product id, number).
+    const tqorm::tqTTapeSlot other;
+    const tqNameCheck numberFree =
+        tqNameCount(other, other.f_lib_product_id == slot.libProductId && tqEquals(other.f_slot_libid, slotNo),
+                    other.f_slot_id, tqorm::kIxTapeSlotByNumber.name())
+            .refusingWith(u"the slot already exist");
+    const auto insert = [&] {
         tqorm::tqTTapeSlot row(_database);
         row.f_lib_product_id.setValue(slot.libProductId);
         row.f_slot_libid.setValue(slotNo);
@@ -317,8 +284,9 @@ void tqTapeDBManager::insertTapeLibrarySlot(const tqSlotInfo& slot) {
         row.f_slot_barcode.setValue(slot.barcode);
         if (!slot.tapeGuid.isEmpty()) row.f_tape_guid.setValue(slot.tapeGuid);
         row.insert();
-        refuseTaken(row.f_slot_id.getValue().int64Value, true);
-    });
+        return row.f_slot_id.getValue().int64Value;
+    };
+    tqRunTransaction(_database, [&] { tqInsertUniqueName(_database, {numberFree}, insert); });
 }
 
 void tqTapeDBManager::updateTapeDrive(const tqTapeDriverInfo& drive) {

@@ -66,16 +66,12 @@ void releaseSlots(tqorm::tqDatabase* db, const String& setName) {
     tqUpdateWhere(db, row, {&row.f_set_name}, row.f_set_name == setName);
 }
 
-// Whether a set other than `setId` (0: any set) is stored under `name`.
-// Plainly, the first look of a write before it stores the name, or with a
-// lock once the write's own row holds it (tqCountName), so that a
-// request for the same name at the same moment is found or waited for (or
-// one of the two is a deadlock victim, run again), while requests for other
-// names meet none of its locks.
-bool nameHeldByOtherSet(tqorm::tqDatabase* db, const String& name, int64_t setId, bool locked) {
-    const tqorm::tqTTapeSet row;
-    const tqorm::tqRawExpr named(row.f_set_name == name && tqNotEquals(row.f_set_id, setId));
-    return tqCountName(db, row, named, tqorm::kIxTapeSetByName.name(), locked) > 0;
+// The check that no other set is stored under `name` (set names are the
+// sets' own, in every library: no row owns them), through the name's index,
+// the rows of `other`.
+tqNameCheck setNameFree(const tqorm::tqTTapeSet& other, const String& name) {
+    return tqNameCount(other, other.f_set_name == name, other.f_set_id, tqorm::kIxTapeSetByName.name())
+        .refusingWith(kSetNameTaken);
 }
 
 // Loads the set `setId` into `row` and locks it until the caller's
@@ -122,22 +118,21 @@ void tqTapeDBManager::insertTapeSet(const tqTapeSetInfo& set) {
     const std::vector<int32_t> slots = slotNumbers(set);
     requireSetFits(set, true);
 
+    const tqorm::tqTTapeSet other;
     tqRunTransaction(_database, [&] {
-        // Set names are the sets' own, in every library: no row owns them.
-        // The name is looked for plainly, stored, then looked for again with
-        // a lock beside the new set, once the slots are moved too: the look
-        // locks the gaps beside the name in its index, where other sets'
-        // names go, and a write that holds them waits for nothing after.
-        if (nameHeldByOtherSet(_database, set.name, 0, false)) throw cpp::lang::Exception(kSetNameTaken);
-        tqorm::tqTTapeSet row(_database);
-        tqFillRow(row, set);
-        row.f_client_ip.setValue(set.clientIp);
-        row.f_set_block_size.setValue(kNewSetBlockSize);
-        row.insert();
-        for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
-        if (nameHeldByOtherSet(_database, set.name, row.f_set_id.getValue().int64Value, true)) {
-            throw cpp::lang::Exception(kSetNameTaken);
-        }
+        // The name is looked for again once the slots are moved too: the
+        // locked look takes the gaps beside the name in its index, where
+        // other sets' names go, and a write that holds them waits for nothing
+        // after.
+        tqInsertUniqueName(_database, {setNameFree(other, set.name)}, [&] {
+            tqorm::tqTTapeSet row(_database);
+            tqFillRow(row, set);
+            row.f_client_ip.setValue(set.clientIp);
+            row.f_set_block_size.setValue(kNewSetBlockSize);
+            row.insert();
+            for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+            return row.f_set_id.getValue().int64Value;
+        });
     });
 }
 
@@ -146,25 +141,24 @@ void tqTapeDBManager::updateTapeSet(const tqTapeSetInfo& set) {
     requireSetFits(set, false);
 
     tqRunTransaction(_database, [&] {
-        // The set's row, then the name (as insertTapeSet: looked for plainly,
-        // stored, then looked for again with a lock beside the renamed set,
-        // last).
+        // The set's row, then the name (as insertTapeSet, looked for again
+        // beside the renamed set, last).
         tqorm::tqTTapeSet row(_database);
         getSetLocked(_database, row, set.id);
         const String storedName = row.f_set_name.getValue().text;
+        const auto write = [&] {
+            releaseSlots(_database, storedName);
+            tqFillRow(row, set);
+            row.f_set_block_size.setValue(kUpdatedSetBlockSize);
+            row.update();
+            for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
+        };
         // Slots belong to a set by name: two sets of one name would share them,
         // and releasing either would empty both. A set that keeps its name is
         // not checked.
-        const auto nameTaken = [&](bool locked) {
-            return set.name != storedName && nameHeldByOtherSet(_database, set.name, set.id, locked);
-        };
-        if (nameTaken(false)) throw cpp::lang::Exception(kSetNameTaken);
-        releaseSlots(_database, storedName);
-        tqFillRow(row, set);
-        row.f_set_block_size.setValue(kUpdatedSetBlockSize);
-        row.update();
-        for (int32_t slotNo : slots) assignSlot(_database, set.name, set.libProductId, slotNo);
-        if (nameTaken(true)) throw cpp::lang::Exception(kSetNameTaken);
+        if (set.name == storedName) return write();
+        const tqorm::tqTTapeSet other;
+        tqRenameUniqueName(_database, {setNameFree(other, set.name)}, set.id, write);
     });
 }
 
