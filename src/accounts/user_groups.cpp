@@ -50,34 +50,28 @@ int64_t insertGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name
 // account, inserted by the caller's transaction, has none to find).
 int64_t createDefaultGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description,
                            bool checked = true) {
+    const auto insert = [&] {
+        tqorm::tqTUserGroup created(db);
+        created.f_account_id.setValue(accountId);
+        created.f_group.setValue(tqFitColumn(name, created.f_group));
+        created.f_description.setValue(tqFitColumn(description, created.f_description));
+        created.f_default.setValue(1);
+        created.insert();
+        return created.f_user_group_id.getValue().int64Value;
+    };
+    // The account's row first: a second request waits here until this one
+    // commits, then finds the default group. Only "no row" lets a second
+    // default group in.
+    const tqorm::tqTUserGroup other;
+    const tqNameCheck noDefault =
+        tqOwnedNameCount(other, tqEquals(other.f_account_id, accountId) && tqEquals(other.f_default, 1),
+                         other.f_user_group_id, kelvo::schema::referenceIndex(other.f_account_id))
+            .refusing(u"IDS_DEFAULT_USER_GROUP_EXISTS");
     return tqStep(u"IDS_CREATE_DEFAULT_USER_GROUP_ERROR", tqCause::dropped, [&] {
         return tqRunTransaction(db, [&] {
-            // The account's row first: a second request waits here until
-            // this one commits, then finds the default group. Only "no row"
-            // lets a second default group in: looked for plainly first, then
-            // again with a lock once this one is inserted (a locking look
-            // before would lock the gap after the account's groups, which
-            // other accounts' new groups may share).
-            const auto present = [&](int64_t exceptId, bool locked) {
-                const tqorm::tqTUserGroup group;
-                return tqCountName(db, group,
-                                   (tqEquals(group.f_account_id, accountId) && tqEquals(group.f_default, 1)) &&
-                                       tqNotEquals(group.f_user_group_id, exceptId),
-                                   kelvo::schema::referenceIndex(group.f_account_id), locked) > 0;
-            };
-            if (checked) {
-                tqLockAccountRow(db, accountId);
-                if (present(0, false)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
-            }
-            tqorm::tqTUserGroup created(db);
-            created.f_account_id.setValue(accountId);
-            created.f_group.setValue(tqFitColumn(name, created.f_group));
-            created.f_description.setValue(tqFitColumn(description, created.f_description));
-            created.f_default.setValue(1);
-            created.insert();
-            const int64_t id = created.f_user_group_id.getValue().int64Value;
-            if (checked && present(id, true)) throw tqCatalogueError(u"IDS_DEFAULT_USER_GROUP_EXISTS");
-            return id;
+            if (!checked) return insert();
+            tqLockAccountRow(db, accountId);
+            return tqInsertUniqueName(db, {noDefault}, insert);
         });
     });
 }
@@ -102,27 +96,16 @@ int64_t tqUserDBManager::getDefGroupId(int64_t accountId) { return tqGetDefGroup
 
 int64_t tqUserDBManager::createDefGroup(int64_t accountId) { return tqCreateDefaultUserGroup(_database, accountId); }
 
-bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
-    const tqorm::tqTUserGroup group;
-    return tqCountAccountName(db, group, group.f_account_id, group.f_group, group.f_user_group_id, accountId, name,
-                              exceptId, locked) > 0;
-}
-
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name, const String& description) {
+    const tqorm::tqTUserGroup other;
+    const tqNameCheck nameFree =
+        tqAccountName(other, other.f_account_id, other.f_group, other.f_user_group_id, accountId, name)
+            .refusing(u"IDS_GROUP_NAME_EXISTS");
     return tqRunTransaction(db, [&] {
         // The account's row before the name is checked: a second request
         // for the name waits here until this one commits, then finds it.
-        // The name is looked at plainly (a caller's transaction may have
-        // read before the lock, so that look can miss a group committed
-        // since), the group inserted, and the name counted again with a
-        // lock beside it: a locking look before the insert would lock the
-        // gap after the account's groups, which another account's new
-        // groups may share.
         tqLockAccountRow(db, accountId);
-        if (tqExistUserGroup(db, accountId, name)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
-        const int64_t id = insertGroup(db, accountId, name, description);
-        if (tqExistUserGroup(db, accountId, name, id, true)) throw tqCatalogueError(u"IDS_GROUP_NAME_EXISTS");
-        return id;
+        return tqInsertUniqueName(db, {nameFree}, [&] { return insertGroup(db, accountId, name, description); });
     });
 }
 

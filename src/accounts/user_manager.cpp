@@ -142,41 +142,24 @@ int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& do
     return row.f_domain_id.getValue().int64Value;
 }
 
-namespace {
-
-// Whether a domain of the account other than `exceptId` is named `domain`
-// (tqCountName, through the account's index).
-bool domainTaken(tqorm::tqDatabase* db, int64_t accountId, const String& domain, int64_t exceptId, bool locked) {
-    const tqorm::tqTDomain row;
-    return tqCountAccountName(db, row, row.f_account_id, row.f_domain, row.f_domain_id, accountId, domain, exceptId,
-                              locked) > 0;
-}
-
-}  // namespace
-
 int64_t tqCreateDomain(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {
-    {
-        const tqorm::tqTDomain columns;
-        tqRequireFits(domain, columns.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
-    }
+    const tqorm::tqTDomain other;
+    tqRequireFits(domain, other.f_domain, u"IDS_DOMAIN_NAME_TOO_LONG");
+    const tqNameCheck nameFree =
+        tqAccountName(other, other.f_account_id, other.f_domain, other.f_domain_id, accountId, domain)
+            .refusing(u"IDS_DOMAIN_HAS_EXISTS");
     return tqRunTransaction(db, [&] {
         // The account's row, the owner of its domain names, first: a second
         // request for the name waits until this one commits, then finds it.
         // A failing lookup must not lead to a second domain of the name.
         tqLockAccountRow(db, accountId);
-        tqorm::tqTDomain row(db);
-        if (domainTaken(db, accountId, domain, 0, false)) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
-        row.f_account_id.setValue(accountId);
-        row.f_domain.setValue(domain);
-        row.insert();
-        const int64_t id = row.f_domain_id.getValue().int64Value;
-        // Looked for again with a lock, now beside the new row: the plain
-        // look reads the snapshot of a caller's transaction, which may be
-        // older than the account's lock. A locking look before the insert
-        // would lock the gap after the account's domains, which the domains
-        // of other accounts added at the same moment share.
-        if (domainTaken(db, accountId, domain, id, true)) throw tqCatalogueError(u"IDS_DOMAIN_HAS_EXISTS");
-        return id;
+        return tqInsertUniqueName(db, {nameFree}, [&] {
+            tqorm::tqTDomain row(db);
+            row.f_account_id.setValue(accountId);
+            row.f_domain.setValue(domain);
+            row.insert();
+            return row.f_domain_id.getValue().int64Value;
+        });
     });
 }
 

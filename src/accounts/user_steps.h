@@ -49,14 +49,6 @@ void tqInsertUserFuncCode(tqorm::tqDatabase* db, int64_t userId, const cpp::lang
 
 // User groups.
 
-// Whether the account has a group other than `exceptId` named `name`,
-// counted through the account's index: plainly, or with `locked` (FOR
-// UPDATE) once the caller's transaction has inserted its own group
-// `exceptId` of the name, so that the answer holds until it ends (take the
-// account's row first, tqLockAccountRow). A failing lookup raises the
-// mapping exception.
-bool tqExistUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name, int64_t exceptId = 0,
-                      bool locked = false);
 // Inserts a non-default group. A name in use raises "IDS_GROUP_NAME_EXISTS";
 // a failing insert (or a name too long) "IDS_ADD_USER_GROUP_ERROR".
 int64_t tqAddUserGroup(tqorm::tqDatabase* db, int64_t accountId, const cpp::lang::String& name,

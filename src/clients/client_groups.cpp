@@ -100,17 +100,6 @@ void lockGroup(tqorm::tqTClientGroup& group, int64_t accountId, int64_t groupId,
     tqReadAccountRowLocked(group, group.f_client_group_id, group.f_account_id, groupId, accountId, key);
 }
 
-// Whether the account has a group other than `exceptId` named `name`,
-// counted through the account's index: plainly, the first look of a write
-// before it stores the name, or with a lock once the write's own group
-// `exceptId` bears it (the caller has locked the account's row), so that
-// the answer holds until the caller's transaction ends (tqCountName).
-bool groupNameTaken(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
-    const tqorm::tqTClientGroup group;
-    return tqCountAccountName(db, group, group.f_account_id, group.f_group, group.f_client_group_id, accountId, name,
-                              exceptId, locked) > 0;
-}
-
 // The condition that a client is in the account's group, deleted or not.
 tqorm::tqRawExpr groupMembers(const tqorm::tqTClient& client, int64_t accountId, int64_t groupId) {
     return tqorm::tqRawExpr(tqEquals(client.f_account_id, accountId) && tqEquals(client.f_client_group_id, groupId));
@@ -128,28 +117,25 @@ int64_t insertGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name
     tqorm::tqTClientGroup group(db);
     tqRequireFits(name, group.f_group, key);
     tqRequireFits(description, group.f_description, key);
-    // The account's row before the name is checked: a second request for
-    // the name waits there until this one commits, then finds it taken. The
-    // name is looked at plainly, then again with a lock once the group's row
-    // bears it: read only then, the gap that read locks after the account's
-    // groups is one this write inserts nothing more into, so a group of
-    // another account added at the same moment waits for it at most.
-    const auto taken = [&](int64_t exceptId, bool locked) {
-        return tqStep(key, tqCause::dropped, [&] { return groupNameTaken(db, accountId, name, exceptId, locked); });
-    };
-    return tqRunTransaction(db, [&] {
-        if (checked) {
-            tqStep(key, tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
-            if (taken(0, false)) throw tqCatalogueError(u"IDS_GROUP_EXIST");
-        }
+    const auto insert = [&] {
         group.f_account_id.setValue(accountId);
         group.f_group.setValue(name);
         group.f_description.setValue(description);
         group.f_default.setValue(0);
         tqStep(key, tqCause::dropped, [&] { group.insert(); });
-        const int64_t groupId = group.f_client_group_id.getValue().int64Value;
-        if (checked && taken(groupId, true)) throw tqCatalogueError(u"IDS_GROUP_EXIST");
-        return groupId;
+        return group.f_client_group_id.getValue().int64Value;
+    };
+    // The account's row before the name is checked: a second request for
+    // the name waits there until this one commits, then finds it taken.
+    const tqorm::tqTClientGroup other;
+    const tqNameCheck nameFree =
+        tqAccountName(other, other.f_account_id, other.f_group, other.f_client_group_id, accountId, name)
+            .refusing(u"IDS_GROUP_EXIST")
+            .failingAs(key, tqCause::dropped);
+    return tqRunTransaction(db, [&] {
+        if (!checked) return insert();
+        tqStep(key, tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
+        return tqInsertUniqueName(db, {nameFree}, insert);
     });
 }
 

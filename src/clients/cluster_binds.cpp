@@ -65,31 +65,25 @@ int64_t tqInsertBind(tqorm::tqDatabase* db, int64_t accountId, int32_t bindType,
     tqorm::tqTClientClusterBind bind(db);
     tqRequireFits(name, bind.f_bind_name, key);
     tqRequireFits(description, bind.f_description, key);
-    // The account's row before the name is checked: a second request for
-    // the name waits until this one commits, then finds it taken. The name
-    // is counted plainly, then again with a lock, through the account's
-    // index, once the binding's row bears it: read only then, the gap that
-    // count locks after the account's bindings is one this write inserts
-    // nothing more into, so a binding of another account added at the same
-    // moment waits for it at most.
-    const auto taken = [&](int64_t exceptId, bool locked) {
-        return tqStep(key, tqCause::dropped, [&] {
-            const tqorm::tqTClientClusterBind named;
-            return tqCountAccountName(db, named, named.f_account_id, named.f_bind_name, named.f_cluster_bind_id,
-                                      accountId, name, exceptId, locked) > 0;
-        });
-    };
-    return tqRunTransaction(db, [&] {
-        tqStep(key, tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
-        if (taken(0, false)) throw tqCatalogueError(u"IDS_BIND_EXIST");
+    const auto insert = [&] {
         bind.f_account_id.setValue(accountId);
         bind.f_bind_type.setValue(bindType);
         bind.f_bind_name.setValue(name);
         bind.f_description.setValue(description);
         tqStep(key, tqCause::dropped, [&] { bind.insert(); });
-        const int64_t bindId = bind.f_cluster_bind_id.getValue().int64Value;
-        if (taken(bindId, true)) throw tqCatalogueError(u"IDS_BIND_EXIST");
-        return bindId;
+        return bind.f_cluster_bind_id.getValue().int64Value;
+    };
+    return tqRunTransaction(db, [&] {
+        // The account's row before the name is checked: a second request for
+        // the name waits until this one commits, then finds it taken.
+        tqStep(key, tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
+        const tqorm::tqTClientClusterBind other;
+        return tqInsertUniqueName(
+            db,
+            {tqAccountName(other, other.f_account_id, other.f_bind_name, other.f_cluster_bind_id, accountId, name)
+                 .refusing(u"IDS_BIND_EXIST")
+                 .failingAs(key, tqCause::dropped)},
+            insert);
     });
 }
 

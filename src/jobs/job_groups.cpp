@@ -126,25 +126,24 @@ struct Move {
     String ids;
 };
 
-// The number of the user's groups of that name and kind other than
-// `exceptId`, counted through the owner's index: plainly, or with a lock
-// (tqCountName).
-int64_t groupsNamed(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name, tqJobGroupType type,
-                    int64_t exceptId, bool locked) {
-    const tqorm::tqTJobGroup group;
-    return tqCountName(db, group,
-                       (((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
-                         group.f_job_group == name) &&
-                        tqEquals(group.f_type, static_cast<int32_t>(type))) &&
-                           tqNotEquals(group.f_job_group_id, exceptId),
-                       tqorm::kIxJobGroupByOwner.name(), locked);
+// The check that no group of the user but the one written has that name
+// and kind, the rows of `other`, through the owner's index: the caller
+// locks the user's row first.
+tqNameCheck groupNameFree(const tqorm::tqTJobGroup& other, int64_t accountId, int64_t userId, const String& name,
+                          tqJobGroupType type) {
+    return tqOwnedNameCount(other,
+                            ((tqEquals(other.f_account_id, accountId) && tqEquals(other.f_user_id, userId)) &&
+                             other.f_job_group == name) &&
+                                tqEquals(other.f_type, static_cast<int32_t>(type)),
+                            other.f_job_group_id, tqorm::kIxJobGroupByOwner.name());
 }
 
 }  // namespace
 
 bool tqIsJobGroupExist(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
                        tqJobGroupType type) {
-    return groupsNamed(db, accountId, userId, name, type, 0, true) > 0;
+    const tqorm::tqTJobGroup other;
+    return tqNameTakenLocked(db, groupNameFree(other, accountId, userId, name, type), 0);
 }
 
 int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
@@ -153,30 +152,25 @@ int64_t tqInsertJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userI
     tqRequireFits(name, group.f_job_group, u"IDS_ADD_JOB_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_JOB_GROUP_ERROR");
     // The user's row, locked for writing first, holds the user's names: a
-    // request of the same user waits there until this one commits. The
-    // name is looked at plainly, then again with a lock once the group's
-    // row bears it: read only then, the gap that read locks after the
-    // user's groups is one this write inserts nothing more into, so a group
-    // of another user added at the same moment waits for it at most.
-    const auto taken = [&](int64_t exceptId, bool locked) {
-        return tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped,
-                      [&] { return groupsNamed(db, accountId, userId, name, type, exceptId, locked) > 0; });
-    };
+    // request of the same user waits there until this one commits.
+    const tqorm::tqTJobGroup other;
+    const tqNameCheck nameFree = groupNameFree(other, accountId, userId, name, type)
+                                     .refusing(u"IDS_JOB_GROUP_EXISTS")
+                                     .failingAs(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped);
     return tqRunTransaction(db, [&] {
         tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] {
             tqLockUserRow(db, userId);
             tqRequireAccountUser(db, accountId, userId);
         });
-        if (taken(0, false)) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
-        group.f_account_id.setValue(accountId);
-        group.f_user_id.setValue(userId);
-        group.f_job_group.setValue(name);
-        group.f_description.setValue(description);
-        group.f_type.setValue(static_cast<int32_t>(type));
-        tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-        const int64_t groupId = group.f_job_group_id.getValue().int64Value;
-        if (taken(groupId, true)) throw tqCatalogueError(u"IDS_JOB_GROUP_EXISTS");
-        return groupId;
+        return tqInsertUniqueName(db, {nameFree}, [&] {
+            group.f_account_id.setValue(accountId);
+            group.f_user_id.setValue(userId);
+            group.f_job_group.setValue(name);
+            group.f_description.setValue(description);
+            group.f_type.setValue(static_cast<int32_t>(type));
+            tqStep(u"IDS_ADD_JOB_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+            return group.f_job_group_id.getValue().int64Value;
+        });
     });
 }
 

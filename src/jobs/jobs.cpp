@@ -52,25 +52,16 @@ std::vector<int64_t> jobNameGroups(tqorm::tqDatabase* db, int64_t accountId, int
     });
 }
 
-// Raises "IDS_JOB_NAME_HAS_REPEAT" when a job of `groups` (jobNameGroups)
-// other than `ownJobId` is named `name` (as the column's collation
-// compares); deleted jobs count under their deletion names. Plain
-// (`locked` false), the first look of a write before it stores the name: a
-// name taken before is refused without writing anything. `locked`, once
-// the write has stored the name in its own job `ownJobId`: the answer holds
-// until the write commits, and a job of another user beside it in the
-// index waits for it at most, never deadlocking with it (tqNameInGroups; a
-// locking read before the insert would hold the gap after the newest
-// group, where the jobs of every new group added at the same moment go). A
-// failing select raises "IDS_CHK_REPEAT_JOB_NAME_FAILED" with cause.
-void tqCheckJobName(tqorm::tqDatabase* db, const std::vector<int64_t>& groups, const String& name, int64_t ownJobId,
-                    bool locked) {
-    const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
-        tqorm::tqTJob job;
-        return tqNameInGroups(db, job, job.f_job_group_id, job.f_job_name, job.f_job_id, groups, name, ownJobId,
-                              locked);
-    });
-    if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
+// The check that no job of `groups` (jobNameGroups) but the one written is
+// named `name` (as the column's collation compares), the rows of `other`;
+// deleted jobs count under their deletion names. Through the groups' own
+// index (tqNameInGroups), under the user's row lock. Taken raises
+// "IDS_JOB_NAME_HAS_REPEAT", a failing look "IDS_CHK_REPEAT_JOB_NAME_FAILED"
+// with cause.
+tqNameCheck jobNameFree(tqorm::tqTJob& other, const std::vector<int64_t>& groups, const String& name) {
+    return tqNameInGroups(other, other.f_job_group_id, other.f_job_name, other.f_job_id, groups, name)
+        .refusing(u"IDS_JOB_NAME_HAS_REPEAT")
+        .failingAs(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept);
 }
 
 // Whether `groupId` is a group of that account and user. The group's row
@@ -214,36 +205,36 @@ int64_t tqJobDBManager::addJob(int64_t accountId, int64_t userId, tqJobInfo& job
         // transaction that writes the job, so they are the account's when it
         // is stored; they stay locked until it commits (the group for
         // writing, the rows other users' jobs name too shared). The user's
-        // row, locked first, holds the user's job names: looked at plainly
-        // here, then again with a lock once the job's row is in (below).
+        // row, locked first, holds the user's job names, checked around the
+        // job's insert.
         tqLockUserRow(_database, userId);
         requireOwnGroup(_database, accountId, userId, job.groupId);
         requireOwnStrategy(_database, accountId, job.strategyId);
         requireOwnBinding(_database, accountId, job.clusterBindId);
         requireUsableMediaSvr(_database, accountId, job.mediaSvrId);
-        const std::vector<int64_t> nameGroups = jobNameGroups(_database, accountId, userId, job.jobType);
-        tqCheckJobName(_database, nameGroups, job.name, 0, false);
-
-        // Only a CDP job owns a real-time job, the one made here; a job of
-        // any other kind has none, whatever the record names, so its data
-        // sources never reach the bodies of someone else's real-time job.
-        job.rtJobId = 0;
-        if (cdp) {
-            tqRTJobInfo rtJob;
-            rtJob.accountId = accountId;
-            rtJob.userId = userId;
-            rtJob.name = job.name;
-            rtJob.type = tqCdpRTJobType();
-            // The data sources below give the real-time job its bodies.
-            job.rtJobId = tqAddRTJob(_database, rtJob);
-        }
-
+        tqorm::tqTJob other;
+        const tqNameCheck nameFree =
+            jobNameFree(other, jobNameGroups(_database, accountId, userId, job.jobType), job.name);
         tqorm::tqTJob row(_database);
-        tqFillRow(row, job);
-        row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
-        tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
-        const int64_t jobId = row.f_job_id.getValue().int64Value;
-        tqCheckJobName(_database, nameGroups, job.name, jobId, true);
+        const int64_t jobId = tqInsertUniqueName(_database, {nameFree}, [&] {
+            // Only a CDP job owns a real-time job, the one made here; a job of
+            // any other kind has none, whatever the record names, so its data
+            // sources never reach the bodies of someone else's real-time job.
+            job.rtJobId = 0;
+            if (cdp) {
+                tqRTJobInfo rtJob;
+                rtJob.accountId = accountId;
+                rtJob.userId = userId;
+                rtJob.name = job.name;
+                rtJob.type = tqCdpRTJobType();
+                // The data sources below give the real-time job its bodies.
+                job.rtJobId = tqAddRTJob(_database, rtJob);
+            }
+            tqFillRow(row, job);
+            row.f_create_time.setValue(cpp::global::Date::getCurrentTime());
+            tqStep(u"IDS_SAVE_JOB_INFO_FAILED", tqCause::kept, [&] { row.insert(); });
+            return row.f_job_id.getValue().int64Value;
+        });
 
         // The job's row, and its real-time job's, are new: the rows under
         // them are written without looking for any but this transaction's.
@@ -296,8 +287,7 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
     // and stay locked until it commits: the user's row (the owner of the
     // name), the group the job goes into, then the job, the order in which
     // a group's deletion and the job's own writers lock them. A new name is
-    // looked at plainly before anything is written, then with a lock once
-    // the job's row bears it (tqCheckJobName).
+    // checked around the job's writes.
     tqRunTransaction(_database, [&] {
         tqLockUserRow(_database, userId);
         const bool ownTarget = lockOwnGroup(_database, accountId, userId, job.groupId);
@@ -313,33 +303,35 @@ void tqJobDBManager::editJob(int64_t accountId, int64_t userId, int64_t groupId,
         const bool cdp = isCdp(stored.jobType);
         stored.rtJobId = cdp ? row.f_rt_job_id.getValue().int64Value : 0;
         stored.clusterBindId = row.f_cluster_bind_id.getValue().int64Value;
-        const bool renamed = !row.f_job_name.getValue().text.equals(job.name);
-        std::vector<int64_t> nameGroups;
-        if (renamed) {
+        const auto write = [&] {
+            tqSaveJobFilters(_database, job.jobId, stored, false);
+            tqSaveJobDataSources(_database, job.jobId, stored, false);
+            if (!cdp) tqSaveJobEventPlans(_database, job.jobId, stored, false);
+
+            row.f_job_group_id.setValue(job.groupId);
+            row.f_job_name.setValue(job.name);
+            row.f_bak_dest.setValue(job.bakDest);
+            row.f_compress.setValue(job.compress);
+            row.f_encrypt.setValue(job.encrypt);
+            if (!cdp) {
+                row.f_cluster.setValue(job.cluster);
+                row.f_max_connect.setValue(job.maxConnect);
+                row.f_ent_duplicates.setValue(job.entDuplicates);
+                row.f_remote_sync.setValue(job.remoteSync);
+            }
+            row.update();
+        };
+        if (row.f_job_name.getValue().text.equals(job.name)) {
+            write();
+        } else {
             // A new name must fit the real-time job's shorter column too; an
             // unchanged one is mirrored as it was.
             if (cdp) tqRequireRTJobNameFits(job.name, u"IDS_SAVE_JOB_INFO_FAILED");
-            nameGroups = jobNameGroups(_database, accountId, userId, stored.jobType);
-            tqCheckJobName(_database, nameGroups, job.name, job.jobId, false);
+            tqorm::tqTJob other;
+            const tqNameCheck nameFree =
+                jobNameFree(other, jobNameGroups(_database, accountId, userId, stored.jobType), job.name);
+            tqRenameUniqueName(_database, {nameFree}, job.jobId, write);
         }
-
-        tqSaveJobFilters(_database, job.jobId, stored, false);
-        tqSaveJobDataSources(_database, job.jobId, stored, false);
-        if (!cdp) tqSaveJobEventPlans(_database, job.jobId, stored, false);
-
-        row.f_job_group_id.setValue(job.groupId);
-        row.f_job_name.setValue(job.name);
-        row.f_bak_dest.setValue(job.bakDest);
-        row.f_compress.setValue(job.compress);
-        row.f_encrypt.setValue(job.encrypt);
-        if (!cdp) {
-            row.f_cluster.setValue(job.cluster);
-            row.f_max_connect.setValue(job.maxConnect);
-            row.f_ent_duplicates.setValue(job.entDuplicates);
-            row.f_remote_sync.setValue(job.remoteSync);
-        }
-        row.update();
-        if (renamed) tqCheckJobName(_database, nameGroups, job.name, job.jobId, true);
 
         if (cdp) tqEditRTJobName(_database, stored.rtJobId, job.name);
         if (isTape(stored.jobType)) {

@@ -27,32 +27,20 @@ const char16_t* const kBadSourceList = u"IDS_MEDIA_SYNC_SOURCE_LIST_INVALID";
 // A server the job's account may not use reads as one that does not exist.
 const char16_t* const kUnknownServer = u"IDS_FIND_MEDIA_ERROR";
 
-// Raises "IDS_JOB_NAME_HAS_REPEAT" when a live media-sync job of the account
-// and user other than `ownRtJobId` (0: none) bears `name` (as the column's
-// collation compares); "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause when
-// the check fails. Jobs of other kinds, deleted jobs and other users' jobs
-// do not count. The caller locks the user's row first, the owner of the
-// name, so that two requests of one user queue there. Plain (`locked`
-// false), the first look before the write stores the name; `locked`, once
-// the write's own job `ownRtJobId` bears it: the user's jobs are read with
-// a lock, through their owner's index, and stay locked until the
-// transaction ends. Read only then, the gap it locks after the user's jobs
-// is one this write inserts nothing more into: a job of another user added
-// at the same moment waits for it at most, never deadlocks with it.
-void tqCheckMediaSyncJobName(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, const String& name,
-                             int64_t ownRtJobId, bool locked) {
-    tqorm::tqTRtJob job;
-    tqorm::tqSelect select = tqSelectOf(
-        job, {&job.f_rt_job_id},
-        (((tqEquals(job.f_account_id, accountId)) && (tqEquals(job.f_user_id, userId))) &&
-         (job.f_rt_job_type == tqMediaSyncJobType())) &&
-            (job.f_rt_job_name == name) && tqEquals(job.f_deleted, 0) &&
-            (tqNotEquals(job.f_rt_job_id, ownRtJobId)));
-    select.limit = 1;
-    const bool taken = tqStep(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept, [&] {
-        return locked ? tqTryReadNameLocked(db, select, tqorm::kIxRtJobByOwner.name()) : tqTryReadRow(db, select);
-    });
-    if (taken) throw tqCatalogueError(u"IDS_JOB_NAME_HAS_REPEAT");
+// The check that no live media-sync job of the account and user but the
+// one written bears `name` (as the column's collation compares), the rows
+// of `other`: jobs of other kinds, deleted jobs and other users' jobs do
+// not count. Through the owner's index, the caller holding the user's row,
+// the owner of the name. Taken raises "IDS_JOB_NAME_HAS_REPEAT", a failing
+// look "IDS_CHK_REPEAT_JOB_NAME_FAILED" with the cause.
+tqNameCheck jobNameFree(tqorm::tqTRtJob& other, int64_t accountId, int64_t userId, const String& name) {
+    return tqOwnedNameRow(other,
+                          (((tqEquals(other.f_account_id, accountId)) && (tqEquals(other.f_user_id, userId))) &&
+                           (other.f_rt_job_type == tqMediaSyncJobType())) &&
+                              (other.f_rt_job_name == name) && tqEquals(other.f_deleted, 0),
+                          other.f_rt_job_id, tqorm::kIxRtJobByOwner.name())
+        .refusing(u"IDS_JOB_NAME_HAS_REPEAT")
+        .failingAs(u"IDS_CHK_REPEAT_JOB_NAME_FAILED", tqCause::kept);
 }
 
 // The source list of `job` in its stored form ("3,5"): a list that is not a
@@ -117,25 +105,25 @@ int64_t tqMediaSyncDBManager::addMediaSyncJob(tqMediaSyncJobInfo& job) {
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     return tqRunTransaction(_database, [&] {
         // The owner and the servers are checked in the transaction that
-        // writes the job. The user's row, locked first, holds the name: it
-        // is looked at plainly, then again with a lock once the job's row
-        // bears it.
+        // writes the job. The user's row, locked first, holds the name,
+        // checked around the job's insert.
         tqLockUserRow(_database, job.userId);
         tqRequireAccountUser(_database, job.accountId, job.userId);
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
-        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, 0, false);
-
-        tqorm::tqTRtJob rtJob(_database);
-        rtJob.f_account_id.setValue(job.accountId);
-        rtJob.f_user_id.setValue(job.userId);
-        rtJob.f_rt_job_name.setValue(job.name);
-        rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
-        rtJob.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
-        rtJob.f_msgs_save_time.setValue(7 * cpp::global::Date::ticksPerDay);
-        rtJob.f_deleted.setValue(0);
-        rtJob.insert();
-        const int64_t rtJobId = rtJob.f_rt_job_id.getValue().int64Value;
-        tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId, true);
+        tqorm::tqTRtJob other;
+        const int64_t rtJobId =
+            tqInsertUniqueName(_database, {jobNameFree(other, job.accountId, job.userId, job.name)}, [&] {
+                tqorm::tqTRtJob rtJob(_database);
+                rtJob.f_account_id.setValue(job.accountId);
+                rtJob.f_user_id.setValue(job.userId);
+                rtJob.f_rt_job_name.setValue(job.name);
+                rtJob.f_rt_job_type.setValue(tqMediaSyncJobType());
+                rtJob.f_status.setValue(static_cast<int32_t>(RT_STATUS_INITIAL));
+                rtJob.f_msgs_save_time.setValue(7 * cpp::global::Date::ticksPerDay);
+                rtJob.f_deleted.setValue(0);
+                rtJob.insert();
+                return rtJob.f_rt_job_id.getValue().int64Value;
+            });
 
         saveBodies(_database, rtJobId, ids, true, true);
 
@@ -151,9 +139,9 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
     const String sources = checkedSourceList(job);
     const std::vector<int64_t> ids = tqParseIdList(sources, kBadSourceList);
     tqRunTransaction(_database, [&] {
-        // The user's row first (it holds the name checked below, plainly
-        // and again with a lock once the job's row bears it), then the
-        // job's, which stays locked until the edit commits.
+        // The user's row first (it holds the name checked below, around the
+        // job's rename), then the job's, which stays locked until the edit
+        // commits.
         tqLockUserRow(_database, job.userId);
         tqorm::tqTRtJob rtJob(_database);
         lockJob(_database, rtJob,
@@ -162,18 +150,24 @@ void tqMediaSyncDBManager::editMediaSyncJob(int64_t rtJobId, const tqMediaSyncJo
         requireUsableServers(_database, job.accountId, ids, job.destMediaSvrId);
         const String stored = rtJob.f_rt_job_name.getValue().text;
         const bool renamed = stored.getLength() != job.name.getLength() || stored.compare(job.name) != 0;
-        // The job's own row does not count: the database may take the new
-        // name for the old one (another letter case, a trailing blank).
-        if (renamed) tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId, false);
-        // The settings row is looked up before anything is written, so a job
-        // without one is refused unchanged.
         tqorm::tqTMediaSyncJob settings(_database);
-        settings.f_rt_job_id.setValue(rtJobId);
-        settings.find();
-
-        rtJob.f_rt_job_name.setValue(job.name);
-        rtJob.update();
-        if (renamed) tqCheckMediaSyncJobName(_database, job.accountId, job.userId, job.name, rtJobId, true);
+        const auto rename = [&] {
+            // The settings row is looked up before anything is written, so a
+            // job without one is refused unchanged.
+            settings.f_rt_job_id.setValue(rtJobId);
+            settings.find();
+            rtJob.f_rt_job_name.setValue(job.name);
+            rtJob.update();
+        };
+        if (renamed) {
+            // The job's own row does not count: the database may take the
+            // new name for the old one (another letter case, a trailing
+            // blank).
+            tqorm::tqTRtJob other;
+            tqRenameUniqueName(_database, {jobNameFree(other, job.accountId, job.userId, job.name)}, rtJobId, rename);
+        } else {
+            rename();
+        }
         saveBodies(_database, rtJobId, ids, false);
         tqFillRow(settings, job, sources);
         settings.update();

@@ -19,19 +19,13 @@ using cpp::lang::String;
 
 namespace {
 
-// Whether a strategy of the account's `groups` (accountGroups) other than
-// `exceptId` (0: none excepted) is named `name` (tqNameInGroups). Plain,
-// the first look of a write before it stores the name; `locked`, once the
-// write has stored the name in its own strategy `exceptId`, with the
-// account's row, the owner of its strategy names and groups, locked first
-// (a locking read before the insert would hold the gap after the newest
-// group, which every new group's strategies share). Raises
+// The check that no strategy of the account's `groups` (accountGroups) but
+// the one written is named `name`, the rows of `other`: through the groups'
+// own index (tqNameInGroups), with the account's row, the owner of its
+// strategy names and groups, locked first. A failing look raises
 // tqorm::tqORMException.
-bool nameTaken(tqorm::tqDatabase* db, const std::vector<int64_t>& groups, const String& name, int64_t exceptId,
-               bool locked) {
-    tqorm::tqTStrategy strategy;
-    return tqNameInGroups(db, strategy, strategy.f_strategy_group_id, strategy.f_strategy_name,
-                          strategy.f_strategy_id, groups, name, exceptId, locked);
+tqNameCheck strategyNameFree(tqorm::tqTStrategy& other, const std::vector<int64_t>& groups, const String& name) {
+    return tqNameInGroups(other, other.f_strategy_group_id, other.f_strategy_name, other.f_strategy_id, groups, name);
 }
 
 // The account's strategy groups, read plainly once per write (the caller
@@ -40,6 +34,18 @@ bool nameTaken(tqorm::tqDatabase* db, const std::vector<int64_t>& groups, const 
 std::vector<int64_t> accountGroups(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTStrategyGroup group;
     return tqSelectIds(db, tqSelectOf(group, {&group.f_strategy_group_id}, tqEquals(group.f_account_id, accountId)));
+}
+
+// The first steps of a write of the strategy's name: the account's row,
+// the owner of its strategy names and groups, locked; the strategy's group
+// checked as one of the account's (else `groupKey`); the check of the name
+// in the account's groups, the rows of `other`, refusing a taken one with
+// `takenKey`. Raises tqorm::tqORMException.
+tqNameCheck lockForName(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy,
+                        tqorm::tqTStrategy& other, const char16_t* groupKey, const char16_t* takenKey) {
+    tqLockAccountRow(db, accountId);
+    if (!tqIsStrategyGroupInAccount(db, accountId, strategy)) throw tqCatalogueError(groupKey);
+    return strategyNameFree(other, accountGroups(db, accountId), strategy.name).refusing(takenKey);
 }
 
 // Host texts of a strategy that must fit their columns, checked before any
@@ -110,7 +116,8 @@ bool tqIsStrategyGroupInAccount(tqorm::tqDatabase* db, int64_t accountId, const 
 }
 
 bool tqIsStrategyNameUsed(tqorm::tqDatabase* db, int64_t accountId, const tqStrategyInfo& strategy) {
-    return nameTaken(db, accountGroups(db, accountId), strategy.name, 0, false);
+    tqorm::tqTStrategy other;
+    return tqNameTaken(db, strategyNameFree(other, accountGroups(db, accountId), strategy.name), 0);
 }
 
 bool tqIsStrategyInAccount(tqorm::tqDatabase* db, int64_t accountId, int64_t strategyId, bool shared) {
@@ -135,26 +142,18 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     try {
         tqRunTransaction(_database, [&] {
             // The group is checked, and stays locked, in the transaction that
-            // writes the strategy; the account's row, locked first, holds the
-            // account's strategy names: looked at plainly, then again with a
-            // lock once the strategy's row bears the name.
-            tqLockAccountRow(_database, accountId);
-            if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
-                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED1");
-            }
-            const std::vector<int64_t> groups = accountGroups(_database, accountId);
-            if (nameTaken(_database, groups, strategy.name, 0, false)) {
-                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
-            }
-            requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
-
-            tqorm::tqTStrategy row(_database);
-            tqFillRow(row, strategy);
-            tqStep(u"IDS_ADD_STRATEGY_FAILED", tqCause::kept, [&] { row.insert(); });
-            strategy.strategyId = row.f_strategy_id.getValue().int64Value;
-            if (nameTaken(_database, groups, strategy.name, strategy.strategyId, true)) {
-                throw tqCatalogueError(u"IDS_ADD_STRATEGY_FAILED2");
-            }
+            // writes the strategy; the name is checked around the insert.
+            tqorm::tqTStrategy other;
+            const tqNameCheck nameFree = lockForName(_database, accountId, strategy, other,
+                                                     u"IDS_ADD_STRATEGY_FAILED1", u"IDS_ADD_STRATEGY_FAILED2");
+            tqInsertUniqueName(_database, {nameFree}, [&] {
+                requireStrategyTextsFit(strategy, true, u"IDS_ADD_STRATEGY_FAILED");
+                tqorm::tqTStrategy row(_database);
+                tqFillRow(row, strategy);
+                tqStep(u"IDS_ADD_STRATEGY_FAILED", tqCause::kept, [&] { row.insert(); });
+                strategy.strategyId = row.f_strategy_id.getValue().int64Value;
+                return strategy.strategyId;
+            });
             // A new strategy: its filters and plans are inserted without
             // deleting any first.
             tqSaveStrategyFilters(_database, strategy, true);
@@ -168,31 +167,22 @@ void tqJobDBManager::addStrategy(int64_t accountId, tqStrategyInfo& strategy) {
 
 void tqJobDBManager::editStrategy(int64_t accountId, tqStrategyInfo& strategy) {
     // The strategy and its new group are checked, and stay locked, in the
-    // transaction that writes; the account's row, locked first, holds the
-    // account's strategy names: the name is looked at plainly, then again
-    // with a lock once the strategy's row bears it.
+    // transaction that writes; the name is checked around the update.
     tqRunTransaction(_database, [&] {
-        tqLockAccountRow(_database, accountId);
-        if (!tqIsStrategyGroupInAccount(_database, accountId, strategy)) {
-            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED1");
-        }
-        const std::vector<int64_t> groups = accountGroups(_database, accountId);
-        if (nameTaken(_database, groups, strategy.name, 0, false) &&
-            nameTaken(_database, groups, strategy.name, strategy.strategyId, false)) {
-            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
-        }
-        requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
-        tqorm::tqTStrategy row(_database);
-        getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
+        tqorm::tqTStrategy other;
+        const tqNameCheck nameFree = lockForName(_database, accountId, strategy, other, u"IDS_EDIT_STRATEGY_FAILED1",
+                                                 u"IDS_EDIT_STRATEGY_FAILED2");
+        tqRenameUniqueName(_database, {nameFree}, strategy.strategyId, [&] {
+            requireStrategyTextsFit(strategy, false, u"IDS_EDIT_STRATEGY_FAILED");
+            tqorm::tqTStrategy row(_database);
+            getAccountsStrategy(_database, accountId, strategy.strategyId, row, u"IDS_STRATEGY_GROUP_NOT_EXITS");
 
-        row.f_strategy_group_id.setValue(strategy.groupId);
-        row.f_media_svr_id.setValue(tqStrategyMediaSvr(strategy));
-        row.f_strategy_name.setValue(strategy.name);
-        row.f_description.setValue(strategy.description);
-        tqStep(u"IDS_EDIT_STRATEGY_FAILED", tqCause::kept, [&] { row.update(); });
-        if (nameTaken(_database, groups, strategy.name, strategy.strategyId, true)) {
-            throw tqCatalogueError(u"IDS_EDIT_STRATEGY_FAILED2");
-        }
+            row.f_strategy_group_id.setValue(strategy.groupId);
+            row.f_media_svr_id.setValue(tqStrategyMediaSvr(strategy));
+            row.f_strategy_name.setValue(strategy.name);
+            row.f_description.setValue(strategy.description);
+            tqStep(u"IDS_EDIT_STRATEGY_FAILED", tqCause::kept, [&] { row.update(); });
+        });
     });
 }
 

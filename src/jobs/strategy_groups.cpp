@@ -64,19 +64,19 @@ struct Move {
     String ids;
 };
 
-// The number of the account's groups named `name` other than `exceptId`,
-// counted through the account's index: plainly, or with a lock
-// (tqCountName).
-int64_t groupsNamed(tqorm::tqDatabase* db, int64_t accountId, const String& name, int64_t exceptId, bool locked) {
-    const tqorm::tqTStrategyGroup group;
-    return tqCountAccountName(db, group, group.f_account_id, group.f_strategy_group, group.f_strategy_group_id,
-                              accountId, name, exceptId, locked);
+// The check that no group of the account but the one written is named
+// `name`, the rows of `other`, through the account's index: the caller
+// locks the account's row first.
+tqNameCheck groupNameFree(const tqorm::tqTStrategyGroup& other, int64_t accountId, const String& name) {
+    return tqAccountName(other, other.f_account_id, other.f_strategy_group, other.f_strategy_group_id, accountId,
+                         name);
 }
 
 }  // namespace
 
 bool tqIsStrategyGroupExist(tqorm::tqDatabase* db, int64_t accountId, const String& name) {
-    return groupsNamed(db, accountId, name, 0, true) > 0;
+    const tqorm::tqTStrategyGroup other;
+    return tqNameTakenLocked(db, groupNameFree(other, accountId, name), 0);
 }
 
 int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const String& name,
@@ -85,25 +85,20 @@ int64_t tqInsertStrategyGroup(tqorm::tqDatabase* db, int64_t accountId, const St
     tqRequireFits(name, group.f_strategy_group, u"IDS_ADD_STRATEGY_GROUP_ERROR");
     tqRequireFits(description, group.f_description, u"IDS_ADD_STRATEGY_GROUP_ERROR");
     // The account's row owns its group names: a request for the same name
-    // waits there until this one commits, then finds the name taken. The
-    // name is looked at plainly, then again with a lock once the group's row
-    // bears it: read only then, the gap that read locks after the account's
-    // groups is one this write inserts nothing more into, so a group of
-    // another account added at the same moment waits for it at most.
-    const auto taken = [&](int64_t exceptId, bool locked) {
-        return tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped,
-                      [&] { return groupsNamed(db, accountId, name, exceptId, locked) > 0; });
-    };
+    // waits there until this one commits, then finds the name taken.
+    const tqorm::tqTStrategyGroup other;
+    const tqNameCheck nameFree = groupNameFree(other, accountId, name)
+                                     .refusing(u"IDS_STRATEGY_GROUP_EXISTS")
+                                     .failingAs(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped);
     return tqRunTransaction(db, [&] {
         tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { tqLockAccountRow(db, accountId); });
-        if (taken(0, false)) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
-        group.f_account_id.setValue(accountId);
-        group.f_strategy_group.setValue(name);
-        group.f_description.setValue(description);
-        tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
-        const int64_t groupId = group.f_strategy_group_id.getValue().int64Value;
-        if (taken(groupId, true)) throw tqCatalogueError(u"IDS_STRATEGY_GROUP_EXISTS");
-        return groupId;
+        return tqInsertUniqueName(db, {nameFree}, [&] {
+            group.f_account_id.setValue(accountId);
+            group.f_strategy_group.setValue(name);
+            group.f_description.setValue(description);
+            tqStep(u"IDS_ADD_STRATEGY_GROUP_ERROR", tqCause::dropped, [&] { group.insert(); });
+            return group.f_strategy_group_id.getValue().int64Value;
+        });
     });
 }
 

@@ -27,20 +27,16 @@ tqorm::tqSelect onServer(const tqorm::tqTMediaSvr& server, const tqorm::tqTMedia
                       (media.f_media_svr_id == server.f_media_svr_id && serverTerm) && mediumTerm, std::move(order));
 }
 
-// Whether a medium of the server `mediaSvrId` other than `exceptId` has
-// `value` in `column` (a member of a t_media object), looked for through
-// the server's index (tqCountName): plainly, or with a lock once the
-// caller's medium is inserted. A failing select raises
-// "IDS_ADD_MEDIAS_ERROR".
-bool serverHasMedium(tqorm::tqDatabase* db, int64_t mediaSvrId, const tqorm::tqField& column, const String& value,
-                     int64_t exceptId, bool locked) {
-    const tqorm::tqTMedia media;
-    return tqStep(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped, [&] {
-        return tqCountName(db, media,
-                           (tqEquals(media.f_media_svr_id, mediaSvrId) && column == value) &&
-                               tqNotEquals(media.f_media_id, exceptId),
-                           kelvo::schema::referenceIndex(media.f_media_svr_id), locked) > 0;
-    });
+// The check that no medium of the server `mediaSvrId` but the one written
+// has `value` in `column` (a member of `other`), through the server's
+// index: the caller locks the server's row first. Taken raises
+// `takenKey`; a failing look "IDS_ADD_MEDIAS_ERROR".
+tqNameCheck serverMediumFree(const tqorm::tqTMedia& other, int64_t mediaSvrId, const tqorm::tqField& column,
+                             const String& value, const String& takenKey) {
+    return tqOwnedNameCount(other, tqEquals(other.f_media_svr_id, mediaSvrId) && column == value, other.f_media_id,
+                            kelvo::schema::referenceIndex(other.f_media_svr_id))
+        .refusing(takenKey)
+        .failingAs(u"IDS_ADD_MEDIAS_ERROR", tqCause::dropped);
 }
 
 // Loads into `columns` (members of `media`) the first medium (lowest id) at
@@ -69,33 +65,22 @@ int64_t tqMediaDBManager::addMedia(int64_t mediaSvrId, const tqMediaInfo& info) 
                     [&] { return tqLockRow(_database, registered, registered.f_media_svr_id, mediaSvrId); })) {
             throw tqCatalogueError(u"IDS_MEDIASVR_NOT_EXISTS");
         }
-        tqorm::tqTMedia media(_database);
-        // The path, then the name: looked at plainly before anything is
-        // written, and again with a lock beside the new medium. The plain look
-        // reads the transaction's snapshot, which inside a caller's
-        // transaction may be older than the server's lock; a locking look
-        // before the insert would lock the gap after the server's media in
-        // their index, which the media of other servers added at the same
-        // moment share.
-        const auto refuseTaken = [&](int64_t exceptId, bool locked) {
-            if (serverHasMedium(_database, mediaSvrId, media.f_storage_path, info.storagePath, exceptId, locked)) {
-                throw tqCatalogueError(u"IDS_MEDIA_EXISTS");
-            }
-            if (serverHasMedium(_database, mediaSvrId, media.f_name, info.name, exceptId, locked)) {
-                throw tqCatalogueError(u"IDS_MEDIA_NAME_EXISTS");
-            }
-        };
-        refuseTaken(0, false);
-        if (info.freeSize < 1) throw tqCatalogueError(u"IDS_MEDIA_SAPCE_LACK");
-        tqRequireFits(info.name, media.f_name, u"IDS_ADD_MEDIAS_ERROR");
-        tqRequireFits(info.storagePath, media.f_storage_path, u"IDS_ADD_MEDIAS_ERROR");
-
-        tqFillRow(media, info);
-        media.f_media_svr_id.setValue(mediaSvrId);
-        media.insert();
-        const int64_t id = media.f_media_id.getValue().int64Value;
-        refuseTaken(id, true);
-        return id;
+        // The path, then the name, each checked around the insert.
+        const tqorm::tqTMedia other;
+        return tqInsertUniqueName(
+            _database,
+            {serverMediumFree(other, mediaSvrId, other.f_storage_path, info.storagePath, u"IDS_MEDIA_EXISTS"),
+             serverMediumFree(other, mediaSvrId, other.f_name, info.name, u"IDS_MEDIA_NAME_EXISTS")},
+            [&] {
+                if (info.freeSize < 1) throw tqCatalogueError(u"IDS_MEDIA_SAPCE_LACK");
+                tqorm::tqTMedia media(_database);
+                tqRequireFits(info.name, media.f_name, u"IDS_ADD_MEDIAS_ERROR");
+                tqRequireFits(info.storagePath, media.f_storage_path, u"IDS_ADD_MEDIAS_ERROR");
+                tqFillRow(media, info);
+                media.f_media_svr_id.setValue(mediaSvrId);
+                media.insert();
+                return media.f_media_id.getValue().int64Value;
+            });
     });
 }
 
