@@ -15,24 +15,6 @@
 #include "relmap/relmap.h"
 #include "schema/job_tables.h"
 
-namespace {
-
-// Whether the user has a default job group of that kind other than
-// `exceptId`, read through the (account, user, kind) index: plainly, or
-// with a lock once this request's own group of the kind is in, so that two
-// requests at once give one group.
-bool hasDefaultJobGroup(tqorm::tqDatabase* db, int64_t accountId, int64_t userId, tqJobGroupType type,
-                        int64_t exceptId, bool locked) {
-    const tqorm::tqTJobGroup group;
-    return tqCountName(db, group,
-                       ((tqEquals(group.f_account_id, accountId) && tqEquals(group.f_user_id, userId)) &&
-                        (tqEquals(group.f_type, static_cast<int32_t>(type)) && tqEquals(group.f_default, 1))) &&
-                           tqNotEquals(group.f_job_group_id, exceptId),
-                       tqorm::kIxJobGroupByOwner.name(), locked) > 0;
-}
-
-}  // namespace
-
 void tqInitAccount(tqorm::tqDatabase* db, int64_t accountId) {
     // Joins the caller's transaction when there is one.
     tqRunTransaction(db, [&] {
@@ -59,21 +41,27 @@ void tqInitUser(tqorm::tqDatabase* db, int64_t accountId, int64_t userId) {
     tqRunTransaction(db, [&] {
         // The owner once for the three groups, in the transaction that
         // writes them: its row is locked for writing first, so a second
-        // request for the user waits here, then finds the groups. A group
-        // is looked for plainly, inserted when there is none, and looked for
-        // again with a lock beside the new one (a locking look before the
-        // insert would lock the gap after the user's groups, which other
-        // users' new groups share); one found then (a group made by another
-        // writer of the user's default groups) stays, and this one goes.
+        // request for the user waits here, then finds the groups. A group is
+        // added unless the user has one of the kind (tqInsertUnlessNamed,
+        // through the (account, user, kind) index); one another writer of the
+        // user's default groups made meanwhile stays, and this one goes.
         tqLockUserRow(db, userId);
         tqRequireAccountUser(db, accountId, userId);
         for (const tqJobGroupType type : {JOB_GROUP_NORMAL, JOB_GROUP_CDP, JOB_GROUP_TAPE}) {
-            if (hasDefaultJobGroup(db, accountId, userId, type, 0, false)) continue;
+            const tqorm::tqTJobGroup other;
+            const tqNameCheck defaultOfKind = tqOwnedNameCount(
+                other,
+                (tqEquals(other.f_account_id, accountId) && tqEquals(other.f_user_id, userId)) &&
+                    (tqEquals(other.f_type, static_cast<int32_t>(type)) && tqEquals(other.f_default, 1)),
+                other.f_job_group_id, tqorm::kIxJobGroupByOwner.name());
             tqorm::tqTJobGroup created(db);
-            created.f_job_group_id.setValue(tqInsertDefaultJobGroup(db, accountId, userId, type));
-            if (hasDefaultJobGroup(db, accountId, userId, type, created.f_job_group_id.getValue().int64Value, true)) {
-                created.del();
-            }
+            tqInsertUnlessNamed(
+                db, defaultOfKind,
+                [&] {
+                    created.f_job_group_id.setValue(tqInsertDefaultJobGroup(db, accountId, userId, type));
+                    return created.f_job_group_id.getValue().int64Value;
+                },
+                [&] { created.del(); });
         }
     });
 }

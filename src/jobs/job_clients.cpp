@@ -22,45 +22,33 @@ void tqEnsureJobClient(tqorm::tqDatabase* db, int64_t jobId, int64_t clusterBind
     const String mac = client.f_machine_code.getValue().text;
 
     // The callers hold the job's row (or inserted it), so that two writes of
-    // one job's data sources queue there. The machine's row is looked for
-    // plainly and inserted when absent; for a stored job it is then looked
-    // for again with a lock beside the new row, through the index that leads
-    // with the job and machine, and a row that another write committed
-    // after this one's look is kept in place of this one's. A locking look
-    // before the insert would lock, for a job without clients, the gap of
-    // that index where the jobs beside it keep theirs, and their writes at
-    // the same moment would deadlock on their inserts. A job the caller's
-    // transaction inserted has no rows but those this transaction made,
-    // which the plain look sees.
+    // one job's data sources queue there. The machine's row is added unless
+    // the job has one (tqInsertUnlessNamed), looked for through the index
+    // that leads with the job and machine; a row that another write
+    // committed after this one's plain look is kept in place of this one's.
     tqorm::tqTJobClients existing;
-    const auto others = [&](int64_t exceptId) {
-        tqorm::tqSelect select =
-            tqSelectOf(existing, {&existing.f_job_clients_id},
-                       (tqEquals(existing.f_job_id, jobId) && existing.f_client_mac == mac) &&
-                           tqNotEquals(existing.f_job_clients_id, exceptId));
-        select.limit = 1;
-        return select;
-    };
-    if (tqTryReadRow(db, others(0))) return;
-
-    String name = client.f_client_name.getValue().text;
-    if (clusterBindId > 0) {
-        // Only a binding of the client's own account names the row; any
-        // other binding id counts as absent.
-        tqorm::tqTClientClusterBind bind(db);
-        bind.f_cluster_bind_id.setValue(clusterBindId);
-        bind.f_account_id.setValue(client.f_account_id.getValue().int64Value);
-        if (bind.tryGet()) name = bind.f_bind_name.getValue().text;
-    }
+    const tqNameCheck ofMachine =
+        tqNameRow(existing, tqEquals(existing.f_job_id, jobId) && existing.f_client_mac == mac,
+                  existing.f_job_clients_id, tqorm::kIxJobClientByMac.name());
     tqorm::tqTJobClients row(db);
-    row.f_job_id.setValue(jobId);
-    row.f_client_mac.setValue(mac);
-    row.f_client_name.setValue(name);
-    row.insert();
-    if (newJob) return;
-    if (tqTryReadNameLocked(db, others(row.f_job_clients_id.getValue().int64Value), tqorm::kIxJobClientByMac.name())) {
-        row.del();
-    }
+    const auto insert = [&] {
+        String name = client.f_client_name.getValue().text;
+        if (clusterBindId > 0) {
+            // Only a binding of the client's own account names the row; any
+            // other binding id counts as absent.
+            tqorm::tqTClientClusterBind bind(db);
+            bind.f_cluster_bind_id.setValue(clusterBindId);
+            bind.f_account_id.setValue(client.f_account_id.getValue().int64Value);
+            if (bind.tryGet()) name = bind.f_bind_name.getValue().text;
+        }
+        row.f_job_id.setValue(jobId);
+        row.f_client_mac.setValue(mac);
+        row.f_client_name.setValue(name);
+        row.insert();
+        return row.f_job_clients_id.getValue().int64Value;
+    };
+    tqInsertUnlessNamed(db, ofMachine, insert, [&] { row.del(); },
+                        newJob ? tqOwnerRow::inserted : tqOwnerRow::locked);
 }
 
 namespace {

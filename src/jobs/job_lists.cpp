@@ -170,38 +170,31 @@ void tqJobDBManager::saveShellDataSource(int64_t jobId, int64_t clientId, const 
                                                        String::toString(clientId), String::toString(jobId)),
                                         tqorm::TQ_ERR_NO_ROW);
         }
-        // A path is looked for plainly and inserted when absent, then looked
-        // for again with a lock beside the new row, through the job's index
-        // (a row another call committed after this one's look is kept in
-        // place of this one's). A locking look before the insert would lock,
-        // for a job without data sources, the gap where the jobs beside it
-        // keep theirs, and would read through the client's index, over the
-        // data sources of every job on the machine.
+        // A path is added unless the job has it (tqInsertUnlessNamed),
+        // looked for through the job's index, under the job's lock (a row
+        // another call committed after this one's plain look is kept in
+        // place of this one's): the client's index would read the data
+        // sources of every job on the machine.
         for (const String& path : list) {
-            tqStep(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", path, tqCause::kept, [&] {
-                tqorm::tqTDataSource found;
-                const auto samePath = [&](int64_t exceptId) {
-                    tqorm::tqSelect select = tqSelectOf(
-                        found, {&found.f_source_id},
-                        (((tqEquals(found.f_job_id, jobId) && tqEquals(found.f_client_id, clientId)) &&
-                          found.f_plugin_cid == desktop) &&
-                         found.f_full_path == path) &&
-                            tqNotEquals(found.f_source_id, exceptId));
-                    select.limit = 1;
-                    return select;
-                };
-                if (tqTryReadRow(_database, samePath(0))) return;
-                tqorm::tqTDataSource source(_database);
+            tqorm::tqTDataSource source(_database);
+            const auto insert = [&] {
                 source.f_job_id.setValue(jobId);
                 source.f_client_id.setValue(clientId);
                 source.f_plugin_cid.setValue(desktop);
                 source.f_full_path.setValue(path);
                 source.f_source.setValue(path);
                 source.insert();
-                if (tqTryReadNameLocked(_database, samePath(source.f_source_id.getValue().int64Value),
-                                        kelvo::schema::referenceIndex(found.f_job_id))) {
-                    source.del();
-                }
+                return source.f_source_id.getValue().int64Value;
+            };
+            tqStep(u"IDS_SAVE_SHELL_JOB_DATA_SOURCE_FAILED", path, tqCause::kept, [&] {
+                tqorm::tqTDataSource found;
+                const tqNameCheck samePath =
+                    tqOwnedNameRow(found,
+                                   ((tqEquals(found.f_job_id, jobId) && tqEquals(found.f_client_id, clientId)) &&
+                                    found.f_plugin_cid == desktop) &&
+                                       found.f_full_path == path,
+                                   found.f_source_id, kelvo::schema::referenceIndex(found.f_job_id));
+                tqInsertUnlessNamed(_database, samePath, insert, [&] { source.del(); });
             });
         }
         tqEnsureJobClient(_database, jobId, 0, clientId);

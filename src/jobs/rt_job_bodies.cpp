@@ -170,7 +170,8 @@ void tqAttachRTBody(tqorm::tqDatabase* db, int64_t rtJobId, const String& mac, i
     select.limit = 1;
     // The locked read goes through the machine's index: it locks that body
     // alone, not all the job's.
-    if (newJob ? tqTryReadRow(db, select) : tqTryReadNameLocked(db, select, tqorm::kIxRtBodyByMachine.name())) {
+    if (tqTryReadNamedRow(db, select, tqorm::kIxRtBodyByMachine.name(),
+                          newJob ? tqOwnerRow::inserted : tqOwnerRow::locked)) {
         body.f_deleted.setValue(0);
         body.update();
         return;

@@ -30,14 +30,15 @@ namespace {
 
 const char16_t* const kSaveFailed = u"IDS_SAVE_RT_JOB_INFO_FAILED";
 
-// Whether t_rt_job holds any row at all, soft-deleted ones included;
-// `locked` reads with a lock: on an empty table it holds off every insert
-// until the transaction ends.
-bool anyRTJobRow(tqorm::tqDatabase* db, bool locked) {
+// Whether t_rt_job holds any row at all, soft-deleted ones included:
+// looked for plainly, and again with a lock when none is seen, which on an
+// empty table holds off every insert until the transaction ends
+// (tqTryReadRowOrLockGap).
+bool anyRTJobRow(tqorm::tqDatabase* db) {
     tqorm::tqTRtJob job;
     tqorm::tqSelect probe = tqSelectOf(job, {&job.f_rt_job_id});
     probe.limit = 1;
-    return locked ? tqTryReadRowLocked(db, probe) : tqTryReadRow(db, probe);
+    return tqTryReadRowOrLockGap(db, probe);
 }
 
 // One above the greatest real-time job id that rows outside t_rt_job still
@@ -103,7 +104,7 @@ int64_t tqAddRTJob(tqorm::tqDatabase* db, const tqRTJobInfo& job) {
             // Those that both find it empty deadlock on their inserts, and
             // the one run again finds the other's row.
             int64_t id = 0;
-            if (!anyRTJobRow(db, false) && !anyRTJobRow(db, true) && nextUnreferencedId(db, id)) {
+            if (!anyRTJobRow(db) && nextUnreferencedId(db, id)) {
                 row.f_rt_job_id.setValue(id);
             }
             tqFillRow(row, job);
