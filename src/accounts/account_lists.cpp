@@ -99,11 +99,10 @@ void tqAccountMgrDBManager::delOverTime(const String& consoleMac, int64_t time) 
             // Each account read again, locked, before it goes: one whose
             // service was extended, or that was deleted, since the list was
             // read stays as it is.
-            tqorm::tqSelect still = tqSelectOf(account, {&account.f_account_id},
-                                               tqorm::tqRawExpr(tqEquals(account.f_account_id, id) && isExpired));
-            still.byKey = true;
-            const bool due = tqStep(u"IDS_DEL_ACCOUNT_ERROR", tqCause::dropped,
-                                    [&] { return tqTryReadRowLocked(_database, still); });
+            const tqorm::tqSelect still = tqSelectOf(
+                account, {&account.f_account_id}, tqorm::tqRawExpr(tqEquals(account.f_account_id, id) && isExpired));
+            const bool due =
+                tqStep(u"IDS_DEL_ACCOUNT_ERROR", tqCause::dropped, [&] { return tqTryLockByKey(_database, still); });
             if (due) delAccount(id);
         }
     });

@@ -236,9 +236,7 @@ int64_t tqUserDBManager::delGroup(int64_t accountId, int64_t groupId, bool delet
         name = group.f_group.getValue().text;
 
         if (deleteUsers) {
-            std::vector<int64_t> userIds;
-            tqGetGroupUserIds(_database, accountId, groupId, userIds, true);
-            for (const int64_t userId : userIds) delUser(accountId, userId);
+            for (const int64_t userId : tqLockGroupUserIds(_database, accountId, groupId)) delUser(accountId, userId);
         } else {
             tqorm::tqTUser user;
             user.f_user_group_id.setValue(defId);

@@ -89,10 +89,9 @@ String tqLockEditUsers(tqorm::tqDatabase* db, bool isGroup, std::vector<int64_t>
     const String ids = tqIdListText(userIdList, key);
     if (ids.isEmpty()) return String();
     tqorm::tqTUser user;
-    tqorm::tqSelect select = tqSelectOf(user, {&user.f_user_id, &user.f_user}, tqorm::tqIn(user.f_user_id, ids));
-    select.byKey = true;
-    select.forUpdate = true;
-    const tqRows rows = tqStep(key, tqCause::dropped, [&] { return tqSelectRows(db, select); });
+    const tqorm::tqSelect select =
+        tqSelectOf(user, {&user.f_user_id, &user.f_user}, tqorm::tqIn(user.f_user_id, ids));
+    const tqRows rows = tqStep(key, tqCause::dropped, [&] { return tqLockRowsByKey(db, select, false); });
     String names;
     std::vector<int64_t> present;
     rows.forEach([&] {
@@ -119,19 +118,31 @@ int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId) {
     return group.f_user_group_id.getValue().int64Value;
 }
 
-String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, std::vector<int64_t>& ids,
-                         bool locked) {
-    tqorm::tqTUser user;
+namespace {
+
+// The select of the ids of the users of the account's group, into `user`,
+// in key order: the built-in users left out.
+tqorm::tqSelect groupUsers(tqorm::tqTUser& user, int64_t accountId, int64_t groupId) {
     const tqorm::tqRawExpr builtIn(tqorm::tqIn(user.f_user, tqorm::tqQuoteTextList({u"system", u"admin", u"audit"})));
-    tqorm::tqSelect select =
-        tqSelectOf(user, {&user.f_user_id},
-                   tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !builtIn,
-                   {tqAscending(user.f_user_id)});
-    select.forUpdate = locked;
-    const std::vector<int64_t> found =
-        tqStep(u"IDS_GET_USER_GROUP_USERS_ERROR", tqCause::dropped, [&] { return tqSelectIds(db, select); });
+    return tqSelectOf(user, {&user.f_user_id},
+                      tqEquals(user.f_account_id, accountId) && tqEquals(user.f_user_group_id, groupId) && !builtIn,
+                      {tqAscending(user.f_user_id)});
+}
+
+}  // namespace
+
+String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId, std::vector<int64_t>& ids) {
+    tqorm::tqTUser user;
+    const std::vector<int64_t> found = tqStep(u"IDS_GET_USER_GROUP_USERS_ERROR", tqCause::dropped,
+                                              [&] { return tqSelectIds(db, groupUsers(user, accountId, groupId)); });
     ids.insert(ids.end(), found.begin(), found.end());
     return tqorm::tqFormatIdList(found);
+}
+
+std::vector<int64_t> tqLockGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId) {
+    tqorm::tqTUser user;
+    return tqStep(u"IDS_GET_USER_GROUP_USERS_ERROR", tqCause::dropped,
+                  [&] { return tqLockOwnedRows(db, groupUsers(user, accountId, groupId)); });
 }
 
 int64_t tqGetDomainId(tqorm::tqDatabase* db, int64_t accountId, const String& domain) {

@@ -138,12 +138,14 @@ int64_t tqGetDefGroupId(tqorm::tqDatabase* db, int64_t accountId);
 
 // The ids of the users of a group of the account, the built-in "system",
 // "admin" and "audit" left out, in key order: appended to `ids` (not emptied
-// first) and returned as a "," list ("3,5"). `locked` reads them with a lock
-// (FOR UPDATE) that holds until the caller's transaction ends, for a step
-// that deletes them with their group. A failing select raises
+// first) and returned as a "," list ("3,5"). A failing select raises
 // "IDS_GET_USER_GROUP_USERS_ERROR".
 cpp::lang::String tqGetGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId,
-                                    std::vector<int64_t>& ids, bool locked = false);
+                                    std::vector<int64_t>& ids);
+// The same ids, read with a lock that holds until the caller's transaction
+// ends (tqLockOwnedRows, core/row_locks.h), for a step that deletes them
+// with their group.
+std::vector<int64_t> tqLockGroupUserIds(tqorm::tqDatabase* db, int64_t accountId, int64_t groupId);
 
 // The id of the account's domain `domain`. None, or a failing read, raises
 // "IDS_DOMAIN_NOT_EXISTS".

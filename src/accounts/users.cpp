@@ -419,13 +419,12 @@ String tqUserDBManager::delUser(int64_t accountId, int64_t userId) { return tqDe
 
 void tqDelAllUsers(tqorm::tqDatabase* db, int64_t accountId) {
     tqorm::tqTUser user;
-    tqorm::tqSelect select =
+    const tqorm::tqSelect select =
         tqSelectOf(user, {&user.f_user_id}, tqEquals(user.f_account_id, accountId), {tqAscending(user.f_user_id)});
-    // Locked: a user added to the account meanwhile is listed (or waits).
-    select.forUpdate = true;
     tqRunTransaction(db, [&] {
+        // Locked: a user added to the account meanwhile is listed (or waits).
         const std::vector<int64_t> userIds =
-            tqStep(u"IDS_DEL_ALL_USER_ERROR", tqCause::dropped, [&] { return tqSelectIds(db, select); });
+            tqStep(u"IDS_DEL_ALL_USER_ERROR", tqCause::dropped, [&] { return tqLockOwnedRows(db, select); });
         for (const int64_t userId : userIds) tqDelUser(db, accountId, userId, true);
     });
 }

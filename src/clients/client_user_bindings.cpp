@@ -12,13 +12,12 @@
 int64_t tqLockUserAndClient(tqorm::tqDatabase* db, int64_t userId, int64_t clientId) {
     tqorm::tqTClient client;
     tqorm::tqTUser user;
-    tqorm::tqSelect pair = tqSelectOf({&client, &user}, {&client.f_account_id},
-                                      tqEquals(client.f_client_id, clientId) && tqEquals(user.f_user_id, userId) &&
-                                          client.f_account_id == user.f_account_id);
+    const tqorm::tqSelect pair =
+        tqSelectOf({&client, &user}, {&client.f_account_id},
+                   tqEquals(client.f_client_id, clientId) && tqEquals(user.f_user_id, userId) &&
+                       client.f_account_id == user.f_account_id);
     // Both rows by their keys: those two rows are locked, nothing beside.
-    pair.byKey = true;
-    pair.forUpdate = true;
-    if (tqTryReadRow(db, pair)) return client.f_account_id.getValue().int64Value;
+    if (tqTryLockByKey(db, pair)) return client.f_account_id.getValue().int64Value;
     // Refused: tell which row the pair lacks.
     if (tqCount(db, user, tqEquals(user.f_user_id, userId)) == 0) {
         throw tqCatalogueError(u"IDS_ACCOUNT_USER_NOT_EXITS");

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/queries.h"
-#include "core/row_reads.h"
+#include "core/row_locks.h"
 #include "core/transaction.h"
 #include "jobs/job_manager.h"
 #include "jobs/job_steps.h"
@@ -27,10 +27,7 @@ void tqDelClusterJobs(tqorm::tqDatabase* db, int64_t clusterBindId) {
         // owners: each is then deleted as it stands now, and a job moved to
         // another group at the same moment waits, or has moved.
         tqorm::tqTJob bound;
-        tqorm::tqSelect locking =
-            tqSelectOf(bound, {&bound.f_job_id}, tqEquals(bound.f_cluster_bind_id, clusterBindId));
-        locking.forUpdate = true;
-        tqSelectIds(db, locking);
+        tqLockOwnedRows(db, tqSelectOf(bound, {&bound.f_job_id}, tqEquals(bound.f_cluster_bind_id, clusterBindId)));
         const tqRows rows = tqSelectRows(db, select);
         rows.forEach([&] {
             tqJobInfo record;
