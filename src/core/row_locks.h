@@ -74,18 +74,3 @@
 #include "core/found_rows.h"
 #include "core/key_locks.h"
 #include "core/name_locks.h"
-
-// Being replaced by the steps of core/name_locks.h and core/found_rows.h.
-#include <cstdint>
-#include <vector>
-
-bool tqTryReadRowLocked(tqorm::tqDatabase* db, tqorm::tqSelect select);
-bool tqTryReadNameLocked(tqorm::tqDatabase* db, tqorm::tqSelect select, const cpp::lang::String& index);
-int64_t tqCountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqExpr& where,
-                    const cpp::lang::String& index, bool locked);
-int64_t tqCountAccountName(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& accountColumn,
-                           const tqorm::tqField& nameColumn, const tqorm::tqField& keyColumn, int64_t accountId,
-                           const cpp::lang::String& name, int64_t exceptKey, bool locked);
-bool tqNameInGroups(tqorm::tqDatabase* db, const tqorm::tqTable& source, const tqorm::tqField& groupColumn,
-                    const tqorm::tqField& nameColumn, tqorm::tqField& keyColumn, const std::vector<int64_t>& groupIds,
-                    const cpp::lang::String& name, int64_t exceptKey, bool locked);
