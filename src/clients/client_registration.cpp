@@ -46,12 +46,10 @@ void setOffline(tqorm::tqDatabase* db, const tqorm::tqExpr& condition) {
 // look for its machine (tqRegisterRow). Rows are never removed and keep
 // their account and machine code, so a known machine's row found plainly
 // is the one, read again under its lock for what a delete or another
-// registration changed meanwhile. A new machine's look, once its row is in,
-// goes through the (account, machine code) index and so meets only rows of
-// that machine: a registration of it at the same moment is waited for (or
-// one of the two is a deadlock victim, run again), while new machines of
-// the account neither wait nor deadlock. A lock on the account's row would
-// do as well, but would insert an account's new machines one at a time.
+// registration changed meanwhile. A new machine's look goes through the
+// (account, machine code) index, which leads with the machine, and the
+// account's row is not locked: a lock on it would do as well, but would
+// insert an account's new machines one at a time.
 tqorm::tqSelect machineRows(tqorm::tqTClient& client, int64_t accountId, const String& machineCode,
                             int64_t exceptId) {
     return tqSelectOf(client, {&client.f_client_id},

@@ -154,14 +154,10 @@ int64_t tqMediaDBManager::updateMediaSvr(const tqMediaSvrInfo& info) {
     // row and would otherwise reach the insertion.
     requireReportFits(info, kUpdateError);
     // The lookup and the write in one transaction. No row owns a machine
-    // code (a server is found by it in any account): a known machine is found
-    // plainly and its row then locked by its key; a new one is inserted, then
-    // the code looked for again with a lock through its own index, beside the
-    // new row. Of two reports of one new machine at once, the later finds the
-    // other's row there (or one of the two is a deadlock victim, run again,
-    // that then finds it): it drops its own row and updates that one, as if
-    // it had come second. Reports of other machines, of any account, go on
-    // side by side.
+    // code (a server is found by it in any account): a registration
+    // (tqRegisterRow) through the code's own index. Of two reports of one new
+    // machine at once, the later drops its own row and updates the other's,
+    // as if it had come second.
     return tqRunTransaction(_database, [&] {
         tqorm::tqTMediaSvr found;
         const auto ofMachine = [&](int64_t exceptId) {

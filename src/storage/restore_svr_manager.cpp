@@ -121,13 +121,9 @@ bool tqRestoreSvrDBManager::addRestoreSvrInfo(const cpp::lang::String& machineCo
     reported.status = SVR_STATUS_ONLINE;
     reported.version = version;
     // The lookup and the write in one transaction. No row owns a machine
-    // code: a known machine is found plainly and its row then locked by its
-    // key; a new one is inserted, then the code looked for again with a lock
-    // through its own index, beside the new row. Of two reports of one new
-    // machine at once, the later finds the other's row there (or one of the
-    // two is a deadlock victim, run again, that then finds it): it drops its
-    // own row and updates that one. Reports of other machines go on side by
-    // side.
+    // code: a registration (tqRegisterRow) through the code's own index. Of
+    // two reports of one new machine at once, the later drops its own row and
+    // updates the other's.
     return tqRunTransaction(_database, [&] {
         const auto ofMachine = [&](int64_t exceptId) {
             return tqSelectOf(known, {&known.f_restore_svr_id},
