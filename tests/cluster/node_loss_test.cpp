@@ -259,18 +259,26 @@ private:
     std::set<Row> attempted_;  // every row tried, acknowledged or not
 };
 
+// Looks every 50 ms until `done` holds: true; false after `limit`.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto giveUp = Clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // Waits until every writer has had `count` successful operations that started
 // after `t`; false after `limit`.
 bool waitForSuccesses(std::vector<std::unique_ptr<Writer>>& writers, Clock::time_point t, int count,
                       std::chrono::seconds limit) {
-    const auto giveUp = Clock::now() + limit;
-    for (;;) {
-        bool all = true;
-        for (auto& w : writers) all = all && w->successesAfter(t) >= count;
-        if (all) return true;
-        if (Clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return waitUntil(
+        [&] {
+            return std::all_of(writers.begin(), writers.end(),
+                               [&](const std::unique_ptr<Writer>& w) { return w->successesAfter(t) >= count; });
+        },
+        limit);
 }
 
 std::set<Row> rowsOn(const kt::DbSettings& node, const std::string& database) {
@@ -359,14 +367,12 @@ private:
 // `phase`; false after `limit`.
 bool waitForAnswers(std::vector<std::unique_ptr<CrowdMember>>& crowd, Phase phase, int count,
                     std::chrono::seconds limit) {
-    const auto giveUp = Clock::now() + limit;
-    for (;;) {
-        bool all = true;
-        for (auto& m : crowd) all = all && m->answeredIn(phase) >= count;
-        if (all) return true;
-        if (Clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return waitUntil(
+        [&] {
+            return std::all_of(crowd.begin(), crowd.end(),
+                               [&](const std::unique_ptr<CrowdMember>& m) { return m->answeredIn(phase) >= count; });
+        },
+        limit);
 }
 
 // ---------------------------------------------------------------- monitor
